@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/Result.h"
+
+class QIODevice;
+
+namespace kalvo {
+
+// True for a regular file (after following a link to one); FIFOs, sockets and devices
+// are not files, so nothing ever opens them by mistake.
+bool fileExists(const QString& path);
+// True for a folder (after following a link to one).
+bool folderExists(const QString& path);
+// Creates the folder and every missing folder above it.
+Result<void> createFolder(const QString& path);
+
+// Replaces the file by what `write` puts into the device, atomically: the data go to a
+// uniquely named temporary file in the same folder that is renamed over the original
+// only when `write` returns true and everything was written. On any failure the old
+// file stays as it was and no temporary file remains.
+Result<void> replaceFile(const QString& path, const std::function<bool(QIODevice&)>& write);
+Result<void> replaceFileContents(const QString& path, const QByteArray& contents);
+
+// Renames `from` to `to` without ever replacing an existing `to`: a target that exists
+// fails with ErrorCode::TargetExists and both files stay untouched.
+Result<void> renameNoReplace(const QString& from, const QString& to);
+
+// The Error for the errno value of a failed call on `path`.
+Error errorFromErrno(int errnum, const QString& path);
+
+} // namespace kalvo

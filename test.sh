@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what is missing, builds Kalvo and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on any failure.
+set -eu
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_TESTS=ON -DKALVO_SANITIZE=ON
+cmake --build build/test --parallel "$jobs"
+cd build/test
+ctest --output-on-failure --parallel "$jobs" --timeout 600

@@ -1,0 +1,99 @@
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "platform/file_system.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+class TestFileSystem final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tellsFilesFromFoldersAndSpecialFiles()
+    {
+        test::TestDir dir;
+        dir.createFile("file.txt", "x");
+        QVERIFY(QDir().mkpath(dir.filePath("folder")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600) == 0);
+
+        QVERIFY(fileExists(dir.filePath("file.txt")));
+        QVERIFY(!fileExists(dir.filePath("folder")));
+        QVERIFY(!fileExists(dir.filePath("pipe.jpg")));
+        QVERIFY(!fileExists(dir.filePath("missing")));
+        QVERIFY(!fileExists(QString()));
+        QVERIFY(folderExists(dir.filePath("folder")));
+        QVERIFY(!folderExists(dir.filePath("file.txt")));
+    }
+
+    void createsNestedFolders()
+    {
+        test::TestDir dir;
+        QVERIFY(createFolder(dir.filePath("a/b/c")).ok());
+        QVERIFY(folderExists(dir.filePath("a/b/c")));
+        QVERIFY(createFolder(dir.filePath("a/b/c")).ok());
+        dir.createFile("plain", "x");
+        QVERIFY(!createFolder(dir.filePath("plain/sub")).ok());
+    }
+
+    void renameNeverReplacesAnExistingTarget()
+    {
+        test::TestDir dir;
+        dir.createFile("a.txt", "first");
+        dir.createFile("b.txt", "second");
+        const auto result = renameNoReplace(dir.filePath("a.txt"), dir.filePath("b.txt"));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().code, ErrorCode::TargetExists);
+        QCOMPARE(result.error().path, dir.filePath("b.txt"));
+        QCOMPARE(dir.read("a.txt"), QByteArray("first"));
+        QCOMPARE(dir.read("b.txt"), QByteArray("second"));
+    }
+
+    void renamesToAFreeNameAndTellsCaseApart()
+    {
+        test::TestDir dir;
+        dir.createFile("a.txt", "first");
+        QVERIFY(renameNoReplace(dir.filePath("a.txt"), dir.filePath("A.txt")).ok());
+        QCOMPARE(dir.entries(), QStringList {"A.txt"});
+        QCOMPARE(dir.read("A.txt"), QByteArray("first"));
+    }
+
+    void renameOfAMissingFileIsAPathError()
+    {
+        test::TestDir dir;
+        const auto result = renameNoReplace(dir.filePath("missing"), dir.filePath("b"));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().code, ErrorCode::PathAccess);
+        QVERIFY(!result.error().message.isEmpty());
+    }
+
+    void replaceIsAtomicAndLeavesNoTemporaryFile()
+    {
+        test::TestDir dir;
+        dir.createFile("s.ini", "old contents");
+        const auto failed = replaceFile(dir.filePath("s.ini"), [](QIODevice& device) {
+            device.write("half of the new");
+            return false; // the writer gives up part-way, as a crash would
+        });
+        QVERIFY(!failed.ok());
+        QCOMPARE(dir.read("s.ini"), QByteArray("old contents"));
+        QCOMPARE(dir.entries(), QStringList {"s.ini"});
+
+        QVERIFY(replaceFileContents(dir.filePath("s.ini"), "new").ok());
+        QCOMPARE(dir.read("s.ini"), QByteArray("new"));
+        QCOMPARE(dir.entries(), QStringList {"s.ini"});
+    }
+
+    void replaceInAMissingFolderFails()
+    {
+        test::TestDir dir;
+        QVERIFY(!replaceFileContents(dir.filePath("no/such/s.ini"), "x").ok());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSystem)
+#include "test_file_system.moc"
