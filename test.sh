@@ -5,7 +5,13 @@ set -eu
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The parsers' fuzz targets, built with clang and libFuzzer, each run for a bounded number
+# of inputs.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_FUZZ=ON
+cmake --build build/fuzz --parallel "$jobs"
+(cd build/fuzz && ctest --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=ignore)
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_TESTS=ON -DKALVO_SANITIZE=ON
 cmake --build build/test --parallel "$jobs"
-cd build/test
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+(cd build/test && ctest --output-on-failure --parallel "$jobs" --timeout 600)
