@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+
+namespace kalvo {
+
+// The program-wide state of the application frame: folders, options and the tables built
+// at start-up. One instance lives for the run; tests reset it between cases.
+struct AppState final {
+    // Folders, each with a trailing "/", and the settings file.
+    QString strAppPath;
+    QString strDataPath;
+    QString strSettingsFile;
+    // The active language file.
+    QString strLngFile;
+    // Major version, ".", two-digit minor version.
+    QString strVersion;
+
+    bool boolAppInit = false;
+    bool boolSaveSettings = false;
+    bool boolProtocolRen = false;
+    // Index 1 to 3: ask before undoing, before taking changes, before rejecting changes.
+    std::array<bool, 4> arrSecQuest {};
+    bool boolExpertMode = false;
+    bool boolShowHiddenFiles = false;
+    bool boolCheckExistence = false;
+    bool boolLoadEXIFDates = true;
+    std::int32_t lngDlgBackColor = 8438015;
+    std::int32_t lngDlgForeColor = 0;
+
+    // Tables built at start-up.
+    QString strLetters;
+    QString strUpperLetters;
+    QString strDigits;
+    QStringList arrCharSets;
+    // Index = genre number, 0 to 148.
+    QStringList arrGenres;
+
+    // 1 after the user pressed "CancelAction"; the adding loops poll it.
+    int intCancelAction = 0;
+};
+
+AppState& appState();
+void resetAppState();
+
+} // namespace kalvo
