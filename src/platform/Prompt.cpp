@@ -1,0 +1,45 @@
+#include "platform/Prompt.h"
+
+#include <QtDebug>
+
+namespace kalvo {
+
+namespace {
+
+// Used only when no window system is there to ask: answers as the default button would.
+class UnattendedPrompt final : public PromptService {
+public:
+    PromptAnswer ask(const PromptRequest& request) override
+    {
+        qWarning().noquote() << "Kalvo:" << request.title << "-" << request.text;
+        return request.defaultAnswer;
+    }
+
+    std::optional<QString> input(const QString& text, const QString& title, const QString&) override
+    {
+        qWarning().noquote() << "Kalvo:" << title << "-" << text;
+        return std::nullopt;
+    }
+};
+
+UnattendedPrompt& unattended()
+{
+    static UnattendedPrompt service;
+    return service;
+}
+
+PromptService* g_service = nullptr;
+
+} // namespace
+
+PromptService& prompts()
+{
+    return g_service ? *g_service : unattended();
+}
+
+void setPromptService(PromptService* service)
+{
+    g_service = service;
+}
+
+} // namespace kalvo

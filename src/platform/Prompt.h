@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace kalvo {
+
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptIcon { None, Information, Question, Warning, Critical };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+// One message box or question: its text and title come from the language file already.
+struct PromptRequest final {
+    QString text;
+    QString title;
+    PromptButtons buttons = PromptButtons::Ok;
+    PromptIcon icon = PromptIcon::None;
+    // The button that Enter presses; for questions the Parts name it.
+    PromptAnswer defaultAnswer = PromptAnswer::Ok;
+};
+
+// Every message box, question and input box of the program goes through this service, so
+// that tests can answer from a script and see what was asked.
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+    virtual PromptAnswer ask(const PromptRequest& request) = 0;
+    // The text entered, or nothing when the user cancelled.
+    virtual std::optional<QString> input(const QString& text, const QString& title, const QString& proposal)
+        = 0;
+};
+
+// The installed service. Before a window system service is installed, questions get their
+// default answer and input boxes are cancelled; both are logged.
+PromptService& prompts();
+// Installs a service (not owned); nullptr restores the default one.
+void setPromptService(PromptService* service);
+
+} // namespace kalvo

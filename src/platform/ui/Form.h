@@ -1,0 +1,99 @@
+#pragma once
+
+#include <typeindex>
+
+#include <QString>
+
+#include "platform/ui/ControlRegistry.h"
+
+class QWidget;
+
+namespace kalvo {
+
+// What every window of the program shares: its form name (the key of its language
+// section and settings), its registry of controls, its Tag, and three distinct steps of
+// its life: load (once, when it is first used), activation (each time it is shown) and
+// unload (when it closes; the next use loads it afresh).
+class Form {
+public:
+    Form(QWidget* window, QString formName);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const QString& formName() const { return m_formName; }
+    QWidget* formWindow() const { return m_window; }
+    ControlRegistry& controls() { return m_controls; }
+    const ControlRegistry& controls() const { return m_controls; }
+
+    template<typename W> W* addControl(W* control, const QString& name, int index = -1)
+    {
+        m_controls.add(control, name, index);
+        return control;
+    }
+
+    QString tag() const { return m_tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
+
+    // Hides the window and releases it; formUnload runs first.
+    void unload();
+    bool isUnloading() const { return m_unloading; }
+    // True during the first activation after the load.
+    bool isFirstActivation() const { return m_activations == 1; }
+
+protected:
+    virtual void formLoad() { }
+    virtual void formActivate() { }
+    // Set `cancel` to keep the window open when the user closes it.
+    virtual void formQueryUnload(bool& cancel) { }
+    virtual void formUnload() { }
+
+private:
+    friend class FormLoader;
+    class EventWatcher;
+
+    void runLoad();
+    void runActivate();
+    bool runClose();
+
+    QWidget* m_window;
+    QString m_formName;
+    QString m_tag;
+    ControlRegistry m_controls;
+    EventWatcher* m_watcher = nullptr;
+    int m_activations = 0;
+    bool m_unloading = false;
+};
+
+// Creates each form once, on first use, and forgets it when it unloads.
+class FormLoader final {
+public:
+    template<typename F> static F& load()
+    {
+        if (Form* existing = find(typeid(F)))
+            return static_cast<F&>(*existing);
+        auto* form = new F();
+        add(typeid(F), form);
+        form->runLoad();
+        return *form;
+    }
+
+    template<typename F> static F* loaded() { return static_cast<F*>(find(typeid(F))); }
+
+    template<typename F> static void unload()
+    {
+        if (Form* form = find(typeid(F)))
+            form->unload();
+    }
+
+    // Unloads every loaded form (tests, and the end of the run).
+    static void unloadAll();
+
+private:
+    friend class Form;
+    static Form* find(std::type_index type);
+    static void add(std::type_index type, Form* form);
+    static void remove(Form* form);
+};
+
+} // namespace kalvo
