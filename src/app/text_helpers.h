@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+namespace kalvo {
+
+// The 1-based position of the n-th occurrence of `find` in `text`, compared exactly. Each
+// search starts one character after the previous occurrence began, so occurrences may
+// overlap ("aaa" holds "aa" twice). 0 when n is 0 or less, when there are fewer than n
+// occurrences, or when `find` is empty (an empty text occurs nowhere).
+std::int32_t instrNth(const QString& text, const QString& find, std::int32_t n);
+
+// The text without one leading double quote, then without one trailing double quote; a
+// lone double quote gives "".
+QString stripQuotes(const QString& text);
+
+// The text without the nine characters \ / : ? * < > | " that no file name may hold on
+// the platforms users exchange files with.
+QString removeInvalidChars(const QString& text);
+
+// "yyyymmddhhnnss" laid out as "yyyy-mm-dd, hh:nn:ss". Characters after the 14th are
+// ignored; missing ones give empty pieces while the separators always stand.
+QString formatTimeStamp(const QString& stamp);
+
+// Leading and trailing spaces (the space character only) removed first, then every NUL
+// wherever it stands; spaces in front of trailing NULs therefore remain.
+QString cleanString(const QString& text);
+
+// A key under which texts with numbers compare in natural order: every run of the digits
+// 0 to 9 becomes its value with leading zeros to 15 digits ("file10" gives
+// "file000000000000010"; "007" and "7" give the same piece). A run whose value needs more
+// than 15 digits becomes ":", its count of digits as ten digits, and the digits, so that it
+// compares after every 15-digit piece, a longer number after a shorter one, and still
+// before letters, as the digits do.
+QString getNaturalSortKey(const QString& text);
+
+} // namespace kalvo
