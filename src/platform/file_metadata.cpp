@@ -1,0 +1,155 @@
+#include "platform/file_metadata.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <QFile>
+
+#include "platform/file_system.h"
+
+namespace kalvo {
+
+namespace {
+
+Error notARegularFile(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path, QStringLiteral("This is not a regular file")};
+}
+
+Result<void> checkRegularFile(const QString& path)
+{
+    if (!fileExists(path))
+        return notARegularFile(path);
+    return {};
+}
+
+QByteArray userAttributeName(const QByteArray& name)
+{
+    return QByteArrayLiteral("user.") + name;
+}
+
+Result<void> setStamp(const QString& path, FileStamp stamp, qint64 secs, long nanoseconds)
+{
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    times[stamp == FileStamp::Access ? 0 : 1] = {static_cast<time_t>(secs), nanoseconds};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        return errorFromErrno(errno, path);
+    return {};
+}
+
+qint64 stampOf(const FileStamps& stamps, FileStamp stamp)
+{
+    return stamp == FileStamp::Access ? stamps.access : stamps.modification;
+}
+
+} // namespace
+
+Result<FileStamps> readFileStamps(const QString& path)
+{
+    if (path.isEmpty())
+        return notARegularFile(path);
+    struct statx info { };
+    const QByteArray native = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &info)
+        != 0)
+        return errorFromErrno(errno, path);
+    if (!(info.stx_mask & STATX_TYPE) || !S_ISREG(info.stx_mode))
+        return notARegularFile(path);
+    FileStamps stamps;
+    stamps.access = info.stx_atime.tv_sec;
+    stamps.modification = info.stx_mtime.tv_sec;
+    stamps.accessExact = {static_cast<time_t>(info.stx_atime.tv_sec), long(info.stx_atime.tv_nsec)};
+    stamps.modificationExact = {static_cast<time_t>(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)};
+    if (info.stx_mask & STATX_BTIME)
+        stamps.birth = info.stx_btime.tv_sec;
+    return stamps;
+}
+
+Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs)
+{
+    if (auto regular = checkRegularFile(path); !regular)
+        return regular;
+    const auto before = readFileStamps(path);
+    if (!before)
+        return before.error();
+    if (auto written = setStamp(path, stamp, secs, 0); !written)
+        return written;
+    // A file system silently clamps a time it cannot hold (ext4 keeps nothing before
+    // December 1901); such a write put a wrong time on the file, so the old one goes back.
+    const auto after = readFileStamps(path);
+    if (after && stampOf(*after, stamp) == secs)
+        return {};
+    const timespec& old = stamp == FileStamp::Access ? before->accessExact : before->modificationExact;
+    (void)setStamp(path, stamp, old.tv_sec, old.tv_nsec);
+    return Error {ErrorCode::Other, path, QStringLiteral("The file system cannot store this time")};
+}
+
+Result<unsigned> readFilePermissions(const QString& path)
+{
+    struct stat info { };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errorFromErrno(path.isEmpty() ? ENOENT : errno, path);
+    if (!S_ISREG(info.st_mode))
+        return notARegularFile(path);
+    return unsigned(info.st_mode & 07777);
+}
+
+Result<void> writeFilePermissions(const QString& path, unsigned permissions)
+{
+    if (auto regular = checkRegularFile(path); !regular)
+        return regular;
+    if (::chmod(QFile::encodeName(path).constData(), permissions & 07777) != 0)
+        return errorFromErrno(errno, path);
+    return {};
+}
+
+Result<std::optional<QByteArray>> readUserAttribute(const QString& path, const QByteArray& name)
+{
+    if (auto regular = checkRegularFile(path); !regular)
+        return regular.error();
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray key = userAttributeName(name);
+    // The size can change between the two calls; a few tries settle it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = ::getxattr(native.constData(), key.constData(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA)
+                return std::optional<QByteArray>();
+            return errorFromErrno(errno, path);
+        }
+        QByteArray value(size, '\0');
+        const ssize_t read = ::getxattr(native.constData(), key.constData(), value.data(), value.size());
+        if (read >= 0) {
+            value.truncate(read);
+            return std::optional<QByteArray>(value);
+        }
+        if (errno != ERANGE)
+            return errorFromErrno(errno, path);
+    }
+    return errorFromErrno(ERANGE, path);
+}
+
+Result<void> writeUserAttribute(const QString& path, const QByteArray& name, const QByteArray& value)
+{
+    if (auto regular = checkRegularFile(path); !regular)
+        return regular;
+    const QByteArray key = userAttributeName(name);
+    if (::setxattr(QFile::encodeName(path).constData(), key.constData(), value.constData(), value.size(), 0)
+        != 0)
+        return errorFromErrno(errno, path);
+    return {};
+}
+
+Result<void> removeUserAttribute(const QString& path, const QByteArray& name)
+{
+    if (auto regular = checkRegularFile(path); !regular)
+        return regular;
+    const QByteArray key = userAttributeName(name);
+    if (::removexattr(QFile::encodeName(path).constData(), key.constData()) != 0 && errno != ENODATA)
+        return errorFromErrno(errno, path);
+    return {};
+}
+
+} // namespace kalvo

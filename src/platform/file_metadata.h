@@ -1,0 +1,43 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/Result.h"
+
+namespace kalvo {
+
+// The time stamps of a file as seconds since 1970-01-01 00:00 UTC, sub-seconds dropped.
+struct FileStamps final {
+    qint64 access = 0;
+    qint64 modification = 0;
+    // Only where the file system records the birth of a file.
+    std::optional<qint64> birth;
+    // The same two stamps with their nanoseconds, to put them back exactly.
+    timespec accessExact {};
+    timespec modificationExact {};
+};
+
+enum class FileStamp { Access, Modification };
+
+// Reads the stamps of a regular file (after following a link); anything else fails, and
+// nothing is opened, so a FIFO or a device cannot block the caller.
+Result<FileStamps> readFileStamps(const QString& path);
+// Sets one stamp of a regular file to whole seconds, leaving the other stamps alone. A time
+// the file system cannot hold fails, and the stamp keeps its old value.
+Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs);
+
+// The permission bits (the lower twelve bits of the mode) of a regular file.
+Result<unsigned> readFilePermissions(const QString& path);
+Result<void> writeFilePermissions(const QString& path, unsigned permissions);
+
+// A user extended attribute of a file: its bytes, or nothing when the file does not carry
+// it. A file system without user extended attributes fails with the system's reason.
+Result<std::optional<QByteArray>> readUserAttribute(const QString& path, const QByteArray& name);
+Result<void> writeUserAttribute(const QString& path, const QByteArray& name, const QByteArray& value);
+Result<void> removeUserAttribute(const QString& path, const QByteArray& name);
+
+} // namespace kalvo
