@@ -77,7 +77,10 @@ Result<void> replaceFile(const QString& path, const std::function<bool(QIODevice
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Error {ErrorCode::PathAccess, path, file.errorString()};
-    if (!write(file)) {
+    // commit() does not report data that a buffered write could not flush (a full disk,
+    // a size limit): it would rename a truncated file over the original. Flushing first
+    // turns that into a failure while the original is still there.
+    if (!write(file) || !file.flush()) {
         file.cancelWriting();
         return Error {ErrorCode::Other, path, QStringLiteral("The file was not completely written")};
     }

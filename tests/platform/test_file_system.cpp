@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "platform/file_system.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestDir.h"
 
 using namespace kalvo;
@@ -85,6 +86,22 @@ private slots:
 
         QVERIFY(replaceFileContents(dir.filePath("s.ini"), "new").ok());
         QCOMPARE(dir.read("s.ini"), QByteArray("new"));
+        QCOMPARE(dir.entries(), QStringList {"s.ini"});
+    }
+
+    void replaceReportsDataThatNeverReachedTheDisk()
+    {
+        test::TestDir dir;
+        dir.createFile("s.ini", "old contents");
+        const QByteArray part(700, 'x');
+        test::FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        // Each write fits the buffer; only the flush at the end meets the full disk.
+        const auto result = replaceFile(dir.filePath("s.ini"), [&part](QIODevice& device) {
+            return device.write(part) == part.size() && device.write(part) == part.size();
+        });
+        QVERIFY(!result.ok());
+        QCOMPARE(dir.read("s.ini"), QByteArray("old contents"));
         QCOMPARE(dir.entries(), QStringList {"s.ini"});
     }
 
