@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/KeyedCollection.h"
+
 namespace kalvo {
 
 // The program-wide state of the application frame: folders, options and the tables built
@@ -37,6 +39,8 @@ struct AppState final {
     QString strUpperLetters;
     QString strDigits;
     QStringList arrCharSets;
+    // 0 dates, 1 times, 2 times with AM/PM, 3 date and time, 4 the user's own formats.
+    std::array<KeyedCollection, 5> arrDTFormats;
     // Index = genre number, 0 to 148.
     QStringList arrGenres;
 

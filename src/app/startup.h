@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+namespace kalvo {
+
+// What the start-up hands on to the rest of the program. The main window, the script
+// player and the language choice plug in here, so that the start-up itself is tested
+// without windows.
+struct StartupServices final {
+    // The program folder; empty for the one of the running program (programFolder()).
+    QString programFolder;
+    // Adds a file or folder to the list (loading the main window first when needed).
+    std::function<void(const QString& path)> addFileToList;
+    // Opens a list file into the list.
+    std::function<void(const QString& path)> openListFile;
+    // Takes a "/runscript=" value as the script file; plays it, all steps automatically,
+    // when it exists.
+    std::function<void(const QString& scriptPath, bool exists)> runScript;
+    // Chooses the active language file; may end the program.
+    std::function<void()> selectLanguageFile;
+    // Tells the user once that no usable data folder exists and where settings live now.
+    std::function<void(const QString& wantedFolder)> reportNoDataFolder;
+};
+
+// The argument list of a command-line text: quoted and plain arguments as the program has
+// always split them, always ending with one empty element.
+QStringList splitCommandLine(const QString& text);
+// The argument list of arguments the system has split already: the same, plus the empty
+// element at the end.
+QStringList commandArguments(const QStringList& arguments);
+
+// Carries out every argument but the last (empty) one: existing files and folders are
+// added, "/openfromfile=" opens a list file, "/runscript=" plays a script; anything else is
+// ignored.
+void processCommandArguments(const QStringList& arguments, const StartupServices& services);
+
+// The program folder (language files, first-run copies, help) with a trailing "/".
+QString programFolder();
+// The data folder the program wants: $XDG_DATA_HOME/ZQ-Software/Kalvo/ with a trailing "/".
+QString wantedDataFolder();
+
+// Fixes the folders and the settings path, makes the first-run copies, applies the settings
+// update, chooses the language and builds the start-up tables. Runs once per run.
+void initProgram(const StartupServices& services);
+
+// The start-up tables from the settings file's letters and date formats.
+void buildLetterTables(const QString& storedLetters);
+void buildDateTimeFormats(const QStringList& userFormats);
+
+} // namespace kalvo

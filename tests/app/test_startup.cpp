@@ -1,0 +1,145 @@
+#include <QTest>
+
+#include "app/AppState.h"
+#include "app/settings_store.h"
+#include "app/startup.h"
+#include "platform/file_system.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+// Records what the start-up asked of the rest of the program.
+struct Recorder {
+    QStringList calls;
+    StartupServices services()
+    {
+        StartupServices s;
+        s.addFileToList = [this](const QString& p) { calls << QStringLiteral("add ") + p; };
+        s.openListFile = [this](const QString& p) { calls << QStringLiteral("list ") + p; };
+        s.runScript = [this](const QString& p, bool exists) {
+            calls << QStringLiteral("script ") + p + (exists ? QString() : QStringLiteral(" (missing)"));
+        };
+        s.selectLanguageFile = [this] { calls << QStringLiteral("language"); };
+        s.reportNoDataFolder = [this](const QString& p) { calls << QStringLiteral("no data folder ") + p; };
+        return s;
+    }
+};
+
+} // namespace
+
+class TestStartup final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resetAppState(); }
+
+    void splitsTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("empty") << QString() << QStringList {""};
+        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringList {""};
+        QTest::newRow("quoted, plain, switch with quoted value")
+            << QStringLiteral("\"C:/a b/x.txt\" y.txt /runscript=\"my script\"")
+            << QStringList {"C:/a b/x.txt", "y.txt", "/runscript=\"my script\"", ""};
+        QTest::newRow("letter after closing quote is skipped")
+            << QStringLiteral("\"a b\"c") << QStringList {"a b", ""};
+        QTest::newRow("unclosed quote, no blank") << QStringLiteral("\"abc") << QStringList {"abc", ""};
+        QTest::newRow("unclosed quote, then blank")
+            << QStringLiteral("\"ab cd") << QStringList {"ab", "cd", ""};
+        QTest::newRow("quote inside a plain argument without blank after")
+            << QStringLiteral("a\"b") << QStringList {"a\"b", ""};
+        QTest::newRow("unclosed quote inside a plain argument")
+            << QStringLiteral("a\"b c") << QStringList {"a\"b", "c", ""};
+    }
+
+    void splitsTheCommandLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(splitCommandLine(line), arguments);
+    }
+
+    void carriesOutArgumentsInOrder()
+    {
+        test::TestDir dir;
+        const QString file = dir.createFile("a b.txt", "x");
+        const QString folder = dir.path() + QStringLiteral("sub");
+        QDir().mkpath(folder);
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        dir.createFile("data/ZQ-Software/Kalvo/Script/play me.zqs", "[Main]\r\nSteps=0\r\n");
+
+        Recorder recorder;
+        processCommandArguments(
+            commandArguments({file, QStringLiteral("/OPENFROMFILE=\"") + dir.path() + "l.m3u\"",
+                QStringLiteral("/runscript=\"play me.zqs\""), QStringLiteral("/runscript="),
+                QStringLiteral("/runscript=nothing.zqs"), QStringLiteral("unknown"), folder}),
+            recorder.services());
+        QCOMPARE(recorder.calls,
+            (QStringList {"add " + file, "list " + dir.path() + "l.m3u",
+                "script " + dir.filePath("data") + "/ZQ-Software/Kalvo/Script/play me.zqs",
+                "script " + dir.filePath("data") + "/ZQ-Software/Kalvo/Script/nothing.zqs (missing)",
+                "add " + folder}));
+    }
+
+    void initialisesFoldersCopiesAndTables()
+    {
+        test::TestDir dir;
+        const QString program = dir.path() + QStringLiteral("program/");
+        dir.createFile("program/settings.zqp",
+            "[Settings]\r\nletters=xyz\r\n[DTFormats]\r\nf1=yy\r\nf2=YY\r\nf3=dd\r\n");
+        dir.createFile("program/structures.zqp", "Name;Structure;\r\n");
+        dir.createFile("data/ZQ-Software/Kalvo/structures.zqp", "mine");
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = program;
+        initProgram(services);
+
+        const AppState& state = appState();
+        QCOMPARE(state.strAppPath, program);
+        QCOMPARE(state.strDataPath, dir.filePath("data") + "/ZQ-Software/Kalvo/");
+        QCOMPARE(state.strSettingsFile, state.strDataPath + "settings.zqp");
+        QCOMPARE(dir.read("data/ZQ-Software/Kalvo/structures.zqp"), QByteArray("mine"));
+        QVERIFY(dir.read("data/ZQ-Software/Kalvo/settings.zqp").contains("letters=xyz"));
+        QCOMPARE(recorder.calls, QStringList {"language"});
+        QCOMPARE(state.strUpperLetters, QStringLiteral("XYZ"));
+        QCOMPARE(state.arrCharSets.value(2), QStringLiteral("-XYZ"));
+        QCOMPARE(state.arrCharSets.value(3), QStringLiteral("-xyz"));
+        QCOMPARE(state.arrDTFormats[0].count(), 14);
+        QCOMPARE(state.arrDTFormats[3].count(), 18);
+        // A repeat in another case is kept once; reading stops at the first gap only.
+        QCOMPARE(state.arrDTFormats[4].items(), (QStringList {"yy", "dd"}));
+        QCOMPARE(state.strVersion,
+            QStringLiteral("%1.%2").arg(KALVO_VERSION_MAJOR).arg(KALVO_VERSION_MINOR, 2, 10, QChar('0')));
+    }
+
+    void defaultLettersGiveUpperCaseWithoutSharpS()
+    {
+        buildLetterTables(QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß"));
+        QCOMPARE(appState().strUpperLetters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ"));
+        QCOMPARE(appState().arrCharSets.value(2), QStringLiteral("-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    }
+
+    void keepsRunningWithoutAUsableDataFolder()
+    {
+        test::TestDir dir;
+        dir.createFile("blocked", "a file where the data folder should be");
+        qputenv("XDG_DATA_HOME", dir.filePath("blocked").toUtf8());
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = dir.path();
+        initProgram(services);
+        QCOMPARE(recorder.calls.size(), 2);
+        QVERIFY(recorder.calls[1].startsWith("no data folder " + dir.filePath("blocked")));
+        QVERIFY(folderExists(appState().strDataPath));
+        QVERIFY(writeIniValue("Settings", "x", "1", appState().strSettingsFile).ok());
+        QCOMPARE(readIniString("Settings", "x", appState().strSettingsFile), QStringLiteral("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
