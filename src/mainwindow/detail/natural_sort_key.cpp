@@ -41,7 +41,7 @@ char16_t* writeNumber(char16_t* out, QStringView digits)
 }
 
 // Calls `text` for every stretch without digits and `number` for every digit run.
-template<typename Text, typename Number> void forEachPiece(QStringView source, Text text, Number number)
+template<typename Text, typename Number> void forEachSegment(QStringView source, Text text, Number number)
 {
     qsizetype i = 0;
     while (i < source.size()) {
@@ -62,8 +62,8 @@ QString naturalSortKey(const QString& text)
 {
     qsizetype length = 0;
     bool hasDigits = false;
-    forEachPiece(
-        text, [&](QStringView piece) { length += piece.size(); },
+    forEachSegment(
+        text, [&](QStringView segment) { length += segment.size(); },
         [&](QStringView digits) {
             length += keyLength(digits);
             hasDigits = true;
@@ -72,8 +72,9 @@ QString naturalSortKey(const QString& text)
         return text;
     QString key(length, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    forEachPiece(
-        text, [&](QStringView piece) { out = std::copy(piece.utf16(), piece.utf16() + piece.size(), out); },
+    forEachSegment(
+        text,
+        [&](QStringView segment) { out = std::copy(segment.utf16(), segment.utf16() + segment.size(), out); },
         [&](QStringView digits) { out = writeNumber(out, digits); });
     return key;
 }
