@@ -90,6 +90,7 @@ private slots:
         test::TestDir dir;
         const QString path = dir.createFile("a.txt");
         dir.createFile("A.txt");
+        QVERIFY(QDir().mkpath(dir.filePath("sub")));
         FileListStore store;
         FileIntake intake(store);
         intake.addFileToList(path);
