@@ -106,6 +106,23 @@ private slots:
         QCOMPARE(store.addedFilesCounter(), 2);
     }
 
+    void keysNeverNameAnotherFileThanTheOneFound()
+    {
+        test::TestDir dir;
+        dir.createFile("real/a.txt", "real");
+        dir.createFile("top/a.txt", "top");
+        QVERIFY(QDir().mkpath(dir.filePath("real/inner")));
+        QVERIFY(makeLink(dir.filePath("real/inner"), dir.filePath("top/link")));
+        FileListStore store;
+        FileIntake intake(store);
+        // Through the link, ".." leads to "real", not to "top".
+        intake.addFileToList(dir.filePath("top/link/../a.txt"));
+        QCOMPARE(store.rowCount(), 1);
+        QFile file(store.row(0).key());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("real"));
+    }
+
     void rowsAddedLaterTakeTheUndoLevelsInUse()
     {
         test::TestDir dir;
