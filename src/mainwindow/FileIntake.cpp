@@ -1,0 +1,221 @@
+#include "mainwindow/FileIntake.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/AppState.h"
+#include "mainwindow/FileListStore.h"
+#include "mainwindow/file_facts.h"
+#include "mainwindow/preview_refresh.h"
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr std::uint64_t YieldInterval = 100;
+
+bool needsCleaning(const QString& path)
+{
+    return path.contains(u"//") || path.contains(u"/./") || path.contains(u"/../") || path.endsWith(u"/.")
+        || path.endsWith(u"/..");
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first { };
+    struct stat second { };
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+// The absolute form of a path, without "." and ".." parts and doubled separators. The
+// short form is taken only where it names the same file: "link/.." leads elsewhere when
+// "link" is a symbolic link, and a key must never name another file than the one found.
+QString absolutePath(const QString& path)
+{
+    QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    if (!needsCleaning(absolute))
+        return absolute;
+    const QString cleaned = QDir::cleanPath(absolute);
+    return sameFile(absolute, cleaned) ? cleaned : absolute;
+}
+
+bool isJpegName(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QStringView extension = QStringView(path).mid(dot);
+    return extension.compare(u".jpg", Qt::CaseInsensitive) == 0
+        || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
+}
+
+struct FolderEntries final {
+    QStringList files;
+    QStringList folders;
+};
+
+// The regular files (and links to regular files) and the real sub-folders of a folder, in
+// the order the file system lists them. Links to folders and special files are left out;
+// nothing here opens a file.
+FolderEntries readFolder(const QString& folder)
+{
+    FolderEntries entries;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        struct stat info { };
+        if (type == DT_UNKNOWN && ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISDIR(info.st_mode) ? DT_DIR
+                : S_ISREG(info.st_mode)  ? DT_REG
+                : S_ISLNK(info.st_mode)  ? DT_LNK
+                                         : 0;
+        if (type == DT_LNK)
+            type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
+        if (type == DT_REG)
+            entries.files.push_back(QFile::decodeName(name));
+        else if (type == DT_DIR)
+            entries.folders.push_back(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace
+
+FileIntake::FileIntake(FileListStore& store, IntakeHooks hooks)
+    : m_store(store)
+    , m_hooks(std::move(hooks))
+{ }
+
+void FileIntake::addFileToList(const QString& path)
+{
+    if (++m_calls % YieldInterval == 0 && m_hooks.yieldToEvents) {
+        // Let the view show what has been added before the window takes its events.
+        m_store.flush();
+        m_hooks.yieldToEvents();
+    }
+    if (path.isEmpty())
+        return;
+    const QString absolute = absolutePath(path);
+    if (fileExists(absolute))
+        addRow(absolute);
+    else if (folderExists(path))
+        addFolderToList(path);
+}
+
+void FileIntake::addRow(const QString& absolutePath)
+{
+    if (m_store.contains(absolutePath))
+        return;
+    const qsizetype slash = absolutePath.lastIndexOf(u'/');
+    FileRow row(
+        absolutePath, absolutePath.left(slash + 1), absolutePath.mid(slash + 1), readFileFacts(absolutePath));
+    row.startUndoHistory(m_store.lngUndoLevels());
+    if (!m_store.appendRow(std::move(row)))
+        return;
+    const int count = m_store.countAddedFile();
+    if (m_hooks.showAddedCount)
+        m_hooks.showAddedCount(count);
+    if (isJpegName(absolutePath) && appState().boolLoadEXIFDates && m_hooks.exifDate)
+        m_store.setText(m_store.rowCount() - 1, SubItem::ExifDate, m_hooks.exifDate(absolutePath));
+}
+
+void FileIntake::addFolderToList(const QString& folderPath)
+{
+    if (!folderExists(folderPath))
+        return;
+    FileListStore::UpdateBatch batch(m_store);
+    QString folder = absolutePath(folderPath);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const FolderEntries entries = readFolder(folder);
+    for (const QString& name : entries.files)
+        addFileToList(folder + name);
+    for (const QString& name : entries.folders)
+        addFolderToList(folder + name);
+}
+
+void FileIntake::openListFile(const QString& listFilePath)
+{
+    if (!fileExists(listFilePath))
+        return;
+    const auto lines = readTextLines(listFilePath);
+    if (!lines)
+        return;
+    const QString absoluteList = absolutePath(listFilePath);
+    const QString base = absoluteList.left(absoluteList.lastIndexOf(u'/') + 1);
+    {
+        FileListStore::UpdateBatch batch(m_store);
+        for (const QString& entry : listFileEntries(listFilePath, *lines)) {
+            addFileToList(entry.isEmpty() || entry.startsWith(u'/') ? entry : base + entry);
+            if (takeCancelRequest())
+                break;
+        }
+    }
+    refreshPreview();
+}
+
+bool FileIntake::addPathsToList(const QStringList& paths)
+{
+    FileListStore::UpdateBatch batch(m_store);
+    for (const QString& path : paths) {
+        addFileToList(path);
+        if (takeCancelRequest())
+            return true;
+    }
+    return false;
+}
+
+bool FileIntake::takeCancelRequest()
+{
+    if (appState().intCancelAction != 1)
+        return false;
+    appState().intCancelAction = 0;
+    return true;
+}
+
+void FileIntake::refreshPreview()
+{
+    if (m_hooks.refreshPreview)
+        m_hooks.refreshPreview();
+    else
+        refreshPreviewRows(m_store, ListViewStyle::Details);
+}
+
+QStringList listFileEntries(const QString& listFilePath, const QStringList& lines)
+{
+    const QString name = listFilePath.mid(listFilePath.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString kind = dot < 0 ? QString() : name.mid(dot).toLower();
+    QStringList entries;
+    for (const QString& line : lines) {
+        if (kind == u".m3u") {
+            if (!line.startsWith(u"#EXT", Qt::CaseInsensitive))
+                entries.push_back(line);
+        } else if (kind == u".pls") {
+            if (line.startsWith(u"FILE", Qt::CaseInsensitive)) {
+                const qsizetype equals = line.indexOf(u'=');
+                entries.push_back(equals < 0 ? line : line.mid(equals + 1));
+            }
+        } else {
+            entries.push_back(line);
+        }
+    }
+    return entries;
+}
+
+} // namespace kalvo

@@ -1,0 +1,311 @@
+#include "mainwindow/FileListStore.h"
+
+#include <algorithm>
+
+#include "mainwindow/FileListObserver.h"
+
+namespace kalvo {
+
+FileListStore::FileListStore()
+    : m_numbers(QLocale::system())
+{ }
+
+FileListStore::~FileListStore() = default;
+
+void FileListStore::setObserver(FileListObserver* observer)
+{
+    flush();
+    m_observer = observer;
+    m_shownRows = rowCount();
+}
+
+int FileListStore::indexOf(const QString& key) const
+{
+    const FileRow* row = m_byKey.value(key, nullptr);
+    return row ? row->m_index : -1;
+}
+
+QString FileListStore::text(int index, int subItem) const
+{
+    return row(index).text(subItem, m_numbers);
+}
+
+void FileListStore::setNumberLocale(const QLocale& locale)
+{
+    m_numbers = locale;
+    noteCells(0, rowCount() - 1, SubItem::Size, SubItem::Size);
+    finishOperation();
+}
+
+bool FileListStore::appendRow(FileRow row)
+{
+    if (m_byKey.contains(row.m_key))
+        return false;
+    closeReorder();
+    // Rows of one folder arrive together; they share one folder text.
+    if (!m_rows.empty() && m_rows.back()->m_folder == row.m_folder)
+        row.m_folder = m_rows.back()->m_folder;
+    auto owned = std::make_unique<FileRow>(std::move(row));
+    owned->m_index = rowCount();
+    m_byKey.insert(owned->m_key, owned.get());
+    m_rows.push_back(std::move(owned));
+    finishOperation();
+    return true;
+}
+
+bool FileListStore::insertRow(int index, FileRow row)
+{
+    if (index < 0 || index > rowCount() || m_byKey.contains(row.m_key))
+        return false;
+    if (index == rowCount())
+        return appendRow(std::move(row));
+    flush();
+    if (m_observer)
+        m_observer->insertBegins(index, index);
+    auto owned = std::make_unique<FileRow>(std::move(row));
+    m_byKey.insert(owned->m_key, owned.get());
+    m_rows.insert(m_rows.begin() + index, std::move(owned));
+    renumber(index, rowCount() - 1);
+    m_shownRows = rowCount();
+    if (m_observer)
+        m_observer->insertEnded();
+    return true;
+}
+
+bool FileListStore::setKey(int index, const QString& key)
+{
+    FileRow& target = *m_rows[static_cast<std::size_t>(index)];
+    if (target.m_key == key)
+        return true;
+    if (m_byKey.contains(key))
+        return false;
+    m_byKey.remove(target.m_key);
+    target.m_key = key;
+    m_byKey.insert(key, &target);
+    return true;
+}
+
+bool FileListStore::setText(int index, int subItem, const QString& text)
+{
+    if (!m_rows[static_cast<std::size_t>(index)]->setText(subItem, text))
+        return false;
+    noteCells(index, index, subItem, subItem);
+    finishOperation();
+    return true;
+}
+
+void FileListStore::setSelected(int index, bool selected)
+{
+    // The view's selection is mirrored here for the apply scope; it is no cell to report.
+    m_rows[static_cast<std::size_t>(index)]->setSelected(selected);
+}
+
+void FileListStore::updateRow(int index, const std::function<void(FileRow&)>& change)
+{
+    change(*m_rows[static_cast<std::size_t>(index)]);
+    noteCells(index, index, SubItem::ItemText, SubItem::Last);
+    finishOperation();
+}
+
+void FileListStore::updateRows(const std::function<void(FileRow&)>& change, int firstSubItem, int lastSubItem)
+{
+    for (const auto& row : m_rows)
+        change(*row);
+    noteCells(0, rowCount() - 1, firstSubItem, lastSubItem);
+    finishOperation();
+}
+
+void FileListStore::removeRow(int index)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    flush();
+    removeRange(index, index);
+}
+
+int FileListStore::removeRowsIf(const std::function<bool(const FileRow&)>& doomed)
+{
+    flush();
+    std::vector<char> marks(m_rows.size(), 0);
+    int count = 0;
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (!doomed(row(i)))
+            continue;
+        marks[static_cast<std::size_t>(i)] = 1;
+        first = first < 0 ? i : first;
+        last = i;
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    if (last - first + 1 != count) {
+        // Scattered rows move behind the others first, so that the view hears of one
+        // reorder and one removal instead of one removal per row.
+        std::vector<int> order;
+        order.reserve(m_rows.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < rowCount(); ++i) {
+                if (marks[static_cast<std::size_t>(i)] == pass)
+                    order.push_back(i);
+            }
+        }
+        applyOrder(order);
+        closeReorder();
+        first = rowCount() - count;
+        last = rowCount() - 1;
+    }
+    removeRange(first, last);
+    return count;
+}
+
+void FileListStore::removeRange(int first, int last)
+{
+    if (m_observer)
+        m_observer->removeBegins(first, last);
+    for (int i = first; i <= last; ++i)
+        m_byKey.remove(row(i).m_key);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    renumber(first, rowCount() - 1);
+    m_shownRows = rowCount();
+    if (m_observer)
+        m_observer->removeEnded();
+}
+
+void FileListStore::clear()
+{
+    flush();
+    if (m_observer)
+        m_observer->resetBegins();
+    m_rows.clear();
+    m_byKey.clear();
+    m_shownRows = 0;
+    if (m_observer)
+        m_observer->resetEnded();
+}
+
+void FileListStore::moveRow(int from, int to)
+{
+    if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to)
+        return;
+    flush();
+    if (m_observer)
+        m_observer->moveBegins(from, to);
+    const auto begin = m_rows.begin();
+    if (from < to)
+        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+    else
+        std::rotate(begin + to, begin + from, begin + from + 1);
+    renumber(qMin(from, to), qMax(from, to));
+    if (m_observer)
+        m_observer->moveEnded();
+}
+
+void FileListStore::setRefreshCounts(int changed, int dirCount, int undoLevels)
+{
+    m_lngChanged = changed;
+    m_lngDirCount = dirCount;
+    m_lngUndoLevels = undoLevels;
+}
+
+void FileListStore::renumber(int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        m_rows[static_cast<std::size_t>(i)]->m_index = i;
+}
+
+// Notification bookkeeping. Outside a batch each operation reports at its end; inside one,
+// appends, reorders and cell changes wait for the end of the batch.
+
+FileListStore::UpdateBatch::UpdateBatch(FileListStore& store)
+    : m_store(store)
+{
+    ++m_store.m_batchDepth;
+}
+
+FileListStore::UpdateBatch::~UpdateBatch()
+{
+    if (--m_store.m_batchDepth == 0)
+        m_store.flush();
+}
+
+void FileListStore::flush()
+{
+    closeReorder();
+    flushAppends();
+    flushCells();
+}
+
+void FileListStore::finishOperation()
+{
+    if (m_batchDepth == 0)
+        flush();
+}
+
+void FileListStore::flushAppends()
+{
+    if (m_shownRows >= rowCount())
+        return;
+    const int first = m_shownRows;
+    if (m_observer)
+        m_observer->insertBegins(first, rowCount() - 1);
+    m_shownRows = rowCount();
+    if (m_observer)
+        m_observer->insertEnded();
+}
+
+void FileListStore::openReorder()
+{
+    if (m_reorderOpen) {
+        // Cells gathered during this reorder were counted in an order that changes now.
+        if (m_dirtyFirstRow >= 0)
+            noteCells(0, rowCount() - 1, m_dirtyFirstColumn, m_dirtyLastColumn);
+        return;
+    }
+    flushCells();
+    flushAppends();
+    m_reorderOpen = true;
+    if (m_observer)
+        m_observer->reorderBegins();
+}
+
+void FileListStore::closeReorder()
+{
+    if (!m_reorderOpen)
+        return;
+    m_reorderOpen = false;
+    if (m_observer)
+        m_observer->reorderEnded();
+}
+
+void FileListStore::noteCells(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (lastRow < firstRow)
+        return;
+    if (m_dirtyFirstRow < 0) {
+        m_dirtyFirstRow = firstRow;
+        m_dirtyLastRow = lastRow;
+        m_dirtyFirstColumn = firstColumn;
+        m_dirtyLastColumn = lastColumn;
+        return;
+    }
+    m_dirtyFirstRow = qMin(m_dirtyFirstRow, firstRow);
+    m_dirtyLastRow = qMax(m_dirtyLastRow, lastRow);
+    m_dirtyFirstColumn = qMin(m_dirtyFirstColumn, firstColumn);
+    m_dirtyLastColumn = qMax(m_dirtyLastColumn, lastColumn);
+}
+
+void FileListStore::flushCells()
+{
+    if (m_dirtyFirstRow < 0)
+        return;
+    // Rows the observer has not been told of yet are reported whole when they appear.
+    const int last = qMin(m_dirtyLastRow, m_shownRows - 1);
+    if (m_observer && m_dirtyFirstRow <= last)
+        m_observer->cellsChanged(m_dirtyFirstRow, last, m_dirtyFirstColumn, m_dirtyLastColumn);
+    m_dirtyFirstRow = -1;
+    m_dirtyLastRow = -1;
+}
+
+} // namespace kalvo

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QLocale>
+#include <QString>
+
+#include "mainwindow/FileRow.h"
+
+namespace kalvo {
+
+class FileListObserver;
+
+enum class SortOrder {
+    Ascending = 0,
+    Descending = 1,
+};
+
+// The rows of the main file list, the program's only store of per-file state, in the order
+// every part of the program walks them. Rows are reached by 0-based index or by key (the
+// absolute path, compared case-sensitively, unique). The store sorts itself: views show its
+// order and keep none of their own. Every operation reports to the observer once.
+class FileListStore final {
+public:
+    FileListStore();
+    ~FileListStore();
+    FileListStore(const FileListStore&) = delete;
+    FileListStore& operator=(const FileListStore&) = delete;
+
+    // One observer at a time (the list model); nullptr for none.
+    void setObserver(FileListObserver* observer);
+    FileListObserver* observer() const { return m_observer; }
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    const FileRow& row(int index) const { return *m_rows[static_cast<std::size_t>(index)]; }
+    // The index of the row with this key, or -1.
+    int indexOf(const QString& key) const;
+    bool contains(const QString& key) const { return m_byKey.contains(key); }
+
+    // Sub-item k of a row as the list shows it (0 = the item's own text); sizes take the
+    // number locale's thousands separators.
+    QString text(int index, int subItem) const;
+    const QLocale& numberLocale() const { return m_numbers; }
+    void setNumberLocale(const QLocale& locale);
+
+    // Adds a row at the end; false (and nothing added) when its key is listed already.
+    bool appendRow(FileRow row);
+    // Adds a row so that it ends at `index` (0 to rowCount()); false when the key is listed
+    // already or the index lies outside the list.
+    bool insertRow(int index, FileRow row);
+
+    // Gives a row a new key; false when another row holds that key.
+    bool setKey(int index, const QString& key);
+    // False when the sub-item refuses the text (see FileRow::setText).
+    bool setText(int index, int subItem, const QString& text);
+    void setSelected(int index, bool selected);
+    // Changes one row, or every row, through `change`; reported as one change of the
+    // sub-items firstSubItem..lastSubItem.
+    void updateRow(int index, const std::function<void(FileRow&)>& change);
+    void updateRows(const std::function<void(FileRow&)>& change, int firstSubItem = SubItem::ItemText,
+        int lastSubItem = SubItem::Last);
+
+    void removeRow(int index);
+    // Removes every row for which `doomed` is true in one pass; returns how many.
+    int removeRowsIf(const std::function<bool(const FileRow&)>& doomed);
+    void clear();
+
+    // Moves the row at `from` so that it ends at index `to`.
+    void moveRow(int from, int to);
+
+    // The list control's sort state: the sub-item it sorts by (0 to 20) and the direction.
+    int sortKey() const { return m_sortKey; }
+    void setSortKey(int subItem) { m_sortKey = qBound(0, subItem, int(SubItem::Last)); }
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order) { m_sortOrder = order; }
+    // Sorts once by the sort key in the sort order, comparing texts without regard to case;
+    // rows with equal texts keep their order. The position column sorts by its number.
+    void sortRows();
+    // Sorts by a list column: 2 to 8 through the sort-key cell (natural keys of the texts,
+    // the size tag for column 8), 21 by position. Other columns change nothing and give
+    // false. Afterwards the sort key names the column (column - 1).
+    bool sortList(int column);
+
+    // The counts of the last preview refresh.
+    int lngChanged() const { return m_lngChanged; }
+    int lngDirCount() const { return m_lngDirCount; }
+    int lngUndoLevels() const { return m_lngUndoLevels; }
+    void setRefreshCounts(int changed, int dirCount, int undoLevels);
+    // The added-files counter of the status bar: files added since the last refresh.
+    int addedFilesCounter() const { return m_addedFiles; }
+    int countAddedFile() { return ++m_addedFiles; }
+    void resetAddedFilesCounter() { m_addedFiles = 0; }
+
+    // Within a batch, appends, reorders and cell changes are gathered and reported once
+    // when the outermost batch ends (or at flush()).
+    class UpdateBatch final {
+    public:
+        explicit UpdateBatch(FileListStore& store);
+        ~UpdateBatch();
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+    private:
+        FileListStore& m_store;
+    };
+    // Reports what a running batch has gathered so far, so that a view can show progress.
+    void flush();
+
+private:
+    void renumber(int first, int last);
+    void applyOrder(const std::vector<int>& order);
+    void openReorder();
+    void closeReorder();
+    void flushAppends();
+    void flushCells();
+    void noteCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void finishOperation();
+    void removeRange(int first, int last);
+
+    std::vector<std::unique_ptr<FileRow>> m_rows;
+    QHash<QString, FileRow*> m_byKey;
+    QLocale m_numbers;
+    FileListObserver* m_observer = nullptr;
+
+    int m_sortKey = 0;
+    SortOrder m_sortOrder = SortOrder::Ascending;
+    int m_lngChanged = 0;
+    int m_lngDirCount = 0;
+    int m_lngUndoLevels = 0;
+    int m_addedFiles = 0;
+
+    // Notification state: rows the observer knows, an open reorder, gathered cell changes.
+    int m_batchDepth = 0;
+    int m_shownRows = 0;
+    bool m_reorderOpen = false;
+    int m_dirtyFirstRow = -1;
+    int m_dirtyLastRow = -1;
+    int m_dirtyFirstColumn = 0;
+    int m_dirtyLastColumn = 0;
+};
+
+} // namespace kalvo

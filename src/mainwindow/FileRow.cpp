@@ -1,0 +1,182 @@
+#include "mainwindow/FileRow.h"
+
+#include <QLocale>
+
+namespace kalvo {
+
+namespace {
+
+QString twelveDigits(std::int64_t value)
+{
+    return QString::number(value).rightJustified(12, u'0');
+}
+
+bool isUndoLevel(int subItem)
+{
+    return subItem >= SubItem::FirstUndoLevel && subItem <= SubItem::LastUndoLevel;
+}
+
+} // namespace
+
+FileRow::FileRow(QString key, QString folder, QString name, const FileFacts& facts)
+    : m_key(std::move(key))
+    , m_folder(std::move(folder))
+    , m_currentName(std::move(name))
+    , m_newName(m_currentName)
+    , m_snapshot(m_currentName)
+    , m_created(facts.created)
+    , m_modified(facts.modified)
+    , m_size(facts.size)
+{ }
+
+QString FileRow::text(int subItem, const QLocale& numbers) const
+{
+    switch (subItem) {
+    case SubItem::ItemText:
+        return m_itemText;
+    case SubItem::Folder:
+        return m_folder;
+    case SubItem::CurrentName:
+        return m_currentName;
+    case SubItem::NewName:
+        return m_newName;
+    case SubItem::Created:
+        return formatLocalStamp(m_created);
+    case SubItem::Modified:
+        return formatLocalStamp(m_modified);
+    case SubItem::ExifDate:
+        return m_exifDate;
+    case SubItem::Size:
+        return numbers.toString(qlonglong(m_size));
+    case SubItem::SortKey:
+        return m_sortKey;
+    case SubItem::Snapshot:
+        return m_snapshot;
+    case SubItem::Position:
+        return m_position > 0 ? twelveDigits(m_position) : QString();
+    default:
+        return isUndoLevel(subItem) ? undoLevel(subItem - SubItem::Snapshot) : QString();
+    }
+}
+
+bool FileRow::setText(int subItem, const QString& text)
+{
+    switch (subItem) {
+    case SubItem::ItemText:
+        m_itemText = text;
+        return true;
+    case SubItem::Folder:
+        m_folder = text;
+        return true;
+    case SubItem::CurrentName:
+        m_currentName = text;
+        return true;
+    case SubItem::NewName:
+        m_newName = text;
+        return true;
+    case SubItem::Created:
+    case SubItem::Modified: {
+        const auto stamp = parseLocalStamp(text);
+        if (!stamp)
+            return false;
+        (subItem == SubItem::Created ? m_created : m_modified) = *stamp;
+        return true;
+    }
+    case SubItem::ExifDate:
+        m_exifDate = text;
+        return true;
+    case SubItem::SortKey:
+        m_sortKey = text;
+        return true;
+    case SubItem::Snapshot:
+        m_snapshot = text;
+        return true;
+    case SubItem::Position: {
+        bool ok = text.isEmpty();
+        const int position = ok ? 0 : text.toInt(&ok);
+        if (!ok || position < 0)
+            return false;
+        m_position = position;
+        return true;
+    }
+    default:
+        if (!isUndoLevel(subItem))
+            return false;
+        setUndoLevel(subItem - SubItem::Snapshot, text);
+        return true;
+    }
+}
+
+QString FileRow::sizeTag() const
+{
+    return twelveDigits(m_size);
+}
+
+QString FileRow::undoLevel(int level) const
+{
+    return level >= 1 && level <= m_undoLevels.size() ? m_undoLevels[level - 1] : QString();
+}
+
+void FileRow::setUndoLevel(int level, const QString& text)
+{
+    if (level < 1 || level > MaxUndoLevels)
+        return;
+    if (level > m_undoLevels.size()) {
+        if (text.isEmpty())
+            return;
+        m_undoLevels.resize(level);
+    }
+    m_undoLevels[level - 1] = text;
+    trimUndoLevels();
+}
+
+int FileRow::undoLevelCount() const
+{
+    int count = 0;
+    for (const QString& level : m_undoLevels)
+        count += level.isEmpty() ? 0 : 1;
+    return count;
+}
+
+void FileRow::pushUndoLevel()
+{
+    m_undoLevels.prepend(m_snapshot);
+    if (m_undoLevels.size() > MaxUndoLevels)
+        m_undoLevels.resize(MaxUndoLevels);
+    trimUndoLevels();
+    m_snapshot = m_newName;
+}
+
+void FileRow::stepBack()
+{
+    const QString level1 = undoLevel(1);
+    // A row renamed while others were not has lost its levels; its name is its current one.
+    m_newName = level1.isEmpty() ? m_currentName : level1;
+    m_snapshot = m_newName;
+    if (!m_undoLevels.isEmpty())
+        m_undoLevels.removeFirst();
+    trimUndoLevels();
+}
+
+void FileRow::reject()
+{
+    m_newName = m_currentName;
+    m_snapshot = m_currentName;
+    m_undoLevels = QList<QString>();
+}
+
+void FileRow::startUndoHistory(int levels)
+{
+    m_snapshot = m_currentName;
+    m_undoLevels = QList<QString>(qBound(0, levels, MaxUndoLevels), m_currentName);
+}
+
+void FileRow::trimUndoLevels()
+{
+    while (!m_undoLevels.isEmpty() && m_undoLevels.constLast().isEmpty())
+        m_undoLevels.removeLast();
+    if (m_undoLevels.isEmpty())
+        m_undoLevels = QList<QString>();
+}
+
+} // namespace kalvo

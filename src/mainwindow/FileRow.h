@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QList>
+#include <QString>
+
+#include "mainwindow/file_facts.h"
+
+class QLocale;
+
+namespace kalvo {
+
+// The numbers of a row's sub-items; column k + 1 of the list shows sub-item k and column 1
+// the item's own text (number 0 here).
+struct SubItem final {
+    static constexpr int ItemText = 0;
+    static constexpr int Folder = 1;
+    static constexpr int CurrentName = 2;
+    static constexpr int NewName = 3;
+    static constexpr int Created = 4;
+    static constexpr int Modified = 5;
+    static constexpr int ExifDate = 6;
+    static constexpr int Size = 7;
+    static constexpr int SortKey = 8;
+    static constexpr int Snapshot = 9;
+    static constexpr int FirstUndoLevel = 10;
+    static constexpr int LastUndoLevel = 19;
+    static constexpr int Position = 20;
+    static constexpr int Last = 20;
+};
+
+constexpr int ListColumnCount = 21;
+constexpr int MaxUndoLevels = 10;
+
+// One file of the main list: where it is, its current and new name, a few properties and
+// the undo history of its new name. Times and size are kept as numbers and formatted when
+// read; undo levels past the last non-empty one take no memory.
+class FileRow final {
+public:
+    FileRow(QString key, QString folder, QString name, const FileFacts& facts = {});
+
+    // The absolute path; unique in its list and changed only through the list.
+    const QString& key() const { return m_key; }
+    // The row's place in its list, 0-based, in the current order.
+    int index() const { return m_index; }
+
+    // The text of sub-item k (0 = the item's own text), exactly as the list shows it.
+    QString text(int subItem, const QLocale& numbers) const;
+    // Writes sub-item k. The times take "yyyy-mm-dd hh:nn:ss", the position twelve digits
+    // or ""; the size is a number (setSize) and refuses text. False when refused.
+    bool setText(int subItem, const QString& text);
+
+    const QString& itemText() const { return m_itemText; }
+    const QString& folder() const { return m_folder; }
+    const QString& currentName() const { return m_currentName; }
+    const QString& newName() const { return m_newName; }
+    LocalStamp created() const { return m_created; }
+    LocalStamp modified() const { return m_modified; }
+    const QString& exifDate() const { return m_exifDate; }
+    std::int64_t size() const { return m_size; }
+    // The size as twelve digits with leading zeros, the tag of sub-item 7.
+    QString sizeTag() const;
+    const QString& sortKeyText() const { return m_sortKey; }
+    const QString& snapshot() const { return m_snapshot; }
+    // Undo level 1 (the most recent) to MaxUndoLevels; "" when empty.
+    QString undoLevel(int level) const;
+    // The 1-based position of the last preview refresh; 0 while none was written.
+    int position() const { return m_position; }
+
+    void setItemText(const QString& text) { m_itemText = text; }
+    void setFolder(const QString& folder) { m_folder = folder; }
+    void setCurrentName(const QString& name) { m_currentName = name; }
+    void setNewName(const QString& name) { m_newName = name; }
+    void setCreated(LocalStamp stamp) { m_created = stamp; }
+    void setModified(LocalStamp stamp) { m_modified = stamp; }
+    void setExifDate(const QString& date) { m_exifDate = date; }
+    void setSize(std::int64_t size) { m_size = size; }
+    void setSortKeyText(const QString& key) { m_sortKey = key; }
+    void setSnapshot(const QString& snapshot) { m_snapshot = snapshot; }
+    void setUndoLevel(int level, const QString& text);
+    void setPosition(int position) { m_position = position; }
+
+    // A change is pending when the new name differs from the current name in a binary
+    // comparison, so a change of case counts.
+    bool hasChange() const { return m_currentName != m_newName; }
+    // Whether the last preview refresh marked the row as changed (shown in the changed colour).
+    bool isMarked() const { return m_marked; }
+    void setMarked(bool marked) { m_marked = marked; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+
+    // The number of undo levels that are not "".
+    int undoLevelCount() const;
+    // The snapshot moves into level 1, every level one deeper (level 10 is lost), and the
+    // new name becomes the snapshot.
+    void pushUndoLevel();
+    // The new name and the snapshot step back to level 1 and every level moves up one. An
+    // empty level 1 gives the current name back, never an empty new name.
+    void stepBack();
+    // Every pending new name is thrown away, with the whole undo history.
+    void reject();
+    // The snapshot and levels 1 to `levels` take the current name, deeper levels are emptied;
+    // a row added later so keeps the undo depth of the others.
+    void startUndoHistory(int levels);
+
+private:
+    friend class FileListStore;
+
+    void trimUndoLevels();
+
+    QString m_key;
+    QString m_itemText;
+    QString m_folder;
+    QString m_currentName;
+    QString m_newName;
+    QString m_exifDate;
+    QString m_sortKey;
+    QString m_snapshot;
+    QList<QString> m_undoLevels;
+    LocalStamp m_created = UnreadableStamp;
+    LocalStamp m_modified = UnreadableStamp;
+    std::int64_t m_size = 0;
+    int m_position = 0;
+    int m_index = -1;
+    bool m_marked = false;
+    bool m_selected = false;
+};
+
+} // namespace kalvo

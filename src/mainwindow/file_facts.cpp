@@ -1,0 +1,88 @@
+#include "mainwindow/file_facts.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDate>
+#include <QFile>
+#include <QTime>
+
+namespace kalvo {
+
+namespace {
+
+LocalStamp packStamp(int year, int month, int day, int hour, int minute, int second)
+{
+    return ((((LocalStamp(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+// Writes the value's lowest `width` decimal digits ending just before `end`.
+void putDigits(char16_t* end, std::int64_t value, int width)
+{
+    for (int i = 0; i < width; ++i, value /= 10)
+        *--end = char16_t(u'0' + value % 10);
+}
+
+} // namespace
+
+LocalStamp localStampFromEpoch(std::int64_t seconds)
+{
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    if (!::localtime_r(&moment, &parts) || parts.tm_year + 1900 < 0 || parts.tm_year + 1900 > 9999)
+        return UnreadableStamp;
+    return packStamp(
+        parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+QString formatLocalStamp(LocalStamp stamp)
+{
+    if (stamp < 0 || stamp > 99991231235959)
+        stamp = UnreadableStamp;
+    char16_t text[] = u"0000-00-00 00:00:00";
+    putDigits(text + 4, stamp / 10000000000, 4);
+    putDigits(text + 7, stamp / 100000000, 2);
+    putDigits(text + 10, stamp / 1000000, 2);
+    putDigits(text + 13, stamp / 10000, 2);
+    putDigits(text + 16, stamp / 100, 2);
+    putDigits(text + 19, stamp, 2);
+    return QString::fromUtf16(text, 19);
+}
+
+std::optional<LocalStamp> parseLocalStamp(QStringView text)
+{
+    static constexpr char16_t Shape[] = u"dddd-dd-dd dd:dd:dd";
+    if (text.size() != 19)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 19; ++i) {
+        const bool digit = text[i] >= u'0' && text[i] <= u'9';
+        if (Shape[i] == u'd' ? !digit : text[i] != QChar(Shape[i]))
+            return std::nullopt;
+    }
+    const auto field = [&](qsizetype from, qsizetype length) { return text.mid(from, length).toInt(); };
+    const QDate date(field(0, 4), field(5, 2), field(8, 2));
+    const QTime time(field(11, 2), field(14, 2), field(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return packStamp(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
+}
+
+FileFacts readFileFacts(const QString& path)
+{
+    FileFacts facts;
+    struct statx info { };
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty()
+        || ::statx(AT_FDCWD, name.constData(), 0, STATX_BTIME | STATX_MTIME | STATX_SIZE, &info) != 0)
+        return facts;
+    if (info.stx_mask & STATX_SIZE)
+        facts.size = static_cast<std::int64_t>(info.stx_size);
+    if (info.stx_mask & STATX_MTIME)
+        facts.modified = localStampFromEpoch(info.stx_mtime.tv_sec);
+    if (info.stx_mask & STATX_BTIME)
+        facts.created = localStampFromEpoch(info.stx_btime.tv_sec);
+    return facts;
+}
+
+} // namespace kalvo

@@ -1,0 +1,308 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+#include "app/AppState.h"
+#include "mainwindow/FileIntake.h"
+#include "mainwindow/FileListStore.h"
+#include "mainwindow/preview_refresh.h"
+#include "platform/text_codec.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+QStringList keys(const FileListStore& store)
+{
+    QStringList result;
+    for (int i = 0; i < store.rowCount(); ++i)
+        result.push_back(store.row(i).key());
+    return result;
+}
+
+QStringList currentNames(const FileListStore& store)
+{
+    QStringList result;
+    for (int i = 0; i < store.rowCount(); ++i)
+        result.push_back(store.row(i).currentName());
+    return result;
+}
+
+QSet<QString> nameSet(const FileListStore& store)
+{
+    const QStringList names = currentNames(store);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+bool makeLink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+} // namespace
+
+class TestFileIntake final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resetAppState(); }
+
+    void addedFilesReadBackInTheListFormat()
+    {
+        test::TestDir dir;
+        const QDateTime modified(QDate(2021, 6, 7), QTime(8, 9, 10));
+        const QString path = dir.createFile("sub/a file.txt", QByteArray(1234567, 'x'), modified);
+        FileListStore store;
+        store.setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        QList<int> shownCounts;
+        IntakeHooks hooks;
+        hooks.showAddedCount = [&](int count) { shownCounts.push_back(count); };
+        FileIntake intake(store, hooks);
+        intake.addFileToList(path);
+
+        QCOMPARE(store.rowCount(), 1);
+        QCOMPARE(store.row(0).key(), path);
+        QCOMPARE(store.text(0, SubItem::Folder), dir.path() + "sub/");
+        QCOMPARE(store.text(0, SubItem::CurrentName), QString("a file.txt"));
+        QCOMPARE(store.text(0, SubItem::NewName), QString("a file.txt"));
+        QCOMPARE(store.text(0, SubItem::Snapshot), QString("a file.txt"));
+        QCOMPARE(store.text(0, SubItem::Modified), modified.toString("yyyy-MM-dd hh:mm:ss"));
+        // The birth time where the file system keeps one, else the default.
+        const QDateTime born = QFileInfo(path).birthTime();
+        QCOMPARE(store.text(0, SubItem::Created),
+            born.isValid() ? born.toString("yyyy-MM-dd hh:mm:ss") : QString("1980-01-01 00:00:00"));
+        QCOMPARE(store.text(0, SubItem::Size), QString("1,234,567"));
+        QCOMPARE(store.row(0).sizeTag(), QString("000001234567"));
+        QCOMPARE(store.text(0, SubItem::ExifDate), QString());
+        QCOMPARE(store.text(0, SubItem::Position), QString());
+        QCOMPARE(shownCounts, QList<int>({1}));
+        QCOMPARE(store.addedFilesCounter(), 1);
+    }
+
+    void onePathGivesOneRow()
+    {
+        test::TestDir dir;
+        const QString path = dir.createFile("a.txt");
+        dir.createFile("A.txt");
+        QVERIFY(QDir().mkpath(dir.filePath("sub")));
+        FileListStore store;
+        FileIntake intake(store);
+        intake.addFileToList(path);
+        intake.addFileToList(dir.path() + "./a.txt");
+        intake.addFileToList(dir.path() + "/sub/../a.txt");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        intake.addFileToList("a.txt");
+        intake.addFileToList("A.txt");
+        intake.addFileToList("missing.txt");
+        QDir::setCurrent(previous);
+        QCOMPARE(keys(store), QStringList({path, dir.path() + "A.txt"}));
+        QCOMPARE(store.addedFilesCounter(), 2);
+    }
+
+    void keysNeverNameAnotherFileThanTheOneFound()
+    {
+        test::TestDir dir;
+        dir.createFile("real/a.txt", "real");
+        dir.createFile("top/a.txt", "top");
+        QVERIFY(QDir().mkpath(dir.filePath("real/inner")));
+        QVERIFY(makeLink(dir.filePath("real/inner"), dir.filePath("top/link")));
+        FileListStore store;
+        FileIntake intake(store);
+        // Through the link, ".." leads to "real", not to "top".
+        intake.addFileToList(dir.filePath("top/link/../a.txt"));
+        QCOMPARE(store.rowCount(), 1);
+        QFile file(store.row(0).key());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("real"));
+    }
+
+    void rowsAddedLaterTakeTheUndoLevelsInUse()
+    {
+        test::TestDir dir;
+        FileListStore store;
+        FileIntake intake(store);
+        intake.addFileToList(dir.createFile("first"));
+        for (const char* suffix : {"1", "2", "3"}) {
+            store.updateRows([&](FileRow& row) { row.setNewName(row.newName() + suffix); });
+            refreshPreviewRows(store, ListViewStyle::Details);
+        }
+        intake.addFileToList(dir.createFile("late"));
+        for (int k = SubItem::Snapshot; k <= SubItem::LastUndoLevel; ++k)
+            QCOMPARE(store.text(1, k), k <= SubItem::Snapshot + 3 ? QString("late") : QString());
+    }
+
+    void foldersGiveTheirOwnFilesFirstHiddenOnesIncluded()
+    {
+        test::TestDir dir;
+        dir.createFile("top/b.txt");
+        dir.createFile("top/.hidden");
+        dir.createFile("top/sub/c.txt");
+        dir.createFile("top/sub/deeper/d.txt");
+        dir.createFile("top/zz/e.txt");
+        FileListStore store;
+        FileIntake intake(store);
+        intake.addFileToList(dir.filePath("top"));
+        const QStringList names = currentNames(store);
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(QSet<QString>(names.begin(), names.begin() + 2), QSet<QString>({"b.txt", ".hidden"}));
+        QVERIFY(names.indexOf("d.txt") == names.indexOf("c.txt") + 1);
+        QCOMPARE(store.row(0).folder(), dir.path() + "top/");
+    }
+
+    void walksFollowNoLinkToAFolderAndOpenNoSpecialFile()
+    {
+        test::TestDir dir;
+        dir.createFile("top/real.txt");
+        QVERIFY(makeLink(dir.filePath("top"), dir.filePath("top/loop")));
+        QVERIFY(makeLink(dir.filePath("top/real.txt"), dir.filePath("top/link.txt")));
+        QVERIFY(makeLink(dir.filePath("top/gone"), dir.filePath("top/broken.txt")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("top/x.jpg")).constData(), 0600) == 0);
+        FileListStore store;
+        QStringList exifAsked;
+        IntakeHooks hooks;
+        hooks.exifDate = [&](const QString& path) {
+            exifAsked.push_back(path);
+            return QString();
+        };
+        FileIntake intake(store, hooks);
+        intake.addFolderToList(dir.filePath("top"));
+        intake.addFileToList(dir.filePath("top/x.jpg"));
+        QCOMPARE(nameSet(store), QSet<QString>({"real.txt", "link.txt"}));
+        QVERIFY(exifAsked.isEmpty());
+    }
+
+    void exifDatesAreReadAtAddingForJpegNamesOnly()
+    {
+        test::TestDir dir;
+        FileListStore store;
+        QStringList asked;
+        IntakeHooks hooks;
+        hooks.exifDate = [&](const QString& path) {
+            asked.push_back(QFileInfo(path).fileName());
+            return QStringLiteral("2005-03-01 14:05:09");
+        };
+        FileIntake intake(store, hooks);
+        for (const char* name : {"a.jpg", "b.JPEG", "c.txt", "d.jpg.txt", "e.Jpg"})
+            intake.addFileToList(dir.createFile(name));
+        QCOMPARE(asked, QStringList({"a.jpg", "b.JPEG", "e.Jpg"}));
+        QCOMPARE(store.text(0, SubItem::ExifDate), QString("2005-03-01 14:05:09"));
+        QCOMPARE(store.text(2, SubItem::ExifDate), QString());
+        appState().boolLoadEXIFDates = false;
+        intake.addFileToList(dir.createFile("f.jpg"));
+        QCOMPARE(asked.size(), 3);
+    }
+
+    void listFilesAddTheirEntries_data()
+    {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("m3u/relative, absolute, comments")
+            << "list.m3u"
+            << QByteArray(
+                   "#EXTM3U\r\n#EXTINF:12,Song\r\na.mp3\r\n\r\n#b.mp3\r\n@ABS@music/c.mp3\r\nmissing.mp3\r\n")
+            << QStringList {"a.mp3", "#b.mp3", "c.mp3"};
+        QTest::newRow("m3u/extension in capitals")
+            << "LIST.M3U" << QByteArray("#extinf:1,x\n../music/c.mp3\n") << QStringList {"c.mp3"};
+        QTest::newRow("pls/file lines only") << "list.pls"
+                                             << QByteArray("[playlist]\nFile1=a.mp3\nTitle1=a.mp3\nfile2=@"
+                                                           "ABS@music/c.mp3\nNumberOfEntries=2\nFile3\n")
+                                             << QStringList {"a.mp3", "c.mp3"};
+        QTest::newRow("plain/every line, a folder adds its tree")
+            << "list.txt" << QByteArray("a.mp3\n../music\n\nnot there\n") << QStringList {"a.mp3", "c.mp3"};
+        QTest::newRow("plain/windows-1252 names") << "list.lst" << QByteArray("caf\xe9.mp3\r\n")
+                                                  << QStringList {QString::fromUtf8("caf\u00e9.mp3")};
+    }
+    void listFilesAddTheirEntries()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, added);
+        test::TestDir dir;
+        dir.createFile("lists/a.mp3");
+        dir.createFile("lists/#b.mp3");
+        dir.createFile(QString::fromUtf8("lists/caf\u00e9.mp3"));
+        dir.createFile("music/c.mp3");
+        content.replace("@ABS@", QFile::encodeName(dir.path()));
+        const QString list = dir.createFile("lists/" + listName, content);
+        FileListStore store;
+        int refreshes = 0;
+        IntakeHooks hooks;
+        hooks.refreshPreview = [&] { ++refreshes; };
+        FileIntake intake(store, hooks);
+        intake.openListFile(list);
+        QCOMPARE(currentNames(store), added);
+        QCOMPARE(refreshes, 1);
+        for (int i = 0; i < store.rowCount(); ++i)
+            QVERIFY(!store.row(i).key().contains(u"/../"));
+    }
+
+    void missingListFileAddsNothingAndRefreshesNothing()
+    {
+        test::TestDir dir;
+        FileListStore store;
+        int refreshes = 0;
+        IntakeHooks hooks;
+        hooks.refreshPreview = [&] { ++refreshes; };
+        FileIntake intake(store, hooks);
+        intake.openListFile(dir.filePath("none.m3u"));
+        intake.openListFile(dir.path());
+        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(refreshes, 0);
+    }
+
+    void cancelStopsAListAfterTheEntryBeingAdded()
+    {
+        test::TestDir dir;
+        QByteArray content;
+        for (int i = 0; i < 150; ++i)
+            content += dir.createFile(QString("f%1").arg(i)).toUtf8() + '\n';
+        const QString list = dir.createFile("list.m3u", content);
+        FileListStore store;
+        int yields = 0;
+        int refreshes = 0;
+        IntakeHooks hooks;
+        hooks.yieldToEvents = [&] {
+            ++yields;
+            appState().intCancelAction = 1;
+        };
+        hooks.refreshPreview = [&] { ++refreshes; };
+        FileIntake intake(store, hooks);
+        intake.openListFile(list);
+        QCOMPARE(yields, 1);
+        QCOMPARE(store.rowCount(), 100);
+        QCOMPARE(appState().intCancelAction, 0);
+        QCOMPARE(refreshes, 1);
+        // The next intake is not affected; the call counter runs on across intakes.
+        intake.setHooks({});
+        QVERIFY(!intake.addPathsToList({dir.filePath("f120"), dir.filePath("f140")}));
+        QCOMPARE(store.rowCount(), 102);
+        QCOMPARE(intake.callCount(), quint64(102));
+    }
+
+    void cancelLetsADroppedFolderFinishFirst()
+    {
+        test::TestDir dir;
+        for (int i = 0; i < 120; ++i)
+            dir.createFile(QString("drop/f%1").arg(i));
+        const QString single = dir.createFile("single.txt");
+        FileListStore store;
+        IntakeHooks hooks;
+        hooks.yieldToEvents = [] { appState().intCancelAction = 1; };
+        FileIntake intake(store, hooks);
+        QVERIFY(intake.addPathsToList({dir.filePath("drop"), single}));
+        QCOMPARE(store.rowCount(), 120);
+        QVERIFY(!store.contains(single));
+        QCOMPARE(appState().intCancelAction, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileIntake)
+#include "test_file_intake.moc"
