@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "mainwindow/detail/natural_sort_key.h"
+#include "app/text_helpers.h"
 
 namespace kalvo {
 
@@ -68,8 +68,7 @@ bool FileListStore::sortList(int column)
         const int source = column - 1;
         for (int i = 0; i < rowCount(); ++i) {
             FileRow& row = *m_rows[static_cast<std::size_t>(i)];
-            row.setSortKeyText(
-                source == SubItem::Size ? row.sizeTag() : detail::naturalSortKey(text(i, source)));
+            row.setSortKeyText(source == SubItem::Size ? row.sizeTag() : getNaturalSortKey(text(i, source)));
         }
         noteCells(0, rowCount() - 1, SubItem::SortKey, SubItem::SortKey);
         m_sortKey = SubItem::SortKey;

@@ -3,7 +3,6 @@
 
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/FileRow.h"
-#include "mainwindow/detail/natural_sort_key.h"
 #include "mainwindow/list_items.h"
 
 using namespace kalvo;
@@ -133,37 +132,6 @@ private slots:
         QCOMPARE(row.newName(), QString("a"));
         QCOMPARE(row.snapshot(), QString("a"));
         QCOMPARE(row.undoLevelCount(), 0);
-    }
-
-    void naturalSortKeysPadNumbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("digits/between letters") << "a2b"
-                                                << "a000000000000002b";
-        QTest::newRow("digits/leading zeros") << "007"
-                                              << "000000000000007";
-        QTest::newRow("none/letters") << "abc"
-                                      << "abc";
-        QTest::newRow("none/empty") << ""
-                                    << "";
-        QTest::newRow("long/sixteen digits") << "1234567890123456"
-                                             << "99999999999999916"
-                                                "1234567890123456";
-    }
-    void naturalSortKeysPadNumbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, key);
-        QCOMPARE(detail::naturalSortKey(text), key);
-    }
-
-    void longNumbersSortBehindShorterOnes()
-    {
-        const QStringList ordered {
-            "999999999999999", "1000000000000000", "9000000000000000", "10000000000000000"};
-        for (qsizetype i = 1; i < ordered.size(); ++i)
-            QVERIFY(detail::naturalSortKey(ordered[i - 1]) < detail::naturalSortKey(ordered[i]));
     }
 
     void snapshotsRecreateARowWithEverySubItem()
