@@ -9,7 +9,7 @@
 
 namespace kalvo {
 
-// Bytes that can be read by position: a file read piece by piece, or a buffer.
+// Bytes that can be read by position: a file read in pages, or a buffer.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
