@@ -1,0 +1,226 @@
+#include "media/clsMdlEXIF.h"
+
+#include <memory>
+
+#include <QByteArrayView>
+
+#include "media/detail/ByteReader.h"
+#include "media/detail/PagedFile.h"
+#include "media/detail/date_text.h"
+#include "media/detail/exif_walk.h"
+#include "platform/file_system.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr std::int32_t DateTakenTag = 36867;
+constexpr std::uint64_t ScanChunk = 64 * 1024;
+
+std::unique_ptr<clsMdlEXIF>& sharedInstance()
+{
+    static std::unique_ptr<clsMdlEXIF> instance;
+    return instance;
+}
+
+// The quotient of the two parts of a rational text, rounded half to even; nullopt when a
+// part is no whole number of 32 bits, the denominator is 0 or the quotient overflows.
+std::optional<std::int64_t> roundedQuotient(const QString& text)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    bool okNum = false;
+    bool okDen = false;
+    const std::int32_t num = text.left(slash).trimmed().toInt(&okNum);
+    const std::int32_t den = text.mid(slash + 1).trimmed().toInt(&okDen);
+    if (!okNum || !okDen || den == 0)
+        return std::nullopt;
+    // Exact integer rounding: a division in floating point could land on a false half.
+    std::int64_t q = std::int64_t(num) / den;
+    const std::int64_t twiceRest = 2 * std::abs(std::int64_t(num) % den);
+    const std::int64_t absDen = std::abs(std::int64_t(den));
+    const int sign = (std::int64_t(num) < 0) != (den < 0) ? -1 : 1;
+    if (twiceRest > absDen || (twiceRest == absDen && q % 2 != 0))
+        q += sign;
+    if (q < INT32_MIN || q > INT32_MAX)
+        return std::nullopt;
+    return q;
+}
+
+} // namespace
+
+clsMdlEXIF& objEXIF()
+{
+    auto& instance = sharedInstance();
+    if (!instance)
+        instance = std::make_unique<clsMdlEXIF>();
+    return *instance;
+}
+
+void releaseObjEXIF()
+{
+    sharedInstance().reset();
+}
+
+bool clsMdlEXIF::findExifBlock(const ByteReader& reader)
+{
+    if (reader.u8(0) != 0xFF || reader.u8(1) != 0xD8)
+        return false;
+    // Only the first FF E1 pair counts, even when it is not the Exif segment. Chunks
+    // overlap by one byte so that a pair across their border is found.
+    const QByteArrayView marker("\xFF\xE1", 2);
+    for (std::uint64_t pos = 2; pos + 1 < reader.size(); pos += ScanChunk - 1) {
+        const QByteArray chunk = reader.bytesUpTo(pos, ScanChunk);
+        const qsizetype at = QByteArrayView(chunk).indexOf(marker);
+        if (at < 0)
+            continue;
+        m_app1Pos = pos + at;
+        m_tiffStart = m_app1Pos + 10;
+        return reader.bytesUpTo(m_app1Pos + 4, 4) == "Exif";
+    }
+    return false;
+}
+
+bool clsMdlEXIF::Load(const QString& picFile)
+{
+    if (m_picFile.isEmpty())
+        m_picFile = picFile;
+    if (m_picFile.isEmpty() || !fileExists(m_picFile))
+        return false;
+    PagedFile file;
+    if (!file.open(m_picFile))
+        return false;
+    ByteReader reader(file);
+    if (!findExifBlock(reader)) {
+        m_loaded = false;
+        return false;
+    }
+    // TIFF 6.0 section 2: "II" is little-endian; anything else is taken as big-endian.
+    const auto order = reader.u8(m_tiffStart);
+    if (!order)
+        return false;
+    reader.setByteOrder(*order == 0x49 ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+    const auto ifd0 = reader.u32(m_tiffStart + 4);
+    if (!ifd0)
+        return false;
+    m_loaded = true;
+    readIFDs(reader, m_tiffStart, m_tiffStart + *ifd0, ExifWalk {m_tags, m_exifIFD});
+    return true;
+}
+
+ExifValue clsMdlEXIF::MakerNoteTag(std::int32_t makerTag)
+{
+    if (m_tags) {
+        for (const EXIFTagEntry& entry : *m_tags) {
+            if (entry.makerNote && entry.tagNumber == makerTag)
+                return entry.value;
+        }
+    }
+    return {};
+}
+
+ExifValue clsMdlEXIF::Tag(std::int32_t exifTag)
+{
+    if (!m_loaded) {
+        if (m_picFile.isEmpty())
+            return {};
+        (void)Load(m_picFile);
+    }
+    if (!m_tags)
+        return {};
+    if (exifTag == 0)
+        return static_cast<std::int64_t>(m_tags->size());
+    for (const EXIFTagEntry& entry : *m_tags) {
+        if (entry.tagNumber != exifTag)
+            continue;
+        if (exifTag != DateTakenTag)
+            return entry.value;
+        // Exif 2.3 section 4.6.5: "YYYY:MM:DD HH:MM:SS"; the date's two colons become "-".
+        QString text = exifValueText(entry.value);
+        qsizetype at = 0;
+        for (int replaced = 0; replaced < 2 && (at = text.indexOf(u':', at)) >= 0; ++replaced)
+            text[at] = u'-';
+        if (parseDateText(text))
+            return text;
+        return {};
+    }
+    return {};
+}
+
+QString clsMdlEXIF::wholeResolution(std::int32_t tag)
+{
+    const QString text = exifValueText(Tag(tag));
+    if (!text.contains(u'/'))
+        return text;
+    const auto rounded = roundedQuotient(text);
+    return rounded ? QString::number(*rounded) : text;
+}
+
+QString clsMdlEXIF::EXIF_ImageW()
+{
+    return exifValueText(Tag(40962));
+}
+QString clsMdlEXIF::EXIF_ImageH()
+{
+    return exifValueText(Tag(40963));
+}
+QString clsMdlEXIF::EXIF_ImageWH()
+{
+    return EXIF_ImageW() + QStringLiteral(" x ") + EXIF_ImageH();
+}
+QString clsMdlEXIF::EXIF_XResolution()
+{
+    return wholeResolution(282);
+}
+QString clsMdlEXIF::EXIF_YResolution()
+{
+    return wholeResolution(283);
+}
+QString clsMdlEXIF::EXIF_XYResolution()
+{
+    return EXIF_XResolution() + QStringLiteral(" x ") + EXIF_YResolution();
+}
+QString clsMdlEXIF::EXIF_Make()
+{
+    return exifValueText(Tag(271));
+}
+QString clsMdlEXIF::EXIF_Model()
+{
+    return exifValueText(Tag(272));
+}
+QString clsMdlEXIF::EXIF_ImageNumber()
+{
+    return exifValueText(Tag(37393));
+}
+QString clsMdlEXIF::EXIF_ImageDescription()
+{
+    return exifValueText(Tag(270));
+}
+QString clsMdlEXIF::EXIF_Date()
+{
+    return exifValueText(Tag(DateTakenTag));
+}
+
+const QStringList& clsMdlEXIF::textPropertyNames()
+{
+    static const QStringList names {"EXIF_ImageW", "EXIF_ImageH", "EXIF_ImageWH", "EXIF_XResolution",
+        "EXIF_YResolution", "EXIF_XYResolution", "EXIF_Make", "EXIF_Model", "EXIF_ImageNumber",
+        "EXIF_ImageDescription", "EXIF_Date"};
+    return names;
+}
+
+std::optional<QString> clsMdlEXIF::textProperty(QStringView name)
+{
+    using Getter = QString (clsMdlEXIF::*)();
+    static const Getter getters[] = {&clsMdlEXIF::EXIF_ImageW, &clsMdlEXIF::EXIF_ImageH,
+        &clsMdlEXIF::EXIF_ImageWH, &clsMdlEXIF::EXIF_XResolution, &clsMdlEXIF::EXIF_YResolution,
+        &clsMdlEXIF::EXIF_XYResolution, &clsMdlEXIF::EXIF_Make, &clsMdlEXIF::EXIF_Model,
+        &clsMdlEXIF::EXIF_ImageNumber, &clsMdlEXIF::EXIF_ImageDescription, &clsMdlEXIF::EXIF_Date};
+    const QStringList& names = textPropertyNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return (this->*getters[i])();
+    }
+    return std::nullopt;
+}
+
+} // namespace kalvo

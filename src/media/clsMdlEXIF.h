@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "media/detail/ExifValue.h"
+
+namespace kalvo {
+
+class ByteReader;
+
+// Reads the EXIF data of one JPEG image: the first APP1 segment, IFD0 and the IFDs chained
+// behind it, then the Exif sub-IFD once. One instance serves one file; its users release
+// the shared instance between files. The file is only read, by position, never loaded
+// whole. No member lets an error reach its caller.
+class clsMdlEXIF final {
+public:
+    // The `picFile` property: sets the path that the next lazy read takes; reads nothing.
+    void setPicFile(const QString& path) { m_picFile = path; }
+
+    // Always empty: no maker's private directory is read.
+    ExifValue MakerNoteTag(std::int32_t makerTag);
+    // The value of the first entry with that tag number, read lazily when only the path
+    // was set; tag 0 gives the number of entries; tag 36867 gives the date taken as
+    // "YYYY-MM-DD HH:MM:SS", or empty when it is no date.
+    ExifValue Tag(std::int32_t exifTag);
+
+    QString EXIF_ImageW();
+    QString EXIF_ImageH();
+    QString EXIF_ImageWH();
+    QString EXIF_XResolution();
+    QString EXIF_YResolution();
+    QString EXIF_XYResolution();
+    QString EXIF_Make();
+    QString EXIF_Model();
+    QString EXIF_ImageNumber();
+    QString EXIF_ImageDescription();
+    QString EXIF_Date();
+
+    // True when an Exif block was found and walked. The first path that reaches the
+    // instance stays: a later Load reads that file again and appends its entries anew.
+    bool Load(const QString& picFile);
+
+    // The text properties by name, compared without regard to case, as the export reaches
+    // them; nullopt for a name that is no text property of the class.
+    std::optional<QString> textProperty(QStringView name);
+    static const QStringList& textPropertyNames();
+
+private:
+    bool findExifBlock(const ByteReader& reader);
+    QString wholeResolution(std::int32_t tag);
+
+    QString m_picFile;
+    std::uint64_t m_app1Pos = 0;
+    std::uint64_t m_tiffStart = 0;
+    std::optional<std::vector<EXIFTagEntry>> m_tags;
+    std::uint32_t m_exifIFD = 0;
+    bool m_loaded = false;
+};
+
+// The one shared instance, created on first use.
+clsMdlEXIF& objEXIF();
+// Releases the shared instance, so that the next use starts with a fresh one.
+void releaseObjEXIF();
+
+} // namespace kalvo
