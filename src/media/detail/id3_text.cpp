@@ -44,8 +44,10 @@ QString stripTrailing(QString t)
     return t;
 }
 
-// The text after the encoding byte, as the encoding byte prefix would be cleaned: blanks
-// at the end trimmed, NULs and bytes 0 and 1 at both ends removed.
+// Decoded text cleaned as cleanFrameText cleans a single-byte content with its encoding
+// byte in front, so that every encoding of a text reads the same: blanks at the end
+// trimmed (the encoding byte shields those at the start), NULs and bytes 0 and 1 removed
+// at both ends.
 QString tidyDecoded(QString t)
 {
     while (!t.isEmpty() && t.back() == u' ')
