@@ -1,0 +1,178 @@
+// The ID3 values of clsMP3Infos: the ID3v1 record's fields, the ID3v2 frame table by
+// element number, and the combined values that prefer the ID3v2 text.
+#include "media/clsMP3Infos.h"
+
+#include <array>
+
+#include "media/detail/id3_text.h"
+
+namespace kalvo {
+
+namespace {
+
+using Field = ID3v1Record::Field;
+
+// The frame ids by element number.
+constexpr std::array<const char*, 23> ElementIds {"TALB", "TPE1", "TBPM", "COMM", "TCOM", "TCOP", "TENC",
+    "TCON", "TLEN", "TEXT", "TMED", "TOAL", "TOPE", "TIT2", "TRCK", "WXXX", "WOAF", "WOAR", "WOAS", "WORS",
+    "WPAY", "WPUB", "TYER"};
+static_assert(ElementIds[22] != nullptr);
+
+enum Element {
+    Album = 0,
+    Artist = 1,
+    BPM = 2,
+    Comment = 3,
+    Composer = 4,
+    Lyricist = 9,
+    SongTitle = 13,
+    Track = 14,
+    URL = 15,
+    URLAudio = 16,
+    URLArtist = 17,
+    URLAudioSource = 18,
+    URLInternetRadio = 19,
+    URLPayment = 20,
+    URLPublisher = 21,
+    Year = 22,
+};
+
+} // namespace
+
+QString clsMP3Infos::ID3_Elements(int myElement) const
+{
+    if (myElement < 0 || myElement > 22)
+        return {};
+    return m_colFrames.value(QString::fromLatin1(ElementIds[myElement])).text;
+}
+
+void clsMP3Infos::setID3_Elements(int myElement, const QString& strValue)
+{
+    if (myElement < 0 || myElement > 22)
+        return;
+    m_colFrames.insert(QString::fromLatin1(ElementIds[myElement]), {{}, detail::cleanFrameText(strValue)});
+}
+
+QString clsMP3Infos::element(int number) const
+{
+    return m_boolID3v2 ? ID3_Elements(number) : QString();
+}
+
+QString clsMP3Infos::v1Field(ID3v1Record::Field field) const
+{
+    return m_boolID3v1 ? detail::cleanString(m_recID3v1.field(field)) : QString();
+}
+
+QString clsMP3Infos::combined(const QString& v2, const QString& v1) const
+{
+    if (!m_boolID3v1 && !m_boolID3v2)
+        return {};
+    return v2.isEmpty() ? v1 : v2;
+}
+
+// clang-format off
+QString clsMP3Infos::ID3_Album() const { return combined(ID3_Album_v2(), ID3_Album_v1()); }
+void clsMP3Infos::setID3_Album(const QString& v) { setID3_Album_v2(v); setID3_Album_v1(v); }
+QString clsMP3Infos::ID3_Album_v1() const { return v1Field(Field::Album); }
+void clsMP3Infos::setID3_Album_v1(const QString& v) { m_recID3v1.setField(Field::Album, v); }
+QString clsMP3Infos::ID3_Album_v2() const { return element(Album); }
+void clsMP3Infos::setID3_Album_v2(const QString& v) { setID3_Elements(Album, v); }
+
+QString clsMP3Infos::ID3_Artist() const { return combined(ID3_Artist_v2(), ID3_Artist_v1()); }
+void clsMP3Infos::setID3_Artist(const QString& v) { setID3_Artist_v2(v); setID3_Artist_v1(v); }
+QString clsMP3Infos::ID3_Artist_v1() const { return v1Field(Field::Artist); }
+void clsMP3Infos::setID3_Artist_v1(const QString& v) { m_recID3v1.setField(Field::Artist, v); }
+QString clsMP3Infos::ID3_Artist_v2() const { return element(Artist); }
+void clsMP3Infos::setID3_Artist_v2(const QString& v) { setID3_Elements(Artist, v); }
+
+QString clsMP3Infos::ID3_BPM() const { return element(BPM); }
+void clsMP3Infos::setID3_BPM(const QString& v) { setID3_Elements(BPM, v); }
+
+QString clsMP3Infos::ID3_Comment() const { return combined(ID3_Comment_v2(), ID3_Comment_v1()); }
+void clsMP3Infos::setID3_Comment(const QString& v) { setID3_Comment_v2(v); setID3_Comment_v1(v); }
+QString clsMP3Infos::ID3_Comment_v1() const { return m_boolID3v1 ? m_recID3v1.comment() : QString(); }
+void clsMP3Infos::setID3_Comment_v1(const QString& v) { m_recID3v1.setField(Field::Comment, v); }
+QString clsMP3Infos::ID3_Comment_v2() const { return element(Comment); }
+void clsMP3Infos::setID3_Comment_v2(const QString& v) { setID3_Elements(Comment, v); }
+
+QString clsMP3Infos::ID3_Composer() const { return element(Composer); }
+void clsMP3Infos::setID3_Composer(const QString& v) { setID3_Elements(Composer, v); }
+QString clsMP3Infos::ID3_Lyricist() const { return element(Lyricist); }
+void clsMP3Infos::setID3_Lyricist(const QString& v) { setID3_Elements(Lyricist, v); }
+
+QString clsMP3Infos::ID3_SongTitle() const { return combined(ID3_SongTitle_v2(), ID3_SongTitle_v1()); }
+void clsMP3Infos::setID3_SongTitle(const QString& v) { setID3_SongTitle_v2(v); setID3_SongTitle_v1(v); }
+QString clsMP3Infos::ID3_SongTitle_v1() const { return v1Field(Field::Title); }
+void clsMP3Infos::setID3_SongTitle_v1(const QString& v) { m_recID3v1.setField(Field::Title, v); }
+QString clsMP3Infos::ID3_SongTitle_v2() const { return element(SongTitle); }
+void clsMP3Infos::setID3_SongTitle_v2(const QString& v) { setID3_Elements(SongTitle, v); }
+
+QString clsMP3Infos::ID3_Track_v1() const { return m_boolID3v1 ? m_recID3v1.track() : QString(); }
+void clsMP3Infos::setID3_Track_v1(const QString& v) { m_recID3v1.setTrack(v); }
+QString clsMP3Infos::ID3_Track_v2() const { return element(Track); }
+void clsMP3Infos::setID3_Track_v2(const QString& v) { setID3_Elements(Track, v); }
+
+QString clsMP3Infos::ID3_URL() const { return element(URL); }
+void clsMP3Infos::setID3_URL(const QString& v) { setID3_Elements(URL, v); }
+QString clsMP3Infos::ID3_URLArtist() const { return element(URLArtist); }
+void clsMP3Infos::setID3_URLArtist(const QString& v) { setID3_Elements(URLArtist, v); }
+QString clsMP3Infos::ID3_URLAudio() const { return element(URLAudio); }
+void clsMP3Infos::setID3_URLAudio(const QString& v) { setID3_Elements(URLAudio, v); }
+QString clsMP3Infos::ID3_URLAudioSource() const { return element(URLAudioSource); }
+void clsMP3Infos::setID3_URLAudioSource(const QString& v) { setID3_Elements(URLAudioSource, v); }
+QString clsMP3Infos::ID3_URLInternetRadio() const { return element(URLInternetRadio); }
+void clsMP3Infos::setID3_URLInternetRadio(const QString& v) { setID3_Elements(URLInternetRadio, v); }
+QString clsMP3Infos::ID3_URLPayment() const { return element(URLPayment); }
+void clsMP3Infos::setID3_URLPayment(const QString& v) { setID3_Elements(URLPayment, v); }
+QString clsMP3Infos::ID3_URLPublisher() const { return element(URLPublisher); }
+void clsMP3Infos::setID3_URLPublisher(const QString& v) { setID3_Elements(URLPublisher, v); }
+
+QString clsMP3Infos::ID3_Year() const { return combined(ID3_Year_v2(), ID3_Year_v1()); }
+void clsMP3Infos::setID3_Year(const QString& v) { setID3_Year_v2(v); setID3_Year_v1(v); }
+QString clsMP3Infos::ID3_Year_v1() const { return v1Field(Field::Year); }
+void clsMP3Infos::setID3_Year_v1(const QString& v) { m_recID3v1.setField(Field::Year, v); }
+QString clsMP3Infos::ID3_Year_v2() const { return element(Year); }
+void clsMP3Infos::setID3_Year_v2(const QString& v) { setID3_Elements(Year, v); }
+// clang-format on
+
+QString clsMP3Infos::ID3_Track() const
+{
+    if (!m_boolID3v1 && !m_boolID3v2)
+        return {};
+    // The track set through the frame table counts even without a tag in the file.
+    const QString v2 = ID3_Elements(Track);
+    return v2.isEmpty() ? ID3_Track_v1() : v2;
+}
+
+QString clsMP3Infos::ID3_Genre() const
+{
+    return combined(ID3_Genre_v2(), ID3_Genre_v1());
+}
+
+Result<void> clsMP3Infos::setID3_Genre(const QString& strValue)
+{
+    m_strGenreV2 = strValue;
+    return m_recID3v1.setGenre(strValue);
+}
+
+QString clsMP3Infos::ID3_Genre_v1() const
+{
+    return m_boolID3v1 ? QString::number(m_recID3v1.genre()) : QString();
+}
+
+Result<void> clsMP3Infos::setID3_Genre_v1(const QString& strValue)
+{
+    return m_recID3v1.setGenre(strValue);
+}
+
+QString clsMP3Infos::ID3_Genre_v2() const
+{
+    return m_boolID3v2 ? m_strGenreV2 : QString();
+}
+
+void clsMP3Infos::setID3_Genre_v2(const QString& strValue)
+{
+    m_strGenreV2 = strValue;
+}
+
+} // namespace kalvo

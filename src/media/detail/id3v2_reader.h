@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace kalvo::detail {
+
+// The 10-byte ID3v2 header (ID3v2.3 section 3.1).
+struct ID3v2Header final {
+    std::uint8_t major = 0;
+    std::uint8_t flags = 0;
+    // Bytes after the header, as the header states them.
+    qint64 size = 0;
+
+    bool unsynchronised() const { return (flags & 0x80) != 0; }
+    bool hasExtendedHeader() const { return (flags & 0x40) != 0; }
+    // ID3v2.4 section 3.4: a footer of 10 bytes follows the frames.
+    bool hasFooter() const { return major >= 4 && (flags & 0x10) != 0; }
+    // Header, frames, padding and footer: where the audio data begins.
+    qint64 totalLength() const { return 10 + size + (hasFooter() ? 10 : 0); }
+};
+
+// One entry of the frame table: the content of the frame as read (after undoing
+// unsynchronisation and dropping the grouping and length fields) and its plain text.
+// A value set by the program has text only.
+struct FrameEntry final {
+    QByteArray content;
+    QString text;
+};
+using FrameTable = QMap<QString, FrameEntry>;
+
+// Nothing unless `bytes` begins with a whole header whose identifier is "ID3" in exact case.
+std::optional<ID3v2Header> parseID3v2Header(QByteArrayView bytes);
+
+// Reads the frames of the tag body (the bytes after the header, at most `size`) into the
+// table; the first frame of an id with a text wins. `genre` takes the genre of the first
+// "TCON" frame read: the number in "(17)Rock", else the whole text.
+void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable& frames, QString& genre);
+
+// Bytes with every 0xFF 0x00 turned back into 0xFF (ID3v2.3 section 5).
+QByteArray removeUnsynchronisation(QByteArrayView bytes);
+
+} // namespace kalvo::detail
