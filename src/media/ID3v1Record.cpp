@@ -1,4 +1,5 @@
 #include "media/ID3v1Record.h"
+#include "app/text_helpers.h"
 
 #include <cmath>
 #include <optional>
@@ -90,7 +91,7 @@ bool ID3v1Record::hasTrack() const
 QString ID3v1Record::comment() const
 {
     const QString text = field(Field::Comment);
-    return detail::cleanString(hasTrack() ? text.first(28) : text);
+    return cleanString(hasTrack() ? text.first(28) : text);
 }
 
 QString ID3v1Record::track() const

@@ -1,5 +1,6 @@
 // The ID3 values of clsMP3Infos: the ID3v1 record's fields, the ID3v2 frame table by
 // element number, and the combined values that prefer the ID3v2 text.
+#include "app/text_helpers.h"
 #include "media/clsMP3Infos.h"
 
 #include <array>
@@ -60,7 +61,7 @@ QString clsMP3Infos::element(int number) const
 
 QString clsMP3Infos::v1Field(ID3v1Record::Field field) const
 {
-    return m_boolID3v1 ? detail::cleanString(m_recID3v1.field(field)) : QString();
+    return m_boolID3v1 ? cleanString(m_recID3v1.field(field)) : QString();
 }
 
 QString clsMP3Infos::combined(const QString& v2, const QString& v1) const

@@ -134,13 +134,6 @@ QString valueAfterDescription(QByteArrayView content, qsizetype descriptionStart
 
 } // namespace
 
-QString cleanString(const QString& text)
-{
-    QString t = trimBlanks(text);
-    t.remove(QChar(0));
-    return t;
-}
-
 QString cleanFrameText(const QString& text)
 {
     // A comment's language code is not removed here: only a comment has one, and its own

@@ -5,9 +5,6 @@
 
 namespace kalvo::detail {
 
-// Blanks trimmed at both ends, then every NUL removed (blanks before trailing NULs stay).
-QString cleanString(const QString& text);
-
 // Plain text of a frame content read one character per byte: blanks trimmed, leading
 // and trailing NULs and encoding bytes 0 and 1 removed, and a UTF-16 byte-order mark with
 // the NULs of the text after it dropped.
