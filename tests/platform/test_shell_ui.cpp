@@ -11,6 +11,7 @@
 #include "app/AppState.h"
 #include "platform/Prompt.h"
 #include "platform/path_list.h"
+#include "platform/ui/FilePropertiesDialog.h"
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/shell_services.h"
 #include "support/TestDir.h"
@@ -228,6 +229,22 @@ private slots:
         QCOMPARE(chooseColor(nullptr), 0x030201);
         whenShown("dlgChooseColor", [](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
         QCOMPARE(chooseColor(nullptr), -1);
+    }
+
+    void thePropertiesWindowListsTheFilesFacts()
+    {
+        test::TestDir dir;
+        const QString file = dir.createFile(
+            "report.txt", QByteArray(1234, 'x'), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+        QVERIFY(QFile::setPermissions(
+            file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        FilePropertiesDialog dialog(file);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Properties of report.txt"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblName")->text(), QStringLiteral("report.txt"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblFolder")->text(), QDir::cleanPath(dir.path()));
+        QCOMPARE(dialog.findChild<QLabel*>("lblSize")->text(), QStringLiteral("1,234 bytes"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblModified")->text(), QStringLiteral("2001-02-03 04:05:06"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblPermissions")->text(), QStringLiteral("rw-r--r--"));
     }
 
     void shellOpenReportsAMissingDocument()
