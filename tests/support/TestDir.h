@@ -28,6 +28,8 @@ public:
         QFile file(full);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(bytes);
+            // Buffered bytes written at close would stamp the file anew.
+            file.flush();
             if (mtime.isValid())
                 file.setFileTime(mtime, QFileDevice::FileModificationTime);
         }

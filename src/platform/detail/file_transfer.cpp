@@ -1,0 +1,283 @@
+#include "platform/detail/file_transfer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include "platform/file_system.h"
+
+namespace kalvo::detail {
+
+namespace {
+
+constexpr qsizetype CopyBufferSize = 1 << 20;
+constexpr int MaxFreeNameNumber = 9999;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+Error failure(ErrorCode code, const QString& path, const char* message)
+{
+    return Error {code, path, QString::fromUtf8(message)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Replaces an existing target by a finished copy or a moved file, in one atomic step.
+// Only ever called after the user agreed to replace that target.
+Result<void> renameReplacing(const QString& from, const QString& to)
+{
+    if (::renameat(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData()) != 0)
+        return errorFromErrno(errno, to);
+    return {};
+}
+
+Result<void> place(const QString& temporary, const QString& target, Placement placement)
+{
+    return placement == Placement::Replace ? renameReplacing(temporary, target)
+                                           : renameNoReplace(temporary, target);
+}
+
+Result<void> writeAll(int fd, const char* data, qsizetype size, const QString& target)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return errorFromErrno(written < 0 ? errno : ENOSPC, target);
+        data += written;
+        size -= written;
+    }
+    return {};
+}
+
+Result<qint64> copyData(int in, int out, const QString& source, const QString& target)
+{
+    QByteArray buffer(CopyBufferSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errorFromErrno(errno, source);
+        if (got == 0)
+            return total;
+        if (auto written = writeAll(out, buffer.constData(), got, target); !written)
+            return written.error();
+        total += got;
+    }
+}
+
+// Opens the source without following a link and without blocking, and makes sure it is a
+// regular file before a byte is read.
+Result<int> openRegularSource(const QString& source, struct stat& info)
+{
+    const int fd = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errorFromErrno(errno, source);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failure(ErrorCode::PathAccess, source, "The item is not a regular file");
+    }
+    return fd;
+}
+
+Result<void> copyRegularFile(const QString& source, const QString& target, Placement placement)
+{
+    struct stat info { };
+    auto opened = openRegularSource(source, info);
+    if (!opened)
+        return opened.error();
+    FileDescriptor in(*opened);
+
+    QTemporaryFile temporary(parentFolder(target) + QStringLiteral("/.kalvo-copy-XXXXXX"));
+    if (!temporary.open())
+        return Error {ErrorCode::PathAccess, target, temporary.errorString()};
+    const int out = temporary.handle();
+    auto copied = copyData(in.get(), out, source, target);
+    if (!copied)
+        return copied.error();
+    struct stat after { };
+    if (::fstat(in.get(), &after) != 0 || *copied != after.st_size)
+        return failure(ErrorCode::Other, source, "The file changed while it was copied");
+
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+        return errorFromErrno(errno, target);
+    if (auto placed = place(temporary.fileName(), target, placement); !placed)
+        return placed;
+    temporary.setAutoRemove(false);
+    return {};
+}
+
+Result<QByteArray> readLinkText(const QString& path)
+{
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(encoded(path).constData(), text.data(), size_t(text.size()));
+    if (length < 0)
+        return errorFromErrno(errno, path);
+    text.truncate(length);
+    return text;
+}
+
+Result<void> copyLink(const QString& source, const QString& target, Placement placement)
+{
+    auto text = readLinkText(source);
+    if (!text)
+        return text.error();
+    const QString folder = parentFolder(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temporary = folder + QStringLiteral("/.kalvo-link-")
+            + QString::number(QRandomGenerator::global()->generate(), 36);
+        if (::symlink(text->constData(), encoded(temporary).constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errorFromErrno(errno, target);
+        }
+        auto placed = place(temporary, target, placement);
+        if (!placed)
+            ::unlink(encoded(temporary).constData());
+        return placed;
+    }
+    return failure(ErrorCode::Other, target, "No temporary name is free");
+}
+
+} // namespace
+
+EntryInfo inspectEntry(const QString& path)
+{
+    struct stat info { };
+    if (path.isEmpty() || ::lstat(encoded(path).constData(), &info) != 0)
+        return {};
+    EntryType type = EntryType::Special;
+    if (S_ISREG(info.st_mode))
+        type = EntryType::File;
+    else if (S_ISDIR(info.st_mode))
+        type = EntryType::Folder;
+    else if (S_ISLNK(info.st_mode))
+        type = EntryType::Link;
+    return EntryInfo {type, info.st_dev, info.st_ino, qint64(info.st_size)};
+}
+
+bool isSameEntry(const EntryInfo& a, const EntryInfo& b)
+{
+    return a.type != EntryType::Missing && a.device == b.device && a.inode == b.inode;
+}
+
+std::optional<dev_t> folderDevice(const QString& path)
+{
+    struct stat info { };
+    if (::stat(encoded(parentFolder(path)).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
+}
+
+Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement)
+{
+    if (inspectEntry(source).type == EntryType::Link)
+        return copyLink(source, target, placement);
+    return copyRegularFile(source, target, placement);
+}
+
+Result<void> renameEntry(const QString& source, const QString& target, Placement placement)
+{
+    return place(source, target, placement);
+}
+
+Result<void> removeMovedSource(const QString& source, const QString& target)
+{
+    const EntryInfo from = inspectEntry(source);
+    const EntryInfo to = inspectEntry(target);
+    bool complete = from.type == to.type && from.size == to.size;
+    if (complete && from.type == EntryType::Link) {
+        auto a = readLinkText(source);
+        auto b = readLinkText(target);
+        complete = a && b && *a == *b;
+    }
+    if (!complete)
+        return failure(ErrorCode::Other, target, "The copy is not complete; the source was kept");
+    if (::unlink(encoded(source).constData()) != 0)
+        return errorFromErrno(errno, source);
+    return {};
+}
+
+Result<void> makeFolder(const QString& path)
+{
+    if (::mkdir(encoded(path).constData(), 0777) != 0)
+        return errorFromErrno(errno, path);
+    return {};
+}
+
+void copyFolderAttributes(const QString& source, const QString& target)
+{
+    struct stat info { };
+    if (::lstat(encoded(source).constData(), &info) != 0)
+        return;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::chmod(encoded(target).constData(), info.st_mode & 0777);
+    ::utimensat(AT_FDCWD, encoded(target).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void removeEmptyFolder(const QString& path)
+{
+    ::rmdir(encoded(path).constData());
+}
+
+Result<QString> freeName(const QString& target)
+{
+    const QString folder = parentFolder(target);
+    const QString name = entryName(target);
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int number = 2; number <= MaxFreeNameNumber; ++number) {
+        const QString candidate
+            = folder + u'/' + stem + QStringLiteral(" (") + QString::number(number) + u')' + extension;
+        if (inspectEntry(candidate).type == EntryType::Missing)
+            return candidate;
+    }
+    return failure(ErrorCode::TargetExists, target, "No free name is left");
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString entryName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace kalvo::detail
