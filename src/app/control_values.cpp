@@ -43,6 +43,17 @@ void setTextOf(QObject* control, const QString& text)
         plain->setPlainText(text);
 }
 
+// Stored check values: 0 unchecked, 1 checked, 2 greyed.
+int checkValue(Qt::CheckState state)
+{
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
+
+Qt::CheckState checkState(int value)
+{
+    return value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
 const QAbstractSlider* verticalSlider(const QObject* control)
 {
     const auto* slider = qobject_cast<const QAbstractSlider*>(control);
@@ -58,7 +69,7 @@ QString storedValue(const ControlEntry& entry)
     case ControlKind::OptionButton:
         return static_cast<const QRadioButton*>(control)->isChecked() ? QStringLiteral("-1") : QString();
     case ControlKind::CheckBox:
-        return QString::number(static_cast<int>(static_cast<const QCheckBox*>(control)->checkState()));
+        return QString::number(checkValue(static_cast<const QCheckBox*>(control)->checkState()));
     case ControlKind::ScrollBar: {
         const QAbstractSlider* slider = verticalSlider(control);
         return slider ? QString::number(slider->value()) : QString();
@@ -87,8 +98,13 @@ void restoreNumber(const ControlEntry& entry, std::int32_t value)
         static_cast<QRadioButton*>(control)->setChecked(value != 0);
         break;
     case ControlKind::CheckBox:
-        if (inRange(value, Qt::Unchecked, Qt::Checked))
-            static_cast<QCheckBox*>(control)->setCheckState(static_cast<Qt::CheckState>(value));
+        if (auto* box = static_cast<QCheckBox*>(control); inRange(value, 0, 2)) {
+            const Qt::CheckState state = checkState(value);
+            // A greyed value is a state every check box can show.
+            if (state == Qt::PartiallyChecked)
+                box->setTristate(true);
+            box->setCheckState(state);
+        }
         break;
     case ControlKind::ScrollBar:
         if (auto* slider = qobject_cast<QAbstractSlider*>(control);
