@@ -21,8 +21,8 @@ bool fillList(QWidget* list, const QString& items, int index)
     if (auto* combo = qobject_cast<QComboBox*>(list)) {
         combo->clear();
         combo->addItems(entries);
-        if (index != -1)
-            combo->setCurrentIndex(row < combo->count() ? row : -1);
+        // A combo box chooses its first item when it is filled; the cleared one had none.
+        combo->setCurrentIndex(index != -1 && row < combo->count() ? row : -1);
     } else if (auto* box = qobject_cast<QListWidget*>(list)) {
         box->clear();
         box->addItems(entries);
