@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -47,7 +48,8 @@ ControlKind ControlRegistry::kindOf(const QObject* control)
         return ControlKind::TabStrip;
     if (qobject_cast<const QGroupBox*>(control) || qobject_cast<const QFrame*>(control))
         return ControlKind::Frame;
-    if (qobject_cast<const QAction*>(control))
+    // A menu with items of its own is a menu item of the menu bar or of another menu.
+    if (qobject_cast<const QAction*>(control) || qobject_cast<const QMenu*>(control))
         return ControlKind::MenuItem;
     return ControlKind::Other;
 }

@@ -1,0 +1,124 @@
+#include "app/language.h"
+
+#include <algorithm>
+
+#include <QDir>
+
+#include "app/AppState.h"
+#include "app/product.h"
+#include "app/program_exit.h"
+#include "app/replace_text.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "platform/file_system.h"
+
+namespace kalvo {
+
+QString fillPlaceholderList(const QString& text, const QStringList& values)
+{
+    QString result = text;
+    for (qsizetype n = 0; n < values.size(); ++n)
+        result = replaceText(result, u'%' + QString::number(n + 1), values[n], 1, ReplaceAll, 0);
+    return result;
+}
+
+QString getLngTextList(const QString& section, const QString& key, const QStringList& values)
+{
+    const QString& file = appState().strLngFile;
+    if (file.isEmpty())
+        return {};
+    return fillPlaceholderList(readIniString(section, key, file), values);
+}
+
+QStringList listLanguageFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    // QDir's name filters ignore case; the extension must be in lower case.
+    names.removeIf([](const QString& name) { return !name.endsWith(u".lng", Qt::CaseSensitive); });
+    std::sort(names.begin(), names.end());
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (fileExists(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+QString noLanguageFileTitle()
+{
+    return QStringLiteral("Fehler/Error");
+}
+
+QString noLanguageFileText()
+{
+    const QString product = ProductName.toString();
+    return QStringLiteral(
+               "Es wurden keine Sprachdateien im Programmverzeichnis gefunden. Bitte installieren Sie ")
+        + product
+        + QStringLiteral(" erneut.\n\nNo language files found in the application directory. Please install ")
+        + product + QStringLiteral(" again.");
+}
+
+namespace {
+
+QString displayName(const QString& languageFile)
+{
+    return readIniString(QStringLiteral("Main"), QStringLiteral("lngname"), languageFile);
+}
+
+QString fileMatchingSettings(const QStringList& files)
+{
+    const QString wanted = Settings::languageName().toLower();
+    for (const QString& file : files) {
+        if (displayName(file).toLower() == wanted)
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+bool selectLanguageFile()
+{
+    const QStringList files = listLanguageFiles(appState().strAppPath);
+    if (files.isEmpty()) {
+        prompts().ask(PromptRequest {noLanguageFileText(), noLanguageFileTitle(), PromptButtons::Ok,
+            PromptIcon::Critical, PromptAnswer::Ok});
+        endProgram(1);
+        return false;
+    }
+    if (files.size() == 1) {
+        appState().strLngFile = files.front();
+        return true;
+    }
+    QString chosen = fileMatchingSettings(files);
+    if (chosen.isEmpty()) {
+        // The first language is taken and remembered, as the options dialog does when it
+        // opens on it; a failed write only means the same choice is made next time.
+        chosen = files.front();
+        (void)Settings::setLanguageName(displayName(chosen));
+    }
+    appState().strLngFile = chosen;
+    return true;
+}
+
+QString promptButtonCaption(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return getLngText(QStringLiteral("Buttons"), QStringLiteral("PromptOK"));
+    case PromptAnswer::Cancel:
+        return getLngText(QStringLiteral("Buttons"), QStringLiteral("PromptCancel"));
+    case PromptAnswer::Yes:
+        return getLngText(QStringLiteral("Buttons"), QStringLiteral("PromptYes"));
+    case PromptAnswer::No:
+        return getLngText(QStringLiteral("Buttons"), QStringLiteral("PromptNo"));
+    }
+    return {};
+}
+
+} // namespace kalvo

@@ -1,0 +1,120 @@
+#include "platform/ui/WidgetPrompt.h"
+
+#include <vector>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kalvo {
+
+namespace {
+
+std::vector<PromptAnswer> answersOf(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return {PromptAnswer::Ok};
+    case PromptButtons::OkCancel:
+        return {PromptAnswer::Ok, PromptAnswer::Cancel};
+    case PromptButtons::YesNo:
+        return {PromptAnswer::Yes, PromptAnswer::No};
+    case PromptButtons::YesNoCancel:
+        return {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel};
+    }
+    return {PromptAnswer::Ok};
+}
+
+QMessageBox::StandardButton standardButton(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon messageIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The answer that closing the box without a button gives: Cancel where there is one, the
+// only button of a plain message, else the default answer.
+PromptAnswer closingAnswer(const PromptRequest& request, const std::vector<PromptAnswer>& answers)
+{
+    for (const PromptAnswer answer : answers) {
+        if (answer == PromptAnswer::Cancel)
+            return answer;
+    }
+    return answers.size() == 1 ? answers.front() : request.defaultAnswer;
+}
+
+} // namespace
+
+WidgetPrompt::WidgetPrompt(CaptionSource captions)
+    : m_captions(std::move(captions))
+{ }
+
+QString WidgetPrompt::caption(PromptAnswer answer) const
+{
+    return m_captions ? m_captions(answer) : QString();
+}
+
+PromptAnswer WidgetPrompt::ask(const PromptRequest& request)
+{
+    QMessageBox box(messageIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
+        QApplication::activeWindow());
+    const std::vector<PromptAnswer> answers = answersOf(request.buttons);
+    std::vector<std::pair<QAbstractButton*, PromptAnswer>> buttons;
+    for (const PromptAnswer answer : answers) {
+        QPushButton* button = box.addButton(standardButton(answer));
+        if (const QString text = caption(answer); !text.isEmpty())
+            button->setText(text);
+        if (answer == request.defaultAnswer)
+            box.setDefaultButton(button);
+        buttons.emplace_back(button, answer);
+    }
+    box.exec();
+    for (const auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    return closingAnswer(request, answers);
+}
+
+std::optional<QString> WidgetPrompt::input(const QString& text, const QString& title, const QString& proposal)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextValue(proposal);
+    if (const QString ok = caption(PromptAnswer::Ok); !ok.isEmpty())
+        dialog.setOkButtonText(ok);
+    if (const QString cancel = caption(PromptAnswer::Cancel); !cancel.isEmpty())
+        dialog.setCancelButtonText(cancel);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+} // namespace kalvo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/Prompt.h"
+
+class QWidget;
+
+namespace kalvo {
+
+// The prompt service of the running program: message boxes and input boxes over the
+// active window, with button captions from the language file.
+class WidgetPrompt final : public PromptService {
+public:
+    // The caption of each button; an empty caption (no language file yet) keeps the
+    // desktop's own.
+    using CaptionSource = std::function<QString(PromptAnswer)>;
+
+    explicit WidgetPrompt(CaptionSource captions);
+
+    PromptAnswer ask(const PromptRequest& request) override;
+    std::optional<QString> input(const QString& text, const QString& title, const QString& proposal) override;
+
+private:
+    QString caption(PromptAnswer answer) const;
+
+    CaptionSource m_captions;
+};
+
+} // namespace kalvo

@@ -1,0 +1,111 @@
+#include <functional>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/ui/WidgetPrompt.h"
+
+using namespace kalvo;
+
+namespace {
+
+QString germanCaption(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QStringLiteral("Gut");
+    case PromptAnswer::Cancel:
+        return QStringLiteral("Abbrechen");
+    case PromptAnswer::Yes:
+        return QStringLiteral("&Ja");
+    case PromptAnswer::No:
+        return QString(); // missing: the desktop's own caption stays
+    }
+    return {};
+}
+
+// Runs `act` on the modal window once it is shown.
+void whenShown(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        act(modal);
+    });
+}
+
+QStringList buttonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts.append(button->text());
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class TestWidgetPrompt final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void asksWithLanguageCaptionsAndTheRequestedDefault()
+    {
+        WidgetPrompt prompt(germanCaption);
+        QStringList texts;
+        QString defaultText;
+        QString title;
+        whenShown([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            texts = buttonTexts(box);
+            defaultText = box->defaultButton()->text();
+            title = box->windowTitle();
+            box->button(QMessageBox::Yes)->click();
+        });
+        const PromptAnswer answer = prompt.ask({"Stop the recording?", "Script", PromptButtons::YesNoCancel,
+            PromptIcon::Question, PromptAnswer::Cancel});
+        QCOMPARE(answer, PromptAnswer::Yes);
+        QCOMPARE(title, QString("Script"));
+        QCOMPARE(defaultText, QString("Abbrechen"));
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(texts.contains("&Ja") && texts.contains("Abbrechen"));
+        QVERIFY(!texts.contains(QString()));
+    }
+
+    void answersCancelWhenTheBoxIsClosedByEscape()
+    {
+        WidgetPrompt prompt(germanCaption);
+        whenShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(prompt.ask({"Go on?", "", PromptButtons::OkCancel, PromptIcon::None, PromptAnswer::Ok}),
+            PromptAnswer::Cancel);
+    }
+
+    void returnsTheEnteredTextOrNothing()
+    {
+        WidgetPrompt prompt(germanCaption);
+        QString proposal;
+        whenShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(dialog);
+            proposal = dialog->textValue();
+            QCOMPARE(dialog->okButtonText(), QString("Gut"));
+            dialog->setTextValue("My script");
+            dialog->accept();
+        });
+        QCOMPARE(
+            prompt.input("Name of the script:", "Script", "2024-05-04"), std::optional<QString>("My script"));
+        QCOMPARE(proposal, QString("2024-05-04"));
+
+        whenShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QCOMPARE(prompt.input("Name:", "Script", "x"), std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestWidgetPrompt)
+#include "test_widget_prompt.moc"
