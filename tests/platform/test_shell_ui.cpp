@@ -74,7 +74,7 @@ class TestShellUi final : public QObject {
 private slots:
     void initTestCase()
     {
-        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/lng-parts/shell.en.lng");
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
         setPromptService(&m_prompt);
     }
     void init()
