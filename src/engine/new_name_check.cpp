@@ -11,8 +11,16 @@ namespace {
 
 long nameLimit(const QString& folder)
 {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? limit : NAME_MAX;
+    // A run checks every row of a folder in turn; asking the file system once per folder
+    // keeps a system call off every row.
+    thread_local QString lastFolder;
+    thread_local long lastLimit = NAME_MAX;
+    if (folder.isEmpty() || folder != lastFolder) {
+        const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+        lastFolder = folder;
+        lastLimit = limit > 0 ? limit : NAME_MAX;
+    }
+    return lastLimit;
 }
 
 Error refused(const QString& folder, const QString& name, const char* why)
