@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "platform/Prompt.h"
 
@@ -13,6 +15,7 @@ namespace kalvo::test {
 // A prompt service for tests: answers questions and input boxes from lists given in
 // advance and records every request. A question beyond the list gets its default answer,
 // an input box beyond the list is cancelled; both are still recorded, so tests see them.
+// Installed for its lifetime.
 class ScriptedPrompt final : public PromptService {
 public:
     struct Input {
@@ -21,8 +24,11 @@ public:
         QString proposal;
     };
 
-    // Installs itself for its lifetime.
-    ScriptedPrompt() { setPromptService(this); }
+    explicit ScriptedPrompt(QList<PromptAnswer> answers = {})
+        : m_answers(answers.begin(), answers.end())
+    {
+        setPromptService(this);
+    }
     ~ScriptedPrompt() override { setPromptService(nullptr); }
     ScriptedPrompt(const ScriptedPrompt&) = delete;
     ScriptedPrompt& operator=(const ScriptedPrompt&) = delete;
@@ -48,6 +54,15 @@ public:
         std::optional<QString> next = m_inputs.front();
         m_inputs.pop_front();
         return next;
+    }
+
+    const std::vector<PromptRequest>& requests() const { return asked; }
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const PromptRequest& request : asked)
+            texts.push_back(request.text);
+        return texts;
     }
 
     std::vector<PromptRequest> asked;

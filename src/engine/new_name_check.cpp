@@ -1,0 +1,46 @@
+#include "engine/new_name_check.h"
+
+#include <climits>
+#include <unistd.h>
+
+#include <QFile>
+
+namespace kalvo {
+
+namespace {
+
+long nameLimit(const QString& folder)
+{
+    // A run checks every row of a folder in turn; asking the file system once per folder
+    // keeps a system call off every row.
+    thread_local QString lastFolder;
+    thread_local long lastLimit = NAME_MAX;
+    if (folder.isEmpty() || folder != lastFolder) {
+        const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+        lastFolder = folder;
+        lastLimit = limit > 0 ? limit : NAME_MAX;
+    }
+    return lastLimit;
+}
+
+Error refused(const QString& folder, const QString& name, const char* why)
+{
+    return Error {ErrorCode::PathAccess, folder + name, QString::fromLatin1(why)};
+}
+
+} // namespace
+
+Result<void> checkNewName(const QString& folder, const QString& name)
+{
+    if (name.isEmpty())
+        return refused(folder, name, "The new name is empty");
+    if (name == u"." || name == u"..")
+        return refused(folder, name, "The new name names a folder");
+    if (name.contains(u'/') || name.contains(QChar(u'\0')))
+        return refused(folder, name, "The new name holds a path separator or a NUL character");
+    if (QFile::encodeName(name).size() > nameLimit(folder))
+        return refused(folder, name, "The new name is longer than the file system allows");
+    return {};
+}
+
+} // namespace kalvo

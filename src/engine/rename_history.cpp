@@ -1,0 +1,240 @@
+#include "engine/rename_history.h"
+
+#include <algorithm>
+
+#include <QFile>
+
+#include "app/AppState.h"
+#include "app/folder_path.h"
+#include "app/text_helpers.h"
+#include "engine/new_name_check.h"
+#include "platform/Prompt.h"
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr QChar FieldSeparator = u'"';
+constexpr QChar EscapeMark = u'|';
+
+bool needsEscape(QChar c)
+{
+    return c == FieldSeparator || c == EscapeMark || c == u'\r' || c == u'\n';
+}
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    return -1;
+}
+
+// A folder and names that name one file of that folder and nothing else: the folder is
+// absolute (a relative one would depend on where the program was started) and neither
+// name can climb out of it.
+bool namesOneFile(const HistoryEntry& entry)
+{
+    return entry.folder.startsWith(u'/') && checkNewName(entry.folder, entry.oldName).ok()
+        && checkNewName(entry.folder, entry.newName).ok();
+}
+
+bool askYesNo(const MessageTextLookup& lookup, const QString& key)
+{
+    PromptRequest request;
+    request.text = messageText(lookup, key).replace(QStringLiteral("%1"), QStringLiteral("\n\n"));
+    request.title = messageText(lookup, QStringLiteral("msgCapAttention"));
+    request.buttons = PromptButtons::YesNo;
+    request.icon = PromptIcon::Warning;
+    request.defaultAnswer = PromptAnswer::No;
+    return prompts().ask(request) == PromptAnswer::Yes;
+}
+
+} // namespace
+
+QString historyFilePath()
+{
+    const QString& data = appState().strDataPath;
+    return data.isEmpty() ? QString() : addBackslash(data) + QStringLiteral("renamed.zqp");
+}
+
+QString encodeHistoryField(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), needsEscape))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (needsEscape(c))
+            result += EscapeMark + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString decodeHistoryField(const QString& text)
+{
+    if (!text.contains(EscapeMark))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == EscapeMark && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
+            && hexValue(text[i + 2]) >= 0) {
+            result += QChar(char16_t(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+            continue;
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+QString historyLine(
+    const QString& stamp, const QString& folder, const QString& oldName, const QString& newName)
+{
+    return stamp + FieldSeparator + encodeHistoryField(folder) + FieldSeparator + encodeHistoryField(oldName)
+        + FieldSeparator + encodeHistoryField(newName);
+}
+
+QString HistoryEntry::columnText(int column) const
+{
+    switch (column) {
+    case 0:
+        return formatTimeStamp(stamp);
+    case 1:
+        return folder;
+    case 2:
+        return oldName;
+    case 3:
+        return newName;
+    default:
+        return QString();
+    }
+}
+
+HistoryEntry parseHistoryLine(const QString& line)
+{
+    const QStringList fields = line.split(FieldSeparator);
+    HistoryEntry entry;
+    entry.stamp = fields.value(0);
+    entry.folder = decodeHistoryField(fields.value(1));
+    entry.oldName = decodeHistoryField(fields.value(2));
+    entry.newName = decodeHistoryField(fields.value(3));
+    entry.complete = fields.size() >= 4;
+    if (!entry.complete)
+        entry.rawLine = line;
+    entry.fileFound
+        = entry.complete && namesOneFile(entry) && fileExists(addBackslash(entry.folder) + entry.newName);
+    return entry;
+}
+
+QList<HistoryEntry> loadHistoryData(const QString& path)
+{
+    QList<HistoryEntry> entries;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return entries;
+    // Each line is decoded on its own: a history written by a Windows tool and continued by
+    // Kalvo holds lines of both encodings.
+    QByteArray bytes = file.readAll();
+    for (QByteArray& line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            entries.push_back(parseHistoryLine(decodeText(line)));
+    }
+    return entries;
+}
+
+Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
+{
+    if (path.isEmpty())
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (const HistoryEntry& entry : entries) {
+        lines.push_back(entry.complete ? historyLine(entry.stamp, entry.folder, entry.oldName, entry.newName)
+                                       : entry.rawLine);
+    }
+    return writeTextLines(path, lines);
+}
+
+void HistorySort::clickColumn(int clicked)
+{
+    if (clicked == column) {
+        order = order == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
+    } else {
+        column = clicked;
+        order = SortOrder::Ascending;
+    }
+}
+
+void HistorySort::apply(QList<HistoryEntry>& entries) const
+{
+    std::stable_sort(entries.begin(), entries.end(), [this](const HistoryEntry& a, const HistoryEntry& b) {
+        const int compared
+            = QString::compare(a.columnText(column), b.columnText(column), Qt::CaseInsensitive);
+        return order == SortOrder::Ascending ? compared < 0 : compared > 0;
+    });
+}
+
+QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup& lookup)
+{
+    return failureMessage(
+        failure, messageText(lookup, failure.messageKey()), QStringLiteral("\n\nSystem text: "));
+}
+
+HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path,
+    const RenameFunction& rename, const MessageTextLookup& lookup)
+{
+    HistoryReport report;
+    if (!askYesNo(lookup, QStringLiteral("MsgText18")))
+        return report;
+    report.confirmed = true;
+    QString lastSource;
+    QString lastTarget;
+    for (qsizetype i = 0; i < entries.size();) {
+        const HistoryEntry& entry = entries[i];
+        if (!entry.selected || !entry.canUndo()) {
+            ++i;
+            continue;
+        }
+        lastSource = addBackslash(entry.folder) + entry.newName;
+        lastTarget = addBackslash(entry.folder) + entry.oldName;
+        const Result<void> renamed = namesOneFile(entry)
+            ? rename(lastSource, lastTarget)
+            : Result<void>(
+                Error {ErrorCode::PathAccess, lastTarget, QStringLiteral("The name is not valid")});
+        if (renamed.ok()) {
+            entries.removeAt(i);
+            ++report.undone;
+            continue;
+        }
+        report.failures.push_back({renamed.error().code, lastSource, lastTarget, renamed.error().message});
+        ++i;
+    }
+    if (const Result<void> written = writeHistoryData(entries, path); !written.ok())
+        report.failures.push_back({written.error().code, lastSource, lastTarget, written.error().message});
+    return report;
+}
+
+HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, const MessageTextLookup& lookup)
+{
+    HistoryReport report;
+    if (!askYesNo(lookup, QStringLiteral("MsgText19")))
+        return report;
+    report.confirmed = true;
+    entries.clear();
+    if (const Result<void> written = writeHistoryData(entries, path); !written.ok())
+        report.failures.push_back({written.error().code, QString(), QString(), written.error().message});
+    return report;
+}
+
+} // namespace kalvo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+
+#include "engine/rename_report.h"
+#include "mainwindow/FileListStore.h"
+#include "support/TestDir.h"
+
+namespace kalvo::test {
+
+// Files whose content is their name, listed in a store. A spec "a>b" lists file a with the
+// new name b; "a" lists a unchanged.
+inline void listFiles(const TestDir& dir, FileListStore& store, const QStringList& specs)
+{
+    for (const QString& spec : specs) {
+        const QString oldName = spec.section(u'>', 0, 0);
+        FileRow row(dir.path() + oldName, dir.path(), oldName);
+        row.setNewName(spec.contains(u'>') ? spec.section(u'>', 1) : oldName);
+        store.appendRow(std::move(row));
+    }
+}
+
+inline void createFiles(const TestDir& dir, const QStringList& names)
+{
+    for (const QString& name : names)
+        dir.createFile(name, name.toUtf8());
+}
+
+// Every entry of the folder as "name=content" (folders as "name/").
+inline QStringList diskState(const TestDir& dir)
+{
+    QStringList state;
+    for (const QString& name : dir.entries()) {
+        if (QFileInfo(dir.filePath(name)).isDir())
+            state.push_back(name + u'/');
+        else
+            state.push_back(name + u'=' + QString::fromUtf8(dir.read(name)));
+    }
+    state.sort();
+    return state;
+}
+
+inline QStringList failureKeys(const RenameReport& report)
+{
+    QStringList keys;
+    for (const RenameFailure& failure : report.failures)
+        keys.push_back(failure.messageKey());
+    return keys;
+}
+
+// A rename that fails on chosen calls (1-based) with a path or access error, as a disk that
+// fails part-way would, and otherwise renames for real.
+class FailingRename final {
+public:
+    explicit FailingRename(QList<int> failingCalls)
+        : m_failing(std::move(failingCalls))
+    { }
+
+    RenameFunction function()
+    {
+        return [this](const QString& from, const QString& to) -> Result<void> {
+            ++m_calls;
+            if (m_failing.contains(m_calls))
+                return Error {ErrorCode::PathAccess, from, QStringLiteral("Simulated failure")};
+            return defaultRenameFunction()(from, to);
+        };
+    }
+    int calls() const { return m_calls; }
+
+private:
+    QList<int> m_failing;
+    int m_calls = 0;
+};
+
+} // namespace kalvo::test

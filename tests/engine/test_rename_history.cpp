@@ -1,0 +1,240 @@
+#include <QTest>
+
+#include "app/AppState.h"
+#include "engine/RenameFixture.h"
+#include "engine/rename_history.h"
+#include "platform/file_system.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TableRow.h"
+
+using namespace kalvo;
+using test::addRow;
+
+namespace {
+
+QByteArray line(const QString& folder, const QString& oldName, const QString& newName)
+{
+    return historyLine("20240102030405", folder, oldName, newName).toUtf8() + "\r\n";
+}
+
+QStringList undoneNames(const QList<HistoryEntry>& entries)
+{
+    QStringList names;
+    for (const HistoryEntry& entry : entries)
+        names.push_back(entry.complete ? entry.oldName + u'>' + entry.newName : entry.rawLine);
+    return names;
+}
+
+} // namespace
+
+class TestRenameHistory final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        appState().strDataPath = m_data.path();
+        QFile::remove(historyFilePath());
+    }
+
+    void fieldsCarryEveryNameTheRunAccepts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("encoded");
+        addRow("plain/unchanged", QStringLiteral("photo 1.jpg"), QStringLiteral("photo 1.jpg"));
+        addRow("quote/escaped", QStringLiteral("say \"hi\".txt"), QStringLiteral("say |22hi|22.txt"));
+        addRow("line breaks/escaped", QStringLiteral("a\r\nb"), QStringLiteral("a|0D|0Ab"));
+        addRow("bar/escaped itself", QStringLiteral("a|22"), QStringLiteral("a|7C22"));
+        addRow("other/non-Latin kept", QStringLiteral("Ärger ✓"), QStringLiteral("Ärger ✓"));
+    }
+    void fieldsCarryEveryNameTheRunAccepts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, encoded);
+        QCOMPARE(encodeHistoryField(name), encoded);
+        QCOMPARE(decodeHistoryField(encoded), name);
+        const HistoryEntry entry = parseHistoryLine(historyLine("20240102030405", "/f/", name, name + u'"'));
+        QVERIFY(entry.complete);
+        QCOMPARE(entry.oldName, name);
+        QCOMPARE(entry.newName, name + u'"');
+    }
+
+    void linesOfThePlainFormatReadAsTheyStand()
+    {
+        const HistoryEntry entry
+            = parseHistoryLine(QStringLiteral("20231231235959\"C:\\Pics\\\"a|b.jpg\"b|zz"));
+        QCOMPARE(entry.stamp, QStringLiteral("20231231235959"));
+        QCOMPARE(entry.folder, QStringLiteral("C:\\Pics\\"));
+        QCOMPARE(entry.oldName, QStringLiteral("a|b.jpg"));
+        QCOMPARE(entry.newName, QStringLiteral("b|zz"));
+        QCOMPARE(entry.columnText(0), QStringLiteral("2023-12-31, 23:59:59"));
+        QVERIFY(!entry.canUndo());
+    }
+
+    void shortLinesAreShownNeverUndoneAndKeptAsTheyAre()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"new"});
+        QByteArray bytes = "20200101000000\"" + dir.path().toUtf8() + "\"old\r\n";
+        bytes += "\r\n";
+        bytes += line(dir.path(), "old", "new");
+        bytes += "broken line \xE9\r\n";
+        QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
+
+        QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), 3);
+        QVERIFY(!entries[0].complete && !entries[0].canUndo());
+        QVERIFY(entries[1].complete && entries[1].canUndo());
+        // A line that is not UTF-8 reads as Windows-1252 beside UTF-8 lines.
+        QCOMPARE(entries[2].rawLine, QStringLiteral("broken line é"));
+
+        for (HistoryEntry& entry : entries)
+            entry.selected = true;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        const HistoryReport report = undoSelectedRenamings(entries);
+        QCOMPARE(report.undone, 1);
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(test::diskState(dir), QStringList {"old=new"});
+        QCOMPARE(undoneNames(loadHistoryData()),
+            (QStringList {"20200101000000\"" + dir.path() + "\"old", "broken line é"}));
+    }
+
+    void undoRenamesSelectedFoundEntriesBackAndKeepsTheRest()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"b", "d", "f", "x", "h\"q"});
+        const QByteArray bytes = line(dir.path(), "a", "b") + line(dir.path(), "c", "d")
+            + line(dir.path(), "e", "gone") + line(dir.path(), "x", "f") + line(dir.path(), "g", "h\"q");
+        QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
+        QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), 5);
+        QVERIFY(!entries[2].fileFound);
+        for (const int i : {0, 2, 3, 4})
+            entries[i].selected = true;
+
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        const HistoryReport report = undoSelectedRenamings(entries);
+
+        QCOMPARE(prompt.askedTexts(), QStringList {"MsgText18"});
+        QCOMPARE(prompt.requests().first().defaultAnswer, PromptAnswer::No);
+        QCOMPARE(report.undone, 2);
+        // x exists again: the rename back is refused and nothing is replaced.
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().messageKey(), QStringLiteral("MsgText05"));
+        QCOMPARE(report.failures.first().source, dir.path() + "f");
+        QCOMPARE(undoneNames(entries), (QStringList {"c>d", "e>gone", "x>f"}));
+        QCOMPARE(undoneNames(loadHistoryData()), undoneNames(entries));
+        QCOMPARE(test::diskState(dir), (QStringList {"a=b", "d=d", "f=f", "g=h\"q", "x=x"}));
+    }
+
+    void undoNeverActsOutsideTheRecordedFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("oldName");
+        addRow("old name/climbs up", QString(), QStringLiteral("../escaped"));
+        addRow("old name/dot dot", QString(), QStringLiteral(".."));
+        addRow("folder/relative", QStringLiteral("relative/"), QStringLiteral("a"));
+    }
+    void undoNeverActsOutsideTheRecordedFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, oldName);
+        test::TestDir dir;
+        test::createFiles(dir, {"sub/new"});
+        const QString recordedFolder = folder.isEmpty() ? dir.path() + "sub/" : folder;
+        QVERIFY(replaceFileContents(historyFilePath(), line(recordedFolder, oldName, "new")).ok());
+        QList<HistoryEntry> entries = loadHistoryData();
+        QVERIFY(!entries.first().canUndo());
+        entries.first().selected = true;
+        entries.first().fileFound = true;
+
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        const HistoryReport report = undoSelectedRenamings(entries);
+        QCOMPARE(report.undone, 0);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(test::diskState(dir), QStringList {"sub/"});
+        QVERIFY(fileExists(dir.filePath("sub/new")));
+    }
+
+    void answeringNoChangesNothing()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"b"});
+        QVERIFY(replaceFileContents(historyFilePath(), line(dir.path(), "a", "b")).ok());
+        QList<HistoryEntry> entries = loadHistoryData();
+        entries.first().selected = true;
+        test::ScriptedPrompt prompt({PromptAnswer::No, PromptAnswer::No});
+        QVERIFY(!undoSelectedRenamings(entries).confirmed);
+        QVERIFY(!clearHistory(entries).confirmed);
+        QCOMPARE(prompt.askedTexts(), (QStringList {"MsgText18", "MsgText19"}));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(test::diskState(dir), QStringList {"b=b"});
+        QCOMPARE(loadHistoryData().size(), 1);
+    }
+
+    void clearingEmptiesTheFileAndAnUndoAfterwardsRenamesNothing()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"b"});
+        QVERIFY(replaceFileContents(historyFilePath(), line(dir.path(), "a", "b")).ok());
+        QList<HistoryEntry> entries = loadHistoryData();
+        test::ScriptedPrompt prompt({PromptAnswer::Yes, PromptAnswer::Yes});
+        QVERIFY(clearHistory(entries).confirmed);
+        QVERIFY(entries.isEmpty());
+        QCOMPARE(QFileInfo(historyFilePath()).size(), 0);
+        QCOMPARE(undoSelectedRenamings(entries).undone, 0);
+        QCOMPARE(test::diskState(dir), QStringList {"b=b"});
+    }
+
+    void rewriteThatFailsLeavesTheOldHistory()
+    {
+        const QByteArray bytes = line("/f/", "a", "b").repeated(50);
+        QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
+        QList<HistoryEntry> entries = loadHistoryData();
+        entries.append(entries);
+        {
+            test::FileSizeLimit limit(bytes.size() + 10);
+            QVERIFY(limit.isActive());
+            QVERIFY(!writeHistoryData(entries).ok());
+        }
+        QFile file(historyFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(QDir(m_data.path()).entryList(QDir::Files), QStringList {"renamed.zqp"});
+    }
+
+    void missingHistoryIsEmpty()
+    {
+        QVERIFY(loadHistoryData().isEmpty());
+        appState().strDataPath.clear();
+        QVERIFY(historyFilePath().isEmpty());
+        QVERIFY(!writeHistoryData({}).ok());
+    }
+
+    void sortingByAColumnTogglesItsOrder()
+    {
+        QList<HistoryEntry> entries;
+        for (const char* name : {"b", "C", "a"})
+            entries.push_back(parseHistoryLine(historyLine("20240101000000", "/f/", name, "n")));
+        HistorySort sort;
+        sort.clickColumn(2);
+        QCOMPARE(sort.order, SortOrder::Ascending);
+        sort.apply(entries);
+        QCOMPARE(undoneNames(entries), (QStringList {"a>n", "b>n", "C>n"}));
+        sort.clickColumn(2);
+        QCOMPARE(sort.order, SortOrder::Descending);
+        sort.apply(entries);
+        QCOMPARE(undoneNames(entries), (QStringList {"C>n", "b>n", "a>n"}));
+        sort.clickColumn(0);
+        QCOMPARE(sort.column, 0);
+        QCOMPARE(sort.order, SortOrder::Ascending);
+    }
+
+private:
+    test::TestDir m_data;
+};
+
+QTEST_GUILESS_MAIN(TestRenameHistory)
+#include "test_rename_history.moc"

@@ -1,0 +1,313 @@
+#include <QTest>
+
+#include "app/AppState.h"
+#include "engine/RenameFixture.h"
+#include "engine/rename_history.h"
+#include "engine/rename_run.h"
+#include "platform/file_system.h"
+#include "support/TableRow.h"
+
+using namespace kalvo;
+using test::addRow;
+
+namespace {
+
+const QString Y = QStringLiteral("\u00FF");
+
+// Every row names its file on disk: its key is its folder and current name, and the file is
+// there unless it was missing before the run (`missing`, by the row's old name).
+void verifyRowsMatchDisk(const FileListStore& store, const QStringList& missing = {})
+{
+    for (int i = 0; i < store.rowCount(); ++i) {
+        const FileRow& row = store.row(i);
+        QCOMPARE(row.key(), row.folder() + row.currentName());
+        QVERIFY2(QFileInfo::exists(row.key()) || missing.contains(row.currentName()), qPrintable(row.key()));
+    }
+}
+
+QStringList pendingNewNames(const FileListStore& store)
+{
+    QStringList names;
+    for (int i = 0; i < store.rowCount(); ++i) {
+        if (store.row(i).hasChange())
+            names.push_back(store.row(i).newName());
+    }
+    return names;
+}
+
+} // namespace
+
+class TestRenameRun final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        appState().strDataPath = m_data.path();
+        QFile::remove(m_data.filePath("renamed.zqp"));
+    }
+
+    void fullRunRenamesInAWorkableOrderAndNeverReplaces_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<QStringList>("failures");
+        QTest::addColumn<QStringList>("pending");
+        const QStringList none;
+        addRow("simple/one file", QStringList {"a"}, QStringList {"a>b"}, QStringList {"b=a"}, none, none);
+        addRow("chain/first in list moves onto second", QStringList {"a", "b"}, QStringList {"a>b", "b>c"},
+            QStringList {"b=a", "c=b"}, none, none);
+        addRow("chain/second in list moves first", QStringList {"a", "b"}, QStringList {"b>c", "a>b"},
+            QStringList {"b=a", "c=b"}, none, none);
+        addRow("swap/two files", QStringList {"a", "b"}, QStringList {"a>b", "b>a"},
+            QStringList {"a=b", "b=a"}, none, none);
+        addRow("rotation/three files", QStringList {"a", "b", "c"}, QStringList {"a>b", "b>c", "c>a"},
+            QStringList {"a=c", "b=a", "c=b"}, none, none);
+        addRow("blocked/target outside the list", QStringList {"a", "x"}, QStringList {"a>x"},
+            QStringList {"a=a", "x=x"}, QStringList {"MsgText05"}, QStringList {"x"});
+        addRow("blocked/chain onto a blocked row", QStringList {"a", "b", "x"}, QStringList {"a>b", "b>x"},
+            QStringList {"a=a", "b=b", "x=x"}, QStringList {"MsgText05", "MsgText05"},
+            QStringList {"b", "x"});
+        addRow("blocked/target held by a listed file that stays", QStringList {"a", "b"},
+            QStringList {"a>b", "b"}, QStringList {"a=a", "b=b"}, QStringList {"MsgText05"},
+            QStringList {"b"});
+        addRow("duplicate/two rows want one name", QStringList {"a", "b"}, QStringList {"a>c", "b>c"},
+            QStringList {"b=b", "c=a"}, QStringList {"MsgText05"}, QStringList {"c"});
+        addRow("case/only the case changes", QStringList {"a.txt"}, QStringList {"a.txt>A.txt"},
+            QStringList {"A.txt=a.txt"}, none, none);
+        addRow("case/the other case is another file", QStringList {"a.txt", "A.txt"},
+            QStringList {"a.txt>A.txt"}, QStringList {"A.txt=A.txt", "a.txt=a.txt"},
+            QStringList {"MsgText05"}, QStringList {"A.txt"});
+        addRow("case/target free beside its other case", QStringList {"a", "B"}, QStringList {"a>b"},
+            QStringList {"B=B", "b=a"}, none, none);
+        addRow("blocked/subfolder holds the name", QStringList {"a", "sub/x"}, QStringList {"a>sub"},
+            QStringList {"a=a", "sub/"}, QStringList {"MsgText05"}, QStringList {"sub"});
+        addRow("missing/listed file is gone", QStringList {"b"}, QStringList {"a>c", "b>d"},
+            QStringList {"d=b"}, QStringList {"MsgText11"}, QStringList {"c"});
+        addRow("temporary/name already taken", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>c"},
+            QStringList {"a=a", "b" + Y + "=b" + Y, "c=b"}, QStringList {"MsgText05"}, QStringList {"b"});
+    }
+    void fullRunRenamesInAWorkableOrderAndNeverReplaces()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, disk);
+        QFETCH(QStringList, failures);
+        QFETCH(QStringList, pending);
+        test::TestDir dir;
+        test::createFiles(dir, files);
+        FileListStore store;
+        test::listFiles(dir, store, rows);
+
+        const RenameReport report = renameFiles(store, AllRows);
+
+        disk.sort();
+        QCOMPARE(test::diskState(dir), disk);
+        QCOMPARE(test::failureKeys(report), failures);
+        QCOMPARE(pendingNewNames(store), pending);
+        QStringList missing;
+        for (const QString& row : rows) {
+            if (!files.contains(row.section(u'>', 0, 0)))
+                missing.push_back(row.section(u'>', 0, 0));
+        }
+        verifyRowsMatchDisk(store, missing);
+        QCOMPARE(report.renamedKeys.size(), rows.filter(QStringLiteral(">")).size() - pending.size());
+    }
+
+    void refusedNamesAreListedAndTheirFilesStay_data()
+    {
+        QTest::addColumn<QString>("newName");
+        addRow("refused/empty", QString());
+        addRow("refused/dot", QStringLiteral("."));
+        addRow("refused/dot dot", QStringLiteral(".."));
+        addRow("refused/slash", QStringLiteral("../x"));
+        addRow("refused/nul", QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"));
+        addRow("refused/too long", QString(256, u'n'));
+        addRow("refused/too long in bytes", QString(128, u'\u00E9'));
+    }
+    void refusedNamesAreListedAndTheirFilesStay()
+    {
+        QFETCH(QString, newName);
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a", "b>c"});
+        store.updateRow(0, [&](FileRow& row) { row.setNewName(newName); });
+
+        for (const int row : {AllRows, 0}) {
+            const RenameReport report = renameFiles(store, row);
+            QCOMPARE(test::failureKeys(report), QStringList {"MsgText11"});
+            QCOMPARE(report.failures.first().source, dir.path() + "a");
+        }
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "c=b"}));
+        QCOMPARE(store.row(0).newName(), newName);
+        verifyRowsMatchDisk(store);
+    }
+
+    void aRenamedRowLosesItsUndoLevelsAndCountsInTheStatus()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "b>a"});
+        store.updateRows([](FileRow& row) {
+            row.setSnapshot("older");
+            row.setUndoLevel(1, "oldest");
+        });
+        QList<int> counts;
+        int yields = 0;
+        RenameHooks hooks;
+        hooks.showRenamedCount = [&](int count) { counts.push_back(count); };
+        hooks.yieldToEvents = [&] { ++yields; };
+
+        const RenameReport report = renameFiles(store, AllRows, hooks);
+
+        QVERIFY(!report.hasFailures());
+        QCOMPARE(counts, (QList<int> {1, 2}));
+        // One folder, and once after the targets were claimed.
+        QCOMPARE(yields, 2);
+        QCOMPARE(report.renamedKeys, (QStringList {dir.path() + "a", dir.path() + "b"}));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(store.row(i).snapshot(), store.row(i).newName());
+            QCOMPARE(store.row(i).undoLevelCount(), 0);
+        }
+    }
+
+    void historyRecordsCompletedRenamesWithTheirFinalNames()
+    {
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b", "x"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "b>a", "x>say \"hi\"\n|.txt"});
+
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+
+        const QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), 3);
+        QStringList recorded;
+        for (const HistoryEntry& entry : entries) {
+            QVERIFY(entry.complete && entry.fileFound);
+            QCOMPARE(entry.folder, dir.path());
+            QCOMPARE(entry.stamp.size(), 14);
+            recorded.push_back(entry.oldName + u'>' + entry.newName);
+        }
+        // The swap's first row finishes last, under its final name.
+        QCOMPARE(recorded, (QStringList {"b>a", "x>say \"hi\"\n|.txt", "a>b"}));
+        QVERIFY(fileExists(dir.filePath("say \"hi\"\n|.txt")));
+    }
+
+    void historyFileIsCreatedButNotWrittenWhenTheOptionIsOff()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+        QFile history(m_data.filePath("renamed.zqp"));
+        QVERIFY(history.exists());
+        QCOMPARE(history.size(), 0);
+    }
+
+    void historyThatCannotBeOpenedIsListedAndRenamingGoesOn()
+    {
+        appState().boolProtocolRen = true;
+        appState().strDataPath = m_data.filePath("missing folder");
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        const RenameReport report = renameFiles(store, AllRows);
+        QCOMPARE(test::failureKeys(report), (QStringList {"MsgText11", "MsgText11"}));
+        QCOMPARE(report.failures.first().source, QString());
+        QCOMPARE(test::diskState(dir), QStringList {"b=a"});
+    }
+
+    void historyLineIsNeverGluedToALineWithoutEnding()
+    {
+        appState().boolProtocolRen = true;
+        QVERIFY(replaceFileContents(m_data.filePath("renamed.zqp"), "20200101000000\"/f/\"o\"n").ok());
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+        const QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].newName, QStringLiteral("n"));
+        QCOMPARE(entries[1].newName, QStringLiteral("b"));
+    }
+
+    void oneRowRunRenamesDirectlyAndRewritesTheUndoCells()
+    {
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b", "c"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "b>a", "c>d"});
+        store.updateRows([](FileRow& row) {
+            row.setSnapshot("s");
+            row.setUndoLevel(2, "l");
+        });
+
+        // Its target exists: no temporary name, the failure is listed, the cells stay.
+        RenameReport report = renameFiles(store, 0);
+        QCOMPARE(test::failureKeys(report), QStringList {"MsgText05"});
+        QCOMPARE(report.failures.first().target, dir.path() + "b");
+        QCOMPARE(store.row(0).snapshot(), QStringLiteral("s"));
+
+        report = renameFiles(store, 2);
+        QVERIFY(!report.hasFailures());
+        QVERIFY(report.renamedKeys.isEmpty());
+        QCOMPARE(store.row(2).key(), dir.path() + "d");
+        QCOMPARE(store.row(2).snapshot(), QStringLiteral("d"));
+        QCOMPARE(store.row(2).undoLevel(1), QString());
+        QCOMPARE(store.row(2).undoLevel(2), QStringLiteral("d"));
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "d=c"}));
+        QCOMPARE(loadHistoryData().size(), 1);
+    }
+
+    void oneRowRunNeverTakesAPathAnotherRowHolds()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        // The listed "b" was deleted behind the program's back; its row still names it.
+        test::listFiles(dir, store, {"a>b", "b>c"});
+        const RenameReport report = renameFiles(store, 0);
+        QCOMPARE(test::failureKeys(report), QStringList {"MsgText05"});
+        QCOMPARE(test::diskState(dir), QStringList {"a=a"});
+        QCOMPARE(store.row(0).key(), dir.path() + "a");
+    }
+
+    void renamedRowsCanBeRemovedFromTheList()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b", "x"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "b>a", "x>a"});
+        const RenameReport report = renameFiles(store, AllRows);
+        QCOMPARE(test::failureKeys(report), QStringList {"MsgText05"});
+        QCOMPARE(removeRenamedRows(store, report.renamedKeys), 2);
+        QCOMPARE(store.rowCount(), 1);
+        QCOMPARE(store.row(0).currentName(), QStringLiteral("x"));
+    }
+
+    void failureMessagesPutThePathsInOnePass()
+    {
+        const RenameFailure failure {ErrorCode::Other, "/f/100%2", "/f/b", "Input/output error"};
+        QCOMPARE(failure.messageKey(), QStringLiteral("MsgText06"));
+        QCOMPARE(notRenamedMessage(failure, [](const QString&) { return QStringLiteral("%1 to %2."); }),
+            QStringLiteral("\"/f/100%2\" to \"/f/b\".   System text: Input/output error"));
+        const RenameFailure exists {ErrorCode::TargetExists, "/a", "/b", "File exists"};
+        QCOMPARE(notRenamedMessage(exists), QStringLiteral("MsgText05"));
+    }
+
+private:
+    test::TestDir m_data;
+};
+
+QTEST_GUILESS_MAIN(TestRenameRun)
+#include "test_rename_run.moc"

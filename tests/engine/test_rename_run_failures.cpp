@@ -1,0 +1,114 @@
+// Renames that fail in the middle of a chain, a swap or a rotation, simulated on a real
+// folder: no file is lost, every row names its file, and the history holds only renames
+// that completed.
+#include <QTest>
+
+#include "app/AppState.h"
+#include "engine/RenameFixture.h"
+#include "engine/rename_history.h"
+#include "engine/rename_run.h"
+#include "support/TableRow.h"
+
+using namespace kalvo;
+using test::addRow;
+
+class TestRenameRunFailures final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        appState().strDataPath = m_data.path();
+        appState().boolProtocolRen = true;
+        QFile::remove(m_data.filePath("renamed.zqp"));
+    }
+
+    void failureMidwayLeavesEveryFileAndRowInPlace_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QList<int>>("failingCalls");
+        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("pending");
+        QTest::addColumn<QStringList>("history");
+        const QString y = QStringLiteral("\u00FF");
+        // Calls of a swap a<->b: a->b+y (b is listed), b->a, b+y->b, then putting back.
+        addRow("swap/final step fails, own name taken", QStringList {"a>b", "b>a"}, QList<int> {3},
+            QStringList {"a=b", "b" + y + "=a"}, QStringList {"b" + y, "a"}, QStringList {"b"},
+            QStringList {"b>a"});
+        addRow("swap/second file fails, first goes back", QStringList {"a>b", "b>a"}, QList<int> {2},
+            QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "a"}, QStringList {});
+        addRow("swap/first step fails", QStringList {"a>b", "b>a"}, QList<int> {1},
+            QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "a"}, QStringList {});
+        // Calls: a->b+y, b->c+y, c->a, b+y->b, c+y->c.
+        addRow("rotation/last final step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {5},
+            QStringList {"a=c", "b=a", "c" + y + "=b"}, QStringList {"b", "c" + y, "a"}, QStringList {"c"},
+            QStringList {"c>a", "a>b"});
+        // Calls: a->b+y, b->c fails, b+y->b (taken), b+y->a back.
+        addRow("chain/second link fails, first goes back", QStringList {"a>b", "b>c"}, QList<int> {2},
+            QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "c"}, QStringList {});
+    }
+    void failureMidwayLeavesEveryFileAndRowInPlace()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QList<int>, failingCalls);
+        QFETCH(QStringList, disk);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, pending);
+        QFETCH(QStringList, history);
+        test::TestDir dir;
+        QStringList files;
+        for (const QString& row : rows)
+            files.push_back(row.section(u'>', 0, 0));
+        test::createFiles(dir, files);
+        FileListStore store;
+        test::listFiles(dir, store, rows);
+        test::FailingRename failing(failingCalls);
+        RenameHooks hooks;
+        hooks.rename = failing.function();
+
+        const RenameReport report = renameFiles(store, AllRows, hooks);
+
+        QVERIFY(report.hasFailures());
+        disk.sort();
+        QCOMPARE(test::diskState(dir), disk);
+        QStringList rowKeys;
+        QStringList rowPending;
+        for (int i = 0; i < store.rowCount(); ++i) {
+            const FileRow& row = store.row(i);
+            rowKeys.push_back(row.key().mid(dir.path().size()));
+            QCOMPARE(row.key(), row.folder() + row.currentName());
+            if (row.hasChange())
+                rowPending.push_back(row.newName());
+        }
+        QCOMPARE(rowKeys, keys);
+        QCOMPARE(rowPending, pending);
+        QStringList recorded;
+        for (const HistoryEntry& entry : loadHistoryData())
+            recorded.push_back(entry.oldName + u'>' + entry.newName);
+        QCOMPARE(recorded, history);
+        QCOMPARE(report.renamedKeys.size(), history.size());
+    }
+
+    void rowLeftUnderItsTemporaryNameIsFinishedByTheNextRun()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "b>a"});
+        test::FailingRename failing({3});
+        RenameHooks hooks;
+        hooks.rename = failing.function();
+        QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+        QCOMPARE(test::diskState(dir), (QStringList {"a=b", "b=a"}));
+    }
+
+private:
+    test::TestDir m_data;
+};
+
+QTEST_GUILESS_MAIN(TestRenameRunFailures)
+#include "test_rename_run_failures.moc"
