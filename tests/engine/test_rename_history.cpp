@@ -118,7 +118,7 @@ private slots:
         const HistoryReport report = undoSelectedRenamings(entries);
 
         QCOMPARE(prompt.askedTexts(), QStringList {"MsgText18"});
-        QCOMPARE(prompt.requests().first().defaultAnswer, PromptAnswer::No);
+        QCOMPARE(prompt.requests().front().defaultAnswer, PromptAnswer::No);
         QCOMPARE(report.undone, 2);
         // x exists again: the rename back is refused and nothing is replaced.
         QCOMPARE(report.failures.size(), 1);

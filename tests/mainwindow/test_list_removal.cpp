@@ -120,7 +120,7 @@ private slots:
 
         QCOMPARE(prompt.askedTexts(), asked ? QStringList {"MsgText21"} : QStringList {});
         if (asked)
-            QCOMPARE(prompt.requests().first().defaultAnswer, PromptAnswer::Cancel);
+            QCOMPARE(prompt.requests().front().defaultAnswer, PromptAnswer::Cancel);
         QCOMPARE(currentNames(store), remaining);
         disk.sort();
         QCOMPARE(test::diskState(dir), disk);
@@ -173,7 +173,7 @@ private slots:
         appState().arrSecQuest[2] = true;
         test::ScriptedPrompt prompt({PromptAnswer::No});
         QVERIFY(!takeChanges(store).refreshDue);
-        QCOMPARE(prompt.requests().first().defaultAnswer, PromptAnswer::Yes);
+        QCOMPARE(prompt.requests().front().defaultAnswer, PromptAnswer::Yes);
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b"}));
 
         appState().arrSecQuest[2] = false;
