@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace kalvo::detail {
+
+// The text a name structure becomes while the passes rewrite it, with its upper- and
+// lower-case forms kept until it changes, so that the many tests for placeholders cost a
+// search each rather than a case mapping each.
+class WorkingText final {
+public:
+    explicit WorkingText(QString text)
+        : m_text(std::move(text))
+    { }
+
+    const QString& text() const { return m_text; }
+    void set(QString text);
+
+    // Searches compared upper-cased (`needle` given in upper case).
+    qsizetype indexOfUpper(QStringView needle, qsizetype from = 0);
+    bool containsUpper(QStringView needle) { return indexOfUpper(needle) >= 0; }
+    // Searches without regard to case, as replaceText compares (`needle` in lower case).
+    bool containsNoCase(QStringView needle);
+
+    // Every occurrence replaced in one sweep, found without regard to case.
+    void replaceNoCase(const QString& placeholder, const QString& value);
+    // Every occurrence replaced in one sweep, found with regard to case.
+    void replaceExact(const QString& placeholder, const QString& value);
+
+private:
+    QString m_text;
+    std::optional<QString> m_upper;
+    std::optional<QString> m_lower;
+};
+
+} // namespace kalvo::detail
