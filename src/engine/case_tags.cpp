@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/case_mapping.h"
+#include "engine/detail/WorkingText.h"
 
 namespace kalvo {
 
@@ -87,21 +88,27 @@ QString swapCase(const QString& text)
     return fromPoints(points);
 }
 
+// The first start tag and the first end tag after it, searched in the upper-case form.
+std::optional<CaseTagMatch> findTagPair(
+    const QString& text, const QString& upper, QStringView startTag, QStringView endTag)
+{
+    const qsizetype start = upper.indexOf(startTag);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype contentStart = start + startTag.size();
+    const qsizetype endAt = upper.indexOf(endTag, contentStart);
+    if (endAt < 0)
+        return std::nullopt;
+    return CaseTagMatch {start, endAt + endTag.size(), text.sliced(contentStart, endAt - contentStart)};
+}
+
 } // namespace
 
 std::optional<CaseTagMatch> findCaseTag(const QString& text, QStringView code)
 {
-    const QString startTag = u'<' + code.toString() + u'>';
-    const QString endTag = QStringLiteral("</") + code.toString() + u'>';
-    const QString folded = toUpperSimple(text);
-    const qsizetype start = folded.indexOf(toUpperSimple(startTag));
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype contentStart = start + startTag.size();
-    const qsizetype endAt = folded.indexOf(toUpperSimple(endTag), contentStart);
-    if (endAt < 0)
-        return std::nullopt;
-    return CaseTagMatch {start, endAt + endTag.size(), text.sliced(contentStart, endAt - contentStart)};
+    const QString upperCode = toUpperSimple(code.toString());
+    return findTagPair(
+        text, toUpperSimple(text), u'<' + upperCode + u'>', QStringLiteral("</") + upperCode + u'>');
 }
 
 QString convertCase(const QString& text, QStringView code)
@@ -122,16 +129,30 @@ QString convertCase(const QString& text, QStringView code)
 
 QString applyCaseTags(const QString& text)
 {
-    static constexpr std::array<QStringView, 5> CaseCodes {u"UC", u"LC", u"1C", u"WC", u"SC"};
+    struct Tags {
+        QStringView code;
+        QStringView start;
+        QStringView end;
+    };
+    static constexpr std::array<Tags, 5> CaseCodes {{
+        {u"UC", u"<UC>", u"</UC>"},
+        {u"LC", u"<LC>", u"</LC>"},
+        {u"1C", u"<1C>", u"</1C>"},
+        {u"WC", u"<WC>", u"</WC>"},
+        {u"SC", u"<SC>", u"</SC>"},
+    }};
+    if (!text.contains(u'<'))
+        return text;
     QString result = text;
-    QString upper = toUpperSimple(text);
-    for (const QStringView code : CaseCodes) {
-        if (!upper.contains(u'<' + code.toString() + u'>'))
-            continue;
-        while (const auto match = findCaseTag(result, code))
-            result
-                = result.first(match->start) + convertCase(match->content, code) + result.sliced(match->end);
-        upper = toUpperSimple(result);
+    // The upper-case form is kept beside the text; both change in step, as no conversion
+    // changes a length.
+    QString upper = detail::upperForm(text);
+    for (const Tags& tags : CaseCodes) {
+        while (const auto match = findTagPair(result, upper, tags.start, tags.end)) {
+            const QString converted = convertCase(match->content, tags.code);
+            result = result.first(match->start) + converted + result.sliced(match->end);
+            upper = upper.first(match->start) + detail::upperForm(converted) + upper.sliced(match->end);
+        }
     }
     return result;
 }

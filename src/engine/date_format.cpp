@@ -1,6 +1,7 @@
 #include "engine/date_format.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace kalvo {
 
@@ -44,6 +45,10 @@ constexpr std::array<CodeText, 11> Codes {{
 // The code that begins at `at`, compared without regard to (ASCII) case.
 const CodeText* codeAt(QStringView pattern, qsizetype at)
 {
+    // Most characters begin no code; only these letters do.
+    const char16_t first = pattern[at].unicode() | 0x20;
+    if (!QStringView(u"ymdwhnsa").contains(QChar(first)))
+        return nullptr;
     for (const CodeText& code : Codes) {
         if (pattern.size() - at >= code.text.size()
             && pattern.sliced(at, code.text.size()).compare(code.text, Qt::CaseInsensitive) == 0)
@@ -54,7 +59,8 @@ const CodeText* codeAt(QStringView pattern, qsizetype at)
 
 QString twoDigits(int value)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    const char16_t digits[2] = {char16_t(u'0' + value / 10 % 10), char16_t(u'0' + value % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits), 2);
 }
 
 // Weeks begin on Sunday; week 1 is the one that holds 1 January.
@@ -69,9 +75,11 @@ QString codeValue(const CodeText& code, QStringView written, const QDate& date, 
 {
     switch (code.code) {
     case Code::Year4:
+        if (date.year() >= 0 && date.year() <= 9999)
+            return twoDigits(date.year() / 100) + twoDigits(date.year() % 100);
         return QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
     case Code::Year2:
-        return twoDigits(date.year() % 100);
+        return twoDigits(std::abs(date.year()) % 100);
     case Code::MonthLong:
         return locale.monthName(date.month(), QLocale::LongFormat);
     case Code::MonthShort:

@@ -2,6 +2,7 @@
 // the name part and the dates.
 
 #include <algorithm>
+#include <ctime>
 
 #include "app/case_mapping.h"
 #include "app/text_helpers.h"
@@ -11,7 +12,6 @@
 #include "engine/tag_arguments.h"
 #include "mainwindow/FileListStore.h"
 #include "media/clsMdlEXIF.h"
-#include "tools/file_times.h"
 
 namespace kalvo::detail {
 
@@ -81,14 +81,41 @@ QString namePartValue(const QStringList& arguments, const QString& namePart)
     return getNamePart(namePart, delimiter, piece, trim);
 }
 
-const std::array<DateValue, 3>& fileTimes(Expansion& expansion)
+enum class Stamp { Creation, LastAccess, LastWrite };
+
+// The local wall-clock reading of a moment. The same reading as the file-time service's,
+// through one direct conversion, since a structure may be expanded for a great many rows.
+DateValue localDate(qint64 secs)
 {
-    if (!expansion.times) {
-        const auto read = getFileTimes(expansion.key);
-        expansion.times = read ? std::array<DateValue, 3> {read->creation, read->lastAccess, read->lastWrite}
-                               : std::array<DateValue, 3> {};
+    const std::time_t moment = std::time_t(secs);
+    std::tm parts {};
+    if (!::localtime_r(&moment, &parts))
+        return UnreadFileTime;
+    const QDate day(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    const QTime clock(parts.tm_hour, parts.tm_min, std::min(parts.tm_sec, 59));
+    return day.isValid() ? DateValue::fromDateTime(day, clock) : UnreadFileTime;
+}
+
+// One time of the row's file; the zero date when the file's times cannot be read, and the
+// unread time where the file system records no creation time.
+DateValue fileTime(Expansion& expansion, Stamp stamp)
+{
+    if (!expansion.stampsRead) {
+        expansion.stampsRead = true;
+        if (auto read = readFileStamps(expansion.key))
+            expansion.stamps = *read;
     }
-    return *expansion.times;
+    if (!expansion.stamps)
+        return DateValue(0);
+    switch (stamp) {
+    case Stamp::Creation:
+        return expansion.stamps->birth ? localDate(*expansion.stamps->birth) : UnreadFileTime;
+    case Stamp::LastAccess:
+        return localDate(expansion.stamps->access);
+    case Stamp::LastWrite:
+        break;
+    }
+    return localDate(expansion.stamps->modification);
 }
 
 QString exifDateValue(Expansion& expansion, const QString& pattern)
@@ -115,11 +142,11 @@ QString dateValue(Expansion& expansion, const QStringList& arguments)
     const QString source = stripQuotes(toUpperSimple(arguments[0]));
     const QString pattern = stripQuotes(toUpperSimple(arguments[1]));
     if (source == u"C")
-        return formatDate(fileTimes(expansion)[0], pattern, expansion.locale);
+        return formatDate(fileTime(expansion, Stamp::Creation), pattern, expansion.locale);
     if (source == u"A")
-        return formatDate(fileTimes(expansion)[1], pattern, expansion.locale);
+        return formatDate(fileTime(expansion, Stamp::LastAccess), pattern, expansion.locale);
     if (source == u"M")
-        return formatDate(fileTimes(expansion)[2], pattern, expansion.locale);
+        return formatDate(fileTime(expansion, Stamp::LastWrite), pattern, expansion.locale);
     if (source == u"E")
         return exifDateValue(expansion, pattern);
     return CheckDateMarker;
@@ -146,7 +173,7 @@ void expandPathPlaceholders(Expansion& e)
     if (!e.text.containsUpper(u"<PATH"))
         return;
     const QString& folder = e.folderComponent;
-    e.text.replaceNoCase(QStringLiteral("<PATH>"), folder);
+    e.text.replaceNoCase(QStringLiteral("<path>"), folder);
     expandArgumentPlaceholders(e.text, u"<PATH_L(", [&](const QStringList& arguments) {
         return countValue(arguments, folder, folder, Side::Left, BadCount::Whole);
     });
@@ -160,7 +187,7 @@ void expandPathPlaceholders(Expansion& e)
 void expandNamePlaceholders(Expansion& e)
 {
     const QString& name = e.namePart;
-    e.text.replaceNoCase(QStringLiteral("<NAME>"), name);
+    e.text.replaceNoCase(QStringLiteral("<name>"), name);
     // find() searches the whole new name, extension included; the value comes from the name part.
     expandArgumentPlaceholders(e.text, u"<NAME_L(", [&](const QStringList& arguments) {
         return countValue(arguments, name, e.newName, Side::Left, BadCount::Empty);

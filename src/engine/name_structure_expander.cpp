@@ -46,9 +46,9 @@ QString withoutControlCharacters(const QString& text)
 
 void expandSimplePlaceholders(detail::Expansion& e)
 {
-    e.text.replaceNoCase(QStringLiteral("<EXT>"), e.extension);
-    e.text.replaceNoCase(QStringLiteral("<.EXT>"), getExtension(e.newName, WithDot::Yes));
-    e.text.replaceNoCase(QStringLiteral("<BLANK>"), QStringLiteral(" "));
+    e.text.replaceNoCase(QStringLiteral("<ext>"), e.extension);
+    e.text.replaceNoCase(QStringLiteral("<.ext>"), getExtension(e.newName, WithDot::Yes));
+    e.text.replaceNoCase(QStringLiteral("<blank>"), QStringLiteral(" "));
 }
 
 } // namespace
@@ -59,7 +59,7 @@ QString expandNameStructure(FileListStore& store, int index, const QString& stru
     const QString newName = row.newName();
     detail::Expansion e {store, index, locale, row.key(), newName, getNameWithoutExt(newName),
         getExtension(newName, WithDot::No), lastFolder(row.folder()),
-        detail::WorkingText(structure.isEmpty() ? newName : structure), false, false, std::nullopt};
+        detail::WorkingText(structure.isEmpty() ? newName : structure), false, false, std::nullopt, false};
 
     detail::expandPathPlaceholders(e);
     detail::expandNamePlaceholders(e);

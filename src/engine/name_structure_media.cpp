@@ -59,9 +59,9 @@ void expandExifPlaceholders(Expansion& e)
 {
     if (!e.text.containsNoCase(u"<exif"))
         return;
-    e.text.replaceNoCase(QStringLiteral("<EXIF_ImageWH>"), QStringLiteral("<EXIF_ImageW> x <EXIF_ImageH>"));
+    e.text.replaceNoCase(QStringLiteral("<exif_imagewh>"), QStringLiteral("<EXIF_ImageW> x <EXIF_ImageH>"));
     e.text.replaceNoCase(
-        QStringLiteral("<EXIF_XYResolution>"), QStringLiteral("<EXIF_XResolution> x <EXIF_YResolution>"));
+        QStringLiteral("<exif_xyresolution>"), QStringLiteral("<EXIF_XResolution> x <EXIF_YResolution>"));
     for (const ExifPlaceholder& placeholder : ExifPlaceholders) {
         const QString text = QString::fromUtf16(placeholder.text);
         if (e.text.containsNoCase(toLowerSimple(text)))
@@ -75,15 +75,15 @@ void expandMessagePlaceholders(Expansion& e)
         return;
     clsSMS& message = objSMS();
     (void)message.Load(e.key);
-    e.text.replaceNoCase(QStringLiteral("<SMS_ReceiverName>"), message.NameReceiver());
-    e.text.replaceNoCase(QStringLiteral("<SMS_ReceiverNumber>"), message.NumberReceiver());
-    e.text.replaceNoCase(QStringLiteral("<SMS_SenderName>"), message.NameSender());
-    e.text.replaceNoCase(QStringLiteral("<SMS_SenderNumber>"), message.NumberSender());
+    e.text.replaceNoCase(QStringLiteral("<sms_receivername>"), message.NameReceiver());
+    e.text.replaceNoCase(QStringLiteral("<sms_receivernumber>"), message.NumberReceiver());
+    e.text.replaceNoCase(QStringLiteral("<sms_sendername>"), message.NameSender());
+    e.text.replaceNoCase(QStringLiteral("<sms_sendernumber>"), message.NumberSender());
     const QDateTime date = message.DateMessage();
     const QString dateText = date == clsSMS::ZeroDate()
         ? QString()
         : formatDate(date, QStringLiteral("yyyy-mm-dd, hh-nn-ss"), e.locale);
-    e.text.replaceNoCase(QStringLiteral("<SMS_Date>"), dateText);
+    e.text.replaceNoCase(QStringLiteral("<sms_date>"), dateText);
 }
 
 void expandShortNamePlaceholders(Expansion& e)
@@ -97,12 +97,12 @@ void expandShortNamePlaceholders(Expansion& e)
     const QString alias = shortName ? *shortName : QString();
     const qsizetype dot = alias.lastIndexOf(u'.');
     if (whole)
-        e.text.replaceNoCase(QStringLiteral("<DOSNAME>"), shortName ? alias : ErrorMarker);
+        e.text.replaceNoCase(QStringLiteral("<dosname>"), shortName ? alias : ErrorMarker);
     if (name)
         e.text.replaceNoCase(
-            QStringLiteral("<DOSNAME_N>"), shortName ? (dot < 0 ? alias : alias.first(dot)) : ErrorMarker);
+            QStringLiteral("<dosname_n>"), shortName ? (dot < 0 ? alias : alias.first(dot)) : ErrorMarker);
     if (extension)
-        e.text.replaceNoCase(QStringLiteral("<DOSNAME_E>"),
+        e.text.replaceNoCase(QStringLiteral("<dosname_e>"),
             shortName ? (dot < 0 ? QString() : alias.sliced(dot)) : ErrorMarker);
 }
 
@@ -115,10 +115,10 @@ void expandCrcPlaceholders(Expansion& e)
     // One read serves both placeholders; the file is only read.
     const auto crc = getFileCRC32(e.key);
     if (hex)
-        e.text.replaceNoCase(QStringLiteral("<CRC32>"),
+        e.text.replaceNoCase(QStringLiteral("<crc32>"),
             crc ? toUpperSimple(QString::number(std::uint32_t(*crc), 16)) : ErrorMarker);
     if (decimal)
-        e.text.replaceNoCase(QStringLiteral("<CRC32_D>"), crc ? QString::number(*crc) : ErrorMarker);
+        e.text.replaceNoCase(QStringLiteral("<crc32_d>"), crc ? QString::number(*crc) : ErrorMarker);
 }
 
 } // namespace kalvo::detail

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -10,6 +9,7 @@
 
 #include "engine/detail/WorkingText.h"
 #include "platform/DateValue.h"
+#include "platform/file_metadata.h"
 
 namespace kalvo {
 class FileListStore;
@@ -37,9 +37,9 @@ struct Expansion final {
     bool exifLoaded = false;
     bool exifDue = false;
 
-    // The file's times (creation, last access, last write), read on first use; the zero
-    // date when they cannot be read.
-    std::optional<std::array<DateValue, 3>> times;
+    // The file's time stamps, read on first use; nothing when they cannot be read.
+    std::optional<FileStamps> stamps;
+    bool stampsRead = false;
 };
 
 // Replaces every placeholder that begins with `opening` (upper case, ending in "("), from

@@ -6,6 +6,10 @@
 
 namespace kalvo::detail {
 
+// The simple upper- and lower-case forms of a text, with a short way for ASCII texts.
+QString upperForm(const QString& text);
+QString lowerForm(const QString& text);
+
 // The text a name structure becomes while the passes rewrite it, with its upper- and
 // lower-case forms kept until it changes, so that the many tests for placeholders cost a
 // search each rather than a case mapping each.
@@ -22,9 +26,9 @@ public:
     qsizetype indexOfUpper(QStringView needle, qsizetype from = 0);
     bool containsUpper(QStringView needle) { return indexOfUpper(needle) >= 0; }
     // Searches without regard to case, as replaceText compares (`needle` in lower case).
-    bool containsNoCase(QStringView needle);
-
-    // Every occurrence replaced in one sweep, found without regard to case.
+    bool containsNoCase(QStringView lowerNeedle);
+    // Every occurrence replaced in one sweep, found without regard to case (`placeholder`
+    // given in lower case).
     void replaceNoCase(const QString& placeholder, const QString& value);
     // Every occurrence replaced in one sweep, found with regard to case.
     void replaceExact(const QString& placeholder, const QString& value);
