@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QtGlobal>
 
 namespace kalvo::detail {
 
@@ -34,7 +35,13 @@ public:
     void replaceExact(const QString& placeholder, const QString& value);
 
 private:
+    // False when no "<" in the text is followed by the needle's second character in any of
+    // the three forms, so that the search can be skipped; true otherwise.
+    bool mayHold(QStringView needle);
+
     QString m_text;
+    // Which characters stand behind a "<", one bit per class (see WorkingText.cpp).
+    std::optional<quint32> m_afterOpening;
     std::optional<QString> m_upper;
     std::optional<QString> m_lower;
 };
