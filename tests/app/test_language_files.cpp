@@ -12,6 +12,8 @@
 #include <QToolBar>
 
 #include "app/AppState.h"
+#include "app/frmInfo.h"
+#include "app/frmStart.h"
 #include "app/language.h"
 #include "app/language_keys.h"
 #include "app/settings_store.h"
@@ -38,7 +40,12 @@ struct WindowCase {
 // {"frmStart", [] -> Form& { return FormLoader::load<frmStart>(); }, {}, {"lblVers"}}.
 const std::vector<WindowCase>& programWindows()
 {
-    static const std::vector<WindowCase> windows;
+    static const std::vector<WindowCase> windows {
+        {"frmStart", []() -> Form& { return FormLoader::load<frmStart>(); }, {},
+            {"lblProductName", "lblVers", "lblCopy"}},
+        {"frmInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }, {},
+            {"lblProductName", "lblVers", "lblBuild", "lblCopy", "Label1", "picIcon", "cmdOk"}},
+    };
     return windows;
 }
 
