@@ -59,9 +59,9 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Buttons", "cmdNextToolTip"}, {"Buttons", "cmdSelFormat"}, {"Buttons", "cmdCopyID3Data"},
             {"Buttons", "PromptOK"}, {"Buttons", "PromptCancel"}, {"Buttons", "PromptYes"},
             {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
-            {"Messages", "MsgText05"}, {"Messages", "MsgText06"}, {"Messages", "MsgText11"},
-            {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"}, {"frmInfo", "Caption"},
-            {"frmInfo", "lblWebLink"}};
+            {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
+            {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
+            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
