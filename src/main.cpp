@@ -8,6 +8,7 @@
 #include "app/identity_widgets.h"
 #include "app/language.h"
 #include "app/startup.h"
+#include "dialogs/ScriptState.h"
 #include "platform/ui/WidgetPrompt.h"
 
 using namespace kalvo;
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
     processCommandArguments(commandArguments(arguments), services);
 
     initProgram(services);
+    // A recording left by an earlier run that ended without saving it is thrown away.
+    (void)initScriptRecording();
     QApplication::setWindowIcon(QIcon(programIconPath()));
     showSplashWindow(nullptr);
     return 0;

@@ -70,16 +70,19 @@ private slots:
         QDir().mkpath(folder);
         qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         dir.createFile("data/ZQ-Software/Kalvo/Script/play me.zqs", "[Main]\r\nSteps=0\r\n");
+        const QString script = dir.createFile("elsewhere/by path.zqs", "[Main]\r\nSteps=0\r\n");
 
         Recorder recorder;
         processCommandArguments(
             commandArguments({file, QStringLiteral("/OPENFROMFILE=\"") + dir.path() + "l.m3u\"",
-                QStringLiteral("/runscript=\"play me.zqs\""), QStringLiteral("/runscript="),
-                QStringLiteral("/runscript=nothing.zqs"), QStringLiteral("unknown"), folder}),
+                QStringLiteral("/runscript=\"play me.zqs\""), QStringLiteral("/RunScript=") + script,
+                QStringLiteral("/runscript="), QStringLiteral("/runscript=nothing.zqs"),
+                QStringLiteral("unknown"), folder}),
             recorder.services());
         QCOMPARE(recorder.calls,
             (QStringList {"add " + file, "list " + dir.path() + "l.m3u",
                 "script " + dir.filePath("data") + "/ZQ-Software/Kalvo/Script/play me.zqs",
+                "script " + script,
                 "script " + dir.filePath("data") + "/ZQ-Software/Kalvo/Script/nothing.zqs (missing)",
                 "add " + folder}));
     }
@@ -94,10 +97,19 @@ private slots:
         dir.createFile("data/ZQ-Software/Kalvo/structures.zqp", "mine");
         qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
 
+        // The update names the language; the choice must already see it.
+        dir.createFile("program/update.zqp", "[Main]\r\nVersion=2\r\n[Add]\r\nA1=Settings|lng|English\r\n");
         Recorder recorder;
         StartupServices services = recorder.services();
         services.programFolder = program;
+        QString languageSeen;
+        services.selectLanguageFile = [&] {
+            recorder.calls << QStringLiteral("language");
+            languageSeen = readIniString("Settings", "lng", appState().strSettingsFile);
+        };
         initProgram(services);
+        QCOMPARE(languageSeen, QStringLiteral("English"));
+        QVERIFY(!QFile::exists(program + "update.zqp"));
 
         const AppState& state = appState();
         QCOMPARE(state.strAppPath, program);
