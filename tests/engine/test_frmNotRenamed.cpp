@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,7 @@ struct ShownWindow {
     QStringList messages;
     QStringList renamed;
     bool removeChosen = false;
+    QString label;
 };
 
 // Reads what the window shows, then chooses the option (when given) and presses the button.
@@ -46,6 +48,7 @@ void answerWindow(ShownWindow& seen, const char* option, const char* button)
         for (int i = 0; i < renamed->count(); ++i)
             seen.renamed.push_back(renamed->item(i)->text());
         seen.removeChosen = window->findChild<QRadioButton*>("optRemoveRenamed")->isChecked();
+        seen.label = window->findChild<QLabel*>("lblSelAction")->text();
         if (option)
             window->findChild<QRadioButton*>(option)->click();
         QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
@@ -95,6 +98,7 @@ private slots:
                     .arg(dir.filePath("c"), dir.filePath("x"))});
         QCOMPARE(seen.renamed, QStringList {dir.filePath("b")});
         QVERIFY(!seen.removeChosen);
+        QCOMPARE(seen.label, QStringLiteral("Select an action:"));
         QCOMPARE(listedKeys(store), QStringList {dir.filePath("c")});
         QCOMPARE(store.row(0).newName(), QStringLiteral("x"));
         QCOMPARE(test::diskState(dir), (QStringList {"b=a", "c=c", "x=x"}));
