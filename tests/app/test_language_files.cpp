@@ -18,6 +18,9 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "engine/FrmHistory.h"
+#include "engine/frmEditMan.h"
+#include "engine/frmNotRenamed.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -45,6 +48,9 @@ const std::vector<WindowCase>& programWindows()
             {"lblProductName", "lblVers", "lblCopy"}},
         {"frmInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }, {},
             {"lblProductName", "lblVers", "lblBuild", "lblCopy", "Label1", "picIcon", "cmdOk"}},
+        {"frmNotRenamed", []() -> Form& { return FormLoader::load<frmNotRenamed>(); }, {}, {"lblSelAction"}},
+        {"FrmHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }, {}, {}},
+        {"frmEditMan", []() -> Form& { return FormLoader::load<frmEditMan>(); }, {}, {}},
     };
     return windows;
 }
@@ -61,7 +67,10 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
             {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
             {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
-            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}};
+            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
+            {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
+            {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
+            {"frmMain", "BtnBarLeftEditMan"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
