@@ -1,12 +1,35 @@
-#include <cstdio>
+#include <QApplication>
 
-#include <QCoreApplication>
+#include "app/AppState.h"
+#include "app/language.h"
+#include "app/startup.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/main_window_services.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/WidgetPrompt.h"
+
+using namespace kalvo;
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    // The windows arrive with the start-up and main-window work; until then the program
-    // says so instead of pretending to be more than it is.
-    std::fputs("Kalvo: the libraries are built; the windows are not part of this build yet.\n", stdout);
-    return 0;
+    QApplication app(argc, argv);
+    WidgetPrompt prompt([](PromptAnswer answer) { return promptButtonCaption(answer); });
+    setPromptService(&prompt);
+
+    const StartupServices services = programStartupServices();
+    mainWindowServices().initProgram = [services] { initProgram(services); };
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    processCommandArguments(commandArguments(arguments), services);
+    // Files of the command line were added without a refresh of their own; the window
+    // shows their count and colours once they are all in.
+    const bool loadedByArguments = FormLoader::loaded<frmMain>() != nullptr;
+    frmMain& window = FormLoader::load<frmMain>();
+    if (loadedByArguments)
+        window.refreshPreview();
+    const int result = QApplication::exec();
+    FormLoader::unloadAll();
+    setPromptService(nullptr);
+    return result;
 }

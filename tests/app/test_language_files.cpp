@@ -16,6 +16,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "mainwindow/frmMain.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -38,7 +39,12 @@ struct WindowCase {
 // {"frmStart", [] -> Form& { return FormLoader::load<frmStart>(); }, {}, {"lblVers"}}.
 const std::vector<WindowCase>& programWindows()
 {
-    static const std::vector<WindowCase> windows;
+    // The main window's caption is the product name and version, set by its load.
+    static const std::vector<WindowCase> windows {
+        {"frmMain", [] -> Form& { return FormLoader::load<frmMain>(); }, {},
+            {"Caption", "lbl1", "lbl2", "lblSelectedScript", "mnuViewIconSize", "mnuViewPre",
+                "mnuViewSortingSorted", "mnuEditMan", "mnuID3Data1"}},
+    };
     return windows;
 }
 
@@ -54,7 +60,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
             {"Messages", "MsgText05"}, {"Messages", "MsgText06"}, {"Messages", "MsgText11"},
             {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"}, {"frmInfo", "Caption"},
-            {"frmInfo", "lblWebLink"}};
+            {"frmInfo", "lblWebLink"}, {"Messages", "MsgText03"}, {"Messages", "MsgCap03"},
+            {"Messages", "MsgText04"}, {"Messages", "MsgCap04"}, {"Messages", "MsgText07"},
+            {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
+            {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
+            {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
@@ -133,7 +143,8 @@ QStringList missingTexts(Form& form, const QString& givenSection, const QStringL
         if (entry.kind == ControlKind::TabStrip)
             checkTabs(entry, section, missing);
     }
-    if (!windowRule(section).caption && getLngText(section, "Caption").isEmpty())
+    if (!setAtRunTime.contains(QStringLiteral("Caption")) && !windowRule(section).caption
+        && getLngText(section, "Caption").isEmpty())
         missing.append(QStringLiteral("caption -> [%1] Caption").arg(section));
     return missing;
 }

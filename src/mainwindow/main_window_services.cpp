@@ -1,0 +1,26 @@
+#include "mainwindow/main_window_services.h"
+
+#include "app/language.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ui/Form.h"
+
+namespace kalvo {
+
+MainWindowServices& mainWindowServices()
+{
+    static MainWindowServices services;
+    return services;
+}
+
+StartupServices programStartupServices()
+{
+    StartupServices services;
+    // Adding a file or opening a list loads the main window first, so that the start-up
+    // runs before the first row arrives.
+    services.addFileToList = [](const QString& path) { FormLoader::load<frmMain>().addFileToList(path); };
+    services.openListFile = [](const QString& path) { FormLoader::load<frmMain>().openListFile(path); };
+    services.selectLanguageFile = [] { selectLanguageFile(); };
+    return services;
+}
+
+} // namespace kalvo
