@@ -71,8 +71,13 @@ frmMain::frmMain()
     wireCommands();
 
     IntakeHooks hooks;
-    hooks.yieldToEvents = [] { yieldToWindowSystem(); };
-    hooks.showAddedCount = [this](int count) { showStatus(QString::number(count) + u' ' + statusText(2)); };
+    // The count only shows when the window gets to paint, so the label takes it then:
+    // setting it per file would lay the status bar out 100,000 times for nothing.
+    hooks.yieldToEvents = [this] {
+        showAddedCount();
+        yieldToWindowSystem();
+    };
+    hooks.showAddedCount = [this](int count) { m_addedCount = count; };
     hooks.refreshPreview = [this] { refreshPreview(); };
     m_intake.setHooks(std::move(hooks));
 }
@@ -130,6 +135,13 @@ void frmMain::Form_Resize()
     const QSize minimum(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
+}
+
+void frmMain::showAddedCount()
+{
+    if (m_addedCount > 0)
+        showStatus(QString::number(m_addedCount) + u' ' + statusText(2));
+    m_addedCount = 0;
 }
 
 void frmMain::showStatus(const QString& text)
@@ -276,6 +288,7 @@ void frmMain::runIntake(const std::function<void()>& work)
     setBusyCancelControl(cancel);
     cancel->setEnabled(true);
     work();
+    showAddedCount();
     cancel->setEnabled(false);
     setBusyCancelControl(nullptr);
 }

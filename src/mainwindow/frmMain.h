@@ -148,6 +148,7 @@ private:
     int selectedRow() const;
     void runIntake(const std::function<void()>& work);
     void showStatus(const QString& text);
+    void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
@@ -177,6 +178,8 @@ private:
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
     int m_lngLastClickedRow = -1;
+    // The added-files count not yet shown in the status bar.
+    int m_addedCount = 0;
     bool m_refreshing = false;
 };
 

@@ -1,9 +1,8 @@
 #include "platform/ui/BusyScope.h"
 
-#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -11,7 +10,10 @@ namespace kalvo {
 
 namespace {
 
+constexpr qint64 MinimumYieldIntervalMs = 40;
+
 int g_depth = 0;
+QElapsedTimer g_sinceLastPass;
 QPointer<QObject> g_cancelControl;
 
 bool isInputEvent(QEvent::Type type)
@@ -75,6 +77,8 @@ BusyScope::BusyScope()
 {
     if (g_depth++ > 0)
         return;
+    // The first yield of a loop always lets events through.
+    g_sinceLastPass.invalidate();
     if (qApp) {
         if (!g_filter)
             g_filter = new BusyFilter;
@@ -100,8 +104,13 @@ bool isBusy()
 
 void yieldToWindowSystem()
 {
-    if (qApp)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A pass of the event loop repaints the window, which costs milliseconds; loops that
+    // yield every hundred files would spend most of their time there. The window stays
+    // responsive when it gets a pass every few hundredths of a second.
+    if (!qApp || (g_sinceLastPass.isValid() && g_sinceLastPass.elapsed() < MinimumYieldIntervalMs))
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    g_sinceLastPass.start();
 }
 
 void setBusyCancelControl(QObject* control)

@@ -22,8 +22,9 @@ public:
 // True while a BusyScope lives.
 bool isBusy();
 
-// Lets the window system process pending events. Inside a BusyScope only the allowed
-// controls take input; outside one it simply processes events.
+// Lets the window system process pending events, at most once in 40 ms (more often only
+// costs repaints). Inside a BusyScope only the allowed controls take input; outside one it
+// simply processes events.
 void yieldToWindowSystem();
 
 // The control (a widget, or an action shown on a toolbar) that takes clicks while the
