@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include <QApplication>
 #include <QIcon>
 
@@ -8,7 +6,9 @@
 #include "app/identity_widgets.h"
 #include "app/language.h"
 #include "app/startup.h"
-#include "dialogs/ScriptState.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/main_window_services.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/WidgetPrompt.h"
 
 using namespace kalvo;
@@ -16,28 +16,27 @@ using namespace kalvo;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    static WidgetPrompt prompt(promptButtonCaption);
+    WidgetPrompt prompt([](PromptAnswer answer) { return promptButtonCaption(answer); });
     setPromptService(&prompt);
 
-    StartupServices services;
-    services.selectLanguageFile = [] { selectLanguageFile(); };
-    services.reportNoDataFolder = [](const QString& folder) {
-        prompts().ask(
-            {getLngText("Messages", "MsgNoDataFolder", folder), getLngText("Messages", "msgCapAttention"),
-                PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
+    const StartupServices services = programStartupServices();
+    mainWindowServices().initProgram = [services] {
+        initProgram(services);
+        QApplication::setWindowIcon(QIcon(programIconPath()));
     };
-    // The file list arrives with the main window; until then files are only named here.
-    services.addFileToList = [](const QString& path) {
-        std::fprintf(stderr, "Kalvo: the file list is not part of this build yet: %s\n", qPrintable(path));
-    };
+    mainWindowServices().showSplashWindow = [] { showSplashWindow(FormLoader::loaded<frmMain>()); };
+
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     processCommandArguments(commandArguments(arguments), services);
-
-    initProgram(services);
-    // A recording left by an earlier run that ended without saving it is thrown away.
-    (void)initScriptRecording();
-    QApplication::setWindowIcon(QIcon(programIconPath()));
-    showSplashWindow(nullptr);
-    return 0;
+    // Files of the command line were added without a refresh of their own; the window
+    // shows their count and colours once they are all in.
+    const bool loadedByArguments = FormLoader::loaded<frmMain>() != nullptr;
+    frmMain& window = FormLoader::load<frmMain>();
+    if (loadedByArguments)
+        window.refreshPreview();
+    const int result = QApplication::exec();
+    FormLoader::unloadAll();
+    setPromptService(nullptr);
+    return result;
 }

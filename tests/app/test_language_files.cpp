@@ -21,6 +21,7 @@
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
+#include "mainwindow/frmMain.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -43,6 +44,7 @@ struct WindowCase {
 // {"frmStart", [] -> Form& { return FormLoader::load<frmStart>(); }, {}, {"lblVers"}}.
 const std::vector<WindowCase>& programWindows()
 {
+    // The main window's caption is the product name and version, set by its load.
     static const std::vector<WindowCase> windows {
         {"frmStart", []() -> Form& { return FormLoader::load<frmStart>(); }, {},
             {"lblProductName", "lblVers", "lblCopy"}},
@@ -51,6 +53,9 @@ const std::vector<WindowCase>& programWindows()
         {"frmNotRenamed", []() -> Form& { return FormLoader::load<frmNotRenamed>(); }, {}, {"lblSelAction"}},
         {"FrmHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }, {}, {}},
         {"frmEditMan", []() -> Form& { return FormLoader::load<frmEditMan>(); }, {}, {}},
+        {"frmMain", [] -> Form& { return FormLoader::load<frmMain>(); }, {},
+            {"Caption", "lbl1", "lbl2", "lblSelectedScript", "mnuViewIconSize", "mnuViewPre",
+                "mnuViewSortingSorted", "mnuEditMan", "mnuID3Data1"}},
     };
     return windows;
 }
@@ -70,7 +75,14 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
             {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
             {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
-            {"frmMain", "BtnBarLeftEditMan"}};
+            {"frmMain", "BtnBarLeftEditMan"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
+            {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
+            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText03"},
+            {"Messages", "MsgCap03"}, {"Messages", "MsgText04"}, {"Messages", "MsgCap04"},
+            {"Messages", "MsgText07"}, {"Messages", "MsgText15"}, {"Messages", "MsgText21"},
+            {"Messages", "MsgText30"}, {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"},
+            {"frmMain", "mnuViewSortingAsc"}, {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"},
+            {"FrmULCASE", "Frameapply"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
@@ -149,7 +161,8 @@ QStringList missingTexts(Form& form, const QString& givenSection, const QStringL
         if (entry.kind == ControlKind::TabStrip)
             checkTabs(entry, section, missing);
     }
-    if (!windowRule(section).caption && getLngText(section, "Caption").isEmpty())
+    if (!setAtRunTime.contains(QStringLiteral("Caption")) && !windowRule(section).caption
+        && getLngText(section, "Caption").isEmpty())
         missing.append(QStringLiteral("caption -> [%1] Caption").arg(section));
     return missing;
 }

@@ -1,0 +1,341 @@
+#include "mainwindow/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/AppState.h"
+#include "app/control_helpers.h"
+#include "app/language.h"
+#include "app/product.h"
+#include "app/settings_store.h"
+#include "app/translate_window.h"
+#include "dialogs/ScriptState.h"
+#include "mainwindow/FileListModel.h"
+#include "mainwindow/main_window_services.h"
+#include "platform/ui/BusyScope.h"
+#include "platform/units.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr int MinimumWidthTwips = 11000;
+constexpr int MinimumHeightTwips = 7700;
+
+QString statusText(int number)
+{
+    return getLngText(
+        QStringLiteral("Messages"), QStringLiteral("MsgStat%1").arg(number, 2, 10, QChar(u'0')));
+}
+
+} // namespace
+
+frmMain::frmMain()
+    : Form(this, QStringLiteral("frmMain"))
+    , m_intake(m_store)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_model = new FileListModel(m_store, this);
+    setWindowTitle(ProductName.toString());
+    resize(twipsToPixels(10080), twipsToPixels(6996));
+    buildMenus();
+    buildToolbars();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildList();
+    buildBottomPanel();
+    buildHiddenControls();
+    layout->addWidget(m_listStack, 1);
+    layout->addWidget(m_pctStatus);
+    setCentralWidget(central);
+    m_statusPanel = new QLabel(this);
+    m_statusPanel->setObjectName(QStringLiteral("Status"));
+    m_scriptPanel = new QLabel(this);
+    m_scriptPanel->setObjectName(QStringLiteral("Script"));
+    statusBar()->addWidget(m_statusPanel, 1);
+    statusBar()->addPermanentWidget(m_scriptPanel);
+    setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
+    setMainWindowTexts(this);
+    wireCommands();
+
+    IntakeHooks hooks;
+    // The count only shows when the window gets to paint, so the label takes it then:
+    // setting it per file would lay the status bar out 100,000 times for nothing.
+    hooks.yieldToEvents = [this] {
+        showAddedCount();
+        yieldToWindowSystem();
+    };
+    hooks.showAddedCount = [this](int count) { m_addedCount = count; };
+    hooks.refreshPreview = [this] { refreshPreview(); };
+    m_intake.setHooks(std::move(hooks));
+}
+
+frmMain::~frmMain()
+{
+    setMainWindowTexts(nullptr);
+    setBusyCancelControl(nullptr);
+}
+
+// The rest of the program's start-up runs here, in the order the window needs it.
+void frmMain::formLoad()
+{
+    AppState& state = appState();
+    state.boolAppInit = true;
+    if (mainWindowServices().initProgram)
+        mainWindowServices().initProgram();
+    compactIniFile(state.strSettingsFile);
+    setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
+    restoreToolbars();
+    Form_Resize();
+    restoreListSettings();
+    restoreWindowPlacement();
+    restoreOptions();
+    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing.
+    if (!state.strDataPath.isEmpty())
+        initScriptRecording();
+    setLanguage(*this);
+    setLngalt();
+    refreshPreview();
+    show();
+    if (state.boolAppInit && action(QStringLiteral("mnuShowSplash"))->isChecked()
+        && mainWindowServices().showSplashWindow)
+        mainWindowServices().showSplashWindow();
+    state.boolAppInit = false;
+}
+
+void frmMain::formActivate()
+{
+    Form_Resize();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+// Qt's layouts place the controls; what is left is the minimum size, to which the window
+// snaps back, and nothing at all while it is minimised.
+void frmMain::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const QSize minimum(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
+    if (width() < minimum.width() || height() < minimum.height())
+        resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
+}
+
+void frmMain::showAddedCount()
+{
+    if (m_addedCount > 0)
+        showStatus(QString::number(m_addedCount) + u' ' + statusText(2));
+    m_addedCount = 0;
+}
+
+void frmMain::showStatus(const QString& text)
+{
+    m_statusPanel->setText(text);
+}
+
+void frmMain::enableCommand(QObject* control, bool flag)
+{
+    if (!control)
+        return;
+    const bool enabled = flag && !control->property("unbuilt").toBool();
+    if (auto* menu = qobject_cast<QMenu*>(control))
+        menu->menuAction()->setEnabled(enabled);
+    else
+        kalvo::setEnabled(enabled, {control});
+}
+
+QAction* frmMain::action(const QString& name, int index) const
+{
+    QObject* control = controls().find(name, index);
+    if (auto* menu = qobject_cast<QMenu*>(control))
+        return menu->menuAction();
+    return qobject_cast<QAction*>(control);
+}
+
+QAction* frmMain::button(QToolBar* bar, const QString& key) const
+{
+    for (QAction* candidate : bar->actions()) {
+        if (candidate->property("key").toString() == key)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QString frmMain::menuCaption(const QString& menuName) const
+{
+    const QAction* item = action(menuName);
+    return item ? item->text() : QString();
+}
+
+QString frmMain::applyScopeText() const
+{
+    return m_lstApplyTo ? m_lstApplyTo->currentText() : QString();
+}
+
+void frmMain::refreshPreview()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    hideDataColumns();
+    showStatus(getLngText(QStringLiteral("FrmMain"), QStringLiteral("RefreshPreview")));
+    for (const char* name : {"mnuDelList", "mnuEdit", "mnuFindDuplications", "mnuSpecial", "mnuRejectChanges",
+             "mnuRename", "mnuScript", "mnuTakeChanges", "mnuUndo"})
+        enableCommand(controls().find(QString::fromLatin1(name)), false);
+    enableCommand(m_lstApplyTo, false);
+    for (const char* key : {"RunSelectedScript", "StartRecordScript", "StartRunScript"})
+        enableCommand(button(m_btnbarScript, QString::fromLatin1(key)), false);
+    for (QAction* bar : m_btnBarMain->actions()) {
+        const QString key = bar->property("key").toString();
+        if (!key.isEmpty() && key != u"OpenFile" && key != u"Options" && key != u"ImgPreview")
+            enableCommand(bar, false);
+    }
+
+    const PreviewRefreshResult result = refreshPreviewRows(m_store, m_view);
+    m_model->setProperty("changedRows", result.lngChanged);
+    markSortColumn(m_store.sortKey() + 1);
+    for (const char* name : {"mnuTakeChanges", "mnuRejectChanges"})
+        enableCommand(controls().find(QString::fromLatin1(name)), result.canTakeChanges());
+    for (const char* key : {"TakeChanges", "RejectChanges"})
+        enableCommand(button(m_btnBarMain, QString::fromLatin1(key)), result.canTakeChanges());
+
+    if (!result.hasRows()) {
+        m_lblSelectedScript->setText(statusText(5));
+    } else {
+        lstFilesDetails_Click();
+        enableCommand(m_lstApplyTo, true);
+        for (const char* name :
+            {"mnuDelList", "mnuEdit", "mnuFindDuplications", "mnuSpecial", "mnuScript", "mnuRename"})
+            enableCommand(controls().find(QString::fromLatin1(name)), true);
+        enableCommand(button(m_btnbarScript, QStringLiteral("StartRunScript")), true);
+        enableCommand(button(m_btnbarScript, QStringLiteral("StartRecordScript")),
+            scriptState().intScriptRecording == 0);
+        QAction* run = button(m_btnbarScript, QStringLiteral("RunSelectedScript"));
+        enableCommand(run, run->menu() && !run->menu()->isEmpty());
+        enableCommand(controls().find(QStringLiteral("mnuUndo")), result.canUndo());
+        for (QAction* bar : m_btnBarMain->actions()) {
+            const QString key = bar->property("key").toString();
+            if (key == u"DelList" || (key >= u"Rename01" && key <= u"Rename99"))
+                enableCommand(bar, true);
+        }
+        enableCommand(button(m_btnBarMain, QStringLiteral("Undo")), result.canUndo());
+    }
+    showStatus(fillPlaceholders(statusText(1), result.rowCount, result.lngDirCount, result.lngChanged));
+    if (isVisible())
+        activateWindow();
+    m_refreshing = false;
+}
+
+void frmMain::mnuUndo_Click()
+{
+    if (appState().arrSecQuest[1]) {
+        PromptRequest request;
+        request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText07"));
+        request.title = ProductName.toString();
+        request.buttons = PromptButtons::YesNo;
+        request.icon = PromptIcon::Question;
+        request.defaultAnswer = PromptAnswer::Yes;
+        if (prompts().ask(request) != PromptAnswer::Yes)
+            return;
+    }
+    {
+        BusyScope busy;
+        undoNewNames(m_store);
+    }
+    refreshPreview();
+}
+
+void frmMain::mnuRejectChanges_Click()
+{
+    if (appState().arrSecQuest[3]) {
+        PromptRequest request;
+        request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText04"));
+        request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgCap04"));
+        request.buttons = PromptButtons::YesNo;
+        request.icon = PromptIcon::Question;
+        request.defaultAnswer = PromptAnswer::No;
+        if (prompts().ask(request) != PromptAnswer::Yes)
+            return;
+    }
+    rejectNewNames(m_store);
+    refreshPreview();
+}
+
+// Adding runs busy: the hourglass shows and only "CancelAction" takes clicks while the
+// loop lets window events through.
+void frmMain::runIntake(const std::function<void()>& work)
+{
+    if (isBusy())
+        return;
+    QAction* cancel = button(m_btnBarLeft, QStringLiteral("CancelAction"));
+    BusyScope busy;
+    setBusyCancelControl(cancel);
+    cancel->setEnabled(true);
+    work();
+    showAddedCount();
+    cancel->setEnabled(false);
+    setBusyCancelControl(nullptr);
+}
+
+void frmMain::addFileToList(const QString& path)
+{
+    runIntake([&] { m_intake.addFileToList(path); });
+}
+
+void frmMain::openListFile(const QString& path)
+{
+    runIntake([&] { m_intake.openListFile(path); });
+}
+
+void frmMain::formQueryUnload(bool& cancel)
+{
+    // A loop that yields must finish first; closing now would pull its rows away.
+    if (isBusy()) {
+        cancel = true;
+        return;
+    }
+    const bool starting = appState().boolAppInit;
+    if (!starting) {
+        saveLayoutSettings();
+        if (scriptState().intScriptRecording != 0) {
+            PromptRequest request;
+            request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
+            request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgCap11"));
+            request.buttons = PromptButtons::YesNoCancel;
+            request.icon = PromptIcon::Question;
+            request.defaultAnswer = PromptAnswer::Cancel;
+            if (prompts().ask(request) == PromptAnswer::Cancel) {
+                cancel = true;
+                return;
+            }
+            // Storing the recording belongs to the script recorder, which is not built yet;
+            // the recording file is dropped at the next start either way.
+        }
+        askTakeChangesAtClosing(cancel);
+        saveViewSettings();
+    }
+    saveAlwaysSettings();
+}
+
+void frmMain::formUnload()
+{
+    setMainWindowTexts(nullptr);
+}
+
+} // namespace kalvo

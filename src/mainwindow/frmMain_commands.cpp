@@ -1,0 +1,316 @@
+#include "mainwindow/frmMain.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AppState.h"
+#include "app/language.h"
+#include "app/settings_catalogue.h"
+#include "engine/rename_run.h"
+#include "mainwindow/list_removal.h"
+#include "mainwindow/main_window_services.h"
+#include "platform/ui/BusyScope.h"
+#include "platform/ui/ControlRegistry.h"
+#include "platform/ui/shell_services.h"
+#include "platform/units.h"
+
+namespace kalvo {
+
+namespace {
+
+// A batch shows its failures once; more than this many lines are summed up.
+constexpr int MaxFailureLines = 20;
+
+QString messages(const QString& key)
+{
+    return getLngText(QStringLiteral("Messages"), key);
+}
+
+void showRenameFailures(const RenameReport& report)
+{
+    QStringList lines;
+    const MessageTextLookup lookup = [](const QString& key) { return messages(key); };
+    for (const RenameFailure& failure : report.failures) {
+        if (lines.size() == MaxFailureLines) {
+            lines.append(QStringLiteral("..."));
+            break;
+        }
+        lines.append(notRenamedMessage(failure, lookup));
+    }
+    PromptRequest request;
+    request.text = lines.join(u'\n');
+    request.title = messages(QStringLiteral("MsgCap03"));
+    request.icon = PromptIcon::Warning;
+    prompts().ask(request);
+}
+
+// The drop-down button an item belongs to, by the item's key in text order.
+QString parentKeyOf(const QString& itemKey)
+{
+    for (const char* parent : {"OpenFile", "DelList", "TakeChanges"}) {
+        const QString key = QString::fromLatin1(parent);
+        if (itemKey >= key + u'1' && itemKey <= key + u'9')
+            return key;
+    }
+    return {};
+}
+
+} // namespace
+
+RenameReport frmMain::runRenameFiles(int row)
+{
+    RenameReport report;
+    if (mainWindowServices().renameFiles) {
+        report = mainWindowServices().renameFiles(m_store, row);
+    } else {
+        BusyScope busy;
+        RenameHooks hooks;
+        hooks.yieldToEvents = [] { yieldToWindowSystem(); };
+        hooks.showRenamedCount = [this](int count) {
+            showStatus(QString::number(count) + u' ' + messages(QStringLiteral("MsgStat03")));
+        };
+        report = renameFiles(m_store, row, hooks);
+    }
+    if (report.hasFailures())
+        showRenameFailures(report);
+    return report;
+}
+
+// The take-changes question of the shut-down. Only its Yes renames, in place, whatever the
+// take-changes mode.
+bool frmMain::askTakeChangesAtClosing(bool& cancel)
+{
+    if (m_store.lngChanged() <= 0)
+        return false;
+    PromptRequest request;
+    request.text = messages(QStringLiteral("MsgText03"));
+    request.title = messages(QStringLiteral("MsgCap03"));
+    request.buttons = PromptButtons::YesNoCancel;
+    request.icon = PromptIcon::Question;
+    request.defaultAnswer = PromptAnswer::Cancel;
+    const PromptAnswer answer = prompts().ask(request);
+    if (answer == PromptAnswer::Cancel)
+        cancel = true;
+    else if (answer == PromptAnswer::Yes)
+        runRenameFiles(AllRows);
+    return answer == PromptAnswer::Yes;
+}
+
+void frmMain::runDelList(const QString& tag)
+{
+    ListCommandHooks hooks;
+    hooks.renameFiles = [this](int row) { return runRenameFiles(row); };
+    hooks.messageText = [](const QString& key) { return messages(key); };
+    setDropDownToolTip(QStringLiteral("DelList"), QStringLiteral("mnuDelList"));
+    if (delList(m_store, delListMode(tag), hooks).refreshDue)
+        refreshPreview();
+}
+
+void frmMain::runTakeChanges()
+{
+    QAction* take = button(m_btnBarMain, QStringLiteral("TakeChanges"));
+    setDropDownToolTip(QStringLiteral("TakeChanges"), QStringLiteral("mnuTakeChanges"));
+    // Copying under the new names belongs to the copy dialog, which is not built yet.
+    if (takeChangesMode(controlTag(take)) != TakeChangesMode::InPlace)
+        return;
+    ListCommandHooks hooks;
+    hooks.renameFiles = [this](int row) { return runRenameFiles(row); };
+    hooks.messageText = [](const QString& key) { return messages(key); };
+    if (takeChanges(m_store, hooks).refreshDue)
+        refreshPreview();
+}
+
+void frmMain::mainToolbarButtonClick(QAction* pressed)
+{
+    hideDataColumns();
+    const QString key = pressed->property("key").toString();
+    if (key == u"DelList")
+        runDelList(controlTag(pressed));
+    else if (key == u"TakeChanges")
+        runTakeChanges();
+    else if (key == u"RejectChanges")
+        mnuRejectChanges_Click();
+    else if (key == u"Undo")
+        mnuUndo_Click();
+}
+
+void frmMain::mainToolbarDropDownClick(QAction* item)
+{
+    const QString itemKey = item->property("key").toString();
+    const QString parentKey = parentKeyOf(itemKey);
+    if (parentKey.isEmpty())
+        return;
+    QAction* parent = button(m_btnBarMain, parentKey);
+    setControlTag(parent, itemKey);
+    mainToolbarButtonClick(parent);
+}
+
+void frmMain::leftToolbarButtonClick(const QString& key)
+{
+    const int row = selectedRow();
+    if (key == u"CancelAction") {
+        appState().intCancelAction = 1;
+    } else if (key == u"DelList" && row >= 0) {
+        ListCommandHooks hooks;
+        hooks.renameFiles = [this](int index) { return runRenameFiles(index); };
+        hooks.messageText = [](const QString& text) { return messages(text); };
+        if (removeOneRow(m_store, row, hooks).refreshDue)
+            refreshPreview();
+    } else if (key == u"Properties" && row >= 0) {
+        showPropertiesDialog(m_store.row(row).key(), this);
+    }
+}
+
+void frmMain::toggleToolbar(const QString& menuName, QToolBar* bar)
+{
+    bar->setVisible(action(menuName)->isChecked());
+    Form_Resize();
+}
+
+void frmMain::copySelectedText(int what)
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const FileRow& shown = m_store.row(row);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(what == 1 ? shown.currentName() : what == 2 ? shown.newName() : shown.key());
+}
+
+void frmMain::showView(ListViewStyle view)
+{
+    m_view = view;
+    action(QStringLiteral("mnuViewDetails"))->setChecked(view == ListViewStyle::Details);
+    action(QStringLiteral("mnuViewDetailsIcons"))->setChecked(view == ListViewStyle::DetailsIcons);
+    action(QStringLiteral("mnuViewIcons"))->setChecked(view == ListViewStyle::Icons);
+    m_listStack->setCurrentWidget(view == ListViewStyle::Icons ? static_cast<QWidget*>(m_icons) : m_details);
+    if (view == ListViewStyle::Details)
+        setColumnWidthTwips(1, 0);
+    else if (view == ListViewStyle::DetailsIcons)
+        setColumnWidthTwips(1, pixelsToTwips(std::max(16, m_lngThumbSize)));
+    refreshPreview();
+}
+
+void frmMain::mnuViewDetails_Click()
+{
+    showView(ListViewStyle::Details);
+}
+
+void frmMain::mnuViewDetailsIcons_Click()
+{
+    showView(ListViewStyle::DetailsIcons);
+}
+
+void frmMain::mnuViewIcons_Click()
+{
+    showView(ListViewStyle::Icons);
+}
+
+void frmMain::mnuViewIconSize_Click(int index)
+{
+    QAction* chosen = iconSizeEntry(index);
+    if (!chosen)
+        return;
+    for (int i : controls().indices(QStringLiteral("mnuViewIconSize")))
+        iconSizeEntry(i)->setChecked(i == index);
+    m_intIconSizeIndex = index;
+    m_lngThumbSize = controlTag(chosen).toInt();
+    if (m_lngThumbSize > 0) {
+        m_icons->setIconSize(QSize(m_lngThumbSize, m_lngThumbSize));
+        Settings::setPreviewImageSize(m_lngThumbSize);
+    }
+    refreshPreview();
+}
+
+void frmMain::mnuViewPre_Click(int index)
+{
+    QAction* entry = action(QStringLiteral("mnuViewPre"), index);
+    const int column = index + 1;
+    if (entry->isChecked()) {
+        const int remembered = entry->property("shownWidth").toInt();
+        setColumnWidthTwips(column, remembered > 0 ? remembered : 1400);
+    } else {
+        entry->setProperty("shownWidth", columnWidthTwips(column));
+        setColumnWidthTwips(column, 0);
+    }
+}
+
+void frmMain::wireViewCommands()
+{
+    auto on = [this](const QString& name, int index, auto handler) {
+        connect(action(name, index), &QAction::triggered, this, handler);
+    };
+    on(QStringLiteral("mnuViewDetails"), -1, [this] { mnuViewDetails_Click(); });
+    on(QStringLiteral("mnuViewDetailsIcons"), -1, [this] { mnuViewDetailsIcons_Click(); });
+    on(QStringLiteral("mnuViewIcons"), -1, [this] { mnuViewIcons_Click(); });
+    on(QStringLiteral("mnuViewIconSize"), 1, [this] { mnuViewIconSize_Click(1); });
+    on(QStringLiteral("mnuViewSortingSorted"), 1, [this] { mnuViewSortingSorted_Click(1); });
+    on(QStringLiteral("mnuViewSortingUnsorted"), -1, [this] { mnuViewSortingUnsorted_Click(); });
+    for (int k = 1; k <= 7; ++k)
+        on(QStringLiteral("mnuViewPre"), k, [this, k] { mnuViewPre_Click(k); });
+    on(QStringLiteral("mnuGridLines"), -1,
+        [this] { m_details->setShowGrid(action(QStringLiteral("mnuGridLines"))->isChecked()); });
+    on(QStringLiteral("mnuShowBtnBarMain"), -1,
+        [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarMain"), m_btnBarMain); });
+    on(QStringLiteral("mnuShowBtnBarScript"), -1,
+        [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarScript"), m_btnbarScript); });
+}
+
+void frmMain::wireToolbarCommands()
+{
+    for (QAction* pressed : m_btnBarMain->actions()) {
+        if (pressed->property("key").toString().isEmpty())
+            continue;
+        connect(pressed, &QAction::triggered, this, [this, pressed] { mainToolbarButtonClick(pressed); });
+        if (pressed->menu()) {
+            for (QAction* item : pressed->menu()->actions())
+                connect(item, &QAction::triggered, this, [this, item] { mainToolbarDropDownClick(item); });
+            if (auto* tool = qobject_cast<QToolButton*>(m_btnBarMain->widgetForAction(pressed)))
+                tool->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    for (QAction* pressed : m_btnBarLeft->actions()) {
+        const QString key = pressed->property("key").toString();
+        connect(pressed, &QAction::triggered, this, [this, key] { leftToolbarButtonClick(key); });
+    }
+}
+
+void frmMain::wireCommands()
+{
+    auto on = [this](const QString& name, auto handler) {
+        connect(action(name), &QAction::triggered, this, handler);
+    };
+    on(QStringLiteral("mnuUndo"), [this] { mnuUndo_Click(); });
+    on(QStringLiteral("mnuRejectChanges"), [this] { mnuRejectChanges_Click(); });
+    on(QStringLiteral("mnuEnd"), [this] { close(); });
+    for (int n = 1; n <= 5; ++n) {
+        const QString tag = QStringLiteral("DelList%1").arg(n);
+        on(QStringLiteral("mnuDelList%1").arg(n), [this, tag] {
+            setControlTag(button(m_btnBarMain, QStringLiteral("DelList")), tag);
+            runDelList(tag);
+        });
+    }
+    on(QStringLiteral("mnuTakeChanges1"), [this] {
+        setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")), QStringLiteral("TakeChanges1"));
+        runTakeChanges();
+    });
+    on(QStringLiteral("btnBarLeftDel1File"), [this] { leftToolbarButtonClick(QStringLiteral("DelList")); });
+    on(QStringLiteral("btnBarLeftProperties"),
+        [this] { leftToolbarButtonClick(QStringLiteral("Properties")); });
+    on(QStringLiteral("mnuCopyName1"), [this] { copySelectedText(1); });
+    on(QStringLiteral("mnuCopyName2"), [this] { copySelectedText(2); });
+    on(QStringLiteral("mnuCopyLink"), [this] { copySelectedText(3); });
+    wireViewCommands();
+    wireToolbarCommands();
+}
+
+} // namespace kalvo

@@ -1,0 +1,201 @@
+#include "mainwindow/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include "platform/ui/ControlRegistry.h"
+#include "platform/units.h"
+
+namespace kalvo {
+
+namespace {
+
+struct ButtonPicture {
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+};
+
+// The picture of each button key: a freedesktop icon name, and a picture of the style
+// where the desktop theme has none, so that every button shows one.
+ButtonPicture pictureOf(const QString& key)
+{
+    static const QHash<QString, ButtonPicture> pictures {
+        {"OpenFile", {"document-open", QStyle::SP_DialogOpenButton}},
+        {"DelList", {"list-remove", QStyle::SP_TrashIcon}},
+        {"TakeChanges", {"document-save", QStyle::SP_DialogApplyButton}},
+        {"RejectChanges", {"edit-clear", QStyle::SP_DialogDiscardButton}},
+        {"Undo", {"edit-undo", QStyle::SP_ArrowBack}},
+        {"Rename01", {"format-list-ordered", QStyle::SP_FileDialogListView}},
+        {"Rename02", {"view-sort-ascending", QStyle::SP_FileDialogDetailedView}},
+        {"Rename03", {"document-properties", QStyle::SP_FileIcon}},
+        {"Rename04", {"format-text-uppercase", QStyle::SP_FileDialogInfoView}},
+        {"Rename05", {"format-indent-more", QStyle::SP_ArrowRight}},
+        {"Rename06", {"edit-find-replace", QStyle::SP_BrowserReload}},
+        {"Rename07", {"insert-text", QStyle::SP_FileDialogNewFolder}},
+        {"Rename08", {"go-jump", QStyle::SP_ArrowForward}},
+        {"Rename09", {"x-office-calendar", QStyle::SP_FileDialogContentsView}},
+        {"Rename10", {"edit-cut", QStyle::SP_ArrowLeft}},
+        {"Rename99", {"text-x-generic-template", QStyle::SP_FileDialogToParent}},
+        {"ImgPreview", {"image-x-generic", QStyle::SP_DesktopIcon}},
+        {"Options", {"preferences-system", QStyle::SP_ComputerIcon}},
+        {"EditMan", {"document-edit", QStyle::SP_FileLinkIcon}},
+        {"Properties", {"document-properties", QStyle::SP_MessageBoxInformation}},
+        {"CancelAction", {"process-stop", QStyle::SP_BrowserStop}},
+        {"StartRecordScript", {"media-record", QStyle::SP_MediaPlay}},
+        {"StopRecordScript", {"media-playback-stop", QStyle::SP_MediaStop}},
+        {"StartRunScript", {"system-run", QStyle::SP_MediaSeekForward}},
+        {"RunSelectedScript", {"media-playback-start", QStyle::SP_MediaSkipForward}},
+    };
+    return pictures.value(key, {"", QStyle::SP_FileIcon});
+}
+
+QIcon buttonIcon(const QString& key)
+{
+    const ButtonPicture picture = pictureOf(key);
+    return QIcon::fromTheme(
+        QString::fromLatin1(picture.theme), qApp->style()->standardIcon(picture.fallback));
+}
+
+// The button keys whose commands other tasks build: they stay disabled until then.
+bool isUnbuiltButton(const QString& key)
+{
+    static const QStringList keys {"OpenFile", "Rename01", "Rename02", "Rename03", "Rename04", "Rename05",
+        "Rename06", "Rename07", "Rename08", "Rename09", "Rename10", "Rename99", "ImgPreview", "Options",
+        "EditMan", "StartRecordScript", "StopRecordScript", "StartRunScript", "RunSelectedScript",
+        "OpenFile1", "OpenFile2", "TakeChanges2"};
+    return keys.contains(key);
+}
+
+} // namespace
+
+QAction* frmMain::addButton(QToolBar* bar, const QString& key, int style)
+{
+    auto* button = new QAction(buttonIcon(key), key, bar);
+    button->setProperty("key", key);
+    button->setProperty("buttonStyle", style);
+    if (static_cast<ToolButtonStyle>(style) == ToolButtonStyle::Check)
+        button->setCheckable(true);
+    if (static_cast<ToolButtonStyle>(style) == ToolButtonStyle::DropDown)
+        button->setMenu(new QMenu(this));
+    if (isUnbuiltButton(key)) {
+        button->setProperty("unbuilt", true);
+        button->setEnabled(false);
+    }
+    bar->addAction(button);
+    return button;
+}
+
+void frmMain::addGap(QToolBar* bar, int twips)
+{
+    auto* gap = new QWidget(bar);
+    gap->setFixedWidth(twipsToPixels(twips));
+    QAction* placeholder = bar->addWidget(gap);
+    placeholder->setProperty("buttonStyle", static_cast<int>(ToolButtonStyle::Placeholder));
+}
+
+void frmMain::addDropDownItems(QAction* button, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        QAction* item = button->menu()->addAction(key);
+        item->setProperty("key", key);
+        if (isUnbuiltButton(key)) {
+            item->setProperty("unbuilt", true);
+            item->setEnabled(false);
+        }
+    }
+    // The button's Tag holds the key of the item chosen last; the first at design.
+    setControlTag(button, keys.value(0));
+}
+
+void frmMain::buildMainToolbar()
+{
+    m_btnBarMain = new QToolBar(this);
+    addControl(m_btnBarMain, QStringLiteral("BtnBarMain"));
+    m_btnBarMain->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, m_btnBarMain);
+    constexpr int DropDown = static_cast<int>(ToolButtonStyle::DropDown);
+    addDropDownItems(
+        addButton(m_btnBarMain, QStringLiteral("OpenFile"), DropDown), {"OpenFile1", "OpenFile2"});
+    addDropDownItems(addButton(m_btnBarMain, QStringLiteral("DelList"), DropDown),
+        {"DelList1", "DelList2", "DelList3", "DelList4", "DelList5"});
+    addGap(m_btnBarMain, 170);
+    addDropDownItems(
+        addButton(m_btnBarMain, QStringLiteral("TakeChanges"), DropDown), {"TakeChanges1", "TakeChanges2"});
+    addButton(m_btnBarMain, QStringLiteral("RejectChanges"));
+    addButton(m_btnBarMain, QStringLiteral("Undo"));
+    addGap(m_btnBarMain, 170);
+    for (const char* key : {"Rename01", "Rename02", "Rename09", "Rename03", "Rename04", "Rename05",
+             "Rename06", "Rename07", "Rename08", "Rename10"})
+        addButton(m_btnBarMain, QString::fromLatin1(key));
+    addGap(m_btnBarMain, 170);
+    addButton(m_btnBarMain, QStringLiteral("Rename99"));
+    addGap(m_btnBarMain, 30);
+    m_lstApplyTo = new QComboBox(m_btnBarMain);
+    addControl(m_lstApplyTo, QStringLiteral("lstApplyTo"));
+    m_lstApplyTo->setMinimumWidth(twipsToPixels(2055));
+    m_lstApplyTo->setEnabled(false);
+    QAction* room = m_btnBarMain->addWidget(m_lstApplyTo);
+    room->setProperty("buttonStyle", static_cast<int>(ToolButtonStyle::Placeholder));
+    addGap(m_btnBarMain, 200);
+    addButton(m_btnBarMain, QStringLiteral("ImgPreview"), static_cast<int>(ToolButtonStyle::Check));
+    addButton(m_btnBarMain, QStringLiteral("Options"));
+}
+
+void frmMain::buildScriptToolbar()
+{
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_btnbarScript = new QToolBar(this);
+    addControl(m_btnbarScript, QStringLiteral("btnbarScript"));
+    m_btnbarScript->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, m_btnbarScript);
+    addGap(m_btnbarScript, 15);
+    addButton(m_btnbarScript, QStringLiteral("StartRecordScript"));
+    addButton(m_btnbarScript, QStringLiteral("StopRecordScript"));
+    addGap(m_btnbarScript, 170);
+    addButton(m_btnbarScript, QStringLiteral("StartRunScript"));
+    auto* frame = new QWidget(m_btnbarScript);
+    addControl(frame, QStringLiteral("frameSelectedScript"));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(twipsToPixels(800), 0, twipsToPixels(600), 0);
+    m_lblSelectedScript = new QLabel(frame);
+    addControl(m_lblSelectedScript, QStringLiteral("lblSelectedScript"));
+    m_lblSelectedScript->setFrameShape(QFrame::Panel);
+    m_lblSelectedScript->setFrameShadow(QFrame::Sunken);
+    m_lblSelectedScript->setFixedWidth(twipsToPixels(3615));
+    m_lblSelectedScript->setAutoFillBackground(true);
+    m_lblSelectedScript->setBackgroundRole(QPalette::Base);
+    layout->addWidget(m_lblSelectedScript);
+    QAction* room = m_btnbarScript->addWidget(frame);
+    room->setProperty("buttonStyle", static_cast<int>(ToolButtonStyle::Placeholder));
+    QAction* run = addButton(
+        m_btnbarScript, QStringLiteral("RunSelectedScript"), static_cast<int>(ToolButtonStyle::DropDown));
+    setControlTag(run, QString());
+}
+
+void frmMain::buildLeftToolbar()
+{
+    m_btnBarLeft = new QToolBar(m_pctStatus);
+    addControl(m_btnBarLeft, QStringLiteral("btnBarLeft"));
+    m_btnBarLeft->setOrientation(Qt::Vertical);
+    m_btnBarLeft->setIconSize(QSize(16, 16));
+    for (const char* key : {"EditMan", "DelList", "Properties", "CancelAction"})
+        addButton(m_btnBarLeft, QString::fromLatin1(key))->setEnabled(false);
+}
+
+void frmMain::buildToolbars()
+{
+    buildMainToolbar();
+    buildScriptToolbar();
+    // Both toolbars are hidden at design; the stored settings show them.
+    m_btnBarMain->setVisible(false);
+    m_btnbarScript->setVisible(false);
+}
+
+} // namespace kalvo

@@ -1,0 +1,32 @@
+#include "mainwindow/main_window_services.h"
+
+#include "app/language.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Prompt.h"
+#include "platform/ui/Form.h"
+
+namespace kalvo {
+
+MainWindowServices& mainWindowServices()
+{
+    static MainWindowServices services;
+    return services;
+}
+
+StartupServices programStartupServices()
+{
+    StartupServices services;
+    // Adding a file or opening a list loads the main window first, so that the start-up
+    // runs before the first row arrives.
+    services.addFileToList = [](const QString& path) { FormLoader::load<frmMain>().addFileToList(path); };
+    services.openListFile = [](const QString& path) { FormLoader::load<frmMain>().openListFile(path); };
+    services.selectLanguageFile = [] { selectLanguageFile(); };
+    services.reportNoDataFolder = [](const QString& folder) {
+        prompts().ask(
+            {getLngText("Messages", "MsgNoDataFolder", folder), getLngText("Messages", "msgCapAttention"),
+                PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
+    };
+    return services;
+}
+
+} // namespace kalvo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+
+class QObject;
+
+namespace kalvo {
+
+// Marks the program busy for its lifetime: the pointer shows the hourglass and, while
+// window events are let through (yieldToWindowSystem), no input reaches any window but the
+// controls allowed to act during the loop, and no window closes. So no command, second
+// refresh or close can run inside a loop that yields. Scopes nest; the outermost one ends
+// the busy state.
+class BusyScope final {
+public:
+    BusyScope();
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// True while a BusyScope lives.
+bool isBusy();
+
+// Lets the window system process pending events, at most once in 40 ms (more often only
+// costs repaints). Inside a BusyScope only the allowed controls take input; outside one it
+// simply processes events.
+void yieldToWindowSystem();
+
+// The control (a widget, or an action shown on a toolbar) that takes clicks while the
+// program is busy, such as the "CancelAction" button; nullptr for none.
+void setBusyCancelControl(QObject* control);
+
+} // namespace kalvo

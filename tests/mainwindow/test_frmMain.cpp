@@ -1,0 +1,342 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "MainWindowFixture.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "app/startup.h"
+#include "engine/rename_run.h"
+#include "mainwindow/FileListModel.h"
+#include "platform/ui/BusyScope.h"
+#include "support/ScriptedPrompt.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+QString statusText()
+{
+    return MainWindowFixture::window().findChild<QLabel*>(QStringLiteral("Status"))->text();
+}
+
+void dropPaths(const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    // A drop reaches the widget that accepted the drag's entry, as from a file manager.
+    QWidget* viewport = MainWindowFixture::list()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+}
+
+} // namespace
+
+class TestFrmMain final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensEmptyWithOnlyTheCommandsThatNeedNoRows()
+    {
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kalvo 1.01"));
+        QCOMPARE(statusText(), QStringLiteral("0 files in 0 folders, 0 of them with a new name"));
+        for (const char* name : {"mnuUndo", "mnuRejectChanges", "mnuTakeChanges", "mnuEdit", "mnuDelList"})
+            QVERIFY2(!fixture.item(name)->isEnabled(), name);
+        QVERIFY(!fixture.toolButton("BtnBarMain", "DelList")->isEnabled());
+        QVERIFY(!fixture.toolButton("btnBarLeft", "CancelAction")->isEnabled());
+        QCOMPARE(
+            window.controls().get<QLabel>(u"lblSelectedScript")->text(), QStringLiteral("No script chosen"));
+        QCOMPARE(window.model().headerData(3, Qt::Horizontal).toString(), QStringLiteral("New name"));
+        QCOMPARE(window.controls().get<QComboBox>(u"lstApplyTo")->currentText(), QStringLiteral("All files"));
+        // A command whose window is not built yet is there, disabled.
+        QVERIFY(fixture.item("mnuRename01") && !fixture.item("mnuRename01")->isEnabled());
+    }
+
+    void commandLineFilesLoadTheWindowAndFillTheList()
+    {
+        MainWindowFixture fixture;
+        const QString a = fixture.files.createFile("a.txt", "1");
+        fixture.files.createFile("sub/b.txt", "22");
+        fixture.files.createFile("sub/deeper/c.txt", "333");
+        QVERIFY(!FormLoader::loaded<frmMain>());
+        processCommandArguments(
+            commandArguments({a, fixture.files.filePath("sub"), "/nothing/here"}), programStartupServices());
+        QVERIFY(FormLoader::loaded<frmMain>());
+        frmMain& window = fixture.window();
+        window.refreshPreview();
+        QCOMPARE(window.store().rowCount(), 3);
+        QCOMPARE(window.lngDirCount(), 3);
+        QCOMPARE(statusText(), QStringLiteral("3 files in 3 folders, 0 of them with a new name"));
+        QVERIFY(fixture.item("mnuDelList")->isEnabled());
+        QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+    }
+
+    void droppedFilesAndFoldersAreAddedAndOtherDataIgnored()
+    {
+        MainWindowFixture fixture;
+        const QString one = fixture.files.createFile("one.jpg");
+        fixture.files.createFile("folder/two.jpg");
+        fixture.files.createFile("folder/three.jpg");
+        dropPaths({one, fixture.files.filePath("folder"), one});
+        QCOMPARE(fixture.window().store().rowCount(), 3);
+        QCOMPARE(statusText(), QStringLiteral("3 files in 2 folders, 0 of them with a new name"));
+
+        QMimeData text;
+        text.setText(QStringLiteral("just words"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture.list()->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        fixture.window().lstFilesDetails_OLEDragDrop(&text);
+        QCOMPARE(fixture.window().store().rowCount(), 3);
+    }
+
+    void onlyCancelActionActsWhileFilesAreAdded()
+    {
+        MainWindowFixture fixture;
+        for (int i = 0; i < 150; ++i)
+            fixture.files.createFile(QStringLiteral("big/f%1.txt").arg(i));
+        const QString late = fixture.files.createFile("late.txt");
+        frmMain& window = fixture.window();
+        QAction* cancel = fixture.toolButton("btnBarLeft", "CancelAction");
+        auto* cancelButton = qobject_cast<QToolButton*>(
+            window.controls().get<QToolBar>(u"btnBarLeft")->widgetForAction(cancel));
+        bool closedWhileBusy = true;
+        bool sawBusy = false;
+        // Runs inside the yield of the hundredth added file.
+        QTimer::singleShot(0, [&] {
+            sawBusy = isBusy() && cancel->isEnabled();
+            closedWhileBusy = window.close();
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+            QTest::mouseClick(cancelButton, Qt::LeftButton);
+        });
+        dropPaths({fixture.files.filePath("big"), late});
+        QVERIFY(sawBusy);
+        QVERIFY(!closedWhileBusy);
+        QVERIFY(FormLoader::loaded<frmMain>());
+        // The dropped folder is walked whole; the request stops before the next path.
+        QCOMPARE(window.store().rowCount(), 150);
+        QVERIFY(!window.store().contains(late));
+        QCOMPARE(appState().intCancelAction, 0);
+        QVERIFY(!cancel->isEnabled());
+        QVERIFY(!isBusy());
+        dropPaths({late});
+        QCOMPARE(window.store().rowCount(), 151);
+    }
+
+    void undoStepsBackAndRejectThrowsEverythingAway()
+    {
+        MainWindowFixture fixture;
+        fixture.files.createFile("a.txt");
+        fixture.files.createFile("b.txt");
+        dropPaths({fixture.files.filePath("a.txt"), fixture.files.filePath("b.txt")});
+        frmMain& window = fixture.window();
+        fixture.applyAction([](const QString& name) { return u'1' + name; });
+        fixture.applyAction([](const QString& name) { return u'2' + name; });
+        QCOMPARE(window.lngChanged(), 2);
+        QVERIFY(window.model().index(0, 1).data(FileListModel::MarkedRole).toBool());
+        QVERIFY(fixture.item("mnuUndo")->isEnabled());
+        QVERIFY(fixture.toolButton("BtnBarMain", "TakeChanges")->isEnabled());
+
+        fixture.item("mnuUndo")->trigger();
+        QCOMPARE(fixture.newNames(), (QStringList {"1a.txt", "1b.txt"}));
+        fixture.toolButton("BtnBarMain", "Undo")->trigger();
+        QCOMPARE(fixture.newNames(), (QStringList {"a.txt", "b.txt"}));
+        QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+        QCOMPARE(window.lngChanged(), 0);
+
+        fixture.applyAction([](const QString& name) { return name.toUpper(); });
+        appState().arrSecQuest[3] = true;
+        ScriptedPrompt prompt({PromptAnswer::No, PromptAnswer::Yes});
+        fixture.item("mnuRejectChanges")->trigger();
+        QCOMPARE(fixture.newNames(), (QStringList {"A.TXT", "B.TXT"}));
+        fixture.item("mnuRejectChanges")->trigger();
+        QCOMPARE(prompt.askedTexts().size(), 2);
+        QCOMPARE(prompt.asked[0].defaultAnswer, PromptAnswer::No);
+        QCOMPARE(fixture.newNames(), (QStringList {"a.txt", "b.txt"}));
+        QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+        QVERIFY(!window.model().index(0, 1).data(FileListModel::MarkedRole).toBool());
+    }
+
+    void undoAsksFirstWhenThatQuestionIsOn()
+    {
+        MainWindowFixture fixture;
+        dropPaths({fixture.files.createFile("x.txt")});
+        fixture.applyAction([](const QString& name) { return u'_' + name; });
+        appState().arrSecQuest[1] = true;
+        ScriptedPrompt prompt({PromptAnswer::No});
+        fixture.window().mnuUndo_Click();
+        QCOMPARE(fixture.newNames(), QStringList {"_x.txt"});
+        QCOMPARE(prompt.asked.at(0).text, QStringLiteral("Do you want to undo the last step?"));
+    }
+
+    void closingWithPendingNamesAsksAndCancelKeepsTheWindow_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("renameRuns");
+        QTest::newRow("cancel/stays open") << PromptAnswer::Cancel << false << 0;
+        QTest::newRow("yes/renames all then closes") << PromptAnswer::Yes << true << 1;
+        QTest::newRow("no/closes without renaming") << PromptAnswer::No << true << 0;
+    }
+
+    void closingWithPendingNamesAsksAndCancelKeepsTheWindow()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(bool, closed);
+        QFETCH(int, renameRuns);
+        MainWindowFixture fixture;
+        dropPaths({fixture.files.createFile("x.txt")});
+        fixture.applyAction([](const QString& name) { return u'_' + name; });
+        // The take-changes mode is copying; closing renames in place all the same.
+        setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges2"));
+        ScriptedPrompt prompt({answer});
+        QCOMPARE(fixture.window().close(), closed);
+        QCOMPARE(
+            prompt.askedTexts(), QStringList {"Some files have new names. Do you want to rename them now?"});
+        QCOMPARE(prompt.asked[0].buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(prompt.asked[0].defaultAnswer, PromptAnswer::Cancel);
+        QCOMPARE(int(fixture.renameRuns.size()), renameRuns);
+        if (renameRuns > 0)
+            QCOMPARE(fixture.renameRuns.front(), AllRows);
+        QCOMPARE(FormLoader::loaded<frmMain>() == nullptr, closed);
+        // Settings are stored even when the close is cancelled.
+        QCOMPARE(Settings::renameStyle(), 2);
+    }
+
+    void closingWithoutPendingNamesAsksNothing()
+    {
+        MainWindowFixture fixture;
+        dropPaths({fixture.files.createFile("x.txt")});
+        ScriptedPrompt prompt;
+        QVERIFY(fixture.window().close());
+        QVERIFY(prompt.asked.empty());
+    }
+
+    void headerClicksCycleAscendingDescendingUnsorted()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"img10.png", "img9.png", "img2.png"})
+            fixture.files.createFile(name);
+        dropPaths({fixture.files.filePath("img10.png"), fixture.files.filePath("img9.png"),
+            fixture.files.filePath("img2.png")});
+        frmMain& window = fixture.window();
+        auto names = [&] {
+            QStringList list;
+            for (int i = 0; i < window.store().rowCount(); ++i)
+                list.append(window.store().row(i).currentName());
+            return list;
+        };
+        const QStringList unsorted = names();
+        window.lstFilesDetails_ColumnClick(3);
+        QCOMPARE(names(), (QStringList {"img2.png", "img9.png", "img10.png"}));
+        QVERIFY(fixture.item("mnuViewSortingSorted", 3)->isChecked());
+        window.lstFilesDetails_ColumnClick(3);
+        QCOMPARE(names(), (QStringList {"img10.png", "img9.png", "img2.png"}));
+        window.lstFilesDetails_ColumnClick(3);
+        QCOMPARE(names(), unsorted);
+        QVERIFY(fixture.item("mnuViewSortingUnsorted")->isChecked());
+    }
+
+    void iconViewLabelsRowsWithTheirNewNames()
+    {
+        MainWindowFixture fixture;
+        dropPaths({fixture.files.createFile("x.txt")});
+        fixture.applyAction([](const QString& name) { return u'_' + name; });
+        frmMain& window = fixture.window();
+        fixture.item("mnuViewIcons")->trigger();
+        QCOMPARE(window.store().row(0).itemText(), QStringLiteral("_x.txt"));
+        QVERIFY(!fixture.item("mnuViewDetails")->isChecked());
+        fixture.item("mnuViewDetails")->trigger();
+        QCOMPARE(window.store().row(0).itemText(), QString());
+    }
+
+    void cannotBeMadeSmallerThanItsMinimumSize()
+    {
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        window.resize(200, 150);
+        QCOMPARE(window.width(), 11000 / 15);
+        QCOMPARE(window.height(), 7700 / 15);
+        fixture.item("mnuShowBtnBarMain")->trigger();
+        QVERIFY(window.controls().get<QToolBar>(u"BtnBarMain")->isVisible());
+        fixture.item("mnuShowBtnBarMain")->trigger();
+        QVERIFY(!window.controls().get<QToolBar>(u"BtnBarMain")->isVisible());
+    }
+
+    void settingsWrittenAtClosingAreReadBackAtTheNextStart()
+    {
+        MainWindowFixture fixture;
+        {
+            frmMain& window = fixture.window();
+            fixture.list()->setColumnWidth(1, 300);
+            // Wider than a 16-bit number holds: stored at the widest width it can hold.
+            fixture.list()->setColumnWidth(4, 40000 / 15);
+            fixture.item("mnuViewIcons")->trigger();
+            fixture.item("mnuGridLines")->trigger();
+            fixture.item("mnuShowBtnBarScript")->trigger();
+            fixture.item("mnuShowSplash")->trigger();
+            setControlTag(fixture.toolButton("BtnBarMain", "OpenFile"), QStringLiteral("OpenFile2"));
+            appState().boolCheckExistence = true;
+            window.move(40, 30);
+            window.resize(800, 600);
+            QVERIFY(window.close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(Settings::columnWidth(2), 4500);
+        QCOMPARE(Settings::columnWidth(5), 32767);
+        QCOMPARE(Settings::windowState(), 0);
+        QCOMPARE(Settings::windowLeft(), 40 * 15);
+        QCOMPARE(Settings::windowTop(), 30 * 15);
+        QCOMPARE(Settings::windowWidth(), 800 * 15);
+        QCOMPARE(Settings::windowHeight(), 600 * 15);
+        QCOMPARE(Settings::previewStyle(), Settings::ViewStyle::Icons);
+        QCOMPARE(Settings::openDialogStyle(), 2);
+
+        appState().boolCheckExistence = false;
+        frmMain& window = fixture.window();
+        QCOMPARE(fixture.list()->columnWidth(1), 300);
+        QVERIFY(fixture.item("mnuViewIcons")->isChecked());
+        QCOMPARE(window.viewStyle(), ListViewStyle::Icons);
+        QVERIFY(fixture.item("mnuGridLines")->isChecked());
+        QVERIFY(window.controls().get<QToolBar>(u"btnbarScript")->isVisible());
+        QVERIFY(!window.controls().get<QToolBar>(u"BtnBarMain")->isVisible());
+        QVERIFY(!fixture.item("mnuShowSplash")->isChecked());
+        QVERIFY(appState().boolCheckExistence);
+        QCOMPARE(controlTag(fixture.toolButton("BtnBarMain", "OpenFile")), QStringLiteral("OpenFile2"));
+        QCOMPARE(window.pos(), QPoint(40, 30));
+        QCOMPARE(window.size(), QSize(800, 600));
+    }
+
+    void aWindowPlacedOffTheScreenStartsAtTheCorner()
+    {
+        MainWindowFixture fixture;
+        for (const auto& [key, value] : {std::pair {"ws", "0"}, {"x", "-99999"}, {"y", "99999999"}})
+            writeIniValue("Main", key, value, appState().strSettingsFile);
+        QCOMPARE(fixture.window().pos(), QPoint(0, 0));
+    }
+
+    void aHistoryFileThatCannotBeCreatedDoesNotStopTheStartUp()
+    {
+        MainWindowFixture fixture;
+        QDir().mkpath(fixture.data.filePath("renamed.zqp"));
+        QVERIFY(fixture.window().isVisible());
+        QVERIFY(!appState().boolAppInit);
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frmMain.moc"
