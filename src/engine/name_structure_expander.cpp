@@ -70,6 +70,7 @@ QString expandNameStructure(FileListStore& store, int index, const QString& stru
     detail::expandDatePlaceholders(e);
     detail::expandShortNamePlaceholders(e);
     detail::expandCrcPlaceholders(e);
+    detail::expandMp3Placeholders(e);
     QString result = dropEmptyMarkerPair(e.text.text());
     result = applyCaseTags(result);
     result = withoutControlCharacters(result);

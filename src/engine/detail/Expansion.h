@@ -57,5 +57,6 @@ void expandMessagePlaceholders(Expansion& expansion);
 void expandDatePlaceholders(Expansion& expansion);
 void expandShortNamePlaceholders(Expansion& expansion);
 void expandCrcPlaceholders(Expansion& expansion);
+void expandMp3Placeholders(Expansion& expansion);
 
 } // namespace kalvo::detail

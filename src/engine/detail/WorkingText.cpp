@@ -108,7 +108,7 @@ void WorkingText::replaceNoCase(const QString& placeholder, const QString& value
 
 void WorkingText::replaceExact(const QString& placeholder, const QString& value)
 {
-    if (mayHold(placeholder) && m_text.contains(placeholder))
+    if (containsExact(placeholder))
         set(replaceText(m_text, placeholder, value, 1, ReplaceAll, 0));
 }
 

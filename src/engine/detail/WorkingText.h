@@ -31,6 +31,8 @@ public:
     // Every occurrence replaced in one sweep, found without regard to case (`placeholder`
     // given in lower case).
     void replaceNoCase(const QString& placeholder, const QString& value);
+    // Searches with regard to case.
+    bool containsExact(QStringView needle) { return mayHold(needle) && m_text.contains(needle); }
     // Every occurrence replaced in one sweep, found with regard to case.
     void replaceExact(const QString& placeholder, const QString& value);
 
