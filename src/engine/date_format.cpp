@@ -66,7 +66,7 @@ bool holdsAt(QStringView pattern, qsizetype at, QStringView code)
 bool holdsAmPm(QStringView pattern)
 {
     for (qsizetype at = 0; at < pattern.size(); ++at) {
-        if (holdsAt(pattern, at, u"am/pm"))
+        if (foldedUnit(pattern[at].unicode()) == u'a' && holdsAt(pattern, at, u"am/pm"))
             return true;
     }
     return false;
@@ -76,9 +76,19 @@ bool holdsAmPm(QStringView pattern)
 const CodeText* codeAt(QStringView pattern, qsizetype at)
 {
     // Most characters begin no code; only these letters do.
-    const char16_t first = pattern[at].unicode() | 0x20;
-    if (!QStringView(u"ymdwhnsa").contains(QChar(first)))
+    switch (pattern[at].unicode() | 0x20) {
+    case u'y':
+    case u'm':
+    case u'd':
+    case u'w':
+    case u'h':
+    case u'n':
+    case u's':
+    case u'a':
+        break;
+    default:
         return nullptr;
+    }
     for (const CodeText& code : Codes) {
         if (holdsAt(pattern, at, code.text))
             return &code;

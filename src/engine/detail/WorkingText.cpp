@@ -128,7 +128,9 @@ bool WorkingText::mayHold(QStringView needle)
         for (qsizetype at = m_text.indexOf(u'<'); at >= 0 && at + 1 < m_text.size();
              at = m_text.indexOf(u'<', at + 1)) {
             const char32_t c = m_text[at + 1].unicode();
-            mask |= classBit(c) | classBit(toUpperSimple(c)) | classBit(toLowerSimple(c));
+            // An ASCII letter's bit stands for both its cases already.
+            mask |= c < 0x80 ? classBit(c)
+                             : classBit(c) | classBit(toUpperSimple(c)) | classBit(toLowerSimple(c));
         }
         m_afterOpening = mask;
     }
