@@ -8,25 +8,6 @@ namespace kalvo::detail {
 
 namespace {
 
-bool isAscii(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-QString asciiShifted(const QString& text, char16_t from, char16_t to)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c.unicode() >= from && c.unicode() <= to)
-            c = QChar(c.unicode() ^ 0x20);
-    }
-    return result;
-}
-
 // The class bit of a character: A-Z (either case) 0-25, "." 26, "/" 27, a digit 28,
 // anything else 29.
 quint32 classBit(char32_t c)
@@ -82,16 +63,6 @@ template<typename Map> qsizetype findMapped(QStringView text, QStringView needle
 }
 
 } // namespace
-
-QString upperForm(const QString& text)
-{
-    return isAscii(text) ? asciiShifted(text, u'a', u'z') : toUpperSimple(text);
-}
-
-QString lowerForm(const QString& text)
-{
-    return isAscii(text) ? asciiShifted(text, u'A', u'Z') : toLowerSimple(text);
-}
 
 qsizetype indexOfUpperIn(QStringView text, QStringView upperNeedle, qsizetype from)
 {

@@ -7,10 +7,6 @@
 
 namespace kalvo::detail {
 
-// The simple upper- and lower-case forms of a text, with a short way for ASCII texts.
-QString upperForm(const QString& text);
-QString lowerForm(const QString& text);
-
 // The first place at or after `from` where the upper-case form of `text` holds `upperNeedle`,
 // found without building that form; -1 when there is none. A placeholder begins with "<",
 // which no other character's case form is, so only the few "<" of a name are looked at.
