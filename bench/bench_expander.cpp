@@ -1,6 +1,9 @@
 // Expands a structure of the name, the extension, a date from the modification time and
-// case tags over 100,000 rows whose files exist, and prints the time of the whole run.
+// case tags over 100,000 rows whose files exist, beside the bare file-status calls that the
+// date needs; then a structure of ID3 placeholders over 1,000 copies of the MP3 fixtures.
+// Prints the time of each run.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,18 +11,45 @@
 
 #include "engine/name_structure_expander.h"
 #include "mainwindow/FileListStore.h"
+#include "platform/file_metadata.h"
 
 namespace {
 
 const int RowCount
     = qEnvironmentVariableIsSet("KALVO_ROWS") ? qEnvironmentVariableIntValue("KALVO_ROWS") : 100000;
+constexpr int Mp3Count = 1000;
 
-} // namespace
-
-int main(int argc, char** argv)
+QString environmentOr(const char* name, const QString& fallback)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : fallback;
+}
+
+void report(QTextStream& out, const QString& what, int rows, const QElapsedTimer& timer)
+{
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    out << QStringLiteral("%1: %2 rows in %3 s (%4 us per row)\n")
+               .arg(what)
+               .arg(rows)
+               .arg(seconds, 0, 'f', 3)
+               .arg(seconds * 1e6 / rows, 0, 'f', 2);
+}
+
+// Runs the structure over every row of the store, once, and prints the time and a sample.
+void expandAll(QTextStream& out, const QString& what, kalvo::FileListStore& store, const QString& structure)
+{
+    const QLocale locale = QLocale::system();
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype characters = 0;
+    for (int i = 0; i < store.rowCount(); ++i)
+        characters += kalvo::expandNameStructure(store, i, structure, locale).size();
+    report(out, what, store.rowCount(), timer);
+    out << "  " << characters
+        << " characters; sample: " << kalvo::expandNameStructure(store, 0, structure, locale) << "\n";
+}
+
+void benchNamesAndDates(QTextStream& out)
+{
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     kalvo::FileListStore store;
@@ -32,22 +62,54 @@ int main(int argc, char** argv)
             (void)store.appendRow(kalvo::FileRow(folder + name, folder, name));
         }
     }
-
-    const QString structure = qEnvironmentVariableIsSet("KALVO_STRUCTURE")
-        ? qEnvironmentVariable("KALVO_STRUCTURE")
-        : QStringLiteral("<WC><NAME></WC> <DT(M,yyyy-mm-dd hh-nn-ss)><LC><.EXT></LC>");
-    const QLocale locale = QLocale::system();
+    // The floor: the one file-status call per row that a date from the file needs.
     QElapsedTimer timer;
     timer.start();
-    qsizetype characters = 0;
-    for (int i = 0; i < RowCount; ++i)
-        characters += kalvo::expandNameStructure(store, i, structure, locale).size();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    out << QStringLiteral("expanded %1 rows in %2 s (%3 us per row, %4 characters)\n")
-               .arg(RowCount)
-               .arg(seconds, 0, 'f', 3)
-               .arg(seconds * 1e6 / RowCount, 0, 'f', 2)
-               .arg(characters);
-    out << "sample: " << kalvo::expandNameStructure(store, 0, structure, locale) << "\n";
+    qint64 sum = 0;
+    for (int i = 0; i < store.rowCount(); ++i) {
+        if (const auto stamps = kalvo::readFileStamps(store.row(i).key()))
+            sum += stamps->modification & 1;
+    }
+    report(out, QStringLiteral("file status alone"), store.rowCount(), timer);
+
+    const QString structure = environmentOr(
+        "KALVO_STRUCTURE", QStringLiteral("<WC><NAME></WC> <DT(M,yyyy-mm-dd hh-nn-ss)><LC><.EXT></LC>"));
+    expandAll(out, QStringLiteral("names and dates"), store, structure);
+}
+
+void benchMp3Tags(QTextStream& out)
+{
+    const QStringList fixtures = QDir(QStringLiteral(KALVO_FIXTURES "/mp3"))
+                                     .entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    if (fixtures.isEmpty()) {
+        out << "no MP3 fixtures found\n";
+        return;
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    kalvo::FileListStore store;
+    {
+        kalvo::FileListStore::UpdateBatch batch(store);
+        for (int i = 0; i < Mp3Count; ++i) {
+            const QString name = QStringLiteral("track %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+            (void)QFile::copy(
+                QStringLiteral(KALVO_FIXTURES "/mp3/") + fixtures[i % fixtures.size()], folder + name);
+            (void)store.appendRow(kalvo::FileRow(folder + name, folder, name));
+        }
+    }
+    const QString structure = environmentOr("KALVO_MP3_STRUCTURE",
+        QStringLiteral(
+            "<ID3_Track> <ID3_Artist> - <ID3_SongTitle> (<ID3_Album>, <ID3_Year>) <MP3_Length>s<.EXT>"));
+    expandAll(out, QStringLiteral("ID3 tags"), store, structure);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    benchNamesAndDates(out);
+    benchMp3Tags(out);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "engine/case_tags.h"
 
 #include <array>
-#include <vector>
 
 #include "app/case_mapping.h"
 #include "engine/detail/WorkingText.h"
@@ -22,81 +21,99 @@ bool continuesWord(char32_t c)
     return (c >= 192 && c <= 214) || (c >= 216 && c <= 246) || (c >= 248 && c <= 255);
 }
 
-using CodePoints = std::vector<char32_t>;
-
-// Code points of the text; an unpaired surrogate stays a point of its own, so that
-// fromPoints gives back every unit the text had.
-CodePoints toPoints(const QString& text)
+char32_t upperPoint(char32_t c)
 {
-    CodePoints points;
-    points.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            points.push_back(QChar::surrogateToUcs4(c, text[i + 1]));
+    if (c < 0x80)
+        return c >= U'a' && c <= U'z' ? c ^ 0x20 : c;
+    return toUpperSimple(c);
+}
+
+char32_t lowerPoint(char32_t c)
+{
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c ^ 0x20 : c;
+    return toLowerSimple(c);
+}
+
+// Replaces each code point of the text by map(point, index of the point). The simple case
+// mappings keep a point as wide as it was, so the text is rewritten where it stands; an
+// unpaired surrogate is a point of its own.
+template<typename Map> void mapPoints(QString& text, Map map)
+{
+    char16_t* units = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < size; ++i, ++index) {
+        const char16_t unit = units[i];
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(unit, units[i + 1]), index);
+            units[i] = QChar::highSurrogate(mapped);
+            units[i + 1] = QChar::lowSurrogate(mapped);
             ++i;
         } else {
-            points.push_back(c.unicode());
+            units[i] = char16_t(map(char32_t(unit), index));
         }
     }
-    return points;
 }
 
-QString fromPoints(const CodePoints& points)
+// The first point upper case and the rest lower case; after a leading "." the second point
+// is upper-cased from its lower-case form, as a whole-text lowering would leave it.
+void firstUpper(QString& text)
 {
-    QString text;
-    text.reserve(qsizetype(points.size()));
-    for (const char32_t c : points) {
-        if (QChar::requiresSurrogates(c)) {
-            text.append(QChar(QChar::highSurrogate(c)));
-            text.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            text.append(QChar(char16_t(c)));
+    bool leadingDot = false;
+    mapPoints(text, [&](char32_t c, qsizetype index) {
+        if (index == 0) {
+            const char32_t first = upperPoint(lowerPoint(c));
+            leadingDot = first == U'.';
+            return first;
         }
-    }
-    return text;
+        const char32_t lower = lowerPoint(c);
+        return index == 1 && leadingDot ? upperPoint(lower) : lower;
+    });
 }
 
-QString firstUpper(CodePoints& points)
+void wordCase(QString& text)
 {
-    for (char32_t& c : points)
-        c = toLowerSimple(c);
-    if (!points.empty())
-        points[0] = toUpperSimple(points[0]);
-    if (points.size() > 1 && points[0] == U'.')
-        points[1] = toUpperSimple(points[1]);
-    return fromPoints(points);
+    firstUpper(text);
+    // Each point looks at the one before it as that one now stands.
+    char32_t previous = 0;
+    mapPoints(text, [&](char32_t c, qsizetype index) {
+        const char32_t result = index > 0 && !continuesWord(previous) ? upperPoint(c) : c;
+        previous = result;
+        return result;
+    });
 }
 
-QString wordCase(CodePoints& points)
+void swapCase(QString& text)
 {
-    (void)firstUpper(points);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (!continuesWord(points[i - 1]))
-            points[i] = toUpperSimple(points[i]);
-    }
-    return fromPoints(points);
+    mapPoints(text, [](char32_t c, qsizetype) {
+        const char32_t lower = lowerPoint(c);
+        return lower == c ? upperPoint(c) : lower;
+    });
 }
 
-QString swapCase(const QString& text)
+void convertInPlace(QString& text, QStringView code)
 {
-    CodePoints points = toPoints(text);
-    for (char32_t& c : points) {
-        const char32_t lower = toLowerSimple(c);
-        c = lower == c ? toUpperSimple(c) : lower;
-    }
-    return fromPoints(points);
+    if (code.compare(u"UC", Qt::CaseInsensitive) == 0)
+        mapPoints(text, [](char32_t c, qsizetype) { return upperPoint(c); });
+    else if (code.compare(u"LC", Qt::CaseInsensitive) == 0)
+        mapPoints(text, [](char32_t c, qsizetype) { return lowerPoint(c); });
+    else if (code.compare(u"SC", Qt::CaseInsensitive) == 0)
+        swapCase(text);
+    else if (code.compare(u"1C", Qt::CaseInsensitive) == 0)
+        firstUpper(text);
+    else if (code.compare(u"WC", Qt::CaseInsensitive) == 0)
+        wordCase(text);
 }
 
-// The first start tag and the first end tag after it, searched in the upper-case form.
-std::optional<CaseTagMatch> findTagPair(
-    const QString& text, const QString& upper, QStringView startTag, QStringView endTag)
+// The first start tag and the first end tag after it, both compared upper-cased.
+std::optional<CaseTagMatch> findTagPair(const QString& text, QStringView startTag, QStringView endTag)
 {
-    const qsizetype start = upper.indexOf(startTag);
+    const qsizetype start = detail::indexOfUpperIn(text, startTag);
     if (start < 0)
         return std::nullopt;
     const qsizetype contentStart = start + startTag.size();
-    const qsizetype endAt = upper.indexOf(endTag, contentStart);
+    const qsizetype endAt = detail::indexOfUpperIn(text, endTag, contentStart);
     if (endAt < 0)
         return std::nullopt;
     return CaseTagMatch {start, endAt + endTag.size(), text.sliced(contentStart, endAt - contentStart)};
@@ -107,24 +124,14 @@ std::optional<CaseTagMatch> findTagPair(
 std::optional<CaseTagMatch> findCaseTag(const QString& text, QStringView code)
 {
     const QString upperCode = toUpperSimple(code.toString());
-    return findTagPair(
-        text, toUpperSimple(text), u'<' + upperCode + u'>', QStringLiteral("</") + upperCode + u'>');
+    return findTagPair(text, u'<' + upperCode + u'>', QStringLiteral("</") + upperCode + u'>');
 }
 
 QString convertCase(const QString& text, QStringView code)
 {
-    if (code.compare(u"UC", Qt::CaseInsensitive) == 0)
-        return toUpperSimple(text);
-    if (code.compare(u"LC", Qt::CaseInsensitive) == 0)
-        return toLowerSimple(text);
-    if (code.compare(u"SC", Qt::CaseInsensitive) == 0)
-        return swapCase(text);
-    CodePoints points = toPoints(text);
-    if (code.compare(u"1C", Qt::CaseInsensitive) == 0)
-        return firstUpper(points);
-    if (code.compare(u"WC", Qt::CaseInsensitive) == 0)
-        return wordCase(points);
-    return text;
+    QString converted = text;
+    convertInPlace(converted, code);
+    return converted;
 }
 
 QString applyCaseTags(const QString& text)
@@ -141,17 +148,17 @@ QString applyCaseTags(const QString& text)
         {u"WC", u"<WC>", u"</WC>"},
         {u"SC", u"<SC>", u"</SC>"},
     }};
-    if (!text.contains(u'<'))
-        return text;
     QString result = text;
-    // The upper-case form is kept beside the text; both change in step, as no conversion
-    // changes a length.
-    QString upper = detail::upperForm(text);
     for (const Tags& tags : CaseCodes) {
-        while (const auto match = findTagPair(result, upper, tags.start, tags.end)) {
-            const QString converted = convertCase(match->content, tags.code);
-            result = result.first(match->start) + converted + result.sliced(match->end);
-            upper = upper.first(match->start) + detail::upperForm(converted) + upper.sliced(match->end);
+        // Each round starts again from the front: removing a pair can join a new tag.
+        while (auto match = findTagPair(result, tags.start, tags.end)) {
+            convertInPlace(match->content, tags.code);
+            QString joined;
+            joined.reserve(result.size() - tags.start.size() - tags.end.size());
+            joined.append(QStringView(result).first(match->start));
+            joined.append(match->content);
+            joined.append(QStringView(result).sliced(match->end));
+            result = std::move(joined);
         }
     }
     return result;

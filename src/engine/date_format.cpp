@@ -42,25 +42,64 @@ constexpr std::array<CodeText, 11> Codes {{
     {u"am/pm", Code::AmPm},
 }};
 
-// The code that begins at `at`, compared without regard to (ASCII) case.
+// A unit of the pattern as the runtime's comparison without regard to case sees it: folded,
+// with the units of surrogate pairs left as they are, since no code holds one.
+char16_t foldedUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit ^ 0x20) : unit;
+    return QChar::isSurrogate(unit) ? unit : char16_t(QChar::toCaseFolded(char32_t(unit)));
+}
+
+// Whether the pattern holds the code (written in lower case) at `at`, without regard to case.
+bool holdsAt(QStringView pattern, qsizetype at, QStringView code)
+{
+    if (pattern.size() - at < code.size())
+        return false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (foldedUnit(pattern[at + i].unicode()) != code[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+bool holdsAmPm(QStringView pattern)
+{
+    for (qsizetype at = 0; at < pattern.size(); ++at) {
+        if (foldedUnit(pattern[at].unicode()) == u'a' && holdsAt(pattern, at, u"am/pm"))
+            return true;
+    }
+    return false;
+}
+
+// The code that begins at `at`, compared without regard to case.
 const CodeText* codeAt(QStringView pattern, qsizetype at)
 {
     // Most characters begin no code; only these letters do.
-    const char16_t first = pattern[at].unicode() | 0x20;
-    if (!QStringView(u"ymdwhnsa").contains(QChar(first)))
+    switch (pattern[at].unicode() | 0x20) {
+    case u'y':
+    case u'm':
+    case u'd':
+    case u'w':
+    case u'h':
+    case u'n':
+    case u's':
+    case u'a':
+        break;
+    default:
         return nullptr;
+    }
     for (const CodeText& code : Codes) {
-        if (pattern.size() - at >= code.text.size()
-            && pattern.sliced(at, code.text.size()).compare(code.text, Qt::CaseInsensitive) == 0)
+        if (holdsAt(pattern, at, code.text))
             return &code;
     }
     return nullptr;
 }
 
-QString twoDigits(int value)
+void appendTwoDigits(QString& out, int value)
 {
-    const char16_t digits[2] = {char16_t(u'0' + value / 10 % 10), char16_t(u'0' + value % 10)};
-    return QString(reinterpret_cast<const QChar*>(digits), 2);
+    out.append(QChar(char16_t(u'0' + value / 10 % 10)));
+    out.append(QChar(char16_t(u'0' + value % 10)));
 }
 
 // Weeks begin on Sunday; week 1 is the one that holds 1 January.
@@ -70,48 +109,61 @@ int weekOfYear(const QDate& date)
     return (date.dayOfYear() - 1 + firstWeekday) / 7 + 1;
 }
 
-QString codeValue(const CodeText& code, QStringView written, const QDate& date, const QTime& time,
-    bool twelveHour, const QLocale& locale)
+void appendCodeValue(QString& out, const CodeText& code, QStringView written, const QDate& date,
+    const QTime& time, bool twelveHour, const QLocale& locale)
 {
     switch (code.code) {
     case Code::Year4:
-        if (date.year() >= 0 && date.year() <= 9999)
-            return twoDigits(date.year() / 100) + twoDigits(date.year() % 100);
-        return QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+        if (date.year() >= 0 && date.year() <= 9999) {
+            appendTwoDigits(out, date.year() / 100);
+            appendTwoDigits(out, date.year() % 100);
+        } else {
+            out.append(QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
+        }
+        return;
     case Code::Year2:
-        return twoDigits(std::abs(date.year()) % 100);
+        appendTwoDigits(out, std::abs(date.year()) % 100);
+        return;
     case Code::MonthLong:
-        return locale.monthName(date.month(), QLocale::LongFormat);
+        out.append(locale.monthName(date.month(), QLocale::LongFormat));
+        return;
     case Code::MonthShort:
-        return locale.monthName(date.month(), QLocale::ShortFormat);
+        out.append(locale.monthName(date.month(), QLocale::ShortFormat));
+        return;
     case Code::Month:
-        return twoDigits(date.month());
+        appendTwoDigits(out, date.month());
+        return;
     case Code::Day:
-        return twoDigits(date.day());
+        appendTwoDigits(out, date.day());
+        return;
     case Code::Week:
-        return QString::number(weekOfYear(date));
+        out.append(QString::number(weekOfYear(date)));
+        return;
     case Code::Hour:
-        return twoDigits(twelveHour ? (time.hour() + 11) % 12 + 1 : time.hour());
+        appendTwoDigits(out, twelveHour ? (time.hour() + 11) % 12 + 1 : time.hour());
+        return;
     case Code::Minute:
-        return twoDigits(time.minute());
+        appendTwoDigits(out, time.minute());
+        return;
     case Code::Second:
-        return twoDigits(time.second());
+        appendTwoDigits(out, time.second());
+        return;
     case Code::AmPm: {
         const bool lower = written.front() == u'a';
-        const QString marker = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-        return lower ? marker.toLower() : marker;
+        const bool morning = time.hour() < 12;
+        out.append(lower ? (morning ? u"am" : u"pm") : (morning ? u"AM" : u"PM"));
+        return;
     }
     case Code::Literal:
         break;
     }
-    return {};
 }
 
 QString formatFields(const QDate& date, const QTime& time, const QString& pattern, const QLocale& locale)
 {
     if (!date.isValid())
         return {};
-    const bool twelveHour = pattern.contains(u"am/pm", Qt::CaseInsensitive);
+    const bool twelveHour = holdsAmPm(pattern);
     const QTime clock = time.isValid() ? time : QTime(0, 0);
     QString result;
     result.reserve(pattern.size() + 8);
@@ -121,7 +173,7 @@ QString formatFields(const QDate& date, const QTime& time, const QString& patter
             result.append(pattern[at++]);
             continue;
         }
-        result.append(codeValue(*code, QStringView(pattern).sliced(at), date, clock, twelveHour, locale));
+        appendCodeValue(result, *code, QStringView(pattern).sliced(at), date, clock, twelveHour, locale);
         at += code->text.size();
     }
     return result;

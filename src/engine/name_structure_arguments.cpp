@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "app/case_mapping.h"
 #include "app/text_helpers.h"
@@ -81,11 +82,18 @@ QString namePartValue(const QStringList& arguments, const QString& namePart)
     return getNamePart(namePart, delimiter, piece, trim);
 }
 
+// The last folder of the row's folder path: "" for a file in the root folder.
+QString lastFolder(const QString& folder)
+{
+    const QString trimmed = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return slash < 0 ? QString() : trimmed.sliced(slash + 1);
+}
+
 enum class Stamp { Creation, LastAccess, LastWrite };
 
-// The local wall-clock reading of a moment. The same reading as the file-time service's,
-// through one direct conversion, since a structure may be expanded for a great many rows.
-DateValue localDate(qint64 secs)
+// The local wall-clock reading of a moment, through one direct conversion.
+DateValue convertToLocal(qint64 secs)
 {
     const std::time_t moment = std::time_t(secs);
     std::tm parts {};
@@ -94,6 +102,27 @@ DateValue localDate(qint64 secs)
     const QDate day(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
     const QTime clock(parts.tm_hour, parts.tm_min, std::min(parts.tm_sec, 59));
     return day.isValid() ? DateValue::fromDateTime(day, clock) : UnreadFileTime;
+}
+
+// The same reading as the file-time service's. Files of one folder often share their times to
+// the second, and a structure may be expanded for a great many rows, so the last conversion
+// is kept; it goes when the time zone's names or offset change.
+DateValue localDate(qint64 secs)
+{
+    struct Conversion {
+        qint64 secs = 0;
+        const char* standardZone = nullptr;
+        const char* summerZone = nullptr;
+        long offset = 0;
+        DateValue value;
+    };
+    thread_local std::optional<Conversion> last;
+    if (last && last->secs == secs && last->standardZone == tzname[0] && last->summerZone == tzname[1]
+        && last->offset == timezone)
+        return last->value;
+    const DateValue value = convertToLocal(secs);
+    last = Conversion {secs, tzname[0], tzname[1], timezone, value};
+    return value;
 }
 
 // One time of the row's file; the zero date when the file's times cannot be read, and the
@@ -163,7 +192,12 @@ void expandArgumentPlaceholders(
         const qsizetype close = current.indexOf(u'>', at);
         const qsizetype end = close < 0 ? current.size() : close + 1;
         const QString inserted = value(arguments);
-        text.set(current.first(at) + inserted + current.sliced(end));
+        QString replaced;
+        replaced.reserve(current.size() - (end - at) + inserted.size());
+        replaced.append(QStringView(current).first(at));
+        replaced.append(inserted);
+        replaced.append(QStringView(current).sliced(end));
+        text.set(std::move(replaced));
         at += inserted.size();
     }
 }
@@ -172,7 +206,7 @@ void expandPathPlaceholders(Expansion& e)
 {
     if (!e.text.containsUpper(u"<PATH"))
         return;
-    const QString& folder = e.folderComponent;
+    const QString folder = lastFolder(e.folder);
     e.text.replaceNoCase(QStringLiteral("<path>"), folder);
     expandArgumentPlaceholders(e.text, u"<PATH_L(", [&](const QStringList& arguments) {
         return countValue(arguments, folder, folder, Side::Left, BadCount::Whole);

@@ -1,5 +1,7 @@
 #include "engine/name_structure_expander.h"
 
+#include <algorithm>
+
 #include "app/name_split.h"
 #include "app/text_helpers.h"
 #include "engine/case_tags.h"
@@ -11,14 +13,6 @@
 namespace kalvo {
 
 namespace {
-
-// The last folder of the row's folder path: "" for a file in the root folder.
-QString lastFolder(const QString& folder)
-{
-    const QString trimmed = folder.endsWith(u'/') ? folder.chopped(1) : folder;
-    const qsizetype slash = trimmed.lastIndexOf(u'/');
-    return slash < 0 ? QString() : trimmed.sliced(slash + 1);
-}
 
 // The first pair of markers goes when it encloses nothing, or a lone lower-case "x" between
 // blanks (what the EXIF size placeholders leave for a file without EXIF data).
@@ -38,11 +32,12 @@ QString dropEmptyMarkerPair(const QString& text)
     return text.first(first) + text.sliced(second + Marker.size());
 }
 
-QString withoutControlCharacters(const QString& text)
+QString withoutControlCharacters(QString text)
 {
-    QString result = text;
-    result.removeIf([](QChar c) { return c.unicode() < 32; });
-    return result;
+    // Most names hold none, and removing nothing would still copy the text.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 32; }))
+        text.removeIf([](QChar c) { return c.unicode() < 32; });
+    return text;
 }
 
 void expandSimplePlaceholders(detail::Expansion& e)
@@ -59,7 +54,7 @@ QString expandNameStructure(FileListStore& store, int index, const QString& stru
     const FileRow& row = store.row(index);
     const QString newName = row.newName();
     detail::Expansion e {store, index, locale, row.key(), newName, getNameWithoutExt(newName),
-        getExtension(newName, WithDot::No), lastFolder(row.folder()),
+        getExtension(newName, WithDot::No), row.folder(),
         detail::WorkingText(structure.isEmpty() ? newName : structure), false, false, std::nullopt, false};
 
     detail::expandPathPlaceholders(e);
@@ -71,9 +66,9 @@ QString expandNameStructure(FileListStore& store, int index, const QString& stru
     detail::expandDatePlaceholders(e);
     detail::expandShortNamePlaceholders(e);
     detail::expandCrcPlaceholders(e);
+    detail::expandMp3Placeholders(e);
     QString result = dropEmptyMarkerPair(e.text.text());
-    result = applyCaseTags(result);
-    result = withoutControlCharacters(result);
+    result = withoutControlCharacters(applyCaseTags(result));
 
     // The next expansion must never see this row's EXIF data.
     releaseObjEXIF();

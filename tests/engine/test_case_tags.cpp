@@ -27,6 +27,11 @@ private slots:
         addRow("SC", QString("SC"), QString("Hello ß"), QString("hELLO ß"));
         addRow("UC/surrogate pair", QString("UC"), QString::fromUtf8("\xF0\x90\x90\xA8x"),
             QString::fromUtf8("\xF0\x90\x90\x80X"));
+        addRow("UC/lone surrogate stays", QString("UC"), QString(QChar(0xD800)) + "a",
+            QString(QChar(0xD800)) + "A");
+        // The Kelvin sign has no upper-case form of its own; its lower-case form has one.
+        addRow("1C/Kelvin sign after a dot", QString("1C"), QString(".") + QChar(0x212A), QString(".K"));
+        addRow("WC/Kelvin sign first", QString("WC"), QString(QChar(0x212A)) + "B c", QString("Kb C"));
     }
     void conversionsFollowTheirCode()
     {
@@ -51,6 +56,8 @@ private slots:
         addRow("end before start", QString("</UC>a<UC>b"), QString("</UC>a<UC>b"));
         addRow("end before a pair", QString("</UC>a<UC>b</UC>"), QString("</UC>aB"));
         addRow("lone end tag", QString("a</WC>"), QString("a</WC>"));
+        addRow("long s upper-cases to a tag", QString("<\u017FC>Ab</sc>"), QString("aB"));
+        addRow("removed pair joins a tag", QString("<<UC>UC>x</UC>y</UC>"), QString("XY"));
     }
     void tagPairsAreReplacedByTheirConvertedContent()
     {

@@ -95,6 +95,9 @@ private slots:
         addRow("week/1 January", QDateTime(QDate(2005, 1, 1), QTime()), QString("ww"), QString("1"));
         addRow("week/first Sunday", QDateTime(QDate(2005, 1, 2), QTime()), QString("ww"), QString("2"));
         addRow("week/31 December", QDateTime(QDate(2005, 12, 31), QTime()), QString("WW"), QString("53"));
+        // Codes compare as the runtime's comparison without regard to case: the long s folds to s.
+        addRow("fold/long s in a code", Sample, QString("s\u017F"), QString("09"));
+        addRow("fold/long s first stays", Sample, QString("\u017Fs"), QString("\u017Fs"));
         addRow("year/small", QDateTime(QDate(105, 7, 4), QTime()), QString("yyyy yy"), QString("0105 05"));
     }
     void codesAndLiteralsAreReadAsDocumented()

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <ctime>
+
 #include "engine/ExpanderFixture.h"
 #include "engine/exif_date.h"
 #include "engine/name_structure_expander.h"
@@ -63,6 +65,25 @@ private slots:
         FileListStore store;
         test::setSingleRow(store, dir.path(), "Quarterly report.txt", "Quarterly report.txt");
         QCOMPARE(expandNameStructure(store, 0, structure, English), expected);
+    }
+
+    void aChangedTimeZoneIsSeenByTheNextRow()
+    {
+        TestDir dir;
+        setWrittenTimes(dir.createFile("a.txt", "x"));
+        FileListStore store;
+        test::setSingleRow(store, dir.path(), "a.txt", "a.txt");
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "UTC0");
+        ::tzset();
+        const QString inUtc = expandNameStructure(store, 0, "<DT(M,hh-nn)>", English);
+        qputenv("TZ", "JST-9");
+        ::tzset();
+        const QString inTokyo = expandNameStructure(store, 0, "<DT(M,hh-nn)>", English);
+        qputenv("TZ", zone);
+        ::tzset();
+        QCOMPARE(inUtc, QString("14-05"));
+        QCOMPARE(inTokyo, QString("23-05"));
     }
 
     void missingFilesGiveMarkersAndAreNotCreated()

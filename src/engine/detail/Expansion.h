@@ -24,12 +24,12 @@ struct Expansion final {
     int index;
     const QLocale& locale;
     QString key;
-    // The row's new name as the call began, its name part, its extension without the dot
-    // and the last folder of its path.
+    // The row's new name as the call began, its name part, its extension without the dot,
+    // and its folder path (the folder pass takes the last folder from it).
     QString newName;
     QString namePart;
     QString extension;
-    QString folderComponent;
+    QString folder;
     WorkingText text;
 
     // The EXIF reader was loaded with the row's file; a date from source E may still load
@@ -57,5 +57,6 @@ void expandMessagePlaceholders(Expansion& expansion);
 void expandDatePlaceholders(Expansion& expansion);
 void expandShortNamePlaceholders(Expansion& expansion);
 void expandCrcPlaceholders(Expansion& expansion);
+void expandMp3Placeholders(Expansion& expansion);
 
 } // namespace kalvo::detail

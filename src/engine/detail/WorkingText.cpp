@@ -1,30 +1,12 @@
 #include "engine/detail/WorkingText.h"
 
+#include <algorithm>
+
 #include "app/case_mapping.h"
-#include "app/replace_text.h"
 
 namespace kalvo::detail {
 
 namespace {
-
-bool isAscii(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-QString asciiShifted(const QString& text, char16_t from, char16_t to)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c.unicode() >= from && c.unicode() <= to)
-            c = QChar(c.unicode() ^ 0x20);
-    }
-    return result;
-}
 
 // The class bit of a character: A-Z (either case) 0-25, "." 26, "/" 27, a digit 28,
 // anything else 29.
@@ -43,24 +25,67 @@ quint32 classBit(char32_t c)
     return 1u << 29;
 }
 
-} // namespace
-
-QString upperForm(const QString& text)
+// One unit of the simple upper- or lower-case form of a text. A case mapping keeps a
+// character within its plane, so a unit of a surrogate pair stays a surrogate in either form
+// and never equals a unit of a placeholder; every other unit maps alone.
+char16_t upperUnit(char16_t unit)
 {
-    return isAscii(text) ? asciiShifted(text, u'a', u'z') : toUpperSimple(text);
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit ^ 0x20) : unit;
+    return QChar::isSurrogate(unit) ? unit : char16_t(toUpperSimple(char32_t(unit)));
 }
 
-QString lowerForm(const QString& text)
+char16_t lowerUnit(char16_t unit)
 {
-    return isAscii(text) ? asciiShifted(text, u'A', u'Z') : toLowerSimple(text);
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit ^ 0x20) : unit;
+    return QChar::isSurrogate(unit) ? unit : char16_t(toLowerSimple(char32_t(unit)));
+}
+
+// The first place at or after `from` where the text, mapped unit by unit, holds the needle.
+template<typename Map> qsizetype findMapped(QStringView text, QStringView needle, qsizetype from, Map map)
+{
+    if (needle.isEmpty())
+        return -1;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + needle.size() <= text.size(); ++at) {
+        if (needle.front() == u'<') {
+            at = text.indexOf(u'<', at);
+            if (at < 0 || at + needle.size() > text.size())
+                return -1;
+        }
+        qsizetype i = 0;
+        while (i < needle.size() && map(text[at + i].unicode()) == needle[i].unicode())
+            ++i;
+        if (i == needle.size())
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype indexOfUpperIn(QStringView text, QStringView upperNeedle, qsizetype from)
+{
+    return findMapped(text, upperNeedle, from, upperUnit);
 }
 
 void WorkingText::set(QString text)
 {
     m_text = std::move(text);
-    m_upper.reset();
-    m_lower.reset();
     m_afterOpening.reset();
+}
+
+qsizetype WorkingText::find(QStringView text, QStringView needle, qsizetype from, Fold fold)
+{
+    switch (fold) {
+    case Fold::Upper:
+        return findMapped(text, needle, from, upperUnit);
+    case Fold::Lower:
+        return findMapped(text, needle, from, lowerUnit);
+    case Fold::None:
+        break;
+    }
+    return text.indexOf(needle, from);
 }
 
 bool WorkingText::mayHold(QStringView needle)
@@ -74,7 +99,9 @@ bool WorkingText::mayHold(QStringView needle)
         for (qsizetype at = m_text.indexOf(u'<'); at >= 0 && at + 1 < m_text.size();
              at = m_text.indexOf(u'<', at + 1)) {
             const char32_t c = m_text[at + 1].unicode();
-            mask |= classBit(c) | classBit(toUpperSimple(c)) | classBit(toLowerSimple(c));
+            // An ASCII letter's bit stands for both its cases already.
+            mask |= c < 0x80 ? classBit(c)
+                             : classBit(c) | classBit(toUpperSimple(c)) | classBit(toLowerSimple(c));
         }
         m_afterOpening = mask;
     }
@@ -83,33 +110,47 @@ bool WorkingText::mayHold(QStringView needle)
 
 qsizetype WorkingText::indexOfUpper(QStringView needle, qsizetype from)
 {
-    if (!mayHold(needle))
-        return -1;
-    if (!m_upper)
-        m_upper = upperForm(m_text);
-    return m_upper->indexOf(needle, from);
+    return mayHold(needle) ? find(m_text, needle, from, Fold::Upper) : -1;
 }
 
 bool WorkingText::containsNoCase(QStringView lowerNeedle)
 {
-    if (!mayHold(lowerNeedle))
-        return false;
-    if (!m_lower)
-        m_lower = lowerForm(m_text);
-    return m_lower->contains(lowerNeedle);
+    return mayHold(lowerNeedle) && find(m_text, lowerNeedle, 0, Fold::Lower) >= 0;
 }
 
-void WorkingText::replaceNoCase(const QString& placeholder, const QString& value)
+bool WorkingText::containsExact(QStringView needle)
 {
-    // replaceText finds exactly what the lower-case form holds, so the test only saves work.
-    if (containsNoCase(placeholder))
-        set(replaceText(m_text, placeholder, value, 1, ReplaceAll, 1));
+    return mayHold(needle) && find(m_text, needle, 0, Fold::None) >= 0;
 }
 
-void WorkingText::replaceExact(const QString& placeholder, const QString& value)
+void WorkingText::replace(QStringView needle, const QString& value, Fold fold)
 {
-    if (mayHold(placeholder) && m_text.contains(placeholder))
-        set(replaceText(m_text, placeholder, value, 1, ReplaceAll, 0));
+    if (needle.isEmpty() || !mayHold(needle))
+        return;
+    qsizetype at = find(m_text, needle, 0, fold);
+    if (at < 0)
+        return;
+    const QStringView text(m_text);
+    QString result;
+    result.reserve(text.size() + value.size() - needle.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = find(text, needle, at + needle.size(), fold)) {
+        result.append(text.sliced(copied, at - copied));
+        result.append(value);
+        copied = at + needle.size();
+    }
+    result.append(text.sliced(copied));
+    set(std::move(result));
+}
+
+void WorkingText::replaceNoCase(QStringView placeholder, const QString& value)
+{
+    replace(placeholder, value, Fold::Lower);
+}
+
+void WorkingText::replaceExact(QStringView placeholder, const QString& value)
+{
+    replace(placeholder, value, Fold::None);
 }
 
 } // namespace kalvo::detail

@@ -7,13 +7,14 @@
 
 namespace kalvo::detail {
 
-// The simple upper- and lower-case forms of a text, with a short way for ASCII texts.
-QString upperForm(const QString& text);
-QString lowerForm(const QString& text);
+// The first place at or after `from` where the upper-case form of `text` holds `upperNeedle`,
+// found without building that form; -1 when there is none. A placeholder begins with "<",
+// which no other character's case form is, so only the few "<" of a name are looked at.
+qsizetype indexOfUpperIn(QStringView text, QStringView upperNeedle, qsizetype from = 0);
 
-// The text a name structure becomes while the passes rewrite it, with its upper- and
-// lower-case forms kept until it changes, so that the many tests for placeholders cost a
-// search each rather than a case mapping each.
+// The text a name structure becomes while the passes rewrite it. The many tests for
+// placeholders compare each "<" of the text with the placeholder, character by character in
+// the case form the placeholder is written in, so no case form of the whole text is built.
 class WorkingText final {
 public:
     explicit WorkingText(QString text)
@@ -28,13 +29,20 @@ public:
     bool containsUpper(QStringView needle) { return indexOfUpper(needle) >= 0; }
     // Searches without regard to case, as replaceText compares (`needle` in lower case).
     bool containsNoCase(QStringView lowerNeedle);
-    // Every occurrence replaced in one sweep, found without regard to case (`placeholder`
-    // given in lower case).
-    void replaceNoCase(const QString& placeholder, const QString& value);
-    // Every occurrence replaced in one sweep, found with regard to case.
-    void replaceExact(const QString& placeholder, const QString& value);
+    // Searches with regard to case.
+    bool containsExact(QStringView needle);
+    // Every occurrence replaced in one sweep from the start, the search going on behind each
+    // one, as replaceText does; found without regard to case (`placeholder` given in lower
+    // case).
+    void replaceNoCase(QStringView placeholder, const QString& value);
+    // The same, found with regard to case.
+    void replaceExact(QStringView placeholder, const QString& value);
 
 private:
+    enum class Fold { Upper, Lower, None };
+
+    static qsizetype find(QStringView text, QStringView needle, qsizetype from, Fold fold);
+    void replace(QStringView needle, const QString& value, Fold fold);
     // False when no "<" in the text is followed by the needle's second character in any of
     // the three forms, so that the search can be skipped; true otherwise.
     bool mayHold(QStringView needle);
@@ -42,8 +50,6 @@ private:
     QString m_text;
     // Which characters stand behind a "<", one bit per class (see WorkingText.cpp).
     std::optional<quint32> m_afterOpening;
-    std::optional<QString> m_upper;
-    std::optional<QString> m_lower;
 };
 
 } // namespace kalvo::detail
