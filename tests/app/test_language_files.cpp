@@ -18,6 +18,9 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmFileExtension.h"
+#include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmULCase.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -45,6 +48,9 @@ const std::vector<WindowCase>& programWindows()
             {"lblProductName", "lblVers", "lblCopy"}},
         {"frmInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }, {},
             {"lblProductName", "lblVers", "lblBuild", "lblCopy", "Label1", "picIcon", "cmdOk"}},
+        {"frmFileExtension", []() -> Form& { return FormLoader::load<frmFileExtension>(); }, {}, {}},
+        {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
+        {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
     };
     return windows;
 }
@@ -60,7 +66,8 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Buttons", "PromptOK"}, {"Buttons", "PromptCancel"}, {"Buttons", "PromptYes"},
             {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
             {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
-            {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
+            {"Messages", "MsgText11"}, {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
+            {"FrmScript", "FrmRunCaption"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
             {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
