@@ -18,6 +18,9 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmFileExtension.h"
+#include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
@@ -56,6 +59,9 @@ const std::vector<WindowCase>& programWindows()
         {"frmMain", [] -> Form& { return FormLoader::load<frmMain>(); }, {},
             {"Caption", "lbl1", "lbl2", "lblSelectedScript", "mnuViewIconSize", "mnuViewPre",
                 "mnuViewSortingSorted", "mnuEditMan", "mnuID3Data1"}},
+        {"frmFileExtension", []() -> Form& { return FormLoader::load<frmFileExtension>(); }, {}, {}},
+        {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
+        {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
     };
     return windows;
 }
@@ -75,14 +81,12 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
             {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
             {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
-            {"frmMain", "BtnBarLeftEditMan"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
-            {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
-            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText03"},
-            {"Messages", "MsgCap03"}, {"Messages", "MsgText04"}, {"Messages", "MsgCap04"},
-            {"Messages", "MsgText07"}, {"Messages", "MsgText15"}, {"Messages", "MsgText21"},
-            {"Messages", "MsgText30"}, {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"},
-            {"frmMain", "mnuViewSortingAsc"}, {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"},
-            {"FrmULCASE", "Frameapply"}};
+            {"frmMain", "BtnBarLeftEditMan"}, {"Messages", "MsgText03"}, {"Messages", "MsgCap03"},
+            {"Messages", "MsgText04"}, {"Messages", "MsgCap04"}, {"Messages", "MsgText07"},
+            {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
+            {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
+            {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
+            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)

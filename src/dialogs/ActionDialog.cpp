@@ -1,0 +1,193 @@
+#include "dialogs/ActionDialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "app/AppState.h"
+#include "app/control_values.h"
+#include "app/dialog_dressing.h"
+#include "app/help_file.h"
+#include "app/language.h"
+#include "app/translate_window.h"
+#include "dialogs/ActionContext.h"
+#include "dialogs/ScriptState.h"
+#include "dialogs/detail/BusyState.h"
+#include "platform/Prompt.h"
+
+namespace kalvo {
+
+ActionDialog::ActionDialog(const QString& formName, ActionTraits traits)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , Form(this, formName)
+    , m_traits(std::move(traits))
+{ }
+
+QString ActionDialog::helpContext() const
+{
+    return m_traits.helpContext.isEmpty() ? formName() : m_traits.helpContext;
+}
+
+QBoxLayout* ActionDialog::createStandardButtons()
+{
+    m_cmdHelp = addControl(new QPushButton(this), "cmdHelp");
+    m_cmdOK = addControl(new QPushButton(this), "cmdOK");
+    if (m_traits.applyButton == ApplyButton::Yes)
+        m_cmdApply = addControl(new QPushButton(this), "cmdApply");
+    m_cmdCancel = addControl(new QPushButton(this), "cmdCancel");
+    m_cmdOK->setDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
+    if (m_cmdApply)
+        connect(m_cmdApply, &QPushButton::clicked, this, [this] { cmdApplyClick(); });
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+    connect(m_cmdHelp, &QPushButton::clicked, this, [this] { cmdHelpClick(); });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_cmdHelp);
+    row->addStretch(1);
+    row->addWidget(m_cmdOK);
+    if (m_cmdApply)
+        row->addWidget(m_cmdApply);
+    row->addWidget(m_cmdCancel);
+    setTabOrder(m_cmdOK, m_cmdApply ? m_cmdApply : m_cmdCancel);
+    if (m_cmdApply)
+        setTabOrder(m_cmdApply, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_cmdHelp);
+    return row;
+}
+
+void ActionDialog::formLoad()
+{
+    // A fixed border that fits whatever the language's texts need.
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    prepareBeforeTranslation();
+    setLanguage(*this);
+    setStandardButtons(*this);
+    setDialogColors(*this, -1, -1);
+    prepareDialog();
+    if (m_traits.restoreAt != RestoreAt::FirstActivation)
+        restoreValues();
+}
+
+void ActionDialog::restoreValues()
+{
+    const ScriptState& script = scriptState();
+    if (script.intScriptMode == 1 || script.intScriptMode == 2) {
+        loadControlValues(*this, QString::number(script.intScriptStep), ValuesPlace::Script);
+        return;
+    }
+    if (script.intScriptMode == 0 && appState().boolSaveSettings
+        && m_traits.restoreAt != RestoreAt::ScriptOnly && !m_traits.settingsSection.isEmpty())
+        loadControlValues(*this, m_traits.settingsSection, ValuesPlace::Settings);
+}
+
+void ActionDialog::formActivate()
+{
+    if (!isFirstActivation())
+        return;
+    if (m_traits.restoreAt == RestoreAt::FirstActivation)
+        restoreValues();
+    const int mode = scriptState().intScriptMode;
+    if (mode != 1 && mode != 2)
+        return;
+    setWindowTitle(getLngText(QStringLiteral("FrmScript"), QStringLiteral("FrmRunCaption"))
+        + QStringLiteral(": ") + windowTitle());
+    if (m_cmdOK)
+        m_cmdOK->setFocus(Qt::OtherFocusReason);
+    // Pressed once the dialog runs its own event loop, so that closing it ends that loop.
+    if (mode == 1 && m_cmdOK)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_cmdOK->isEnabled())
+                    m_cmdOK->click();
+            },
+            Qt::QueuedConnection);
+}
+
+bool ActionDialog::runApply()
+{
+    keepValues();
+    if (!readControls())
+        return false;
+    ActionContext* context = actionContext();
+    if (!context)
+        return true;
+    if (m_traits.busyApply == BusyApply::Yes) {
+        const detail::BusyState busy({m_cmdApply, m_cmdOK});
+        callEngine(*context);
+    } else {
+        callEngine(*context);
+    }
+    return true;
+}
+
+void ActionDialog::keepValues()
+{
+    const ScriptState& script = scriptState();
+    Result<void> kept;
+    if (appState().boolSaveSettings && script.intScriptMode == 0 && !m_traits.settingsSection.isEmpty())
+        kept = saveControlValues(*this, m_traits.settingsSection, ValuesPlace::Settings);
+    // A recording that silently loses a step would replay a different action later.
+    if (script.intScriptRecording == 1) {
+        if (Result<void> recorded
+            = saveControlValues(*this, QString::number(m_traits.actionNumber), ValuesPlace::Script);
+            !recorded)
+            kept = recorded;
+    }
+    if (kept)
+        return;
+    PromptRequest request;
+    request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgValuesNotKept"),
+        kept.error().path, kept.error().message);
+    request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention"));
+    request.icon = PromptIcon::Warning;
+    prompts().ask(request);
+}
+
+void ActionDialog::cmdOKClick()
+{
+    runApply();
+    unload();
+}
+
+void ActionDialog::cmdApplyClick()
+{
+    runApply();
+}
+
+void ActionDialog::cmdCancelClick()
+{
+    unload();
+}
+
+void ActionDialog::cmdHelpClick()
+{
+    showHelpTopic(helpContext());
+}
+
+void ActionDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        cmdHelpClick();
+        return;
+    }
+    // Escape opens the help; closing the dialog takes Cancel or the window's close button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_cmdHelp && m_cmdHelp->isEnabled())
+            m_cmdHelp->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void keepOverActiveWindow(QDialog& dialog)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != &dialog)
+        dialog.setParent(active, dialog.windowFlags());
+}
+
+} // namespace kalvo

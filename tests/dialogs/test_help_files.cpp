@@ -1,0 +1,97 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "DialogFixture.h"
+#include "app/help_file.h"
+#include "app/language.h"
+#include "dialogs/frmFileExtension.h"
+#include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmULCase.h"
+#include "support/ScriptedPrompt.h"
+
+using namespace kalvo;
+
+namespace {
+
+// Every window that opens a help topic, as it is loaded.
+const std::vector<std::pair<const char*, std::function<ActionDialog&()>>>& helpWindows()
+{
+    static const std::vector<std::pair<const char*, std::function<ActionDialog&()>>> windows {
+        {"frmFileExtension", []() -> ActionDialog& { return FormLoader::load<frmFileExtension>(); }},
+        {"frmULCase", []() -> ActionDialog& { return FormLoader::load<frmULCase>(); }},
+        {"frmPrefixSuffix", []() -> ActionDialog& { return FormLoader::load<frmPrefixSuffix>(); }},
+    };
+    return windows;
+}
+
+QStringList anchorsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    QStringList ids;
+    static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+    for (auto match = id.globalMatch(html); match.hasNext();)
+        ids.append(match.next().captured(1));
+    return ids;
+}
+
+} // namespace
+
+class TestHelpFiles final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyHelpContextHasItsAnchorInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString& file : listLanguageFiles(QStringLiteral(KALVO_RESOURCES)))
+            QTest::newRow(qPrintable(QFileInfo(file).fileName())) << QFileInfo(file).fileName();
+    }
+
+    void everyHelpContextHasItsAnchorInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        test::DialogEnvironment environment(language);
+        const QString helpFile = helpFilePath();
+        QVERIFY2(QFileInfo(helpFile).isFile(), qPrintable(helpFile));
+        const QStringList anchors = anchorsOf(helpFile);
+        QStringList missing;
+        for (const auto& [name, load] : helpWindows()) {
+            const QString context = load().helpContext();
+            if (!anchors.contains(context))
+                missing.append(QStringLiteral("%1 -> #%2").arg(QString::fromLatin1(name), context));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    }
+
+    void theTopicOpensAtItsAnchorThroughTheDesktop()
+    {
+        test::DialogEnvironment environment(QStringLiteral("Deutsch.lng"));
+        test::OpenedUrls opened;
+        test::ScriptedPrompt prompt;
+        showHelpTopic(QStringLiteral("frmULCase"));
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(
+            opened.urls[0].toLocalFile(), QFileInfo(KALVO_RESOURCES "/Kalvo_de.html").absoluteFilePath());
+        QCOMPARE(opened.urls[0].fragment(), QString("frmULCase"));
+        QVERIFY(prompt.asked.empty());
+    }
+
+    void aMissingHelpFileIsToldNotOpened()
+    {
+        test::DialogEnvironment environment;
+        appState().strAppPath = environment.dir.path();
+        test::OpenedUrls opened;
+        test::ScriptedPrompt prompt;
+        showHelpTopic(QStringLiteral("frmULCase"));
+        QVERIFY(opened.urls.isEmpty());
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QVERIFY(prompt.asked[0].text.contains(environment.dir.path() + "Kalvo_en.html"));
+    }
+};
+
+QTEST_MAIN(TestHelpFiles)
+#include "test_help_files.moc"
