@@ -18,6 +18,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmNameStructure.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -45,6 +46,7 @@ const std::vector<WindowCase>& programWindows()
             {"lblProductName", "lblVers", "lblCopy"}},
         {"frmInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }, {},
             {"lblProductName", "lblVers", "lblBuild", "lblCopy", "Label1", "picIcon", "cmdOk"}},
+        {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
     };
     return windows;
 }
@@ -62,6 +64,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
             {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
             {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}};
+        static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
+            "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
+            "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
+        for (const char* key : structureMessages)
+            list.emplace_back("Messages", key);
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
