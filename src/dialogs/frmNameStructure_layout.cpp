@@ -119,8 +119,8 @@ void frmNameStructure::buildEditPage()
     m_lstFunctions = addControl(new detail::StructurePartList(m_frameEdit), "lstFunctions");
     lists->addWidget(m_lstElements, 1, 0);
     lists->addWidget(m_lstFunctions, 1, 1);
-    lists->setColumnStretch(0, 3);
-    lists->setColumnStretch(1, 2);
+    lists->setColumnStretch(0, 11);
+    lists->setColumnStretch(1, 10);
     grid->addLayout(lists, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
@@ -150,7 +150,7 @@ void frmNameStructure::buildButtons()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pageHolder, 1);
     layout->addLayout(row);
-    resize(680, 470);
+    resize(920, 520);
 }
 
 } // namespace kalvo

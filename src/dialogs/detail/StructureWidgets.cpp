@@ -22,7 +22,10 @@ StructurePartList::StructurePartList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    // Texts and descriptions are shown whole; a narrow window scrolls rather than cutting them.
+    header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 }
 
 QMimeData* StructurePartList::mimeData(const QList<QTreeWidgetItem*>& items) const
