@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a fuzz target for a bounded number of inputs. New inputs go to a temporary folder,
-# never into the seed corpus of the source tree.
+# never into the corpus folders of the source tree.
 # Usage: run_fuzz.sh target seed-folder runs
 set -u
 target=$1

@@ -68,7 +68,7 @@ Result<void> compactIniFile(const QString& path)
             tidied.append(QString());
         // Case-sensitive on purpose: a value that merely contains the marker in another
         // case is the user's text.
-        if (!trimBlanks(line).endsWith(DeleteMarker))
+        if (!trimProfileBlanks(line).endsWith(DeleteMarker))
             tidied.append(line);
         previous = line;
     }

@@ -76,7 +76,7 @@ QString formatTimeStamp(const QString& stamp)
         + stamp.mid(8, 2) + u':' + stamp.mid(10, 2) + u':' + stamp.mid(12, 2);
 }
 
-QString cleanString(const QString& text)
+QString trimBlanks(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -84,7 +84,12 @@ QString cleanString(const QString& text)
         ++begin;
     while (end > begin && text[end - 1] == u' ')
         --end;
-    QString result = text.sliced(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+QString cleanString(const QString& text)
+{
+    QString result = trimBlanks(text);
     result.remove(QChar(u'\0'));
     return result;
 }

@@ -28,6 +28,9 @@ QString formatTimeStamp(const QString& stamp);
 // wherever it stands; spaces in front of trailing NULs therefore remain.
 QString cleanString(const QString& text);
 
+// The text without blanks (the space character only) at both ends.
+QString trimBlanks(const QString& text);
+
 // A key under which texts with numbers compare in natural order: every run of the digits
 // 0 to 9 becomes its value with leading zeros to 15 digits ("file10" gives
 // "file000000000000010"; "007" and "7" give the same piece). A run whose value needs more

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include "engine/detail/crc32_clmul.h"
+#include "platform/FileDescriptor.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -113,24 +114,6 @@ std::optional<std::uint32_t> crcOfFile(int fd, std::int64_t length)
     }
     return crc;
 }
-
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/name_structure_expander.h"
 
 #include "app/name_split.h"
+#include "app/text_helpers.h"
 #include "engine/case_tags.h"
 #include "engine/detail/Expansion.h"
 #include "engine/tag_arguments.h"

@@ -51,17 +51,6 @@ QString evalOneFind(const QString& callArguments, const QString& searched)
 
 } // namespace
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.sliced(first, last - first);
-}
-
 std::optional<std::int64_t> parseArgumentNumber(QStringView text)
 {
     const QString trimmed = trimBlanks(text.toString());

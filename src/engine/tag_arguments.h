@@ -39,7 +39,4 @@ QString getNamePart(const QString& text, const QString& delimiter, std::int16_t 
 // cannot overflow. Nothing for any other text.
 std::optional<std::int64_t> parseArgumentNumber(QStringView text);
 
-// The text without blanks (the character 32 only) at both ends.
-QString trimBlanks(const QString& text);
-
 } // namespace kalvo

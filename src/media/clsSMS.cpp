@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/text_helpers.h"
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "platform/file_system.h"
@@ -26,18 +27,6 @@ bool hasTag(QStringView line, QLatin1StringView tag)
 bool isLine(QStringView line, QLatin1StringView tag)
 {
     return line.size() == tag.size() && hasTag(line, tag);
-}
-
-// Blanks only, not tabs, are trimmed from names and numbers.
-QString trimBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == u' ')
-        ++start;
-    while (end > start && text[end - 1] == u' ')
-        --end;
-    return text.sliced(start, end - start).toString();
 }
 
 // "X-NOK-DT:" holds YYYYMMDDHHNNSS among other characters (such as 20050523T125932Z);
@@ -123,9 +112,9 @@ void clsSMS::parseVmgLine(QStringView line, std::int64_t& depth)
         if (const auto date = parseDateText(line.sliced(5)))
             m_dateMessage = *date;
     } else if (hasTag(line, QLatin1StringView("N:"))) {
-        (depth == 0 ? m_nameSender : m_nameReceiver) = trimBlanks(line.sliced(2));
+        (depth == 0 ? m_nameSender : m_nameReceiver) = trimBlanks(line.sliced(2).toString());
     } else if (hasTag(line, QLatin1StringView("TEL:"))) {
-        (depth == 0 ? m_numberSender : m_numberReceiver) = trimBlanks(line.sliced(4));
+        (depth == 0 ? m_numberSender : m_numberReceiver) = trimBlanks(line.sliced(4).toString());
     } else if (isLine(line, QLatin1StringView("BEGIN:VENV"))) {
         ++depth;
     } else if (isLine(line, QLatin1StringView("END:VENV"))) {

@@ -13,19 +13,19 @@ bool isBlank(QChar c)
 
 QString foldName(QStringView name)
 {
-    return trimBlanks(name).toString().toCaseFolded();
+    return trimProfileBlanks(name).toString().toCaseFolded();
 }
 
 // The name of a header line "[name]", trimmed; nullopt for any other line.
 std::optional<QStringView> headerName(QStringView line)
 {
-    const QStringView trimmed = trimBlanks(line);
+    const QStringView trimmed = trimProfileBlanks(line);
     if (!trimmed.startsWith(u'['))
         return std::nullopt;
     const qsizetype close = trimmed.lastIndexOf(u']');
     if (close < 0)
         return std::nullopt;
-    return trimBlanks(trimmed.mid(1, close - 1));
+    return trimProfileBlanks(trimmed.mid(1, close - 1));
 }
 
 // The key of a line "key=value", trimmed; nullopt for a line without "=" or key.
@@ -34,7 +34,7 @@ std::optional<QStringView> keyName(QStringView line)
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 0)
         return std::nullopt;
-    const QStringView key = trimBlanks(line.first(equals));
+    const QStringView key = trimProfileBlanks(line.first(equals));
     if (key.isEmpty() || key.startsWith(u'['))
         return std::nullopt;
     return key;
@@ -47,7 +47,7 @@ bool hasLineBreak(QStringView text)
 
 } // namespace
 
-QStringView trimBlanks(QStringView text)
+QStringView trimProfileBlanks(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -86,7 +86,7 @@ void IniDocument::buildIndex()
         if (current < 0)
             continue;
         Section& section = m_sections[current];
-        if (!trimBlanks(line).isEmpty())
+        if (!trimProfileBlanks(line).isEmpty())
             section.lastContentLine = i;
         if (const auto key = keyName(line)) {
             const QString folded = key->toString().toCaseFolded();
@@ -111,24 +111,24 @@ std::optional<QString> IniDocument::value(QStringView section, QStringView key) 
     if (keyIt == found->keys.cend())
         return std::nullopt;
     const QStringView line = m_lines[*keyIt];
-    return trimBlanks(line.sliced(line.indexOf(u'=') + 1)).toString();
+    return trimProfileBlanks(line.sliced(line.indexOf(u'=') + 1)).toString();
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QString sectionName = trimBlanks(section).toString();
-    const QString keyText = trimBlanks(key).toString();
+    const QString sectionName = trimProfileBlanks(section).toString();
+    const QString keyText = trimProfileBlanks(key).toString();
     const Section* found = findSection(sectionName);
     if (!found) {
         // A blank line before the new header, as the tidying would put there anyway.
-        if (!m_lines.isEmpty() && !trimBlanks(m_lines.last()).isEmpty())
+        if (!m_lines.isEmpty() && !trimProfileBlanks(m_lines.last()).isEmpty())
             m_lines.append(QString());
         m_lines.append(u'[' + sectionName + u']');
         m_lines.append(keyText + u'=' + value);
     } else if (const auto keyIt = found->keys.constFind(keyText.toCaseFolded());
                keyIt != found->keys.cend()) {
         QString& line = m_lines[*keyIt];
-        line = trimBlanks(QStringView(line).first(line.indexOf(u'='))).toString() + u'=' + value;
+        line = trimProfileBlanks(QStringView(line).first(line.indexOf(u'='))).toString() + u'=' + value;
     } else {
         m_lines.insert(found->lastContentLine + 1, keyText + u'=' + value);
     }
@@ -137,13 +137,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 
 bool IniDocument::isStorableSectionName(QStringView name)
 {
-    const QStringView trimmed = trimBlanks(name);
+    const QStringView trimmed = trimProfileBlanks(name);
     return !trimmed.isEmpty() && !hasLineBreak(trimmed) && !trimmed.contains(u']');
 }
 
 bool IniDocument::isStorableKeyName(QStringView name)
 {
-    const QStringView trimmed = trimBlanks(name);
+    const QStringView trimmed = trimProfileBlanks(name);
     return !trimmed.isEmpty() && !hasLineBreak(trimmed) && !trimmed.contains(u'=')
         && !trimmed.startsWith(u'[');
 }

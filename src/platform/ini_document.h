@@ -57,6 +57,6 @@ private:
 
 // Blanks as the profile functions see them: spaces and tabs. Other white space (a
 // no-break space, the stored-blank marker U+0090) is part of the value.
-QStringView trimBlanks(QStringView text);
+QStringView trimProfileBlanks(QStringView text);
 
 } // namespace kalvo

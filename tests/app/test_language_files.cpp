@@ -19,6 +19,9 @@
 #include "app/settings_store.h"
 #include "app/window_rules.h"
 #include "dialogs/frmNameStructure.h"
+#include "engine/FrmHistory.h"
+#include "engine/frmEditMan.h"
+#include "engine/frmNotRenamed.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -46,6 +49,9 @@ const std::vector<WindowCase>& programWindows()
             {"lblProductName", "lblVers", "lblCopy"}},
         {"frmInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }, {},
             {"lblProductName", "lblVers", "lblBuild", "lblCopy", "Label1", "picIcon", "cmdOk"}},
+        {"frmNotRenamed", []() -> Form& { return FormLoader::load<frmNotRenamed>(); }, {}, {"lblSelAction"}},
+        {"FrmHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }, {}, {}},
+        {"frmEditMan", []() -> Form& { return FormLoader::load<frmEditMan>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
     };
     return windows;
@@ -63,7 +69,10 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
             {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
             {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
-            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}};
+            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
+            {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
+            {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
+            {"frmMain", "BtnBarLeftEditMan"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -11,14 +11,14 @@
 
 namespace kalvo::test {
 
-// Files whose content is their name, listed in a store. A spec "a>b" lists file a with the
+// Files whose content is their name, listed in a store. An entry "a>b" lists file a with the
 // new name b; "a" lists a unchanged.
-inline void listFiles(const TestDir& dir, FileListStore& store, const QStringList& specs)
+inline void listFiles(const TestDir& dir, FileListStore& store, const QStringList& entries)
 {
-    for (const QString& spec : specs) {
-        const QString oldName = spec.section(u'>', 0, 0);
+    for (const QString& entry : entries) {
+        const QString oldName = entry.section(u'>', 0, 0);
         FileRow row(dir.path() + oldName, dir.path(), oldName);
-        row.setNewName(spec.contains(u'>') ? spec.section(u'>', 1) : oldName);
+        row.setNewName(entry.contains(u'>') ? entry.section(u'>', 1) : oldName);
         store.appendRow(std::move(row));
     }
 }

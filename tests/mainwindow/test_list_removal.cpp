@@ -14,16 +14,16 @@ namespace {
 
 // Rows as in RenameFixture; a leading "*" marks a selected row. Each file's content is its
 // name, so the disk shows what was renamed.
-void listRows(const test::TestDir& dir, FileListStore& store, const QStringList& specs)
+void listRows(const test::TestDir& dir, FileListStore& store, const QStringList& entries)
 {
     QStringList plain;
-    for (const QString& spec : specs) {
-        plain.push_back(spec.startsWith(u'*') ? spec.mid(1) : spec);
+    for (const QString& entry : entries) {
+        plain.push_back(entry.startsWith(u'*') ? entry.mid(1) : entry);
         test::createFiles(dir, {plain.back().section(u'>', 0, 0)});
     }
     test::listFiles(dir, store, plain);
-    for (int i = 0; i < specs.size(); ++i)
-        store.setSelected(i, specs[i].startsWith(u'*'));
+    for (int i = 0; i < entries.size(); ++i)
+        store.setSelected(i, entries[i].startsWith(u'*'));
 }
 
 QStringList currentNames(const FileListStore& store)

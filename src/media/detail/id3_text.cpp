@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/text_helpers.h"
+
 namespace kalvo::detail {
 
 namespace {
@@ -15,17 +17,6 @@ bool startsWithByteOrderMark(const QString& t)
 {
     return t.size() >= 2
         && ((t[0] == QChar(0xFF) && t[1] == QChar(0xFE)) || (t[0] == QChar(0xFE) && t[1] == QChar(0xFF)));
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.sliced(first, last - first);
 }
 
 QString stripLeading(QString t)

@@ -15,7 +15,7 @@ namespace kalvo::detail {
 
 namespace {
 
-// The home trash of the freedesktop trash specification: "files" and "info" below
+// The home trash of the freedesktop.org trash standard: "files" and "info" below
 // $XDG_DATA_HOME/Trash, readable by the user alone.
 void ensureHomeTrash()
 {

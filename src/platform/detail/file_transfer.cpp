@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include "platform/FileDescriptor.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -28,25 +29,6 @@ Error failure(ErrorCode code, const QString& path, const char* message)
 {
     return Error {code, path, QString::fromUtf8(message)};
 }
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Replaces an existing target by a finished copy or a moved file, in one atomic step.
 // Only ever called after the user agreed to replace that target.

@@ -1,0 +1,244 @@
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "RenameFixture.h"
+#include "WindowDriver.h"
+#include "app/AppState.h"
+#include "app/main_window_texts.h"
+#include "engine/FrmHistory.h"
+#include "engine/rename_history.h"
+#include "engine/rename_run.h"
+#include "mainwindow/FileListStore.h"
+#include "platform/ini_file.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+class MenuTexts final : public MainWindowTexts {
+public:
+    QString menuCaption(const QString& menuName) const override
+    {
+        return menuName == u"mnuHistory" ? QStringLiteral("&History") : QString();
+    }
+    QString applyScopeText() const override { return QString(); }
+};
+
+QByteArray line(const test::TestDir& dir, const char* stamp, const char* oldName, const char* newName)
+{
+    return historyLine(QString::fromLatin1(stamp), dir.path(), QString::fromLatin1(oldName),
+               QString::fromLatin1(newName))
+               .toUtf8()
+        + "\r\n";
+}
+
+void writeHistory(const QByteArray& lines)
+{
+    QFile history(historyFilePath());
+    QVERIFY(history.open(QIODevice::WriteOnly));
+    history.write(lines);
+}
+
+// Every row as "old>new" as the window shows it.
+QStringList shownRows(const QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.push_back(list->topLevelItem(i)->text(2) + u'>' + list->topLevelItem(i)->text(3));
+    return rows;
+}
+
+QStringList historyRows()
+{
+    QStringList rows;
+    for (const HistoryEntry& entry : loadHistoryData())
+        rows.push_back(entry.oldName + u'>' + entry.newName);
+    return rows;
+}
+
+void clickRow(QTreeWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+void clickHeader(QTreeWidget* list, int column)
+{
+    QHeaderView* header = list->header();
+    const QPoint point(header->sectionViewportPosition(column) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+}
+
+QPushButton* button(QWidget* window, const char* name)
+{
+    return window->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestFrmHistory final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setMainWindowTexts(&m_menus); }
+    void cleanupTestCase() { setMainWindowTexts(nullptr); }
+    void init()
+    {
+        resetAppState();
+        clearIniCache();
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
+        appState().strDataPath = m_data.path();
+        QFile::remove(historyFilePath());
+    }
+    void cleanup()
+    {
+        FormLoader::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void undoRenamesTheSelectedFileBackAndRewritesTheHistory()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "c"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "c>d"});
+        appState().boolProtocolRen = true;
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+        QCOMPARE(historyRows(), (QStringList {"a>b", "c>d"}));
+
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        QStringList before;
+        QStringList after;
+        bool undoEnabled = false;
+        test::whenShown("FrmHistory", [&](QWidget* window) {
+            auto* list = window->findChild<QTreeWidget*>("lstFiles");
+            before = shownRows(list);
+            clickRow(list, 0);
+            undoEnabled = button(window, "cmdUndoRenaming")->isEnabled();
+            QTest::mouseClick(button(window, "cmdUndoRenaming"), Qt::LeftButton);
+            after = shownRows(list);
+            QTest::mouseClick(button(window, "cmdClose"), Qt::LeftButton);
+        });
+        showHistory(nullptr);
+
+        QCOMPARE(before, (QStringList {"a>b", "c>d"}));
+        QVERIFY(undoEnabled);
+        QCOMPARE(after, QStringList {"c>d"});
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "d=c"}));
+        QCOMPARE(historyRows(), QStringList {"c>d"});
+        QCOMPARE(prompt.requests().size(), std::size_t(1));
+        QVERIFY(prompt.requests()[0].text.startsWith("Do you really want to undo the selected renames?\n\n"));
+        QCOMPARE(prompt.requests()[0].defaultAnswer, PromptAnswer::No);
+        QCOMPARE(FormLoader::loaded<FrmHistory>(), nullptr);
+        // The list of the main window is not the history's business.
+        QCOMPARE(store.row(0).key(), dir.filePath("b"));
+    }
+
+    void failuresAreShownInOneBoxAndStayInTheHistory()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b", "c", "e"});
+        writeHistory(line(dir, "20240101000000", "x", "y") + line(dir, "20240101000001", "a", "b")
+            + line(dir, "20240101000002", "c", "e"));
+        test::ScriptedPrompt prompt({PromptAnswer::Yes, PromptAnswer::Ok});
+
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        QCOMPARE(list->topLevelItem(0)->foreground(3).color(), QColor(255, 0, 0));
+        QCOMPARE(list->topLevelItem(1)->foreground(3).color(), QColor(0, 0, 0));
+        list->selectAll();
+        QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
+
+        QCOMPARE(prompt.requests().size(), std::size_t(2));
+        const PromptRequest& box = prompt.requests()[1];
+        QCOMPARE(box.title, QStringLiteral("Kalvo"));
+        QCOMPARE(box.icon, PromptIcon::Warning);
+        QCOMPARE(box.buttons, PromptButtons::Ok);
+        QCOMPARE(box.text,
+            QStringLiteral(
+                "The file \"%1\" could not be renamed to \"%2\" because a file of that name already "
+                "exists.\n\nThe file \"%3\" could not be renamed to \"%4\" because a file of that "
+                "name already exists.")
+                .arg(dir.filePath("b"), dir.filePath("a"), dir.filePath("e"), dir.filePath("c")));
+        QCOMPARE(shownRows(list), (QStringList {"x>y", "a>b", "c>e"}));
+        QCOMPARE(historyRows(), (QStringList {"x>y", "a>b", "c>e"}));
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c", "e=e"}));
+    }
+
+    void sortingTogglesTheOrderAndTheRewrittenFileFollowsIt()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"n1", "n2", "n3"});
+        writeHistory(line(dir, "20240103000000", "o2", "n3") + line(dir, "20240101000000", "o3", "n1")
+            + line(dir, "20240102000000", "o1", "n2"));
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        QCOMPARE(shownRows(list), (QStringList {"o3>n1", "o1>n2", "o2>n3"}));
+        QCOMPARE(list->header()->sortIndicatorSection(), 0);
+        clickHeader(list, 2);
+        QCOMPARE(shownRows(list), (QStringList {"o1>n2", "o2>n3", "o3>n1"}));
+        QCOMPARE(list->header()->sortIndicatorSection(), 2);
+        QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickHeader(list, 2);
+        QCOMPARE(shownRows(list), (QStringList {"o3>n1", "o2>n3", "o1>n2"}));
+        QCOMPARE(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        clickRow(list, 1);
+        QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
+        QCOMPARE(historyRows(), (QStringList {"o3>n1", "o1>n2"}));
+        QCOMPARE(test::diskState(dir), (QStringList {"n1=n1", "n2=n2", "o2=n3"}));
+    }
+
+    void clearingEmptiesTheListAndTheFileOnlyOnYes()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"b"});
+        writeHistory(line(dir, "20240102030405", "a", "b"));
+        test::ScriptedPrompt prompt({PromptAnswer::No, PromptAnswer::Yes});
+
+        auto& window = FormLoader::load<FrmHistory>();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kalvo - History -> Renamed files"));
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Renamed on"));
+        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Current name"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2024-01-02, 03:04:05"));
+        QCOMPARE(list->topLevelItem(0)->toolTip(1), dir.path());
+        QVERIFY(!button(&window, "cmdUndoRenaming")->isEnabled());
+        QVERIFY(button(&window, "cmdDeleteHistory")->isEnabled());
+
+        button(&window, "cmdDeleteHistory")->click();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(historyRows(), QStringList {"a>b"});
+        button(&window, "cmdDeleteHistory")->click();
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(!button(&window, "cmdDeleteHistory")->isEnabled());
+        QVERIFY(QFile::exists(historyFilePath()));
+        QCOMPARE(QFileInfo(historyFilePath()).size(), 0);
+        QVERIFY(prompt.requests()[1].text.startsWith("Do you really want to delete the whole history?\n\n"));
+        QCOMPARE(test::diskState(dir), QStringList {"b=b"});
+    }
+
+    void aMissingHistoryIsAnEmptyList()
+    {
+        auto& window = FormLoader::load<FrmHistory>();
+        QCOMPARE(window.findChild<QTreeWidget*>("lstFiles")->topLevelItemCount(), 0);
+        QVERIFY(!button(&window, "cmdUndoRenaming")->isEnabled());
+        QVERIFY(!button(&window, "cmdDeleteHistory")->isEnabled());
+    }
+
+private:
+    test::TestDir m_data;
+    MenuTexts m_menus;
+};
+
+QTEST_MAIN(TestFrmHistory)
+#include "test_FrmHistory.moc"

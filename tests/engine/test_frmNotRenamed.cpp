@@ -1,0 +1,172 @@
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "RenameFixture.h"
+#include "WindowDriver.h"
+#include "app/AppState.h"
+#include "app/settings_store.h"
+#include "engine/frmNotRenamed.h"
+#include "engine/rename_run.h"
+#include "mainwindow/FileListStore.h"
+#include "platform/ini_file.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+QStringList listedKeys(const FileListStore& store)
+{
+    QStringList keys;
+    for (int i = 0; i < store.rowCount(); ++i)
+        keys.push_back(store.row(i).key());
+    return keys;
+}
+
+struct ShownWindow {
+    QStringList numbers;
+    QStringList messages;
+    QStringList renamed;
+    bool removeChosen = false;
+    QString label;
+};
+
+// Reads what the window shows, then chooses the option (when given) and presses the button.
+void answerWindow(ShownWindow& seen, const char* option, const char* button)
+{
+    test::whenShown("frmNotRenamed", [&seen, option, button](QWidget* window) {
+        auto* failures = window->findChild<QTreeWidget*>("lstNotRenamed");
+        for (int i = 0; i < failures->topLevelItemCount(); ++i) {
+            seen.numbers.push_back(failures->topLevelItem(i)->text(0));
+            seen.messages.push_back(failures->topLevelItem(i)->text(1));
+        }
+        auto* renamed = window->findChild<QListWidget*>("lstRenamed");
+        for (int i = 0; i < renamed->count(); ++i)
+            seen.renamed.push_back(renamed->item(i)->text());
+        seen.removeChosen = window->findChild<QRadioButton*>("optRemoveRenamed")->isChecked();
+        seen.label = window->findChild<QLabel*>("lblSelAction")->text();
+        if (option)
+            window->findChild<QRadioButton*>(option)->click();
+        QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestFrmNotRenamed final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        clearIniCache();
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
+        appState().strDataPath = m_data.path();
+        appState().strSettingsFile = m_data.filePath("settings.zqp");
+        QFile::remove(appState().strSettingsFile);
+    }
+    void cleanup()
+    {
+        FormLoader::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void listsTheFailureAndRemovesTheRenamedRowsWhenAsked()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "c", "x"});
+        FileListStore store;
+        // c wants the name of x, a file that stays: blocked, while a is renamed.
+        test::listFiles(dir, store, {"a>b", "c>x"});
+        const RenameReport report = renameFiles(store, AllRows);
+        QCOMPARE(report.failures.size(), 1);
+
+        ShownWindow seen;
+        answerWindow(seen, "optRemoveRenamed", "cmdOK");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 1);
+
+        QCOMPARE(seen.numbers, QStringList {"1"});
+        QCOMPARE(seen.messages,
+            QStringList {
+                QStringLiteral("The file \"%1\" could not be renamed to \"%2\" because a file of that "
+                               "name already exists.")
+                    .arg(dir.filePath("c"), dir.filePath("x"))});
+        QCOMPARE(seen.renamed, QStringList {dir.filePath("b")});
+        QVERIFY(!seen.removeChosen);
+        QCOMPARE(seen.label, QStringLiteral("Select an action:"));
+        QCOMPARE(listedKeys(store), QStringList {dir.filePath("c")});
+        QCOMPARE(store.row(0).newName(), QStringLiteral("x"));
+        QCOMPARE(test::diskState(dir), (QStringList {"b=a", "c=c", "x=x"}));
+        QCOMPARE(FormLoader::loaded<frmNotRenamed>(), nullptr);
+    }
+
+    void okKeepsTheChoiceForTheNextRunAndCancelKeepsEverything()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "c", "e", "x"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "c>x"});
+        RenameReport report = renameFiles(store, AllRows);
+
+        ShownWindow first;
+        answerWindow(first, "optRemoveRenamed", "cmdOK");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 1);
+        QCOMPARE(readIniString("frmNotRenamed", "optRemoveRenamed", appState().strSettingsFile),
+            QStringLiteral("-1"));
+        QCOMPARE(readIniString("frmNotRenamed", "optNoAction", appState().strSettingsFile), QString());
+
+        test::listFiles(dir, store, {"e>f"});
+        report = renameFiles(store, AllRows);
+        QCOMPARE(report.renamedKeys, QStringList {dir.filePath("f")});
+        ShownWindow second;
+        answerWindow(second, nullptr, "cmdCancel");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QVERIFY(second.removeChosen);
+        QCOMPARE(listedKeys(store), (QStringList {dir.filePath("c"), dir.filePath("f")}));
+
+        // Esc is Cancel too.
+        test::whenShown("frmNotRenamed", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QCOMPARE(store.rowCount(), 2);
+    }
+
+    void aRunWithoutFailuresShowsNothing()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        const RenameReport report = renameFiles(store, AllRows);
+        QVERIFY(!report.hasFailures());
+        // A window would block here: no driver answers it.
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QCOMPARE(FormLoader::loaded<frmNotRenamed>(), nullptr);
+        QCOMPARE(listedKeys(store), QStringList {dir.filePath("b")});
+    }
+
+    void aOneRowRunOffersNoRowToRemove()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        const RenameReport report = renameFiles(store, 0);
+        ShownWindow seen;
+        answerWindow(seen, "optRemoveRenamed", "cmdOK");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QCOMPARE(seen.messages.size(), 1);
+        QVERIFY(seen.renamed.isEmpty());
+        QCOMPARE(store.rowCount(), 1);
+    }
+
+private:
+    test::TestDir m_data;
+};
+
+QTEST_MAIN(TestFrmNotRenamed)
+#include "test_frmNotRenamed.moc"
