@@ -152,6 +152,11 @@ QString getCSVSeparator(const QString& path)
     return lines ? separatorOfLines(*lines) : QString();
 }
 
+QString getCSVSeparatorOfLines(const QStringList& lines)
+{
+    return separatorOfLines(lines);
+}
+
 QStringList splitCSVLine(QStringView line, QStringView separator)
 {
     QStringList fields;

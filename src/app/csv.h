@@ -29,6 +29,8 @@ constexpr int AllColumns = -1;
 // The separator of the file: a tab, "," or ";" when exactly one of them stands on every line
 // that is not empty, else an empty text (also for a missing, unreadable or empty file).
 QString getCSVSeparator(const QString& path);
+// The same choice over lines already read.
+QString getCSVSeparatorOfLines(const QStringList& lines);
 
 // The fields of one line. The list always ends with one extra empty element behind the
 // fields, so a line of n fields gives n + 1 elements (an empty line gives one). A field

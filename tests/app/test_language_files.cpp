@@ -19,6 +19,7 @@
 #include "app/settings_store.h"
 #include "app/window_rules.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
@@ -62,6 +63,7 @@ const std::vector<WindowCase>& programWindows()
         {"frmFileExtension", []() -> Form& { return FormLoader::load<frmFileExtension>(); }, {}, {}},
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
+        {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
     };
     return windows;
 }
@@ -87,6 +89,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
             {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+        static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
+            "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
+            "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
+        for (const char* key : structureMessages)
+            list.emplace_back("Messages", key);
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
