@@ -13,5 +13,7 @@ cmake --build build/fuzz --parallel "$jobs"
 (cd build/fuzz && ctest --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=ignore)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_TESTS=ON -DKALVO_SANITIZE=ON
-cmake --build build/test --parallel "$jobs"
+# A build tree from before an update can hold stale generated meta-object code; one clean
+# retry of the generated parts mends that.
+cmake --build build/test --parallel "$jobs" || { rm -rf build/test/*_autogen; cmake --build build/test --parallel "$jobs"; }
 (cd build/test && ctest --output-on-failure --parallel "$jobs" --timeout 600)
