@@ -9,15 +9,14 @@
 #include <QStackedLayout>
 #include <QTreeWidget>
 
-#include "app/AppState.h"
 #include "app/dialog_dressing.h"
+#include "app/help_file.h"
 #include "app/language.h"
 #include "app/translate_window.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/detail/StructureWidgets.h"
 #include "dialogs/structure_vocabulary.h"
 #include "engine/name_structure_expander.h"
-#include "platform/ui/shell_services.h"
 
 namespace kalvo {
 
@@ -189,8 +188,9 @@ void frmNameStructure::updateEditOK()
 
 void frmNameStructure::keyPressEvent(QKeyEvent* event)
 {
-    // Escape asks for help, as in every renaming dialog, rather than closing the window.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // Escape and F1 ask for help, as in every renaming dialog; Escape does not close the window.
+    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)
+        && event->modifiers() == Qt::NoModifier) {
         m_cmdHelp->click();
         return;
     }
@@ -199,9 +199,7 @@ void frmNameStructure::keyPressEvent(QKeyEvent* event)
 
 void frmNameStructure::showHelp()
 {
-    const QString helpFile = getLngText(QStringLiteral("Main"), QStringLiteral("hlpfile"));
-    if (!helpFile.isEmpty())
-        shellOpen(appState().strAppPath + helpFile);
+    showHelpTopic(helpContext());
 }
 
 } // namespace kalvo

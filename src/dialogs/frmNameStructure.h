@@ -32,6 +32,9 @@ class frmNameStructure final : public QDialog, public Form {
 public:
     frmNameStructure();
 
+    // The anchor of the editor's topic in the help file.
+    QString helpContext() const { return formName(); }
+
 protected:
     void formLoad() override;
     void keyPressEvent(QKeyEvent* event) override;

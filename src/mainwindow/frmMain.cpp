@@ -85,6 +85,8 @@ frmMain::frmMain()
 frmMain::~frmMain()
 {
     setMainWindowTexts(nullptr);
+    if (actionContext() == this)
+        setActionContext(nullptr);
     setBusyCancelControl(nullptr);
 }
 
@@ -93,6 +95,7 @@ void frmMain::formLoad()
 {
     AppState& state = appState();
     state.boolAppInit = true;
+    setActionContext(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
     compactIniFile(state.strSettingsFile);
@@ -181,6 +184,11 @@ QString frmMain::menuCaption(const QString& menuName) const
 {
     const QAction* item = action(menuName);
     return item ? item->text() : QString();
+}
+
+int frmMain::applyScopeIndex() const
+{
+    return m_lstApplyTo ? std::max(0, m_lstApplyTo->currentIndex()) : 0;
 }
 
 QString frmMain::applyScopeText() const
@@ -336,6 +344,8 @@ void frmMain::formQueryUnload(bool& cancel)
 void frmMain::formUnload()
 {
     setMainWindowTexts(nullptr);
+    if (actionContext() == this)
+        setActionContext(nullptr);
 }
 
 } // namespace kalvo

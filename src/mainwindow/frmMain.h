@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "app/main_window_texts.h"
+#include "dialogs/ActionContext.h"
 #include "mainwindow/FileIntake.h"
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/preview_refresh.h"
@@ -29,8 +30,9 @@ struct RenameReport;
 // The program's main window and the owner of the file list: it loads the rest of the
 // program's start-up, shows the rows in three views, offers every command through its
 // menus and toolbars, refreshes the preview after each change and asks its closing
-// questions. The rows live in the store; the views only show it.
-class frmMain final : public QMainWindow, public Form, private MainWindowTexts {
+// questions. The rows live in the store; the views only show it. While it is loaded it is
+// the renaming dialogs' context.
+class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -45,9 +47,23 @@ public:
     ListViewStyle viewStyle() const { return m_view; }
 
     void setLngalt();
-    void refreshPreview();
+    void refreshPreview() override;
     void mnuUndo_Click();
     void mnuRejectChanges_Click();
+
+    // The renaming dialogs' context.
+    FileListStore& fileList() override { return m_store; }
+    int applyScopeIndex() const override;
+    void showStatus(const QString& text) override;
+
+    // The renaming actions whose dialogs exist; the assistant calls them too.
+    void mnuRename03_Click();
+    void mnuRename04_Click();
+    void mnuRename05_Click();
+    void mnuRenameStructure_Click();
+    void mnuHistory_Click();
+    void mnuInfo_Click();
+    void mnuEditMan_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
@@ -120,6 +136,9 @@ private:
     void wireCommands();
     void wireViewCommands();
     void wireToolbarCommands();
+    // frmMain_windows.cpp
+    void wireWindowCommands();
+    bool runMainToolbarWindow(const QString& key);
     void mainToolbarButtonClick(QAction* button);
     void mainToolbarDropDownClick(QAction* item);
     void leftToolbarButtonClick(const QString& key);
@@ -147,7 +166,6 @@ private:
     QAction* button(QToolBar* bar, const QString& key) const;
     int selectedRow() const;
     void runIntake(const std::function<void()>& work);
-    void showStatus(const QString& text);
     void showAddedCount();
 
     FileListStore m_store;

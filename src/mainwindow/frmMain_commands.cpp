@@ -14,6 +14,7 @@
 #include "app/AppState.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
+#include "engine/frmNotRenamed.h"
 #include "engine/rename_run.h"
 #include "mainwindow/list_removal.h"
 #include "mainwindow/main_window_services.h"
@@ -26,30 +27,9 @@ namespace kalvo {
 
 namespace {
 
-// A batch shows its failures once; more than this many lines are summed up.
-constexpr int MaxFailureLines = 20;
-
 QString messages(const QString& key)
 {
     return getLngText(QStringLiteral("Messages"), key);
-}
-
-void showRenameFailures(const RenameReport& report)
-{
-    QStringList lines;
-    const MessageTextLookup lookup = [](const QString& key) { return messages(key); };
-    for (const RenameFailure& failure : report.failures) {
-        if (lines.size() == MaxFailureLines) {
-            lines.append(QStringLiteral("..."));
-            break;
-        }
-        lines.append(notRenamedMessage(failure, lookup));
-    }
-    PromptRequest request;
-    request.text = lines.join(u'\n');
-    request.title = messages(QStringLiteral("MsgCap03"));
-    request.icon = PromptIcon::Warning;
-    prompts().ask(request);
 }
 
 // The drop-down button an item belongs to, by the item's key in text order.
@@ -68,19 +48,24 @@ QString parentKeyOf(const QString& itemKey)
 RenameReport frmMain::runRenameFiles(int row)
 {
     RenameReport report;
-    if (mainWindowServices().renameFiles) {
-        report = mainWindowServices().renameFiles(m_store, row);
-    } else {
+    {
+        // The run yields to the window system; meanwhile no command, close or second run
+        // may reach the list it works on.
         BusyScope busy;
-        RenameHooks hooks;
-        hooks.yieldToEvents = [] { yieldToWindowSystem(); };
-        hooks.showRenamedCount = [this](int count) {
-            showStatus(QString::number(count) + u' ' + messages(QStringLiteral("MsgStat03")));
-        };
-        report = renameFiles(m_store, row, hooks);
+        if (mainWindowServices().renameFiles) {
+            report = mainWindowServices().renameFiles(m_store, row);
+        } else {
+            RenameHooks hooks;
+            hooks.yieldToEvents = [] { yieldToWindowSystem(); };
+            hooks.showRenamedCount = [this](int count) {
+                showStatus(QString::number(count) + u' ' + messages(QStringLiteral("MsgStat03")));
+            };
+            report = renameFiles(m_store, row, hooks);
+        }
     }
-    if (report.hasFailures())
-        showRenameFailures(report);
+    // Shown once the busy scope has ended, so that the window takes input; it may take the
+    // renamed rows out of the list.
+    showNotRenamed(m_store, report, this);
     return report;
 }
 
@@ -130,6 +115,8 @@ void frmMain::runTakeChanges()
 
 void frmMain::mainToolbarButtonClick(QAction* pressed)
 {
+    if (isBusy())
+        return;
     hideDataColumns();
     const QString key = pressed->property("key").toString();
     if (key == u"DelList")
@@ -140,10 +127,14 @@ void frmMain::mainToolbarButtonClick(QAction* pressed)
         mnuRejectChanges_Click();
     else if (key == u"Undo")
         mnuUndo_Click();
+    else
+        runMainToolbarWindow(key);
 }
 
 void frmMain::mainToolbarDropDownClick(QAction* item)
 {
+    if (isBusy())
+        return;
     const QString itemKey = item->property("key").toString();
     const QString parentKey = parentKeyOf(itemKey);
     if (parentKey.isEmpty())
@@ -158,12 +149,16 @@ void frmMain::leftToolbarButtonClick(const QString& key)
     const int row = selectedRow();
     if (key == u"CancelAction") {
         appState().intCancelAction = 1;
+    } else if (isBusy()) {
+        return;
     } else if (key == u"DelList" && row >= 0) {
         ListCommandHooks hooks;
         hooks.renameFiles = [this](int index) { return runRenameFiles(index); };
         hooks.messageText = [](const QString& text) { return messages(text); };
         if (removeOneRow(m_store, row, hooks).refreshDue)
             refreshPreview();
+    } else if (key == u"EditMan" && row >= 0) {
+        mnuEditMan_Click();
     } else if (key == u"Properties" && row >= 0) {
         showPropertiesDialog(m_store.row(row).key(), this);
     }
@@ -286,8 +281,13 @@ void frmMain::wireToolbarCommands()
 
 void frmMain::wireCommands()
 {
+    // A command that arrives while a loop yields is dropped; the busy helper already keeps
+    // input away, this also covers commands triggered from code.
     auto on = [this](const QString& name, auto handler) {
-        connect(action(name), &QAction::triggered, this, handler);
+        connect(action(name), &QAction::triggered, this, [this, handler] {
+            if (!isBusy())
+                handler();
+        });
     };
     on(QStringLiteral("mnuUndo"), [this] { mnuUndo_Click(); });
     on(QStringLiteral("mnuRejectChanges"), [this] { mnuRejectChanges_Click(); });
@@ -311,6 +311,7 @@ void frmMain::wireCommands()
     on(QStringLiteral("mnuCopyLink"), [this] { copySelectedText(3); });
     wireViewCommands();
     wireToolbarCommands();
+    wireWindowCommands();
 }
 
 } // namespace kalvo

@@ -309,6 +309,40 @@ private slots:
         const QStringList missing = missingTexts(subject.load(), subject.section, subject.setAtRunTime);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join("\n")));
     }
+
+    void dialogsTakeTheirCaptionsFromTheMainWindowsMenuInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& file : shippedLanguages())
+            QTest::newRow(qPrintable(QFileInfo(file).baseName())) << file;
+    }
+
+    void dialogsTakeTheirCaptionsFromTheMainWindowsMenuInEveryLanguage()
+    {
+        QFETCH(QString, file);
+        appState().strLngFile = file;
+        frmMain& main = FormLoader::load<frmMain>();
+        const std::vector<std::pair<const char*, std::function<Form&()>>> borrowers {
+            {"mnuRename03", []() -> Form& { return FormLoader::load<frmFileExtension>(); }},
+            {"mnuRename04", []() -> Form& { return FormLoader::load<frmULCase>(); }},
+            {"mnuRename05", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }},
+            {"mnuRenameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }},
+            {"mnuHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }},
+            {"mnuInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }},
+        };
+        for (const auto& [menu, load] : borrowers) {
+            const auto* item = qobject_cast<QAction*>(main.controls().find(QString::fromLatin1(menu)));
+            QVERIFY2(item, menu);
+            QString caption = item->text().remove(u'&');
+            while (caption.endsWith(u'.'))
+                caption.chop(1);
+            QVERIFY2(!caption.isEmpty() && caption != QLatin1String(menu), menu);
+            const QString title = load().formWindow()->windowTitle();
+            QVERIFY2(title.contains(caption),
+                qPrintable(
+                    QStringLiteral("%1: \"%2\" lacks \"%3\"").arg(QLatin1String(menu), title, caption)));
+        }
+    }
 };
 
 QTEST_MAIN(TestLanguageFiles)

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -6,6 +7,7 @@
 #include "app/help_file.h"
 #include "app/language.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmULCase.h"
 #include "support/ScriptedPrompt.h"
@@ -14,13 +16,14 @@ using namespace kalvo;
 
 namespace {
 
-// Every window that opens a help topic, as it is loaded.
-const std::vector<std::pair<const char*, std::function<ActionDialog&()>>>& helpWindows()
+// Every window that opens a help topic: its help context as it is loaded.
+const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows()
 {
-    static const std::vector<std::pair<const char*, std::function<ActionDialog&()>>> windows {
-        {"frmFileExtension", []() -> ActionDialog& { return FormLoader::load<frmFileExtension>(); }},
-        {"frmULCase", []() -> ActionDialog& { return FormLoader::load<frmULCase>(); }},
-        {"frmPrefixSuffix", []() -> ActionDialog& { return FormLoader::load<frmPrefixSuffix>(); }},
+    static const std::vector<std::pair<const char*, std::function<QString()>>> windows {
+        {"frmFileExtension", [] { return FormLoader::load<frmFileExtension>().helpContext(); }},
+        {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
+        {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
+        {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
     };
     return windows;
 }
@@ -60,7 +63,7 @@ private slots:
         const QStringList anchors = anchorsOf(helpFile);
         QStringList missing;
         for (const auto& [name, load] : helpWindows()) {
-            const QString context = load().helpContext();
+            const QString context = load();
             if (!anchors.contains(context))
                 missing.append(QStringLiteral("%1 -> #%2").arg(QString::fromLatin1(name), context));
         }
@@ -78,6 +81,23 @@ private slots:
             opened.urls[0].toLocalFile(), QFileInfo(KALVO_RESOURCES "/Kalvo_de.html").absoluteFilePath());
         QCOMPARE(opened.urls[0].fragment(), QString("frmULCase"));
         QVERIFY(prompt.asked.empty());
+    }
+
+    void theStructureEditorsHelpOpensItsOwnTopic()
+    {
+        test::DialogEnvironment environment;
+        test::OpenedUrls opened;
+        test::ScriptedPrompt prompt;
+        auto& editor = FormLoader::load<frmNameStructure>();
+        editor.controls().get<QPushButton>(u"cmdHelp")->click();
+        QTest::keyClick(&editor, Qt::Key_F1);
+        QCOMPARE(opened.urls.size(), 2);
+        for (const QUrl& url : opened.urls) {
+            QCOMPARE(url.fragment(), QString("frmNameStructure"));
+            QCOMPARE(url.toLocalFile(), QFileInfo(KALVO_RESOURCES "/Kalvo_en.html").absoluteFilePath());
+        }
+        QVERIFY(prompt.asked.empty());
+        FormLoader::unload<frmNameStructure>();
     }
 
     void aMissingHelpFileIsToldNotOpened()

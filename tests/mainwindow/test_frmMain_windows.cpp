@@ -1,0 +1,353 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "MainWindowFixture.h"
+#include "app/frmInfo.h"
+#include "app/startup.h"
+#include "dialogs/ActionContext.h"
+#include "dialogs/frmPrefixSuffix.h"
+#include "engine/FrmHistory.h"
+#include "engine/frmNotRenamed.h"
+#include "engine/rename_history.h"
+#include "platform/ui/BusyScope.h"
+#include "support/ScriptedPrompt.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+// Sets a dialog's controls by object name and presses its buttons.
+using DialogScript = std::function<void(Form& form)>;
+
+Form& formOf(QWidget* window)
+{
+    return *dynamic_cast<Form*>(window);
+}
+
+template<typename Control> Control* control(QWidget* window, const QString& name, int index = -1)
+{
+    return qobject_cast<Control*>(formOf(window).controls().find(name, index));
+}
+
+void press(QWidget* window, const char* button)
+{
+    control<QPushButton>(window, QString::fromLatin1(button))->click();
+}
+
+// A main window over real files, given on the command line, whose take of changes runs the
+// real rename run and writes the history.
+struct RealFilesFixture : MainWindowFixture {
+    explicit RealFilesFixture(const QStringList& names)
+    {
+        mainWindowServices().renameFiles = {};
+        QStringList paths;
+        for (const QString& name : names)
+            paths.append(files.createFile(name, name.toUtf8()));
+        processCommandArguments(commandArguments(paths), programStartupServices());
+        window().refreshPreview();
+        // The window's load reads the options; the history is kept from here on.
+        appState().boolProtocolRen = true;
+        setControlTag(toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
+    }
+
+    QStringList filesOnDisk() const { return QDir(files.path()).entryList(QDir::Files, QDir::Name); }
+
+    void grab(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
+        if (!folder.isEmpty())
+            window().grab().save(folder + QStringLiteral("/wiring-%1.png").arg(QString::fromLatin1(name)));
+    }
+};
+
+// Answers the modal window of that object name once it is the active modal widget: runs
+// the script on it, which closes it. It stops looking when it goes out of scope, so a
+// window that never opens leaves nothing behind.
+class ModalAnswer final {
+public:
+    ModalAnswer(const char* name, std::function<void(QWidget*)> script)
+        : m_name(QString::fromLatin1(name))
+        , m_script(std::move(script))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != m_name)
+                return;
+            m_timer.stop();
+            m_answered = true;
+            m_script(modal);
+        });
+        m_timer.start(1);
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    QString m_name;
+    std::function<void(QWidget*)> m_script;
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+// Opens the dialog through `trigger` and runs `script` on it once it is modal on screen.
+bool runDialog(const char* dialogName, const std::function<void()>& trigger, const DialogScript& script)
+{
+    ModalAnswer answer(dialogName, [&](QWidget* dialog) { script(formOf(dialog)); });
+    trigger();
+    return answer.answered();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DialogScript)
+
+class TestFrmMainWindows final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theWindowIsTheDialogsContextWhileItIsLoaded()
+    {
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        QCOMPARE(actionContext(), static_cast<ActionContext*>(&window));
+        QVERIFY(window.close());
+        QCOMPARE(actionContext(), nullptr);
+    }
+
+    void windowCommandsAreEnabledByTheRowsAndUnbuiltOnesStayDisabled()
+    {
+        MainWindowFixture fixture;
+        fixture.window();
+        QVERIFY(fixture.item("mnuHistory")->isEnabled());
+        QVERIFY(fixture.item("mnuInfo")->isEnabled());
+        QVERIFY(!fixture.item("mnuRename")->isEnabled());
+        QVERIFY(!fixture.toolButton("BtnBarMain", "Rename05")->isEnabled());
+
+        fixture.window().addFileToList(fixture.files.createFile("a.txt"));
+        fixture.window().refreshPreview();
+        for (const char* name :
+            {"mnuRename", "mnuRename03", "mnuRename04", "mnuRename05", "mnuRenameStructure", "mnuEditMan"})
+            QVERIFY2(fixture.item(name)->isEnabled(), name);
+        for (const char* key : {"Rename03", "Rename04", "Rename05", "Rename99"})
+            QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
+        for (const char* name : {"mnuRename01", "mnuRename06", "mnuNewNamesFromFile"})
+            QVERIFY2(!fixture.item(name)->isEnabled(), name);
+        QVERIFY(!fixture.toolButton("BtnBarMain", "Rename01")->isEnabled());
+        QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
+        QCOMPARE(fixture.item("mnuRenameStructure")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    void eachRenamingDialogChangesTheListFromMenuAndToolbar_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<DialogScript>("script");
+        QTest::addColumn<QStringList>("expected");
+        const DialogScript extension = [](Form& form) {
+            form.controls().get<QRadioButton>(u"optFE", 1)->setChecked(true);
+            form.controls().get<QLineEdit>(u"txtFE")->setText(QStringLiteral("htm"));
+        };
+        const DialogScript upper = [](Form& form) {
+            form.controls().get<QRadioButton>(u"opt1", 3)->setChecked(true);
+            form.controls().get<QRadioButton>(u"opt2", 1)->setChecked(true);
+        };
+        const DialogScript prefix
+            = [](Form& form) { form.controls().get<QLineEdit>(u"txtPr")->setText(QStringLiteral("x_")); };
+        QTest::newRow("extension/menu") << "mnuRename03"
+                                        << "frmFileExtension" << extension << QStringList {"a.htm", "b.htm"};
+        QTest::newRow("extension/toolbar")
+            << "Rename03"
+            << "frmFileExtension" << extension << QStringList {"a.htm", "b.htm"};
+        QTest::newRow("case/menu") << "mnuRename04"
+                                   << "frmULCase" << upper << QStringList {"A.txt", "B.txt"};
+        QTest::newRow("case/toolbar") << "Rename04"
+                                      << "frmULCase" << upper << QStringList {"A.txt", "B.txt"};
+        QTest::newRow("prefix/menu") << "mnuRename05"
+                                     << "frmPrefixSuffix" << prefix << QStringList {"x_a.txt", "x_b.txt"};
+        QTest::newRow("prefix/toolbar") << "Rename05"
+                                        << "frmPrefixSuffix" << prefix << QStringList {"x_a.txt", "x_b.txt"};
+    }
+
+    void eachRenamingDialogChangesTheListFromMenuAndToolbar()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        QFETCH(DialogScript, script);
+        QFETCH(QStringList, expected);
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        QAction* trigger
+            = command.startsWith(u"mnu") ? fixture.item(command) : fixture.toolButton("BtnBarMain", command);
+        const bool modal = runDialog(
+            qPrintable(dialog), [&] { trigger->trigger(); },
+            [&](Form& form) {
+                script(form);
+                form.controls().get<QPushButton>(u"cmdOK")->click();
+            });
+        QVERIFY(modal);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(fixture.newNames(), expected);
+        QCOMPARE(fixture.window().lngChanged(), 2);
+        QVERIFY(fixture.item("mnuUndo")->isEnabled());
+        // Nothing on disk changes before the changes are taken.
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"a.txt", "b.txt"}));
+    }
+
+    void aPrefixTakenInPlaceRenamesTheFilesAndWritesTheHistory()
+    {
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.item("mnuShowBtnBarMain")->trigger();
+        fixture.window().resize(1000, 500);
+        QVERIFY(runDialog(
+            "frmPrefixSuffix", [&] { fixture.item("mnuRename05")->trigger(); },
+            [](Form& form) {
+                form.controls().get<QLineEdit>(u"txtPr")->setText(QStringLiteral("x_"));
+                form.controls().get<QPushButton>(u"cmdOK")->click();
+            }));
+        fixture.grab("after-prefix");
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+        fixture.grab("after-take-changes");
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"x_a.txt", "x_b.txt"}));
+        QCOMPARE(fixture.window().lngChanged(), 0);
+        QCOMPARE(fixture.newNames(), (QStringList {"x_a.txt", "x_b.txt"}));
+        QVERIFY(!FormLoader::loaded<frmNotRenamed>());
+        const QList<HistoryEntry> history = loadHistoryData();
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history[0].newName, QStringLiteral("x_a.txt"));
+    }
+
+    void aStructureFromTheEditorAppliesAndUndoStepsBack()
+    {
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.data.createFile("structures.zqp", "Name;Structure;\r\nShout;<UC><NAME></UC><.EXT>;\r\n");
+        QVERIFY(runDialog(
+            "frmNameStructure", [&] { fixture.toolButton("BtnBarMain", "Rename99")->trigger(); },
+            [](Form& form) {
+                auto* list = form.controls().get<QTreeWidget>(u"lstStructures");
+                list->setCurrentItem(list->topLevelItem(0));
+                form.controls().get<QPushButton>(u"cmdOK")->click();
+            }));
+        QCOMPARE(fixture.newNames(), (QStringList {"A.txt", "B.txt"}));
+        fixture.item("mnuUndo")->trigger();
+        QCOMPARE(fixture.newNames(), (QStringList {"a.txt", "b.txt"}));
+        QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+    }
+
+    void aTargetHeldByAnUnlistedFileShowsTheNotRenamedWindow()
+    {
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.files.createFile("x_a.txt", "someone else's");
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        int listed = -1;
+        ModalAnswer answer("frmNotRenamed", [&](QWidget* window) {
+            listed = control<QTreeWidget>(window, QStringLiteral("lstNotRenamed"))->topLevelItemCount();
+            press(window, "cmdOK");
+        });
+        fixture.item("mnuTakeChanges1")->trigger();
+        QCOMPARE(listed, 1);
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"a.txt", "x_a.txt", "x_b.txt"}));
+        QCOMPARE(fixture.files.read("x_a.txt"), QByteArray("someone else's"));
+        // The row that failed keeps its pending name; the renamed one has none left.
+        QCOMPARE(fixture.window().lngChanged(), 1);
+    }
+
+    void aCloseOrCommandDuringTheRunsYieldIsRefused()
+    {
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        frmMain& window = fixture.window();
+        bool sawBusy = false;
+        bool closed = true;
+        QTimer::singleShot(0, [&] {
+            sawBusy = isBusy();
+            closed = window.close();
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+            fixture.item("mnuDelList1")->trigger();
+            fixture.toolButton("BtnBarMain", "RejectChanges")->trigger();
+            fixture.item("mnuRename05")->trigger();
+        });
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+        QVERIFY(sawBusy);
+        QVERIFY(!closed);
+        QVERIFY(FormLoader::loaded<frmMain>());
+        QVERIFY(!FormLoader::loaded<frmPrefixSuffix>());
+        QCOMPARE(window.store().rowCount(), 2);
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"x_a.txt", "x_b.txt"}));
+        QVERIFY(!isBusy());
+    }
+
+    void theHistoryWindowUndoesARename()
+    {
+        RealFilesFixture fixture({"a.txt"});
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        fixture.item("mnuTakeChanges1")->trigger();
+        QCOMPARE(fixture.filesOnDisk(), QStringList {"x_a.txt"});
+        ScriptedPrompt prompt({PromptAnswer::Yes});
+        int entries = -1;
+        QVERIFY(runDialog(
+            "FrmHistory", [&] { fixture.item("mnuHistory")->trigger(); },
+            [&](Form& form) {
+                auto* list = form.controls().get<QTreeWidget>(u"lstFiles");
+                entries = list->topLevelItemCount();
+                list->selectAll();
+                form.controls().get<QPushButton>(u"cmdUndoRenaming")->click();
+                form.controls().get<QPushButton>(u"cmdClose")->click();
+            }));
+        QCOMPARE(entries, 1);
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QCOMPARE(fixture.filesOnDisk(), QStringList {"a.txt"});
+        QVERIFY(!FormLoader::loaded<FrmHistory>());
+    }
+
+    void theAboutWindowOpensAndCloses()
+    {
+        MainWindowFixture fixture;
+        QString version;
+        QVERIFY(runDialog(
+            "frmInfo", [&] { fixture.item("mnuInfo")->trigger(); },
+            [&](Form& form) {
+                version = form.controls().get<QLabel>(u"lblVers")->text();
+                static_cast<QDialog*>(form.formWindow())->reject();
+            }));
+        QVERIFY(version.contains(QStringLiteral("1.01")));
+        QVERIFY(!FormLoader::loaded<frmInfo>());
+        QVERIFY(fixture.window().isVisible());
+    }
+
+    void theManualEditChangesTheClickedRowFromEveryPlace_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("menu") << "mnuEditMan";
+        QTest::newRow("popup") << "btnBarLeftEditMan";
+        QTest::newRow("left toolbar") << "EditMan";
+    }
+
+    void theManualEditChangesTheClickedRowFromEveryPlace()
+    {
+        QFETCH(QString, place);
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.list()->selectRow(1);
+        fixture.window().lstFilesDetails_Click();
+        QAction* trigger
+            = place.startsWith(u"EditMan") ? fixture.toolButton("btnBarLeft", place) : fixture.item(place);
+        QVERIFY(trigger->isEnabled());
+        QVERIFY(runDialog(
+            "frmEditMan", [&] { trigger->trigger(); },
+            [](Form& form) {
+                form.controls().get<QLineEdit>(u"txtFileName")->setText(QStringLiteral("by hand.txt"));
+                form.controls().get<QPushButton>(u"cmdOK")->click();
+            }));
+        QCOMPARE(fixture.newNames(), (QStringList {"a.txt", "by hand.txt"}));
+        QCOMPARE(fixture.window().lngChanged(), 1);
+    }
+};
+
+QTEST_MAIN(TestFrmMainWindows)
+#include "test_frmMain_windows.moc"
