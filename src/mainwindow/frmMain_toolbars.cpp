@@ -118,6 +118,8 @@ void frmMain::buildMainToolbar()
     m_btnBarMain = new QToolBar(this);
     addControl(m_btnBarMain, QStringLiteral("BtnBarMain"));
     m_btnBarMain->setMovable(false);
+    // Small pictures, so that every button and the apply scope fit the window's minimum width.
+    m_btnBarMain->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, m_btnBarMain);
     constexpr int DropDown = static_cast<int>(ToolButtonStyle::DropDown);
     addDropDownItems(
@@ -153,6 +155,7 @@ void frmMain::buildScriptToolbar()
     m_btnbarScript = new QToolBar(this);
     addControl(m_btnbarScript, QStringLiteral("btnbarScript"));
     m_btnbarScript->setMovable(false);
+    m_btnbarScript->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, m_btnbarScript);
     addGap(m_btnbarScript, 15);
     addButton(m_btnbarScript, QStringLiteral("StartRecordScript"));
