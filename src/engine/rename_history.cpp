@@ -78,6 +78,31 @@ QString encodeHistoryField(const QString& text)
     return result;
 }
 
+void appendHistoryField(QByteArray& line, QStringView text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // The escaped characters are ASCII, and in UTF-8 no byte of a longer sequence is ASCII,
+    // so escaping the encoded bytes gives what encoding the escaped text gives.
+    const QByteArray encoded = ascii ? QByteArray() : text.toUtf8();
+    const auto escape = [&line](char c) {
+        if (c == '"' || c == '|' || c == '\r' || c == '\n') {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            line += '|';
+            line += Hex[(c >> 4) & 0xF];
+            line += Hex[c & 0xF];
+        } else {
+            line += c;
+        }
+    };
+    if (ascii) {
+        for (const QChar c : text)
+            escape(static_cast<char>(c.unicode()));
+    } else {
+        for (const char c : encoded)
+            escape(c);
+    }
+}
+
 QString decodeHistoryField(const QString& text)
 {
     if (!text.contains(EscapeMark))
