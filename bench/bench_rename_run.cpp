@@ -3,11 +3,14 @@
 // one (a chain) and a rotation of names in groups of three (cycles). Beside it: a plain loop
 // of renameat2 calls doing the same renames in a safe order (the floor), and mmv where its
 // patterns can express the workload. Every run on a fresh folder; after each, every content
-// must be found under its expected name and nothing else may be in the folder.
+// must be found under its expected name and nothing else may be in the folder. Each time is
+// the best of three runs (KALVO_BENCH_REPEAT), for the sizes of KALVO_BENCH_COUNTS.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +58,13 @@ QString newName(Workload workload, int i, int count)
 bool createFiles(const QString& folder, int count)
 {
     for (int i = 0; i < count; ++i) {
-        QFile file(folder + oldName(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(oldName(i).toUtf8()) < 0)
+        const QByteArray name = QFile::encodeName(oldName(i));
+        const int fd
+            = ::open(QFile::encodeName(folder + oldName(i)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, name.constData(), std::size_t(name.size())) == name.size();
+        if (::close(fd) != 0 || !written)
             return false;
     }
     return true;
@@ -138,43 +146,94 @@ const char* workloadName(Workload workload)
     return "";
 }
 
-void measure(int count, Workload workload)
+// mmv started directly in the folder, as a user would from a shell there, without a shell
+// in between; the result is its exit status.
+int runMmv(const QString& folder, const char* from, const char* to)
 {
-    const auto fresh = [count](QTemporaryDir& dir) {
-        const QString folder = dir.path() + u'/';
-        return createFiles(folder, count) ? folder : QString();
-    };
-    QTemporaryDir floorDir;
-    const QString floorFolder = fresh(floorDir);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(QFile::encodeName(folder).constData()) != 0)
+            ::_exit(127);
+        ::execlp("mmv", "mmv", from, to, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The best of some runs, each on a fresh folder; not ok when any run lost or misplaced a file.
+struct Best final {
+    double milliseconds = 0;
+    bool ok = true;
+
+    void add(double elapsed, bool runOk)
+    {
+        milliseconds = milliseconds == 0 ? elapsed : std::min(milliseconds, elapsed);
+        ok = ok && runOk;
+    }
+};
+
+QString freshFolder(QTemporaryDir& dir, int count)
+{
+    const QString folder = dir.path() + u'/';
+    if (!createFiles(folder, count))
+        return QString();
     // Each measurement starts with the disk idle, not behind the writes of the folder.
     ::sync();
-    const double floor = milliseconds([&] { floorLoop(floorFolder, workload, count); });
-    const bool floorOk = verify(floorFolder, workload, count);
+    return folder;
+}
 
-    QTemporaryDir kalvoDir;
-    const QString kalvoFolder = fresh(kalvoDir);
-    double kalvo = 0;
-    int failures = 0;
-    ::sync();
-    kalvoRun(kalvoFolder, workload, count, kalvo, failures);
-    const bool kalvoOk = failures == 0 && verify(kalvoFolder, workload, count);
-
-    std::printf("%7d files, %-28s floor %9.1f ms%s  Kalvo %9.1f ms%s (%.2f x floor)", count,
-        workloadName(workload), floor, floorOk ? "" : " LOST", kalvo, kalvoOk ? "" : " LOST", kalvo / floor);
-    if (workload == Workload::Prefix) {
-        QTemporaryDir mmvDir;
-        const QString mmvFolder = fresh(mmvDir);
-        const QByteArray command = "cd '" + QFile::encodeName(mmvFolder) + "' && mmv 'file_*' 'new_file_#1'";
-        int status = 0;
-        ::sync();
-        const double mmv = milliseconds([&] { status = std::system(command.constData()); });
-        const bool mmvOk = status == 0 && verify(mmvFolder, workload, count);
-        std::printf("  mmv %9.1f ms%s", mmv, mmvOk ? "" : " FAILED");
-    } else {
-        std::printf("  mmv: its patterns cannot express this");
+void measure(int count, Workload workload, int repeat, bool kalvoOnly)
+{
+    Best floor;
+    Best kalvo;
+    Best mmv;
+    for (int run = 0; run < repeat; ++run) {
+        if (!kalvoOnly) {
+            QTemporaryDir dir;
+            const QString folder = freshFolder(dir, count);
+            const double elapsed = milliseconds([&] { floorLoop(folder, workload, count); });
+            floor.add(elapsed, verify(folder, workload, count));
+        }
+        {
+            QTemporaryDir dir;
+            const QString folder = freshFolder(dir, count);
+            double elapsed = 0;
+            int failures = 0;
+            kalvoRun(folder, workload, count, elapsed, failures);
+            kalvo.add(elapsed, failures == 0 && verify(folder, workload, count));
+        }
+        if (workload == Workload::Prefix && !kalvoOnly) {
+            QTemporaryDir dir;
+            const QString folder = freshFolder(dir, count);
+            int status = 0;
+            const double elapsed = milliseconds([&] { status = runMmv(folder, "file_*", "new_file_#1"); });
+            mmv.add(elapsed, status == 0 && verify(folder, workload, count));
+        }
     }
+    std::printf("%7d files, %-28s floor %8.1f ms%s  Kalvo %8.1f ms%s (%.2f x floor)", count,
+        workloadName(workload), floor.milliseconds, floor.ok ? "" : " LOST", kalvo.milliseconds,
+        kalvo.ok ? "" : " LOST", kalvo.milliseconds / floor.milliseconds);
+    if (workload == Workload::Prefix)
+        std::printf("  mmv %8.1f ms%s", mmv.milliseconds, mmv.ok ? "" : " FAILED");
+    else
+        std::printf("  mmv: its patterns cannot express this");
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// A comma-separated list of numbers from the environment, or the fallback.
+std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> fallback)
+{
+    const QByteArray text = qgetenv(name);
+    std::vector<int> numbers;
+    for (const QByteArray& part : text.split(',')) {
+        if (const int number = part.trimmed().toInt(); number > 0)
+            numbers.push_back(number);
+    }
+    return numbers.empty() ? fallback : numbers;
 }
 
 } // namespace
@@ -185,12 +244,15 @@ int main(int argc, char** argv)
     QTemporaryDir data;
     appState().strDataPath = data.path() + u'/';
     appState().boolProtocolRen = true;
-    for (const int count : {qEnvironmentVariableIntValue("KALVO_BENCH_COUNT") > 0
-                 ? qEnvironmentVariableIntValue("KALVO_BENCH_COUNT")
-                 : 10000,
-             100000}) {
+    // KALVO_BENCH_COUNTS="10000" measures one size only; KALVO_BENCH_REPEAT the runs of each.
+    const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000});
+    const int repeat = numbersFromEnvironment("KALVO_BENCH_REPEAT", {3}).front();
+    // KALVO_BENCH_KALVO_ONLY=1 leaves out the floor and mmv, for profiling Kalvo alone.
+    const bool kalvoOnly = qEnvironmentVariableIntValue("KALVO_BENCH_KALVO_ONLY") != 0;
+    std::printf("Best of %d runs, each on a freshly made folder.\n", repeat);
+    for (const int count : counts) {
         for (const Workload workload : {Workload::Prefix, Workload::Shift, Workload::Rotate})
-            measure(count, workload);
+            measure(count, workload, repeat, kalvoOnly);
     }
     return 0;
 }

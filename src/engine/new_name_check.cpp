@@ -1,5 +1,6 @@
 #include "engine/new_name_check.h"
 
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 
@@ -38,7 +39,9 @@ Result<void> checkNewName(const QString& folder, const QString& name)
         return refused(folder, name, "The new name names a folder");
     if (name.contains(u'/') || name.contains(QChar(u'\0')))
         return refused(folder, name, "The new name holds a path separator or a NUL character");
-    if (QFile::encodeName(name).size() > nameLimit(folder))
+    // An ASCII name is as long in bytes as in characters; only others need encoding.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
         return refused(folder, name, "The new name is longer than the file system allows");
     return {};
 }

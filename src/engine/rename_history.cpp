@@ -78,6 +78,31 @@ QString encodeHistoryField(const QString& text)
     return result;
 }
 
+void appendHistoryField(QByteArray& line, QStringView text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // The escaped characters are ASCII, and in UTF-8 no byte of a longer sequence is ASCII,
+    // so escaping the encoded bytes gives what encoding the escaped text gives.
+    const QByteArray encoded = ascii ? QByteArray() : text.toUtf8();
+    const qsizetype count = ascii ? text.size() : encoded.size();
+    const qsizetype start = line.size();
+    // Room for every byte escaped; what is left over is cut off below.
+    line.resize(start + 3 * count);
+    char* out = line.data() + start;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char c = ascii ? static_cast<char>(text[i].unicode()) : encoded[i];
+        if (c == '"' || c == '|' || c == '\r' || c == '\n') {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            *out++ = '|';
+            *out++ = Hex[(c >> 4) & 0xF];
+            *out++ = Hex[c & 0xF];
+        } else {
+            *out++ = c;
+        }
+    }
+    line.resize(out - line.constData());
+}
+
 QString decodeHistoryField(const QString& text)
 {
     if (!text.contains(EscapeMark))

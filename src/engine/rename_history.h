@@ -26,6 +26,9 @@ QString historyFilePath();
 QString encodeHistoryField(const QString& text);
 // Decodes "|" and two hex digits; a "|" not followed by two hex digits stays as it is.
 QString decodeHistoryField(const QString& text);
+// Appends the field to a line in UTF-8, as historyLine(...).toUtf8() holds it; the rename
+// run writes thousands of lines this way without building a string for each.
+void appendHistoryField(QByteArray& line, QStringView text);
 // The line without its line ending.
 QString historyLine(
     const QString& stamp, const QString& folder, const QString& oldName, const QString& newName);

@@ -1,5 +1,5 @@
 // The full rename run: the analysis of the list against the disk, then the renames in an
-// order that resolves chains and swaps through temporary names.
+// order that needs a temporary name only for a cycle (a swap, a rotation).
 #include <dirent.h>
 
 #include <cerrno>
@@ -31,8 +31,6 @@ enum class RowState : char { Unchanged, Refused, Candidate, Blocked };
 // A file that bears a temporary name until the final pass.
 struct Temporary final {
     int row = 0;
-    QString temporaryPath;
-    QString finalPath;
     QString folder;
     QString oldName;
     QString newName;
@@ -60,6 +58,8 @@ public:
         : m_context(context)
         , m_store(context.store())
         , m_states(static_cast<std::size_t>(m_store.rowCount()), RowState::Unchanged)
+        , m_targets(static_cast<std::size_t>(m_store.rowCount()))
+        , m_done(static_cast<std::size_t>(m_store.rowCount()), false)
     { }
 
     void run()
@@ -75,6 +75,8 @@ public:
 
 private:
     QString targetOf(const FileRow& row) const { return addBackslash(row.folder()) + row.newName(); }
+    const QString& target(int row) const { return m_targets[static_cast<std::size_t>(row)]; }
+    bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
     void block(int row)
     {
         m_states[static_cast<std::size_t>(row)] = RowState::Blocked;
@@ -88,8 +90,13 @@ private:
     void claimTargets();
     void propagateBlocks();
     void renameRows();
+    int pendingHolder(const QString& path) const;
+    void renameFrom(int index);
     void renameRow(int index);
+    void moveToTemporary(int index);
+    void countRenamed();
     void completeRename(int index, const QString& target, const QString& oldName, const QString& newName);
+    void step();
     void finishTemporaries();
     void finishTemporary(const Temporary& temporary);
     void reportBlocked();
@@ -97,24 +104,36 @@ private:
     RenameContext& m_context;
     FileListStore& m_store;
     std::vector<RowState> m_states;
+    // The full target path of each candidate row.
+    std::vector<QString> m_targets;
+    // Rows the rename pass has handled, renamed or not.
+    std::vector<bool> m_done;
+    std::vector<int> m_walk;
     std::vector<QString> m_folders;
     QHash<QString, int> m_occupied;
     OrderedPathSet m_others;
     std::vector<int> m_blocked;
     std::vector<Temporary> m_temporaries;
     int m_renamedCount = 0;
+    int m_steps = 0;
 };
 
 void FullRun::collect()
 {
     QSet<QString> seen;
-    m_occupied.reserve(m_store.rowCount());
+    m_occupied.reserve(2 * m_store.rowCount());
+    QString lastFolder;
+    QString folder;
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const FileRow& row = m_store.row(i);
-        const QString folder = addBackslash(row.folder());
-        if (!seen.contains(folder)) {
-            seen.insert(folder);
-            m_folders.push_back(folder);
+        // Rows of one folder mostly follow each other: only a change of folder is looked up.
+        if (m_folders.empty() || row.folder() != lastFolder) {
+            lastFolder = row.folder();
+            folder = addBackslash(lastFolder);
+            if (!seen.contains(folder)) {
+                seen.insert(folder);
+                m_folders.push_back(folder);
+            }
         }
         if (!row.hasChange()) {
             m_occupied.insert(row.key(), Stays);
@@ -132,9 +151,12 @@ void FullRun::listFolders()
 {
     for (const QString& folder : m_folders) {
         m_context.yieldToEvents();
+        // Only names the list does not hold can stay as others: an unchanged or refused row
+        // occupies its name, and a changed row's name is taken out of others when its target
+        // is claimed or put back at their end when it is blocked, whatever came before.
         forEachName(folder, [&](const QString& name) {
             QString path = folder + name;
-            if (!m_occupied.contains(path))
+            if (!m_store.contains(path))
                 m_others.add(path);
         });
     }
@@ -148,7 +170,7 @@ void FullRun::claimTargets()
         if (m_states[static_cast<std::size_t>(i)] != RowState::Candidate)
             continue;
         const FileRow& row = m_store.row(i);
-        const QString target = targetOf(row);
+        const QString& target = m_targets[static_cast<std::size_t>(i)] = targetOf(row);
         if (m_occupied.contains(target)) {
             block(i);
             continue;
@@ -175,60 +197,118 @@ void FullRun::propagateBlocks()
     }
 }
 
+void FullRun::step()
+{
+    if (++m_steps % YieldEvery == 0)
+        m_context.yieldToEvents();
+}
+
 void FullRun::renameRows()
 {
     for (int i = 0; i < m_store.rowCount(); ++i) {
-        if ((i + 1) % YieldEvery == 0)
-            m_context.yieldToEvents();
+        step();
         const RowState state = m_states[static_cast<std::size_t>(i)];
         if (state == RowState::Refused) {
             const FileRow& row = m_store.row(i);
             const QString folder = addBackslash(row.folder());
             m_context.fail(checkNewName(folder, row.newName()).error(), row.key(), folder + row.newName());
-        } else if (state == RowState::Candidate) {
-            renameRow(i);
+        } else if (state == RowState::Candidate && !isDone(i)) {
+            renameFrom(i);
         }
+    }
+}
+
+// The changed row that still bears `path` and is yet to be renamed, or -1.
+int FullRun::pendingHolder(const QString& path) const
+{
+    const int holder = m_store.indexOf(path);
+    if (holder < 0 || m_states[static_cast<std::size_t>(holder)] != RowState::Candidate || isDone(holder))
+        return -1;
+    return holder;
+}
+
+void FullRun::renameFrom(int index)
+{
+    // Make room first: when the row's target is still borne by a row that moves away, that
+    // row goes first, and so on along the chain; renamed from its free end, every file of a
+    // chain takes its final name at once. The analysis leaves every target unique, so the
+    // walk either ends or comes back to this row: a cycle, which needs one temporary name.
+    // The final names, the history's lines and the failures are those of renaming in list
+    // order; only the order of the renames and of the history's lines differs.
+    m_walk.clear();
+    m_walk.push_back(index);
+    bool cycle = false;
+    for (int holder = pendingHolder(target(index)); holder >= 0; holder = pendingHolder(target(holder))) {
+        if (holder == index || m_walk.size() > m_states.size()) {
+            cycle = true;
+            break;
+        }
+        m_walk.push_back(holder);
+    }
+    if (cycle) {
+        moveToTemporary(index);
+        m_walk.erase(m_walk.begin());
+    }
+    for (auto row = m_walk.rbegin(); row != m_walk.rend(); ++row) {
+        renameRow(*row);
+        step();
     }
 }
 
 void FullRun::renameRow(int index)
 {
+    m_done[static_cast<std::size_t>(index)] = true;
     const FileRow& row = m_store.row(index);
-    const QString folder = row.folder();
+    const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
     const QString newName = row.newName();
-    const QString source = addBackslash(folder) + oldName;
-    const QString target = addBackslash(folder) + newName;
-
-    // The name is still taken by a file renamed later in this pass (a swap, or a chain in
-    // list order): the file waits under a temporary name. Trying the target first costs
-    // nothing, as the rename never replaces what is there.
-    bool temporary = m_context.heldByOtherRow(target, index);
-    Result<void> renamed;
-    if (!temporary) {
-        renamed = m_context.rename(source, target);
-        temporary = !renamed.ok() && renamed.error().code == ErrorCode::TargetExists;
+    const QString& finalPath = target(index);
+    // A row that should have made room failed to move: its file keeps the name.
+    if (m_context.heldByOtherRow(finalPath, index)) {
+        m_context.fail(errorFromErrno(EEXIST, finalPath), row.key(), finalPath);
+        return;
     }
-    const QString temporaryPath = target + TemporaryMark;
-    if (temporary) {
-        if (m_context.heldByOtherRow(temporaryPath, index))
-            renamed = errorFromErrno(EEXIST, temporaryPath);
-        else
-            renamed = m_context.rename(source, temporaryPath);
+    const Result<void> renamed = m_context.rename(folder, oldName, newName);
+    // The name is taken on disk after all (a file made since the listing, or a change of
+    // case on a file system that ignores case): the file waits under a temporary name.
+    if (!renamed.ok() && renamed.error().code == ErrorCode::TargetExists) {
+        moveToTemporary(index);
+        return;
     }
     if (!renamed.ok()) {
-        m_context.fail(renamed.error(), source, temporary ? temporaryPath : target);
+        m_context.fail(renamed.error());
         return;
     }
-    m_context.showRenamedCount(++m_renamedCount);
-    if (!temporary) {
-        completeRename(index, target, oldName, newName);
+    countRenamed();
+    completeRename(index, finalPath, oldName, newName);
+}
+
+void FullRun::moveToTemporary(int index)
+{
+    m_done[static_cast<std::size_t>(index)] = true;
+    const FileRow& row = m_store.row(index);
+    const QString folder = addBackslash(row.folder());
+    const QString oldName = row.currentName();
+    const QString newName = row.newName();
+    const QString temporaryName = newName + TemporaryMark;
+    const QString temporaryPath = folder + temporaryName;
+    const Result<void> renamed = m_context.heldByOtherRow(temporaryPath, index)
+        ? Result<void>(errorFromErrno(EEXIST, temporaryPath))
+        : m_context.rename(folder, oldName, temporaryName);
+    if (!renamed.ok()) {
+        m_context.fail(renamed.error(), folder + oldName, temporaryPath);
         return;
     }
+    countRenamed();
     // Until the final pass the row names the file where it is.
     m_store.setKey(index, temporaryPath);
-    m_store.updateRow(index, [&](FileRow& changed) { changed.setCurrentName(newName + TemporaryMark); });
-    m_temporaries.push_back({index, temporaryPath, target, folder, oldName, newName});
+    m_store.updateRow(index, [&](FileRow& changed) { changed.setCurrentName(temporaryName); });
+    m_temporaries.push_back({index, folder, oldName, newName});
+}
+
+void FullRun::countRenamed()
+{
+    m_context.showRenamedCount(++m_renamedCount);
 }
 
 void FullRun::completeRename(int index, const QString& target, const QString& oldName, const QString& newName)
@@ -253,19 +333,21 @@ void FullRun::finishTemporaries()
 void FullRun::finishTemporary(const Temporary& temporary)
 {
     const int index = temporary.row;
-    Result<void> renamed = m_context.heldByOtherRow(temporary.finalPath, index)
-        ? Result<void>(errorFromErrno(EEXIST, temporary.finalPath))
-        : m_context.rename(temporary.temporaryPath, temporary.finalPath);
+    const QString temporaryName = temporary.newName + TemporaryMark;
+    const QString finalPath = temporary.folder + temporary.newName;
+    Result<void> renamed = m_context.heldByOtherRow(finalPath, index)
+        ? Result<void>(errorFromErrno(EEXIST, finalPath))
+        : m_context.rename(temporary.folder, temporaryName, temporary.newName);
     if (renamed.ok()) {
-        completeRename(index, temporary.finalPath, temporary.oldName, temporary.newName);
+        completeRename(index, finalPath, temporary.oldName, temporary.newName);
         return;
     }
-    m_context.fail(renamed.error(), temporary.temporaryPath, temporary.finalPath);
+    m_context.fail(renamed.error(), temporary.folder + temporaryName, finalPath);
     // The file goes back to its own name where that is free; else it keeps the temporary
     // name, and so does the row. Either way the row keeps its pending new name.
-    const QString original = addBackslash(temporary.folder) + temporary.oldName;
+    const QString original = temporary.folder + temporary.oldName;
     if (!m_context.heldByOtherRow(original, index)
-        && m_context.rename(temporary.temporaryPath, original).ok()) {
+        && m_context.rename(temporary.folder, temporaryName, temporary.oldName).ok()) {
         m_store.setKey(index, original);
         m_store.updateRow(index, [&](FileRow& row) { row.setCurrentName(temporary.oldName); });
     }

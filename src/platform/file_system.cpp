@@ -97,25 +97,30 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 
 Result<void> renameNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    const int error
+        = renameNoReplaceAt(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+    if (error == 0)
         return {};
+    return errorFromErrno(error, error == EEXIST ? to : from);
+}
+
+int renameNoReplaceAt(int folderFd, const char* from, const char* to)
+{
+    if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
     const int renameError = errno;
     if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP)
-        return errorFromErrno(renameError, renameError == EEXIST ? to : from);
+        return renameError;
 
     // The file system refuses the flag: a hard link cannot replace an existing name either.
-    if (::link(source.constData(), target.constData()) != 0) {
-        const int linkError = errno;
-        return errorFromErrno(linkError, linkError == EEXIST ? to : from);
-    }
-    if (::unlink(source.constData()) != 0) {
+    if (::linkat(folderFd, from, folderFd, to, 0) != 0)
+        return errno;
+    if (::unlinkat(folderFd, from, 0) != 0) {
         const int unlinkError = errno;
-        ::unlink(target.constData());
-        return errorFromErrno(unlinkError, from);
+        ::unlinkat(folderFd, to, 0);
+        return unlinkError;
     }
-    return {};
+    return 0;
 }
 
 } // namespace kalvo

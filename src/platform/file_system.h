@@ -29,6 +29,10 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 // Renames `from` to `to` without ever replacing an existing `to`: a target that exists
 // fails with ErrorCode::TargetExists and both files stay untouched.
 Result<void> renameNoReplace(const QString& from, const QString& to);
+// The same within one folder open as `folderFd` (or AT_FDCWD), for names relative to it:
+// 0 on success, else the errno value; EEXIST concerns `to`, every other value `from`.
+// A run over thousands of files of one folder so resolves no folder path per file.
+int renameNoReplaceAt(int folderFd, const char* from, const char* to);
 
 // The Error for the errno value of a failed call on `path`.
 Error errorFromErrno(int errnum, const QString& path);

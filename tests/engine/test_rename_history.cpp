@@ -48,6 +48,8 @@ private slots:
         addRow("line breaks/escaped", QStringLiteral("a\r\nb"), QStringLiteral("a|0D|0Ab"));
         addRow("bar/escaped itself", QStringLiteral("a|22"), QStringLiteral("a|7C22"));
         addRow("other/non-Latin kept", QStringLiteral("Ärger ✓"), QStringLiteral("Ärger ✓"));
+        addRow("other/non-Latin beside escapes", QStringLiteral("Ärger \"✓\"|\n"),
+            QStringLiteral("Ärger |22✓|22|7C|0A"));
     }
     void fieldsCarryEveryNameTheRunAccepts()
     {
@@ -55,6 +57,10 @@ private slots:
         QFETCH(QString, encoded);
         QCOMPARE(encodeHistoryField(name), encoded);
         QCOMPARE(decodeHistoryField(encoded), name);
+        // The run's byte-wise form of the field.
+        QByteArray bytes("x");
+        appendHistoryField(bytes, name);
+        QCOMPARE(bytes, "x" + encoded.toUtf8());
         const HistoryEntry entry = parseHistoryLine(historyLine("20240102030405", "/f/", name, name + u'"'));
         QVERIFY(entry.complete);
         QCOMPARE(entry.oldName, name);

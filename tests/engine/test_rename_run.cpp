@@ -86,8 +86,11 @@ private slots:
             QStringList {"a=a", "sub/"}, QStringList {"MsgText05"}, QStringList {"sub"});
         addRow("missing/listed file is gone", QStringList {"b"}, QStringList {"a>c", "b>d"},
             QStringList {"d=b"}, QStringList {"MsgText11"}, QStringList {"c"});
-        addRow("temporary/name already taken", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>c"},
-            QStringList {"a=a", "b" + Y + "=b" + Y, "c=b"}, QStringList {"MsgText05"}, QStringList {"b"});
+        addRow("temporary/name already taken", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>a"},
+            QStringList {"a=a", "b=b", "b" + Y + "=b" + Y}, QStringList {"MsgText05", "MsgText05"},
+            QStringList {"b", "a"});
+        addRow("chain/needs no temporary name", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>c"},
+            QStringList {"b=a", "b" + Y + "=b" + Y, "c=b"}, none, none);
     }
     void fullRunRenamesInAWorkableOrderAndNeverReplaces()
     {
@@ -114,6 +117,43 @@ private slots:
         }
         verifyRowsMatchDisk(store, missing);
         QCOMPARE(report.renamedKeys.size(), rows.filter(QStringLiteral(">")).size() - pending.size());
+    }
+
+    void chainsRenameEachFileOnceAndCyclesTakeOneTemporaryName_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("renames");
+        addRow("chain/in list order", QStringList {"a>b", "b>c", "c>d", "d>e"}, 4);
+        addRow("chain/in reverse list order", QStringList {"d>e", "c>d", "b>c", "a>b"}, 4);
+        addRow("chain/middle first", QStringList {"b>c", "a>b", "c>d"}, 3);
+        addRow("cycle/swap", QStringList {"a>b", "b>a"}, 3);
+        addRow("cycle/rotation of four", QStringList {"a>b", "b>c", "c>d", "d>a"}, 5);
+        addRow("cycle/two rotations and a chain", QStringList {"a>b", "b>a", "c>d", "d>e", "e>c", "x>y"}, 8);
+    }
+    void chainsRenameEachFileOnceAndCyclesTakeOneTemporaryName()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, renames);
+        test::TestDir dir;
+        QStringList files;
+        QStringList expected;
+        for (const QString& row : rows) {
+            files.push_back(row.section(u'>', 0, 0));
+            expected.push_back(row.section(u'>', 1) + u'=' + row.section(u'>', 0, 0));
+        }
+        test::createFiles(dir, files);
+        FileListStore store;
+        test::listFiles(dir, store, rows);
+        test::FailingRename counting({});
+        RenameHooks hooks;
+        hooks.rename = counting.function();
+
+        QVERIFY(!renameFiles(store, AllRows, hooks).hasFailures());
+
+        QCOMPARE(counting.calls(), renames);
+        expected.sort();
+        QCOMPARE(test::diskState(dir), expected);
+        verifyRowsMatchDisk(store);
     }
 
     void refusedNamesAreListedAndTheirFilesStay_data()

@@ -41,13 +41,21 @@ private slots:
             QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "a"}, QStringList {});
         addRow("swap/first step fails", QStringList {"a>b", "b>a"}, QList<int> {1},
             QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "a"}, QStringList {});
-        // Calls: a->b+y, b->c+y, c->a, b+y->b, c+y->c.
-        addRow("rotation/last final step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {5},
-            QStringList {"a=c", "b=a", "c" + y + "=b"}, QStringList {"b", "c" + y, "a"}, QStringList {"c"},
-            QStringList {"c>a", "a>b"});
-        // Calls: a->b+y, b->c fails, b+y->b (taken), b+y->a back.
-        addRow("chain/second link fails, first goes back", QStringList {"a>b", "b>c"}, QList<int> {2},
+        // Calls: a->b+y, c->a, b->c, b+y->b; putting back finds a taken.
+        addRow("rotation/last final step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {4},
+            QStringList {"a=c", "b" + y + "=a", "c=b"}, QStringList {"b" + y, "c", "a"}, QStringList {"b"},
+            QStringList {"c>a", "b>c"});
+        // Calls: a->b+y fails; b and c still find their names taken and are not renamed.
+        addRow("rotation/temporary step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {1},
+            QStringList {"a=a", "b=b", "c=c"}, QStringList {"a", "b", "c"}, QStringList {"b", "c", "a"},
+            QStringList {});
+        // Calls: b->c fails; a still finds b taken and is not renamed.
+        addRow("chain/link at the free end fails", QStringList {"a>b", "b>c"}, QList<int> {1},
             QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "c"}, QStringList {});
+        // Calls: c->d, b->c fails; a still finds b taken.
+        addRow("chain/middle link fails", QStringList {"a>b", "b>c", "c>d"}, QList<int> {2},
+            QStringList {"a=a", "b=b", "d=c"}, QStringList {"a", "b", "d"}, QStringList {"b", "c"},
+            QStringList {"c>d"});
     }
     void failureMidwayLeavesEveryFileAndRowInPlace()
     {

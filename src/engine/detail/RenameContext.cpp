@@ -1,10 +1,16 @@
 #include "engine/detail/RenameContext.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QDateTime>
 
 #include "app/AppState.h"
 #include "engine/rename_history.h"
 #include "mainwindow/FileListStore.h"
+#include "platform/file_system.h"
 
 namespace kalvo::detail {
 
@@ -36,7 +42,18 @@ Result<void> HistoryAppender::open(const QString& path)
 
 void HistoryAppender::append(const QString& folder, const QString& oldName, const QString& newName)
 {
-    m_pending += historyLine(stamp(), folder, oldName, newName).toUtf8();
+    if (folder != m_folder || m_folderField.isEmpty()) {
+        m_folder = folder;
+        m_folderField.clear();
+        appendHistoryField(m_folderField, folder);
+    }
+    m_pending += stamp();
+    m_pending += '"';
+    m_pending += m_folderField;
+    m_pending += '"';
+    appendHistoryField(m_pending, oldName);
+    m_pending += '"';
+    appendHistoryField(m_pending, newName);
     m_pending += "\r\n";
     if (m_pending.size() >= HistoryBlockBytes)
         static_cast<void>(flush());
@@ -57,13 +74,13 @@ Result<void> HistoryAppender::flush()
     return error;
 }
 
-const QString& HistoryAppender::stamp()
+const QByteArray& HistoryAppender::stamp()
 {
     // One stamp a second is enough: a run renames thousands of files in one.
     const std::time_t now = std::time(nullptr);
     if (now != m_stampSecond) {
         m_stampSecond = now;
-        m_stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        m_stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
     }
     return m_stamp;
 }
@@ -71,25 +88,54 @@ const QString& HistoryAppender::stamp()
 RenameContext::RenameContext(FileListStore& store, const RenameHooks& hooks)
     : m_store(store)
     , m_hooks(hooks)
-    , m_rename(hooks.rename ? hooks.rename : defaultRenameFunction())
 { }
 
-Result<void> RenameContext::rename(const QString& from, const QString& to)
+RenameContext::~RenameContext()
 {
-    m_lastSource = from;
-    m_lastTarget = to;
-    return m_rename(from, to);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+int RenameContext::folderDescriptor(const QString& folder)
+{
+    if (m_folderFd >= 0 && folder == m_openFolder)
+        return m_folderFd;
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_openFolder = folder;
+    m_folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return m_folderFd;
+}
+
+Result<void> RenameContext::rename(const QString& folder, const QString& oldName, const QString& newName)
+{
+    m_lastFolder = folder;
+    m_lastOldName = oldName;
+    m_lastNewName = newName;
+    if (m_hooks.rename)
+        return m_hooks.rename(folder + oldName, folder + newName);
+    const int folderFd = folderDescriptor(folder);
+    // A folder that cannot be opened: the rename by path tells why.
+    if (folderFd < 0)
+        return renameNoReplace(folder + oldName, folder + newName);
+    const int error = renameNoReplaceAt(
+        folderFd, QFile::encodeName(oldName).constData(), QFile::encodeName(newName).constData());
+    if (error == 0)
+        return {};
+    return errorFromErrno(error, folder + (error == EEXIST ? newName : oldName));
 }
 
 void RenameContext::fail(const Error& error)
 {
-    fail(error, m_lastSource, m_lastTarget);
+    fail(error, m_lastFolder + m_lastOldName, m_lastFolder + m_lastNewName);
 }
 
 void RenameContext::fail(const Error& error, const QString& source, const QString& target)
 {
-    m_lastSource = source;
-    m_lastTarget = target;
+    // Full paths: the folder part stays empty.
+    m_lastFolder.clear();
+    m_lastOldName = source;
+    m_lastNewName = target;
     m_report.failures.push_back({error.code, source, target, error.message});
 }
 

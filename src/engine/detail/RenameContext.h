@@ -24,12 +24,15 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
 
 private:
-    const QString& stamp();
+    const QByteArray& stamp();
 
     QFile m_file;
     QByteArray m_pending;
     std::time_t m_stampSecond = -1;
-    QString m_stamp;
+    QByteArray m_stamp;
+    // The folder of the last line and its encoded field: runs go folder by folder.
+    QString m_folder;
+    QByteArray m_folderField;
 };
 
 // The state shared by the passes of one run: the list, the hooks, the report being built,
@@ -37,12 +40,17 @@ private:
 class RenameContext final {
 public:
     RenameContext(FileListStore& store, const RenameHooks& hooks);
+    ~RenameContext();
+    RenameContext(const RenameContext&) = delete;
+    RenameContext& operator=(const RenameContext&) = delete;
 
     FileListStore& store() { return m_store; }
     RenameReport& report() { return m_report; }
 
-    // Renames through the hook, remembering the paths for the failures that follow.
-    Result<void> rename(const QString& from, const QString& to);
+    // Renames a file of `folder` (ending in "/") through the hook, remembering the paths for
+    // the failures that follow. Without a hook the rename goes relative to the folder, kept
+    // open while the rows of one folder follow each other.
+    Result<void> rename(const QString& folder, const QString& oldName, const QString& newName);
     // Lists a failure with the paths of the rename in progress (or the given ones).
     void fail(const Error& error);
     void fail(const Error& error, const QString& source, const QString& target);
@@ -58,13 +66,19 @@ public:
     void closeHistory();
 
 private:
+    int folderDescriptor(const QString& folder);
+
     FileListStore& m_store;
     const RenameHooks& m_hooks;
-    RenameFunction m_rename;
     RenameReport m_report;
     HistoryAppender m_history;
-    QString m_lastSource;
-    QString m_lastTarget;
+    // The rename in progress, kept in parts: its paths are only needed when something fails.
+    QString m_lastFolder;
+    QString m_lastOldName;
+    QString m_lastNewName;
+    // The folder open for renames, or -1.
+    QString m_openFolder;
+    int m_folderFd = -1;
 };
 
 // The two kinds of run.
