@@ -78,7 +78,9 @@ QString encodeHistoryField(const QString& text)
     return result;
 }
 
-void appendHistoryField(QByteArray& line, QStringView text)
+namespace {
+
+void appendEscapedField(QByteArray& line, QStringView text)
 {
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     // The escaped characters are ASCII, and in UTF-8 no byte of a longer sequence is ASCII,
@@ -101,6 +103,29 @@ void appendHistoryField(QByteArray& line, QStringView text)
         }
     }
     line.resize(out - line.constData());
+}
+
+} // namespace
+
+void appendHistoryField(QByteArray& line, QStringView text)
+{
+    // Most names are ASCII without a character to escape: copied in one pass, and only
+    // otherwise written again below.
+    const qsizetype start = line.size();
+    line.resize(start + text.size());
+    char* plain = line.data() + start;
+    char16_t high = 0;
+    bool special = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        high |= unit;
+        special |= unit == u'"' || unit == u'|' || unit == u'\r' || unit == u'\n';
+        *plain++ = static_cast<char>(unit);
+    }
+    if (high < 0x80 && !special)
+        return;
+    line.resize(start);
+    appendEscapedField(line, text);
 }
 
 QString decodeHistoryField(const QString& text)

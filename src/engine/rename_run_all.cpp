@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <QFile>
@@ -36,9 +37,22 @@ struct Temporary final {
     QString newName;
 };
 
-// Every name in a folder, whatever it is: a subfolder or a link holds its name as well as a
-// file does. An unreadable folder gives nothing.
-template<typename Visit> void forEachName(const QString& folder, const Visit& visit)
+// The path of `name` in `folder`, made in one allocation: the run makes one for every row.
+QString pathOf(const QString& folder, const QString& name)
+{
+    const bool slash = folder.endsWith(u'/');
+    QString path;
+    path.reserve(folder.size() + (slash ? 0 : 1) + name.size());
+    path.append(folder);
+    if (!slash)
+        path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+// The path of every name in a folder (ending in "/"), whatever it names: a subfolder or a
+// link holds its name as well as a file does. An unreadable folder gives nothing.
+template<typename Visit> void forEachPath(const QString& folder, const Visit& visit)
 {
     DIR* stream = ::opendir(QFile::encodeName(folder).constData());
     if (!stream)
@@ -47,7 +61,12 @@ template<typename Visit> void forEachName(const QString& folder, const Visit& vi
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        visit(QFile::decodeName(name));
+        const std::size_t length = std::strlen(name);
+        QString path;
+        path.reserve(folder.size() + static_cast<qsizetype>(length));
+        path.append(folder);
+        appendFileName(path, name, length);
+        visit(std::move(path));
     }
     ::closedir(stream);
 }
@@ -74,7 +93,7 @@ public:
     }
 
 private:
-    QString targetOf(const FileRow& row) const { return addBackslash(row.folder()) + row.newName(); }
+    QString targetOf(const FileRow& row) const { return pathOf(row.folder(), row.newName()); }
     const QString& target(int row) const { return m_targets[static_cast<std::size_t>(row)]; }
     bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
     void block(int row)
@@ -154,8 +173,7 @@ void FullRun::listFolders()
         // Only names the list does not hold can stay as others: an unchanged or refused row
         // occupies its name, and a changed row's name is taken out of others when its target
         // is claimed or put back at their end when it is blocked, whatever came before.
-        forEachName(folder, [&](const QString& name) {
-            QString path = folder + name;
+        forEachPath(folder, [&](const QString& path) {
             if (!m_store.contains(path))
                 m_others.add(path);
         });
@@ -171,11 +189,14 @@ void FullRun::claimTargets()
             continue;
         const FileRow& row = m_store.row(i);
         const QString& target = m_targets[static_cast<std::size_t>(i)] = targetOf(row);
-        if (m_occupied.contains(target)) {
+        // One lookup finds the path or makes room for it: a new entry grows the table.
+        const qsizetype occupiedBefore = m_occupied.size();
+        int& claim = m_occupied[target];
+        if (m_occupied.size() == occupiedBefore) {
             block(i);
             continue;
         }
-        m_occupied.insert(target, i);
+        claim = i;
         // The row's file moves away, so it no longer stays.
         m_others.remove(row.key());
     }
@@ -317,6 +338,8 @@ void FullRun::completeRename(int index, const QString& target, const QString& ol
     m_store.updateRow(index, [&](FileRow& row) {
         row.setCurrentName(newName);
         row.setSnapshot(newName);
+        if (row.undoLevelCount() == 0)
+            return;
         for (int level = 1; level <= MaxUndoLevels; ++level)
             row.setUndoLevel(level, QString());
     });

@@ -77,11 +77,14 @@ bool FileListStore::setKey(int index, const QString& key)
     FileRow& target = *m_rows[static_cast<std::size_t>(index)];
     if (target.m_key == key)
         return true;
-    if (m_byKey.contains(key))
+    // A rename run changes thousands of keys: one lookup finds or makes the new key's entry,
+    // one erase drops the old one. No row is ever null, so a null entry is a fresh one.
+    FileRow*& holder = m_byKey[key];
+    if (holder)
         return false;
+    holder = &target;
     m_byKey.remove(target.m_key);
     target.m_key = key;
-    m_byKey.insert(key, &target);
     return true;
 }
 

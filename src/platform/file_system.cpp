@@ -123,4 +123,34 @@ int renameNoReplaceAt(int folderFd, const char* from, const char* to)
     return 0;
 }
 
+const char* encodeFileName(QStringView name, QByteArray& buffer)
+{
+    const qsizetype size = name.size();
+    const char16_t* in = name.utf16();
+    // Shrinking keeps the buffer's memory, so a reused buffer is allocated once. The name is
+    // copied as ASCII and encoded again only when it was not.
+    buffer.resize(size);
+    char* out = buffer.data();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= in[i];
+        out[i] = static_cast<char>(in[i]);
+    }
+    if (high >= 0x80)
+        buffer = QFile::encodeName(name.toString());
+    return buffer.constData();
+}
+
+void appendFileName(QString& text, const char* name, std::size_t length)
+{
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        high |= static_cast<unsigned char>(name[i]);
+    const auto size = static_cast<qsizetype>(length);
+    if (high < 0x80)
+        text.append(QLatin1StringView(name, size));
+    else
+        text.append(QFile::decodeName(QByteArray::fromRawData(name, size)));
+}
+
 } // namespace kalvo

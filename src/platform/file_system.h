@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include "platform/Result.h"
 
@@ -33,6 +35,14 @@ Result<void> renameNoReplace(const QString& from, const QString& to);
 // 0 on success, else the errno value; EEXIST concerns `to`, every other value `from`.
 // A run over thousands of files of one folder so resolves no folder path per file.
 int renameNoReplaceAt(int folderFd, const char* from, const char* to);
+
+// The bytes of a file name or path as the file system takes them, NUL-terminated, written
+// into `buffer` and valid while it lives unchanged. A caller that keeps the buffer between
+// calls encodes thousands of names without allocating; an ASCII name needs no codec.
+const char* encodeFileName(QStringView name, QByteArray& buffer);
+// Appends a name read from the file system (a folder entry) to `text`, decoded as the
+// rest of the program decodes file names.
+void appendFileName(QString& text, const char* name, std::size_t length);
 
 // The Error for the errno value of a failed call on `path`.
 Error errorFromErrno(int errnum, const QString& path);

@@ -110,6 +110,45 @@ private slots:
         test::TestDir dir;
         QVERIFY(!replaceFileContents(dir.filePath("no/such/s.ini"), "x").ok());
     }
+
+    void fileNamesEncodeAsTheProgramsCodecDoes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ascii/plain") << QStringLiteral("file_000001.txt");
+        QTest::newRow("ascii/empty") << QString();
+        QTest::newRow("latin/umlaut late") << QStringLiteral("new_file_\u00E4.txt");
+        QTest::newRow("latin/umlaut first") << QStringLiteral("\u00FCber.txt");
+        QTest::newRow("wide/cjk and emoji") << QStringLiteral("\u6587\u4EF6 \U0001F600.txt");
+        QTest::newRow("wide/lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
+    }
+
+    void fileNamesEncodeAsTheProgramsCodecDoes()
+    {
+        QFETCH(QString, name);
+        // The buffer is reused: a long name before leaves nothing behind.
+        QByteArray buffer(64, 'z');
+        const char* encoded = encodeFileName(name, buffer);
+        const QByteArray expected = QFile::encodeName(name);
+        QCOMPARE(QByteArray(encoded), expected);
+        QCOMPARE(buffer, expected);
+    }
+
+    void folderEntriesDecodeAsTheProgramsCodecDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii/plain") << QByteArray("file_000001.txt");
+        QTest::newRow("utf8/umlaut") << QByteArray("\xC3\xA4rger.txt");
+        QTest::newRow("invalid/stray byte") << QByteArray("bad\xFFname");
+        QTest::newRow("invalid/cut sequence") << QByteArray("cut\xE6\x96");
+    }
+
+    void folderEntriesDecodeAsTheProgramsCodecDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QString path = QStringLiteral("/some/folder/");
+        appendFileName(path, bytes.constData(), std::size_t(bytes.size()));
+        QCOMPARE(path, QStringLiteral("/some/folder/") + QFile::decodeName(bytes));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileSystem)

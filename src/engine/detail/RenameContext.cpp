@@ -65,7 +65,8 @@ Result<void> HistoryAppender::flush()
         return {};
     const qint64 end = m_file.pos();
     const bool written = m_file.write(m_pending) == m_pending.size() && m_file.flush();
-    m_pending.clear();
+    // Emptied, not freed: the next block fills the same memory.
+    m_pending.resize(0);
     if (written)
         return {};
     const Error error {ErrorCode::Other, m_file.fileName(), m_file.errorString()};
@@ -119,7 +120,7 @@ Result<void> RenameContext::rename(const QString& folder, const QString& oldName
     if (folderFd < 0)
         return renameNoReplace(folder + oldName, folder + newName);
     const int error = renameNoReplaceAt(
-        folderFd, QFile::encodeName(oldName).constData(), QFile::encodeName(newName).constData());
+        folderFd, encodeFileName(oldName, m_oldBytes), encodeFileName(newName, m_newBytes));
     if (error == 0)
         return {};
     return errorFromErrno(error, folder + (error == EEXIST ? newName : oldName));

@@ -79,6 +79,9 @@ private:
     // The folder open for renames, or -1.
     QString m_openFolder;
     int m_folderFd = -1;
+    // The encoded names of the rename in progress, reused from rename to rename.
+    QByteArray m_oldBytes;
+    QByteArray m_newBytes;
 };
 
 // The two kinds of run.
