@@ -26,6 +26,8 @@ constexpr int YieldEvery = 100;
 constexpr QChar TemporaryMark = u'\u00FF';
 // An occupied path that belongs to a file staying where it is, not to a row's target.
 constexpr int Stays = -1;
+// A target whose bearer has not been looked up since the last rename.
+constexpr int Unprobed = -2;
 
 enum class RowState : char { Unchanged, Refused, Candidate, Blocked };
 
@@ -109,9 +111,9 @@ private:
     void claimTargets();
     void propagateBlocks();
     void renameRows();
-    int pendingHolder(const QString& path) const;
+    int pendingHolder(const QString& path);
     void renameFrom(int index);
-    void renameRow(int index);
+    void renameRow(int index, int holder);
     void moveToTemporary(int index);
     void countRenamed();
     void completeRename(int index, const QString& target, const QString& oldName, const QString& newName);
@@ -133,6 +135,8 @@ private:
     OrderedPathSet m_others;
     std::vector<int> m_blocked;
     std::vector<Temporary> m_temporaries;
+    // The row found bearing the path of the last probe for a pending holder, or -1.
+    int m_lastProbe = -1;
     int m_renamedCount = 0;
     int m_steps = 0;
 };
@@ -239,10 +243,11 @@ void FullRun::renameRows()
     }
 }
 
-// The changed row that still bears `path` and is yet to be renamed, or -1.
-int FullRun::pendingHolder(const QString& path) const
+// The changed row that still bears `path` and is yet to be renamed, or -1. Whichever row
+// bears it is kept as the last probe.
+int FullRun::pendingHolder(const QString& path)
 {
-    const int holder = m_store.indexOf(path);
+    const int holder = m_lastProbe = m_store.indexOf(path);
     if (holder < 0 || m_states[static_cast<std::size_t>(holder)] != RowState::Candidate || isDone(holder))
         return -1;
     return holder;
@@ -266,17 +271,20 @@ void FullRun::renameFrom(int index)
         }
         m_walk.push_back(holder);
     }
+    // The row renamed first has its target looked up already, unless a cycle moved a file.
+    int holder = cycle ? Unprobed : m_lastProbe;
     if (cycle) {
         moveToTemporary(index);
         m_walk.erase(m_walk.begin());
     }
     for (auto row = m_walk.rbegin(); row != m_walk.rend(); ++row) {
-        renameRow(*row);
+        renameRow(*row, holder);
+        holder = Unprobed;
         step();
     }
 }
 
-void FullRun::renameRow(int index)
+void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
     const FileRow& row = m_store.row(index);
@@ -285,7 +293,9 @@ void FullRun::renameRow(int index)
     const QString newName = row.newName();
     const QString& finalPath = target(index);
     // A row that should have made room failed to move: its file keeps the name.
-    if (m_context.heldByOtherRow(finalPath, index)) {
+    if (holder == Unprobed)
+        holder = m_store.indexOf(finalPath);
+    if (holder >= 0 && holder != index) {
         m_context.fail(errorFromErrno(EEXIST, finalPath), row.key(), finalPath);
         return;
     }
