@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include "app/AppState.h"
 #include "app/startup.h"
+#include "bench_support.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_window_services.h"
 
@@ -25,38 +25,11 @@ using namespace kalvo;
 
 namespace {
 
+using bench::milliseconds;
+using bench::residentBytes;
+
 constexpr int FileCount = 100000;
 constexpr int Runs = 3;
-
-double milliseconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool createFiles(const QString& folder)
-{
-    for (int i = 0; i < FileCount; ++i) {
-        QFile file(folder + QString("/IMG_%1.jpg").arg(i, 6, 10, QChar(u'0')));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QByteArray(i % 4096, 'x'));
-    }
-    return true;
-}
-
-long residentBytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 void closeWindow()
 {
@@ -107,7 +80,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = dir.path() + "/files";
-    if (!dir.isValid() || !QDir().mkpath(folder) || !createFiles(folder)) {
+    if (!dir.isValid() || !QDir().mkpath(folder) || !bench::createImageFiles(folder, FileCount)) {
         std::fprintf(stderr, "cannot create the files\n");
         return 1;
     }
@@ -125,12 +98,7 @@ int main(int argc, char** argv)
     double find = 1e300;
     double adding = 1e300;
     for (int run = 0; run < Runs; ++run) {
-        find = std::min(find, milliseconds([&] {
-            QProcess process;
-            process.setStandardOutputFile(QProcess::nullDevice());
-            process.start("find", {folder, "-type", "f", "-printf", "%s %T@\n"});
-            process.waitForFinished(-1);
-        }));
+        find = std::min(find, milliseconds([&] { bench::runFind(folder); }));
         adding = std::min(adding, addFromCommandLine(folder));
         if (run + 1 < Runs)
             closeWindow();

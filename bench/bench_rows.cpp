@@ -12,9 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "mainwindow/FileIntake.h"
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/FileListStore.h"
@@ -24,46 +24,12 @@ using namespace kalvo;
 
 namespace {
 
+using bench::bestOf;
+using bench::milliseconds;
+using bench::residentBytes;
+
 constexpr int FileCount = 100000;
 constexpr int Runs = 3;
-
-double milliseconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double bestOf(const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int run = 0; run < Runs; ++run)
-        best = std::min(best, milliseconds(work));
-    return best;
-}
-
-bool createFiles(const QString& folder)
-{
-    for (int i = 0; i < FileCount; ++i) {
-        QFile file(folder + QString("/IMG_%1.jpg").arg(i, 6, 10, QChar(u'0')));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QByteArray(i % 4096, 'x'));
-    }
-    return true;
-}
-
-long residentBytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 long heapInUse()
 {
@@ -100,7 +66,7 @@ void measureRefresh(FileListStore& store, const char* order)
             [&](FileRow& row) { row.setNewName(row.currentName() + QString::number(++action)); });
         best = std::min(best, milliseconds([&] { refreshPreviewRows(store, ListViewStyle::Details); }));
     }
-    const double unchanged = bestOf([&] { refreshPreviewRows(store, ListViewStyle::Details); });
+    const double unchanged = bestOf(Runs, [&] { refreshPreviewRows(store, ListViewStyle::Details); });
     std::printf("refresh of %d rows (%s): every row changed %.1f ms, none changed %.1f ms\n",
         store.rowCount(), order, best, unchanged);
 }
@@ -112,19 +78,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = dir.path() + "/files";
-    if (!dir.isValid() || !QDir().mkpath(folder) || !createFiles(folder)) {
+    if (!dir.isValid() || !QDir().mkpath(folder) || !bench::createImageFiles(folder, FileCount)) {
         std::fprintf(stderr, "cannot create the files\n");
         return 1;
     }
     measureMemory(folder);
 
-    const double find = bestOf([&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start("find", {folder, "-type", "f", "-printf", "%s %T@\n"});
-        process.waitForFinished(-1);
-    });
-    const double adding = bestOf([&] {
+    const double find = bestOf(Runs, [&] { bench::runFind(folder); });
+    const double adding = bestOf(Runs, [&] {
         FileListStore store;
         FileListModel model(store);
         FileIntake(store).addFolderToList(folder);

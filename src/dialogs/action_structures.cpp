@@ -2,20 +2,18 @@
 
 #include <array>
 
+#include "app/text_helpers.h"
+
 namespace kalvo {
 
 QString cleanExtensionText(const QString& typed)
 {
     // Only blanks are trimmed, as the name boxes keep other white space.
+    const QString trimmed = trimBlanks(typed);
     qsizetype first = 0;
-    qsizetype last = typed.size();
-    while (first < last && typed[first] == u' ')
+    while (first < trimmed.size() && trimmed[first] == u'.')
         ++first;
-    while (last > first && typed[last - 1] == u' ')
-        --last;
-    while (first < last && typed[first] == u'.')
-        ++first;
-    return typed.mid(first, last - first);
+    return trimmed.mid(first);
 }
 
 QString extensionStructure(ExtensionChoice choice, bool keepOldExtension, const QString& cleanedExtension)
