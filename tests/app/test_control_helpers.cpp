@@ -62,11 +62,7 @@ private slots:
         clearIniCache();
     }
 
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void fillsListsAndSelectsByOneBasedIndex_data()
     {

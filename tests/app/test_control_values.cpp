@@ -116,11 +116,7 @@ private slots:
         QFile::remove(m_dir.filePath("script.tmp"));
     }
 
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void storesEveryKindOfControlAsItsKey()
     {

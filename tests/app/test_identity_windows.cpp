@@ -20,11 +20,7 @@ private slots:
         appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
         appState().strVersion = QStringLiteral("4.05");
     }
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void splashShowsIdentityAndClosesItselfAfterFiveSeconds()
     {

@@ -225,11 +225,7 @@ private slots:
         clearIniCache();
     }
 
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void shipsAnEnglishAndAGermanFile()
     {

@@ -193,7 +193,6 @@ private slots:
     {
         setMainWindowTexts(nullptr);
         FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void captionsControlsByNameAndTag()

@@ -77,7 +77,6 @@ public:
     ~DialogEnvironment()
     {
         FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setActionContext(nullptr);
         setMainWindowTexts(nullptr);
         resetScriptState();

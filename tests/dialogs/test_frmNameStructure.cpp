@@ -150,7 +150,6 @@ private slots:
     void cleanup()
     {
         FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_form = nullptr;
         m_context.reset();
         for (const QString& name : m_files.entries())

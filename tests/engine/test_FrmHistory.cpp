@@ -94,11 +94,7 @@ private slots:
         appState().strDataPath = m_data.path();
         QFile::remove(historyFilePath());
     }
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void undoRenamesTheSelectedFileBackAndRewritesTheHistory()
     {

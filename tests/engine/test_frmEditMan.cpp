@@ -61,11 +61,7 @@ private slots:
         clearIniCache();
         appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
     }
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void showsTheNewNameWithTheCaretAtTheEnd()
     {

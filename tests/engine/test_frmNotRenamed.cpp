@@ -70,11 +70,7 @@ private slots:
         appState().strSettingsFile = m_data.filePath("settings.zqp");
         QFile::remove(appState().strSettingsFile);
     }
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void listsTheFailureAndRemovesTheRenamedRowsWhenAsked()
     {

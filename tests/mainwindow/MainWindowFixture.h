@@ -43,7 +43,6 @@ struct MainWindowFixture {
     ~MainWindowFixture()
     {
         FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mainWindowServices() = {};
     }
 

@@ -50,11 +50,7 @@ class TestForms final : public QObject {
 
 private slots:
     void init() { frmProbe::loads = frmProbe::activations = frmProbe::unloads = 0; }
-    void cleanup()
-    {
-        FormLoader::unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { FormLoader::unloadAll(); }
 
     void findsControlsByNameAndIndexWithoutCase()
     {

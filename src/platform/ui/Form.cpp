@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
@@ -108,6 +109,9 @@ void FormLoader::unloadAll()
 {
     while (!loadedForms().empty())
         loadedForms().begin()->second->unload();
+    // The windows are gone when this returns (outside their own event handlers), so a
+    // later load starts afresh.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 Form* FormLoader::find(std::type_index type)

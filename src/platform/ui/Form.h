@@ -86,7 +86,7 @@ public:
             form->unload();
     }
 
-    // Unloads every loaded form (tests, and the end of the run).
+    // Unloads every loaded form and releases its window (tests, and the end of the run).
     static void unloadAll();
 
 private:
