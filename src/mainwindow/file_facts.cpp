@@ -1,12 +1,11 @@
 #include "mainwindow/file_facts.h"
 
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QDate>
-#include <QFile>
 #include <QTime>
+
+#include "platform/file_metadata.h"
 
 namespace kalvo {
 
@@ -71,17 +70,13 @@ std::optional<LocalStamp> parseLocalStamp(QStringView text)
 FileFacts readFileFacts(const QString& path)
 {
     FileFacts facts;
-    struct statx info { };
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty()
-        || ::statx(AT_FDCWD, name.constData(), 0, STATX_BTIME | STATX_MTIME | STATX_SIZE, &info) != 0)
+    const auto stamps = readFileStamps(path);
+    if (!stamps)
         return facts;
-    if (info.stx_mask & STATX_SIZE)
-        facts.size = static_cast<std::int64_t>(info.stx_size);
-    if (info.stx_mask & STATX_MTIME)
-        facts.modified = localStampFromEpoch(info.stx_mtime.tv_sec);
-    if (info.stx_mask & STATX_BTIME)
-        facts.created = localStampFromEpoch(info.stx_btime.tv_sec);
+    facts.size = stamps->size;
+    facts.modified = localStampFromEpoch(stamps->modification);
+    if (stamps->birth)
+        facts.created = localStampFromEpoch(*stamps->birth);
     return facts;
 }
 

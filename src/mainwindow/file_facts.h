@@ -30,8 +30,7 @@ struct FileFacts final {
 
 // Reads the times and the size of a file with one statx call. The creation time is the file
 // system's birth time where it keeps one; a time that cannot be read stays UnreadableStamp.
-// The one place where rows read file times, so that it can follow the program's file-time
-// service.
+// Read through the program's one reader of file stamps.
 FileFacts readFileFacts(const QString& path);
 
 } // namespace kalvo

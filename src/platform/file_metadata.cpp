@@ -52,7 +52,8 @@ Result<FileStamps> readFileStamps(const QString& path)
         return notARegularFile(path);
     struct statx info { };
     const QByteArray native = QFile::encodeName(path);
-    if (::statx(AT_FDCWD, native.constData(), 0, STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &info)
+    if (::statx(AT_FDCWD, native.constData(), 0,
+            STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_SIZE, &info)
         != 0)
         return errorFromErrno(errno, path);
     if (!(info.stx_mask & STATX_TYPE) || !S_ISREG(info.stx_mode))
@@ -64,6 +65,7 @@ Result<FileStamps> readFileStamps(const QString& path)
     stamps.modificationExact = {static_cast<time_t>(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)};
     if (info.stx_mask & STATX_BTIME)
         stamps.birth = info.stx_btime.tv_sec;
+    stamps.size = static_cast<qint64>(info.stx_size);
     return stamps;
 }
 

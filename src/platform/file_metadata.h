@@ -16,6 +16,8 @@ struct FileStamps final {
     qint64 modification = 0;
     // Only where the file system records the birth of a file.
     std::optional<qint64> birth;
+    // The size in bytes, read with the stamps.
+    qint64 size = 0;
     // The same two stamps with their nanoseconds, to put them back exactly.
     timespec accessExact {};
     timespec modificationExact {};
