@@ -1,0 +1,299 @@
+#include "tools/duplicate_search.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QHash>
+
+#include "platform/FileDescriptor.h"
+
+namespace kalvo {
+
+namespace {
+
+// The first block tells most files of one size apart without reading them whole.
+constexpr std::int64_t FirstBlockSize = 4096;
+constexpr std::int64_t ReadBlockSize = 64 * 1024;
+
+bool pathLess(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// One candidate opened for reading: a regular file that still has its listed size.
+class CandidateReader final {
+public:
+    CandidateReader(const QString& path, std::int64_t size)
+        // O_NONBLOCK: a FIFO put in the file's place must not block the search.
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+    {
+        struct stat info { };
+        m_ok = m_fd.get() >= 0 && ::fstat(m_fd.get(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_size == size;
+        if (m_ok)
+            ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    bool ok() const { return m_ok; }
+
+    // Reads exactly `length` bytes, or fails (the file shrank or could not be read).
+    bool read(char* buffer, std::int64_t length)
+    {
+        while (length > 0) {
+            const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(length));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return m_ok = false;
+            buffer += got;
+            length -= got;
+        }
+        return true;
+    }
+
+private:
+    FileDescriptor m_fd;
+    bool m_ok = false;
+};
+
+enum class Comparison { Same, Different, FirstUnreadable, SecondUnreadable, Stopped };
+
+Comparison compareContents(
+    const DuplicateCandidate& a, const DuplicateCandidate& b, const SearchProgress& keepGoing)
+{
+    CandidateReader first(a.path, a.size);
+    if (!first.ok())
+        return Comparison::FirstUnreadable;
+    CandidateReader second(b.path, b.size);
+    if (!second.ok())
+        return Comparison::SecondUnreadable;
+    QByteArray left(ReadBlockSize, Qt::Uninitialized);
+    QByteArray right(ReadBlockSize, Qt::Uninitialized);
+    for (std::int64_t done = 0; done < a.size;) {
+        if (keepGoing && !keepGoing())
+            return Comparison::Stopped;
+        const std::int64_t length = std::min(ReadBlockSize, a.size - done);
+        if (!first.read(left.data(), length))
+            return Comparison::FirstUnreadable;
+        if (!second.read(right.data(), length))
+            return Comparison::SecondUnreadable;
+        if (std::memcmp(left.constData(), right.constData(), static_cast<size_t>(length)) != 0)
+            return Comparison::Different;
+        done += length;
+    }
+    return Comparison::Same;
+}
+
+// The search over the files of one size; `members` index into `files`.
+class SizeGroupSearch final {
+public:
+    SizeGroupSearch(const std::vector<DuplicateCandidate>& files, const SearchProgress& keepGoing)
+        : m_files(files)
+        , m_keepGoing(keepGoing)
+    { }
+
+    bool stopped() const { return m_stopped; }
+
+    // The groups among `members` (ascending in path order), each in descending path order.
+    std::vector<QStringList> groupsOf(const std::vector<int>& members)
+    {
+        std::vector<QStringList> groups;
+        const std::int64_t size = m_files[members.front()].size;
+        if (size == 0) {
+            // Empty files are identical at once; only a file that is gone or has grown is left out.
+            std::vector<int> present;
+            for (int member : members)
+                if (CandidateReader(m_files[member].path, 0).ok())
+                    present.push_back(member);
+            addGroup(groups, present);
+            return groups;
+        }
+        for (std::vector<int>& bucket : byFirstBlock(members)) {
+            if (m_stopped)
+                break;
+            if (bucket.size() < 2)
+                continue;
+            if (size <= FirstBlockSize)
+                addGroup(groups, bucket); // the first block held the whole file
+            else if (bucket.size() == 2)
+                byComparison(groups, bucket);
+            else
+                for (std::vector<int>& same : byContentHash(bucket))
+                    if (same.size() > 1 && !m_stopped)
+                        byComparison(groups, same);
+        }
+        return groups;
+    }
+
+private:
+    bool goOn()
+    {
+        if (!m_stopped && m_keepGoing && !m_keepGoing())
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    void addGroup(std::vector<QStringList>& groups, const std::vector<int>& ascending)
+    {
+        if (ascending.size() < 2)
+            return;
+        QStringList group;
+        for (auto it = ascending.rbegin(); it != ascending.rend(); ++it)
+            group.push_back(m_files[*it].path);
+        groups.push_back(group);
+    }
+
+    // Buckets of members whose first blocks are equal, each kept in ascending order.
+    std::vector<std::vector<int>> byFirstBlock(const std::vector<int>& members)
+    {
+        QHash<QByteArray, std::vector<int>> buckets;
+        for (int member : members) {
+            if (!goOn())
+                break;
+            const DuplicateCandidate& file = m_files[member];
+            CandidateReader reader(file.path, file.size);
+            QByteArray block(std::min(FirstBlockSize, file.size), Qt::Uninitialized);
+            if (reader.ok() && reader.read(block.data(), block.size()))
+                buckets[block].push_back(member);
+        }
+        std::vector<std::vector<int>> result;
+        for (auto& bucket : buckets)
+            result.push_back(std::move(bucket));
+        return result;
+    }
+
+    std::optional<size_t> contentHash(const DuplicateCandidate& file)
+    {
+        CandidateReader reader(file.path, file.size);
+        if (!reader.ok())
+            return std::nullopt;
+        QByteArray block(ReadBlockSize, Qt::Uninitialized);
+        size_t hash = 0;
+        for (std::int64_t done = 0; done < file.size; done += ReadBlockSize) {
+            if (!goOn())
+                return std::nullopt;
+            const std::int64_t length = std::min(ReadBlockSize, file.size - done);
+            if (!reader.read(block.data(), length))
+                return std::nullopt;
+            hash = qHashBits(block.constData(), static_cast<size_t>(length), hash);
+        }
+        return hash;
+    }
+
+    // A hash only sorts files into buckets; identity is decided by comparing bytes.
+    std::vector<std::vector<int>> byContentHash(const std::vector<int>& members)
+    {
+        std::map<size_t, std::vector<int>> buckets;
+        for (int member : members)
+            if (const auto hash = contentHash(m_files[member]))
+                buckets[*hash].push_back(member);
+        std::vector<std::vector<int>> result;
+        for (auto& [hash, bucket] : buckets)
+            result.push_back(std::move(bucket));
+        return result;
+    }
+
+    // The passes of the reference procedure: the file that sorts last is compared with every
+    // other remaining one, from the last down; those identical to it form its group.
+    void byComparison(std::vector<QStringList>& groups, std::vector<int> remaining)
+    {
+        while (!remaining.empty() && !m_stopped) {
+            const int reference = remaining.back();
+            remaining.pop_back();
+            std::vector<int> joined {reference};
+            bool referenceLost = false;
+            for (auto it = remaining.end(); it != remaining.begin() && !referenceLost;) {
+                --it;
+                switch (compareContents(m_files[reference], m_files[*it], m_keepGoing)) {
+                case Comparison::Same:
+                    joined.insert(joined.begin(), *it);
+                    it = remaining.erase(it);
+                    break;
+                case Comparison::SecondUnreadable:
+                    it = remaining.erase(it);
+                    break;
+                case Comparison::FirstUnreadable:
+                    referenceLost = true;
+                    break;
+                case Comparison::Stopped:
+                    m_stopped = true;
+                    return;
+                case Comparison::Different:
+                    break;
+                }
+            }
+            if (referenceLost) {
+                // The files that had joined go back to be compared among themselves.
+                joined.erase(joined.end() - 1);
+                remaining.insert(remaining.end(), joined.begin(), joined.end());
+                std::sort(remaining.begin(), remaining.end());
+                continue;
+            }
+            addGroup(groups, joined);
+        }
+    }
+
+    const std::vector<DuplicateCandidate>& m_files;
+    const SearchProgress& m_keepGoing;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+DuplicateSearchResult findDuplicateGroups(
+    std::vector<DuplicateCandidate> candidates, const SearchProgress& keepGoing)
+{
+    std::sort(
+        candidates.begin(), candidates.end(), [](const DuplicateCandidate& a, const DuplicateCandidate& b) {
+            return a.size != b.size ? a.size < b.size : pathLess(a.path, b.path);
+        });
+    DuplicateSearchResult result;
+    SizeGroupSearch search(candidates, keepGoing);
+    // Members are indices into the sorted candidates, so a smaller index sorts first.
+    for (std::size_t end = candidates.size(); end > 0 && !search.stopped();) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && candidates[begin - 1].size == candidates[end - 1].size)
+            --begin;
+        if (end - begin > 1) {
+            std::vector<int> members;
+            for (std::size_t i = begin; i < end; ++i)
+                members.push_back(static_cast<int>(i));
+            std::vector<QStringList> groups = search.groupsOf(members);
+            std::sort(groups.begin(), groups.end(),
+                [](const QStringList& a, const QStringList& b) { return pathLess(b.front(), a.front()); });
+            result.groups.insert(result.groups.end(), groups.begin(), groups.end());
+        }
+        end = begin;
+    }
+    result.stopped = search.stopped();
+    return result;
+}
+
+Identity filesIdentical(const QString& first, const QString& second, const SearchProgress& keepGoing)
+{
+    struct stat a { };
+    struct stat b { };
+    if (::stat(QFile::encodeName(first).constData(), &a) != 0
+        || ::stat(QFile::encodeName(second).constData(), &b) != 0)
+        return Identity::Unreadable;
+    if (a.st_size != b.st_size)
+        return Identity::Different;
+    switch (compareContents({first, a.st_size}, {second, b.st_size}, keepGoing)) {
+    case Comparison::Same:
+        return Identity::Same;
+    case Comparison::Different:
+        return Identity::Different;
+    default:
+        return Identity::Unreadable;
+    }
+}
+
+} // namespace kalvo
