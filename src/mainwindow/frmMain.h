@@ -63,6 +63,7 @@ public:
     void mnuRenameStructure_Click();
     void mnuHistory_Click();
     void mnuInfo_Click();
+    void mnuFindDuplications_Click();
     void mnuEditMan_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.

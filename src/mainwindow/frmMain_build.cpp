@@ -19,7 +19,7 @@ const QStringList& unbuiltMenuItems()
         "mnuRename07", "mnuRename08", "mnuRename09", "mnuRename10", "mnuNewNamesFromFile", "mnuFileList",
         "mnuMP3List", "mnuID3Data1", "mnuID3Data2", "mnuEXIFList", "mnuCopyFiles", "mnuMoveFiles",
         "mnuExperts", "mnuFileAttributes", "mnuDeleteFiles1", "mnuDeleteFiles2", "mnuSyncFolders",
-        "mnuFindDuplications", "mnuShowAssistant", "mnuHelpContent", "mnuID3Data"};
+        "mnuShowAssistant", "mnuHelpContent", "mnuID3Data"};
     return names;
 }
 

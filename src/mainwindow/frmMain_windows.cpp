@@ -14,6 +14,7 @@
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "platform/ui/BusyScope.h"
+#include "tools/frmFindDuplications.h"
 
 namespace kalvo {
 
@@ -48,6 +49,11 @@ void frmMain::mnuHistory_Click()
 void frmMain::mnuInfo_Click()
 {
     showAboutWindow(this);
+}
+
+void frmMain::mnuFindDuplications_Click()
+{
+    showFindDuplications(this);
 }
 
 // The popup menu runs the click handling of the row it opens over, so the selected row is
@@ -90,6 +96,7 @@ void frmMain::wireWindowCommands()
     on("mnuRenameStructure", &frmMain::mnuRenameStructure_Click);
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);
+    on("mnuFindDuplications", &frmMain::mnuFindDuplications_Click);
     on("mnuEditMan", &frmMain::mnuEditMan_Click);
     on("btnBarLeftEditMan", &frmMain::mnuEditMan_Click);
 }

@@ -277,6 +277,14 @@ DuplicateSearchResult findDuplicateGroups(
     return result;
 }
 
+std::optional<DuplicateCandidate> listedCandidate(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return DuplicateCandidate {path, info.st_size};
+}
+
 Identity filesIdentical(const QString& first, const QString& second, const SearchProgress& keepGoing)
 {
     struct stat a { };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -14,6 +15,10 @@ struct DuplicateCandidate final {
     QString path;
     std::int64_t size = 0;
 };
+
+// The candidate for a listed path: a regular file (after following a link to one) with its
+// current size; nothing when there is no such file.
+std::optional<DuplicateCandidate> listedCandidate(const QString& path);
 
 // Called between pieces of work (before each block read); false stops the search.
 using SearchProgress = std::function<bool()>;

@@ -30,6 +30,7 @@
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"
+#include "tools/frmFindDuplications.h"
 
 using namespace kalvo;
 
@@ -64,6 +65,7 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        {"frmFindDuplications", []() -> Form& { return FormLoader::load<frmFindDuplications>(); }, {}, {}},
     };
     return windows;
 }
@@ -88,7 +90,9 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+            {"Messages", "MsgNoHelp"}, {"Messages", "msgNoDuplictions"}, {"Messages", "msgCapSearchFinished"},
+            {"Messages", "MsgText22"}, {"frmFindDuplications", "lblIdentical"},
+            {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -11,6 +11,7 @@
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmULCase.h"
 #include "support/ScriptedPrompt.h"
+#include "tools/frmFindDuplications.h"
 
 using namespace kalvo;
 
@@ -24,6 +25,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+        {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
     };
     return windows;
 }
