@@ -64,6 +64,7 @@ public:
     void mnuHistory_Click();
     void mnuInfo_Click();
     void mnuFindDuplications_Click();
+    void mnuNewNamesFromFile_Click();
     void mnuEditMan_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.

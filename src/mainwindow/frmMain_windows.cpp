@@ -15,6 +15,7 @@
 #include "engine/frmEditMan.h"
 #include "platform/ui/BusyScope.h"
 #include "tools/frmFindDuplications.h"
+#include "tools/frmNewNamesFromFile.h"
 
 namespace kalvo {
 
@@ -54,6 +55,11 @@ void frmMain::mnuInfo_Click()
 void frmMain::mnuFindDuplications_Click()
 {
     showFindDuplications(this);
+}
+
+void frmMain::mnuNewNamesFromFile_Click()
+{
+    showNewNamesFromFile(this);
 }
 
 // The popup menu runs the click handling of the row it opens over, so the selected row is
@@ -97,6 +103,7 @@ void frmMain::wireWindowCommands()
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);
     on("mnuFindDuplications", &frmMain::mnuFindDuplications_Click);
+    on("mnuNewNamesFromFile", &frmMain::mnuNewNamesFromFile_Click);
     on("mnuEditMan", &frmMain::mnuEditMan_Click);
     on("btnBarLeftEditMan", &frmMain::mnuEditMan_Click);
 }

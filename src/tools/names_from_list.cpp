@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QSet>
 
+#include "app/csv.h"
 #include "app/name_split.h"
 #include "app/replace_text.h"
+#include "platform/text_codec.h"
 
 namespace kalvo {
 
@@ -68,6 +70,21 @@ QString folderOf(const QString& key)
 }
 
 } // namespace
+
+Result<std::vector<QStringList>> readNameList(const QString& path, const QString& separator)
+{
+    Result<QStringList> text = readTextLines(path);
+    if (!text)
+        return text.error();
+    std::vector<QStringList> lines;
+    lines.reserve(text->size());
+    for (const QString& line : *text) {
+        QStringList fields = splitCSVLine(line, separator);
+        fields.removeLast(); // the empty element the splitter puts behind the fields
+        lines.push_back(std::move(fields));
+    }
+    return lines;
+}
 
 NamesFromList namesFromList(const std::vector<ListedFile>& rows, const std::vector<QStringList>& lines,
     const NameListColumns& columns, const QString& structure, KeepExtension keepExtension)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Result.h"
+
 namespace kalvo {
 
 // The columns of a name list chosen for each part of the new names, counted from 0; -1 when
@@ -35,6 +37,10 @@ struct NamesFromList final {
     // Rows left alone because another row of their folder was to get the same new name.
     std::vector<int> sharedNameRows;
 };
+
+// The lines of a list file split into fields by `separator`, the header first. A file that
+// cannot be read fails with the system's message.
+Result<std::vector<QStringList>> readNameList(const QString& path, const QString& separator);
 
 // The new names a list of old and new names gives the rows. `lines` are the list's lines
 // split into fields, the header first; the header never matches. An old value holding a "/"

@@ -31,6 +31,7 @@
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"
 #include "tools/frmFindDuplications.h"
+#include "tools/frmNewNamesFromFile.h"
 
 using namespace kalvo;
 
@@ -66,6 +67,8 @@ const std::vector<WindowCase>& programWindows()
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
         {"frmFindDuplications", []() -> Form& { return FormLoader::load<frmFindDuplications>(); }, {}, {}},
+        {"frmNewNamesFromFile", []() -> Form& { return FormLoader::load<frmNewNamesFromFile>(); }, {},
+            {"lblF1", "lblF2", "lblF3", "lblF4"}},
     };
     return windows;
 }
@@ -92,7 +95,9 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
             {"Messages", "MsgNoHelp"}, {"Messages", "msgNoDuplictions"}, {"Messages", "msgCapSearchFinished"},
             {"Messages", "MsgText22"}, {"frmFindDuplications", "lblIdentical"},
-            {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+            {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
+            {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgValuesNotKept"},
+            {"FrmScript", "FrmRunCaption"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -1,0 +1,307 @@
+#include "tools/frmNewNamesFromFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/AppState.h"
+#include "app/control_helpers.h"
+#include "app/control_values.h"
+#include "app/csv.h"
+#include "app/language.h"
+#include "app/settings_store.h"
+#include "app/translate_window.h"
+#include "dialogs/ActionContext.h"
+#include "filelist/FileListStore.h"
+#include "platform/Prompt.h"
+#include "platform/file_system.h"
+#include "tools/names_from_list.h"
+
+namespace kalvo {
+
+namespace {
+
+const QString Section = QStringLiteral("frmNewNamesFromFile");
+// Stored texts keep their blanks as this character.
+constexpr QChar StoredBlank(0x90);
+
+QString storedText(const QString& key)
+{
+    QString text = readIniString(Section, key, appState().strSettingsFile);
+    return text.replace(StoredBlank, u' ');
+}
+
+QString text(const char* key)
+{
+    return getLngText(Section, QString::fromLatin1(key));
+}
+
+} // namespace
+
+frmNewNamesFromFile::frmNewNamesFromFile()
+    : QDialog(nullptr,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::CustomizeWindowHint)
+    , Form(this, QStringLiteral("frmNewNamesFromFile"))
+{
+    setModal(true);
+    buildControls();
+}
+
+void frmNewNamesFromFile::buildControls()
+{
+    auto* lblFile = addControl(new QLabel(this), "lblFile");
+    m_txtFile = addControl(new QLineEdit(this), "txtFile");
+    m_txtFile->setReadOnly(true);
+    m_txtFile->setMinimumWidth(360);
+    auto* cmdSelFile = addControl(new QPushButton(this), "cmdSelFile");
+    cmdSelFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    connect(cmdSelFile, &QPushButton::clicked, this, [this] {
+        const QString chosen = openDlgHandleCSV();
+        if (chosen.isEmpty())
+            return;
+        m_txtFile->setText(chosen);
+        openCSVFile();
+    });
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_txtFile, 1);
+    fileRow->addWidget(cmdSelFile);
+
+    auto* lblStructure = addControl(new QLabel(this), "lblStructure", 0);
+    m_txtStructure = addControl(new QLineEdit(QStringLiteral("<F1>"), this), "txtStructure");
+    m_chkKeepFileExtension = addControl(new QCheckBox(this), "chkKeepFileExtension");
+
+    m_cmdOK = addControl(new QPushButton(this), "cmdOK");
+    m_cmdOK->setDefault(true);
+    m_cmdOK->setEnabled(false);
+    m_cmdOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    auto* cmdCancel = addControl(new QPushButton(this), "cmdCancel");
+    cmdCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { acceptList(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { unload(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdOK);
+    buttons->addWidget(cmdCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblFile);
+    layout->addLayout(fileRow);
+    layout->addLayout(buildColumnGrid());
+    layout->addWidget(lblStructure);
+    layout->addWidget(m_txtStructure);
+    layout->addWidget(m_chkKeepFileExtension);
+    layout->addLayout(buttons);
+}
+
+QLayout* frmNewNamesFromFile::buildColumnGrid()
+{
+    auto* grid = new QGridLayout;
+    m_lblSeparator = addControl(new QLabel(this), "lblSeparator");
+    m_cmbSeparator = addControl(new QComboBox(this), "cmbSeparator");
+    connect(m_cmbSeparator, &QComboBox::activated, this, [this](int index) { separatorChosen(index); });
+    grid->addWidget(m_lblSeparator, 0, 0);
+    grid->addWidget(m_cmbSeparator, 0, 1);
+
+    m_lblOldFN = addControl(new QLabel(this), "lblOldFN");
+    m_cmbOldFN = addControl(new QComboBox(this), "cmbOldFN");
+    m_lblNewFN = addControl(new QLabel(this), "lblNewFN");
+    m_cmbNewFN = addControl(new QComboBox(this), "cmbNewFN");
+    grid->addWidget(m_lblOldFN, 1, 0);
+    grid->addWidget(m_cmbOldFN, 1, 1);
+    grid->addWidget(m_lblNewFN, 2, 0);
+    grid->addWidget(m_cmbNewFN, 2, 1);
+    for (int i = 0; i < 3; ++i) {
+        m_lblNewFNopt[i] = addControl(new QLabel(this), "lblNewFNopt", i + 1);
+        m_cmbNewFNopt[i] = addControl(new QComboBox(this), "cmbNewFNopt", i + 1);
+        grid->addWidget(m_lblNewFNopt[i], 3 + i, 0);
+        grid->addWidget(m_cmbNewFNopt[i], 3 + i, 1);
+    }
+    for (int k = 1; k <= 4; ++k) {
+        auto* marker
+            = addControl(new QLabel(QStringLiteral("= <F%1>").arg(k), this), QStringLiteral("lblF%1").arg(k));
+        QFont bold = marker->font();
+        bold.setBold(true);
+        marker->setFont(bold);
+        marker->setStyleSheet(QStringLiteral("color: #800000"));
+        grid->addWidget(marker, 1 + k, 2);
+    }
+    for (QComboBox* list : {m_cmbOldFN, m_cmbNewFN})
+        connect(list, &QComboBox::activated, this, [this] { updateOK(); });
+    grid->setColumnStretch(1, 1);
+    kalvo::setEnabled(false,
+        {m_lblSeparator, m_cmbSeparator, m_lblOldFN, m_cmbOldFN, m_lblNewFN, m_cmbNewFN, m_lblNewFNopt[0],
+            m_cmbNewFNopt[0], m_lblNewFNopt[1], m_cmbNewFNopt[1], m_lblNewFNopt[2], m_cmbNewFNopt[2]});
+    return grid;
+}
+
+void frmNewNamesFromFile::formLoad()
+{
+    fillList(m_cmbSeparator, QStringLiteral("|;|,|<tab>"), -1);
+    setLanguage(*this);
+    for (int i = 0; i < 3; ++i)
+        m_lblNewFNopt[i]->setText(
+            m_lblNewFNopt[i]->text().replace(QStringLiteral("%1"), QString::number(i + 2)));
+    restoreValues();
+}
+
+void frmNewNamesFromFile::restoreValues()
+{
+    const QString file = storedText(QStringLiteral("txtFile"));
+    if (!file.isEmpty() && fileExists(file)) {
+        m_txtFile->setText(file);
+        openCSVFile();
+    }
+    const QString structure = storedText(QStringLiteral("txtStructure"));
+    if (!structure.isEmpty())
+        m_txtStructure->setText(structure);
+    const QString& settings = appState().strSettingsFile;
+    auto restoreIndex = [&settings](QComboBox* list, const QString& key) {
+        const int index = readIniLong(Section, key, settings);
+        if (list->isEnabled() && index >= 0 && index < list->count())
+            list->setCurrentIndex(index);
+    };
+    restoreIndex(m_cmbOldFN, QStringLiteral("cmbOldFN"));
+    restoreIndex(m_cmbNewFN, QStringLiteral("cmbNewFN"));
+    for (int i = 0; i < 3; ++i)
+        restoreIndex(m_cmbNewFNopt[i], QStringLiteral("cmbNewFNopt(%1)").arg(i + 1));
+    updateOK();
+    const int keep = readIniLong(Section, QStringLiteral("chkKeepFileExtension"), settings);
+    if (keep >= 0)
+        m_chkKeepFileExtension->setChecked(keep == 1);
+}
+
+QString frmNewNamesFromFile::openDlgHandleCSV()
+{
+    return QFileDialog::getOpenFileName(this, QString(), QString(),
+        text("capCSV") + QStringLiteral(" (*.csv *.txt)"), nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+void frmNewNamesFromFile::openCSVFile()
+{
+    kalvo::setEnabled(!m_txtFile->text().trimmed().isEmpty(), {m_lblSeparator, m_cmbSeparator});
+    const QString separator = getCSVSeparator(m_txtFile->text());
+    const int index = separator == u"\t" ? 3 : separator == u"," ? 2 : separator == u";" ? 1 : -1;
+    if (index < 0)
+        return;
+    m_cmbSeparator->setCurrentIndex(index);
+    separatorChosen(index);
+}
+
+void frmNewNamesFromFile::separatorChosen(int index)
+{
+    static const QString separators[]
+        = {QString(), QStringLiteral(";"), QStringLiteral(","), QStringLiteral("\t")};
+    m_strSeparator = index >= 0 && index < 4 ? separators[index] : QString();
+    fillComboBoxes();
+}
+
+void frmNewNamesFromFile::fillComboBoxes()
+{
+    m_cmbOldFN->clear();
+    m_cmbNewFN->clear();
+    const bool separated = !m_strSeparator.isEmpty();
+    for (int i = 0; i < 3; ++i) {
+        m_cmbNewFNopt[i]->clear();
+        kalvo::setEnabled(separated, {m_lblNewFNopt[i], m_cmbNewFNopt[i]});
+    }
+    kalvo::setEnabled(separated, {m_lblOldFN, m_cmbOldFN, m_lblNewFN, m_cmbNewFN});
+    if (!separated)
+        return;
+    // A list file that cannot be read any more leaves the column lists empty.
+    const Result<std::vector<QStringList>> lines = readNameList(m_txtFile->text(), m_strSeparator);
+    if (!lines || lines->empty())
+        return;
+    const QStringList& header = lines->front();
+    m_cmbOldFN->addItems(header);
+    m_cmbNewFN->addItems(header);
+    for (QComboBox* optional : m_cmbNewFNopt)
+        optional->addItems(header);
+}
+
+void frmNewNamesFromFile::updateOK()
+{
+    m_cmdOK->setEnabled(!m_cmbOldFN->currentText().isEmpty() && !m_cmbNewFN->currentText().isEmpty());
+}
+
+void frmNewNamesFromFile::renameByCSVFile()
+{
+    ActionContext* context = actionContext();
+    const Result<std::vector<QStringList>> lines = readNameList(m_txtFile->text(), m_strSeparator);
+    if (!context)
+        return;
+    if (!lines) {
+        prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("msgNameListUnreadable"),
+                           lines.error().path, lines.error().message),
+            QString(), PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
+        return;
+    }
+    NameListColumns columns;
+    columns.oldName = m_cmbOldFN->currentIndex();
+    columns.values[0] = m_cmbNewFN->currentIndex();
+    for (int i = 0; i < 3; ++i)
+        columns.values[i + 1] = m_cmbNewFNopt[i]->currentIndex();
+    FileListStore& store = context->fileList();
+    std::vector<ListedFile> rows;
+    rows.reserve(store.rowCount());
+    for (int i = 0; i < store.rowCount(); ++i)
+        rows.push_back({store.row(i).key(), store.row(i).currentName()});
+    const NamesFromList result = namesFromList(rows, *lines, columns, m_txtStructure->text(),
+        m_chkKeepFileExtension->isChecked() ? KeepExtension::Yes : KeepExtension::No);
+    {
+        FileListStore::UpdateBatch batch(store);
+        for (int i = 0; i < store.rowCount(); ++i)
+            if (result.newNames[i])
+                store.updateRow(i, [&](FileRow& row) { row.setNewName(*result.newNames[i]); });
+    }
+    context->refreshPreview();
+    if (result.unmatchedLines.empty() && result.refusedRows.empty() && result.sharedNameRows.empty())
+        return;
+    auto namesOf = [&rows](const std::vector<int>& indices) {
+        QStringList names;
+        for (int i : indices)
+            names.push_back(rows[i].currentName);
+        return names.join(QStringLiteral(", "));
+    };
+    QStringList unmatched;
+    for (int line : result.unmatchedLines)
+        unmatched.push_back(QString::number(line));
+    prompts().ask(
+        {getLngText(QStringLiteral("Messages"), QStringLiteral("msgNameListReport"), QStringLiteral("\n"),
+             unmatched.isEmpty() ? QStringLiteral("-") : unmatched.join(QStringLiteral(", ")),
+             result.refusedRows.empty() ? QStringLiteral("-") : namesOf(result.refusedRows),
+             result.sharedNameRows.empty() ? QStringLiteral("-") : namesOf(result.sharedNameRows)),
+            QString(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok});
+}
+
+void frmNewNamesFromFile::acceptList()
+{
+    renameByCSVFile();
+    // The values come back at the next opening whatever the option for dialogs says; a
+    // settings file that cannot be written costs only that.
+    static_cast<void>(saveControlValues(*this, Section, ValuesPlace::Settings));
+    unload();
+}
+
+void frmNewNamesFromFile::reject()
+{
+    unload();
+}
+
+void showNewNamesFromFile(QWidget* owner)
+{
+    auto& window = FormLoader::load<frmNewNamesFromFile>();
+    if (owner)
+        window.setParent(owner, window.windowFlags());
+    window.exec();
+    FormLoader::unload<frmNewNamesFromFile>();
+}
+
+} // namespace kalvo

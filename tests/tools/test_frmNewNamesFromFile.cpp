@@ -1,0 +1,104 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/settings_store.h"
+#include "app/startup.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "support/ModalAnswer.h"
+#include "support/ScriptedPrompt.h"
+#include "tools/frmNewNamesFromFile.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+template<typename Control> Control* control(QWidget* window, const QString& name, int index = -1)
+{
+    return qobject_cast<Control*>(dynamic_cast<Form*>(window)->controls().find(name, index));
+}
+
+struct ListFixture : MainWindowFixture {
+    ListFixture()
+    {
+        QStringList paths;
+        for (const char* name : {"a.mp3", "b.mp3", "c.jpg"})
+            paths.append(files.createFile(QString::fromLatin1(name), name));
+        processCommandArguments(commandArguments(paths), programStartupServices());
+        window().refreshPreview();
+    }
+
+    void storeSetting(const char* key, const QString& value)
+    {
+        QVERIFY(bool(writeIniValue(QStringLiteral("frmNewNamesFromFile"), QString::fromLatin1(key), value,
+            appState().strSettingsFile)));
+    }
+
+    QString newNameOf(const QString& name) const
+    {
+        const int index = window().store().indexOf(files.filePath(name));
+        return index < 0 ? QString() : window().store().row(index).newName();
+    }
+};
+
+} // namespace
+
+class TestFrmNewNamesFromFile final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void takesNewNamesFromTheListItWasClosedWith()
+    {
+        ListFixture fixture;
+        const QString list
+            = fixture.data.createFile("names.csv", "Old;New;Nr\r\nA.MP3;Intro;01\r\nnobody;x;02\r\n");
+        fixture.storeSetting("txtFile", list);
+        fixture.storeSetting("cmbOldFN", "0");
+        fixture.storeSetting("cmbNewFN", "1");
+        fixture.storeSetting("cmbNewFNopt(1)", "2");
+        fixture.storeSetting("txtStructure", QStringLiteral("<F2>\u0090-\u0090<F1>"));
+        ScriptedPrompt prompt;
+        bool okEnabled = false;
+        QString separator;
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            okEnabled = control<QPushButton>(window, "cmdOK")->isEnabled();
+            separator = control<QComboBox>(window, "cmbSeparator")->currentText();
+            control<QCheckBox>(window, "chkKeepFileExtension")->setChecked(true);
+            control<QPushButton>(window, "cmdOK")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(answer.answered());
+        QVERIFY(okEnabled);
+        QCOMPARE(separator, QString(";"));
+        QCOMPARE(fixture.newNameOf("a.mp3"), QString("01 - Intro.mp3"));
+        QCOMPARE(fixture.newNameOf("b.mp3"), QString("b.mp3"));
+        // The line that matched no file is told.
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QVERIFY(prompt.asked.front().text.contains("Lines that matched no file: 3"));
+        QCOMPARE(readIniLong("frmNewNamesFromFile", "chkKeepFileExtension", appState().strSettingsFile), 1);
+    }
+
+    void aStoredListThatIsGoneIsForgottenAndOkStaysDisabled()
+    {
+        ListFixture fixture;
+        fixture.storeSetting("txtFile", fixture.data.filePath("gone.csv"));
+        bool okEnabled = true;
+        QString file = "not read";
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            okEnabled = control<QPushButton>(window, "cmdOK")->isEnabled();
+            file = control<QLineEdit>(window, "txtFile")->text();
+            control<QPushButton>(window, "cmdCancel")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(answer.answered());
+        QVERIFY(!okEnabled);
+        QCOMPARE(file, QString());
+        QCOMPARE(fixture.newNameOf("a.mp3"), QString("a.mp3"));
+    }
+};
+
+QTEST_MAIN(TestFrmNewNamesFromFile)
+#include "test_frmNewNamesFromFile.moc"
