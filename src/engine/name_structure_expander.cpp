@@ -8,7 +8,7 @@
 #include "engine/detail/Expansion.h"
 #include "engine/detail/IntCharMarker.h"
 #include "engine/tag_arguments.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 
 namespace kalvo {
