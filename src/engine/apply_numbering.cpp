@@ -9,7 +9,7 @@
 #include "app/name_split.h"
 #include "app/number_systems.h"
 #include "engine/detail/IntCharMarker.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

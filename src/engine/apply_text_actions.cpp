@@ -5,7 +5,7 @@
 #include "app/replace_text.h"
 #include "engine/detail/IntCharMarker.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 
