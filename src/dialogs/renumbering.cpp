@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "app/name_split.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 
