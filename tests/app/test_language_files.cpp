@@ -18,6 +18,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
@@ -64,6 +65,8 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        {"frmDateTimeFormat", []() -> Form& { return FormLoader::load<frmDateTimeFormat>(); }, {},
+            {"lblPreview"}},
     };
     return windows;
 }

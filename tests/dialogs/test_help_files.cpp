@@ -6,6 +6,7 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
@@ -24,6 +25,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+        {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
     };
     return windows;
 }
