@@ -74,9 +74,13 @@ QWidget* frmNumber::buildNumberFrame()
     connect(m_txtInitFormat, &QLineEdit::textChanged, this, [this] { mirroredValueChanged(); });
 
     auto* grid = new QGridLayout(frame);
-    const char* labels[] = {"lblNumberWith", "lblInitVal", "lblInc", "lblFillUp"};
-    for (int row = 0; row < 4; ++row)
-        grid->addWidget(addControl(new QLabel(frame), labels[row]), row, 0);
+    const std::pair<const char*, QWidget*> labels[] = {{"lblNumberWith", m_cmbNumberWith},
+        {"lblInitVal", m_txtInit}, {"lblInc", m_txtInc}, {"lblFillUp", m_cmbAnz}};
+    for (int row = 0; row < 4; ++row) {
+        auto* label = addControl(new QLabel(frame), labels[row].first);
+        label->setBuddy(labels[row].second);
+        grid->addWidget(label, row, 0);
+    }
     grid->addWidget(m_cmbNumberWith, 0, 1, 1, 3);
     grid->addWidget(m_txtInit, 1, 1);
     grid->addWidget(m_lbl1, 1, 2);

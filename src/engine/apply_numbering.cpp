@@ -29,9 +29,25 @@ QString placeNumber(const QString& name, const QString& number, const NumberingR
     const qsizetype m = part.size();
     const qsizetype k = request.fromEnd ? qMax<qsizetype>(0, m - request.position)
                                         : qBound<qsizetype>(0, qsizetype(request.position), m);
+    const QStringView left = QStringView(part).first(k);
+    const QStringView right = QStringView(part).sliced(k);
+    // A name without "<" holds no marker of its own, so the separator goes only between the
+    // number and a part of the name beside it.
+    if (!part.contains(u'<')) {
+        QString placed;
+        placed.reserve(m + number.size() + 2 * request.separator.size());
+        placed.append(left);
+        if (!left.isEmpty())
+            placed.append(request.separator);
+        placed.append(number);
+        if (!right.isEmpty())
+            placed.append(request.separator);
+        placed.append(right);
+        return placed;
+    }
     const QString& marker = detail::intCharMarker();
     return detail::resolveIntCharMarkers(
-        part.first(k) + marker + number + marker + part.sliced(k), request.separator);
+        left.toString() + marker + number + marker + right.toString(), request.separator);
 }
 
 } // namespace

@@ -9,12 +9,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "DialogFixture.h"
 #include "app/settings_store.h"
 #include "dialogs/action_values.h"
 #include "dialogs/frmInsert.h"
 #include "dialogs/frmNumber.h"
+#include "dialogs/frmPos.h"
 #include "dialogs/frmReplace.h"
 #include "dialogs/frmTrim.h"
 #include "platform/short_name.h"
@@ -437,6 +439,48 @@ private slots:
         setup(dialog);
         click(dialog, "cmdOK");
         QCOMPARE(environment.newNames(), QStringList {expected});
+    }
+
+    void everyWindowShowsItsTextsUncut_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("window");
+        for (const char* language : {"English.lng", "Deutsch.lng"}) {
+            for (const char* window : {"frmNumber", "frmReplace", "frmInsert", "frmTrim", "frmPos"})
+                QTest::addRow("%s/%s", language, window) << language << window;
+        }
+    }
+    void everyWindowShowsItsTextsUncut()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, window);
+        test::DialogEnvironment environment(language);
+        environment.listFiles({"holiday photo 0001.jpg"});
+        QWidget* shown = nullptr;
+        if (window == u"frmNumber")
+            shown = &FormLoader::load<frmNumber>();
+        else if (window == u"frmReplace")
+            shown = &FormLoader::load<frmReplace>();
+        else if (window == u"frmInsert")
+            shown = &FormLoader::load<frmInsert>();
+        else if (window == u"frmTrim")
+            shown = &FormLoader::load<frmTrim>();
+        else
+            shown = &FormLoader::load<frmPos>();
+        if (auto* picker = qobject_cast<frmPos*>(shown))
+            picker->setTag(QStringLiteral("FrmInsert.txtPos"));
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QVERIFY(!shown->windowTitle().isEmpty());
+        for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || qobject_cast<QToolButton*>(button))
+                continue;
+            QVERIFY2(!button->text().isEmpty() || !button->icon().isNull(), qPrintable(button->objectName()));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->objectName()));
+        }
+        const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
+        if (!folder.isEmpty())
+            shown->grab().save(folder + QStringLiteral("/%1-%2.png").arg(window, language.left(2)));
     }
 
     void shortenToAPathLengthKeepsTheExtension()

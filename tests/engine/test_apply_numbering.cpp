@@ -106,6 +106,8 @@ private slots:
         addRow("inside from the end", placed(2, true, "_"), QString("abcdef"), QString("abcd_1_ef"));
         addRow("beyond the start from the end", placed(9, true, "_"), QString("abc"), QString("1_abc"));
         addRow("empty name part", placed(0, false, "_"), QString(".htaccess"), QString("1.htaccess"));
+        // A marker written in the name itself becomes a separator too.
+        addRow("name holding a marker", placed(0, false, "_"), QString("a<intchar>b"), QString("1_a_b"));
         NumberingRequest holiday = placed(0, true, " ");
         holiday.replaceName = true;
         holiday.replacementName = QStringLiteral("Holiday");
