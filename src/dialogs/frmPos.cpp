@@ -205,6 +205,13 @@ void frmPos::sampleRowChanged()
 {
     m_txtFileName->setText(sampleName(m_VScrollFile->value() - 1));
     m_txtFileName->setFocus(Qt::OtherFocusReason);
+    placeCaret();
+}
+
+// The caret (or the range's selection) where the shown numbers say, counted from the
+// chosen end and reduced to the sample's length.
+void frmPos::placeCaret()
+{
     const int length = int(m_txtFileName->text().size());
     if (mode() == Mode::Range) {
         const int start = qBound(0, m_first - 1, length);
@@ -267,6 +274,12 @@ bool frmPos::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_txtFileName)
         return QDialog::eventFilter(watched, event);
+    // Taking the focus from the keyboard or the window may select the whole name; the caret
+    // goes back where it stood. A click places it itself.
+    if (event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        QMetaObject::invokeMethod(
+            this, [this] { placeCaret(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress && mode() == Mode::Range) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)

@@ -60,6 +60,7 @@ private:
     bool fromLeft() const;
     void initPosition();
     void sampleRowChanged();
+    void placeCaret();
     void showPosition();
     void acceptPick();
     bool rangeKey(int key);
