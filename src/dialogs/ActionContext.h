@@ -20,6 +20,8 @@ public:
     virtual void refreshPreview() = 0;
     // The progress text of the row an action works on; the status bar shows it.
     virtual void showStatus(const QString& text) { }
+    // The list's current row (0-based), which pickers show first; -1 for none.
+    virtual int currentRow() const { return -1; }
 };
 
 // The registered context (not owned); nullptr unregisters it. Without one, a dialog's Apply

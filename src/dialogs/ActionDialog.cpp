@@ -15,6 +15,7 @@
 #include "dialogs/ActionContext.h"
 #include "dialogs/detail/BusyState.h"
 #include "platform/Prompt.h"
+#include "platform/ui/BusyScope.h"
 
 namespace kalvo {
 
@@ -109,19 +110,50 @@ void ActionDialog::formActivate()
 
 bool ActionDialog::runApply()
 {
+    m_inputRefused = !checkInput();
+    if (m_inputRefused)
+        return false;
     keepValues();
     if (!readControls())
         return false;
     ActionContext* context = actionContext();
     if (!context)
         return true;
+    m_engineRunning = true;
     if (m_traits.busyApply == BusyApply::Yes) {
+        // Input to every window is swallowed while the engine yields.
+        const BusyScope programBusy;
         const detail::BusyState busy({m_cmdApply, m_cmdOK});
         callEngine(*context);
     } else {
         callEngine(*context);
     }
+    m_engineRunning = false;
     return true;
+}
+
+ApplyEnvironment ActionDialog::engineEnvironment(ActionContext& context) const
+{
+    ApplyEnvironment environment = applyEnvironmentOf(context);
+    environment.yieldToEvents = [] { yieldToWindowSystem(); };
+    return environment;
+}
+
+void ActionDialog::refuseInput(const QString& messageKey, QWidget* focus)
+{
+    PromptRequest request;
+    request.text = getLngText(QStringLiteral("Messages"), messageKey);
+    request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgCap05"));
+    request.icon = PromptIcon::Information;
+    prompts().ask(request);
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+void ActionDialog::formQueryUnload(bool& cancel)
+{
+    if (m_engineRunning)
+        cancel = true;
 }
 
 void ActionDialog::keepValues()
@@ -150,7 +182,8 @@ void ActionDialog::keepValues()
 void ActionDialog::cmdOKClick()
 {
     runApply();
-    unload();
+    if (!m_inputRefused)
+        unload();
 }
 
 void ActionDialog::cmdApplyClick()
@@ -160,7 +193,8 @@ void ActionDialog::cmdApplyClick()
 
 void ActionDialog::cmdCancelClick()
 {
-    unload();
+    if (!m_engineRunning)
+        unload();
 }
 
 void ActionDialog::cmdHelpClick()

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "engine/apply_scope.h"
 #include "platform/ui/Form.h"
 
 class QBoxLayout;
@@ -40,9 +41,12 @@ struct ActionTraits final {
 // The frame every renaming action dialog is built on. It translates and colours the dialog,
 // puts back the stored values, or those of the step a script plays, through the controls'
 // own setters, and runs Apply: keep the values, record a script step, read the controls and
-// call the engine once. OK applies and closes, Cancel closes, Help (and F1) opens the
-// dialog's help topic; Enter presses OK, Escape presses Help. A script in play mode 1
-// presses OK by itself on the first activation.
+// call the engine once. A dialog whose input check refuses the values shows why and stays
+// open: nothing is kept, recorded or applied, and OK does not close it. OK applies and
+// closes, Cancel closes, Help (and F1) opens the dialog's help topic; Enter presses OK,
+// Escape presses Help. While the engine runs, and lets window events through, Cancel and
+// closing the dialog are refused. A script in play mode 1 presses OK by itself on the
+// first activation.
 class ActionDialog : public QDialog, public Form {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ActionDialog)
@@ -66,14 +70,24 @@ protected:
     // Parts of Load that a dialog adds: before the translation, and after the colours.
     virtual void prepareBeforeTranslation() { }
     virtual void prepareDialog() { }
+    // Checks the input before anything is kept or recorded; a dialog that refuses it shows
+    // its message, puts the focus on the box to correct and returns false.
+    virtual bool checkInput() { return true; }
     // Reads the controls into the engine's arguments; false stops this Apply (after the
-    // values were kept and recorded, unless the dialog checks before calling runApply).
+    // values were kept and recorded).
     virtual bool readControls() { return true; }
     // The one engine call of an Apply.
     virtual void callEngine(ActionContext& context) = 0;
 
     // Apply as the frame runs it; true when the engine was called.
     bool runApply();
+    // The hooks of the apply procedures, with the yield that keeps the window responsive.
+    ApplyEnvironment engineEnvironment(ActionContext& context) const;
+    // Shows why the input is refused (a text of section "Messages" under the title
+    // "MsgCap05") and puts the focus on the box to correct; the dialog stays open.
+    void refuseInput(const QString& messageKey, QWidget* focus);
+    // True when the last Apply was refused by the input check.
+    bool inputRefused() const { return m_inputRefused; }
     virtual void cmdOKClick();
     virtual void cmdApplyClick();
     void cmdCancelClick();
@@ -84,6 +98,7 @@ protected:
 
     void formLoad() override;
     void formActivate() override;
+    void formQueryUnload(bool& cancel) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -94,6 +109,8 @@ private:
     QPushButton* m_cmdApply = nullptr;
     QPushButton* m_cmdCancel = nullptr;
     QPushButton* m_cmdHelp = nullptr;
+    bool m_inputRefused = false;
+    bool m_engineRunning = false;
 };
 
 // Centres the dialog over the window that is active now and keeps it out of the task bar.

@@ -22,9 +22,9 @@ struct NumberRule final {
     const char16_t* designText = u"";
 };
 
-// Positions of the insert and numbering dialogs: 0 to 200; the box starts with "1" while
-// the bar stands at the value for 0.
-inline constexpr NumberRule PositionRule {200, 0, 200, 200, u"1"};
+// Positions of the insert and numbering dialogs: 0 to 200, from 1. Box and bar agree from
+// the start, so that a position 0 picked later moves the bar and reaches the box.
+inline constexpr NumberRule PositionRule {200, 0, 200, 199};
 // Character counts and positions of the replace and shorten dialogs: 1 to 200, from 1.
 inline constexpr NumberRule CountRule {201, 1, 200, 200};
 // The maximum path length of the shorten dialog: 256 down to 20, from 256.

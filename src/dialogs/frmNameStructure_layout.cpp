@@ -14,24 +14,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/detail/PictureButton.h"
 #include "dialogs/detail/StructureWidgets.h"
 #include "dialogs/frmNameStructure.h"
 
 namespace kalvo {
 
-namespace {
+using detail::pictureButton;
 
-// A small button that shows a picture only; its text becomes its tooltip.
-QPushButton* pictureButton(QWidget* parent, const char* themeIcon, QStyle::StandardPixmap fallback)
-{
-    auto* button = new QPushButton(parent);
-    button->setIcon(
-        QIcon::fromTheme(QString::fromLatin1(themeIcon), parent->style()->standardIcon(fallback)));
-    button->setAutoDefault(false);
-    button->setFixedSize(30, 28);
-    setGraphicalButton(button, true);
-    return button;
-}
+namespace {
 
 QLineEdit* lockedBox(QWidget* parent)
 {

@@ -29,6 +29,8 @@ struct ApplyEnvironment final {
     std::function<void(const QString& text)> showStatus;
     // Shows the busy pointer (true) while an action runs and the normal one afterwards.
     std::function<void(bool busy)> showBusy;
+    // Lets the window system process pending events; the actions that yield call it per row.
+    std::function<void()> yieldToEvents;
     ListViewStyle view = ListViewStyle::Details;
     // Month names of date formats come from this locale.
     QLocale locale = QLocale::system();

@@ -6,6 +6,7 @@
 #include "app/text_helpers.h"
 #include "engine/case_tags.h"
 #include "engine/detail/Expansion.h"
+#include "engine/detail/IntCharMarker.h"
 #include "engine/tag_arguments.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
@@ -14,22 +15,36 @@ namespace kalvo {
 
 namespace {
 
-// The first pair of markers goes when it encloses nothing, or a lone lower-case "x" between
-// blanks (what the EXIF size placeholders leave for a file without EXIF data).
-QString dropEmptyMarkerPair(const QString& text)
+// Whether the text between the first pair of markers holds a placeholder before expansion.
+bool firstMarkerPairHoldsPlaceholder(const QString& text)
 {
-    static const QString Marker = QStringLiteral("<IntChar>");
-    const qsizetype first = text.indexOf(Marker);
+    const QString& marker = detail::intCharMarker();
+    const qsizetype first = text.indexOf(marker);
+    if (first < 0)
+        return false;
+    const qsizetype inside = first + marker.size();
+    const qsizetype second = text.indexOf(marker, inside);
+    return second >= 0 && QStringView(text).sliced(inside, second - inside).contains(u'<');
+}
+
+// The first pair of markers goes with its text when that text is empty, or, when it came
+// from a placeholder, a lone lower-case "x" once trimmed: what the EXIF size placeholders
+// leave for a file without EXIF data. A lone blank stays, and so does an "x" the user wrote.
+QString dropEmptyMarkerPair(const QString& text, bool fromPlaceholder)
+{
+    const QString& marker = detail::intCharMarker();
+    const qsizetype first = text.indexOf(marker);
     if (first < 0)
         return text;
-    const qsizetype inside = first + Marker.size();
-    const qsizetype second = text.indexOf(Marker, inside);
+    const qsizetype inside = first + marker.size();
+    const qsizetype second = text.indexOf(marker, inside);
     if (second < 0)
         return text;
-    const QString enclosed = trimBlanks(text.sliced(inside, second - inside));
-    if (!enclosed.isEmpty() && enclosed != u"x")
+    const QString enclosed = text.sliced(inside, second - inside);
+    const bool empty = enclosed.isEmpty() || (fromPlaceholder && trimBlanks(enclosed) == u"x");
+    if (!empty)
         return text;
-    return text.first(first) + text.sliced(second + Marker.size());
+    return text.first(first) + text.sliced(second + marker.size());
 }
 
 QString withoutControlCharacters(QString text)
@@ -67,7 +82,8 @@ QString expandNameStructure(FileListStore& store, int index, const QString& stru
     detail::expandShortNamePlaceholders(e);
     detail::expandCrcPlaceholders(e);
     detail::expandMp3Placeholders(e);
-    QString result = dropEmptyMarkerPair(e.text.text());
+    const bool fromPlaceholder = firstMarkerPairHoldsPlaceholder(structure.isEmpty() ? newName : structure);
+    QString result = dropEmptyMarkerPair(e.text.text(), fromPlaceholder);
     result = withoutControlCharacters(applyCaseTags(result));
 
     // The next expansion must never see this row's EXIF data.

@@ -55,11 +55,16 @@ public:
     FileListStore& fileList() override { return m_store; }
     int applyScopeIndex() const override;
     void showStatus(const QString& text) override;
+    int currentRow() const override;
 
     // The renaming actions whose dialogs exist; the assistant calls them too.
+    void mnuRename01_Click();
     void mnuRename03_Click();
     void mnuRename04_Click();
     void mnuRename05_Click();
+    void mnuRename06_Click();
+    void mnuRename07_Click();
+    void mnuRename10_Click();
     void mnuRenameStructure_Click();
     void mnuHistory_Click();
     void mnuInfo_Click();

@@ -192,6 +192,12 @@ int frmMain::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+int frmMain::currentRow() const
+{
+    const QModelIndex current = m_details->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
 // The panel under the list shows the selected row; the row commands follow it.
 void frmMain::lstFilesDetails_Click()
 {

@@ -8,8 +8,12 @@
 #include "app/frmInfo.h"
 #include "dialogs/ActionDialog.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmInsert.h"
 #include "dialogs/frmNameStructure.h"
+#include "dialogs/frmNumber.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmReplace.h"
+#include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
@@ -18,6 +22,11 @@
 #include "tools/frmNewNamesFromFile.h"
 
 namespace kalvo {
+
+void frmMain::mnuRename01_Click()
+{
+    showActionDialog<frmNumber>();
+}
 
 void frmMain::mnuRename03_Click()
 {
@@ -32,6 +41,21 @@ void frmMain::mnuRename04_Click()
 void frmMain::mnuRename05_Click()
 {
     showActionDialog<frmPrefixSuffix>();
+}
+
+void frmMain::mnuRename06_Click()
+{
+    showActionDialog<frmReplace>();
+}
+
+void frmMain::mnuRename07_Click()
+{
+    showActionDialog<frmInsert>();
+}
+
+void frmMain::mnuRename10_Click()
+{
+    showActionDialog<frmTrim>();
 }
 
 void frmMain::mnuRenameStructure_Click()
@@ -73,12 +97,20 @@ void frmMain::mnuEditMan_Click()
 // The main toolbar's buttons that open a window; false for any other key.
 bool frmMain::runMainToolbarWindow(const QString& key)
 {
-    if (key == u"Rename03")
+    if (key == u"Rename01")
+        mnuRename01_Click();
+    else if (key == u"Rename03")
         mnuRename03_Click();
     else if (key == u"Rename04")
         mnuRename04_Click();
     else if (key == u"Rename05")
         mnuRename05_Click();
+    else if (key == u"Rename06")
+        mnuRename06_Click();
+    else if (key == u"Rename07")
+        mnuRename07_Click();
+    else if (key == u"Rename10")
+        mnuRename10_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
     else
@@ -96,9 +128,13 @@ void frmMain::wireWindowCommands()
                 (this->*handler)();
         });
     };
+    on("mnuRename01", &frmMain::mnuRename01_Click);
     on("mnuRename03", &frmMain::mnuRename03_Click);
     on("mnuRename04", &frmMain::mnuRename04_Click);
     on("mnuRename05", &frmMain::mnuRename05_Click);
+    on("mnuRename06", &frmMain::mnuRename06_Click);
+    on("mnuRename07", &frmMain::mnuRename07_Click);
+    on("mnuRename10", &frmMain::mnuRename10_Click);
     on("mnuRenameStructure", &frmMain::mnuRenameStructure_Click);
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);

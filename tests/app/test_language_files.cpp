@@ -18,9 +18,15 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmInsert.h"
 #include "dialogs/frmNameStructure.h"
+#include "dialogs/frmNumber.h"
+#include "dialogs/frmPos.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmReplace.h"
+#include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
@@ -69,6 +75,13 @@ const std::vector<WindowCase>& programWindows()
         {"frmFindDuplications", []() -> Form& { return FormLoader::load<frmFindDuplications>(); }, {}, {}},
         {"frmNewNamesFromFile", []() -> Form& { return FormLoader::load<frmNewNamesFromFile>(); }, {},
             {"lblF1", "lblF2", "lblF3", "lblF4"}},
+        {"frmDateTimeFormat", []() -> Form& { return FormLoader::load<frmDateTimeFormat>(); }, {},
+            {"lblPreview"}},
+        {"frmNumber", []() -> Form& { return FormLoader::load<frmNumber>(); }, {}, {}},
+        {"frmReplace", []() -> Form& { return FormLoader::load<frmReplace>(); }, {}, {}},
+        {"frmInsert", []() -> Form& { return FormLoader::load<frmInsert>(); }, {}, {}},
+        {"frmTrim", []() -> Form& { return FormLoader::load<frmTrim>(); }, {}, {}},
+        {"frmPos", []() -> Form& { return FormLoader::load<frmPos>(); }, {}, {"txtPos", "txtFrom", "txtTo"}},
     };
     return windows;
 }
@@ -331,6 +344,10 @@ private slots:
             {"mnuRename03", []() -> Form& { return FormLoader::load<frmFileExtension>(); }},
             {"mnuRename04", []() -> Form& { return FormLoader::load<frmULCase>(); }},
             {"mnuRename05", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }},
+            {"mnuRename01", []() -> Form& { return FormLoader::load<frmNumber>(); }},
+            {"mnuRename06", []() -> Form& { return FormLoader::load<frmReplace>(); }},
+            {"mnuRename07", []() -> Form& { return FormLoader::load<frmInsert>(); }},
+            {"mnuRename10", []() -> Form& { return FormLoader::load<frmTrim>(); }},
             {"mnuRenameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }},
             {"mnuHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }},
             {"mnuInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }},

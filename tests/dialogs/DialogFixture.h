@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/ScriptState.h"
 #include "app/main_window_texts.h"
+#include "app/startup.h"
 #include "dialogs/ActionContext.h"
 #include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
@@ -25,10 +26,12 @@ public:
     int applyScopeIndex() const override { return scope; }
     void refreshPreview() override { ++refreshes; }
     void showStatus(const QString& text) override { statusTexts.append(text); }
+    int currentRow() const override { return current; }
 
     FileListStore store;
     int scope = 0;
     int refreshes = 0;
+    int current = -1;
     QStringList statusTexts;
 };
 
@@ -70,6 +73,8 @@ public:
         app.strLngFile = app.strAppPath + language;
         app.strDataPath = dir.path();
         app.strSettingsFile = dir.filePath(QStringLiteral("settings.zqp"));
+        // The letter classes and number-system characters, as start-up builds them by default.
+        buildLetterTables(QStringLiteral("abcdefghijklmnopqrstuvwxyz\u00e4\u00f6\u00fc\u00df"));
         scriptState().strScriptRecFile = dir.filePath(QStringLiteral("script.tmp"));
         setActionContext(&context);
     }

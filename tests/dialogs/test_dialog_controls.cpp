@@ -140,7 +140,7 @@ private slots:
         QTest::addColumn<int>("startNumber");
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("bottom");
-        QTest::newRow("200 - value") << 0 << "1" << 0 << 200 << 0;
+        QTest::newRow("200 - value") << 0 << "1" << 1 << 200 << 0;
         QTest::newRow("201 - value") << 1 << "1" << 1 << 200 << 1;
         QTest::newRow("257 - value") << 2 << "256" << 256 << 256 << 20;
     }
@@ -188,8 +188,8 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("shown");
         QTest::newRow("in range") << "190" << 190 << "10";
-        QTest::newRow("out of range stays as opened") << "500" << 200 << "1";
-        QTest::newRow("no number stays as opened") << "ten" << 200 << "1";
+        QTest::newRow("out of range stays as opened") << "500" << 199 << "1";
+        QTest::newRow("no number stays as opened") << "ten" << 199 << "1";
     }
 
     void aRestoredBarValueShowsItsNumber()

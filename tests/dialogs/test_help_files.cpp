@@ -6,9 +6,14 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmInsert.h"
 #include "dialogs/frmNameStructure.h"
+#include "dialogs/frmNumber.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmReplace.h"
+#include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFindDuplications.h"
@@ -26,6 +31,11 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
         {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
+        {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
+        {"frmNumber", [] { return FormLoader::load<frmNumber>().helpContext(); }},
+        {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
+        {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
+        {"frmTrim", [] { return FormLoader::load<frmTrim>().helpContext(); }},
     };
     return windows;
 }

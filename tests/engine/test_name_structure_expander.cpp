@@ -110,7 +110,11 @@ void TestNameStructureExpander::addMarkerRows()
 {
     const QString folder = "/nowhere/";
     addRow("marker/empty pair", folder, QString("a.txt"), QString("a<IntChar><IntChar>b"), QString("ab"));
-    addRow("marker/lower x", folder, QString("a.txt"), QString("a<IntChar> x <IntChar>b"), QString("ab"));
+    // A lone "x" goes only when a placeholder left it; text the user wrote always stays.
+    addRow("marker/typed x stays", folder, QString("a.txt"), QString("a<IntChar> x <IntChar>b"),
+        QString("a<IntChar> x <IntChar>b"));
+    addRow("marker/lone blank stays", folder, QString("a.txt"), QString("a<IntChar><Blank><IntChar>b"),
+        QString("a<IntChar> <IntChar>b"));
     addRow("marker/capital X stays", folder, QString("a.txt"), QString("a<IntChar>X<IntChar>b"),
         QString("a<IntChar>X<IntChar>b"));
     addRow("marker/first pair only", folder, QString("a.txt"),

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(window.model().headerData(3, Qt::Horizontal).toString(), QStringLiteral("New name"));
         QCOMPARE(window.controls().get<QComboBox>(u"lstApplyTo")->currentText(), QStringLiteral("All files"));
         // A command whose window is not built yet is there, disabled.
-        QVERIFY(fixture.item("mnuRename01") && !fixture.item("mnuRename01")->isEnabled());
+        QVERIFY(fixture.item("mnuShowAssistant") && !fixture.item("mnuShowAssistant")->isEnabled());
     }
 
     void commandLineFilesLoadTheWindowAndFillTheList()

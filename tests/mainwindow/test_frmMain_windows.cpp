@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -105,14 +107,16 @@ private slots:
 
         fixture.window().addFileToList(fixture.files.createFile("a.txt"));
         fixture.window().refreshPreview();
-        for (const char* name :
-            {"mnuRename", "mnuRename03", "mnuRename04", "mnuRename05", "mnuRenameStructure", "mnuEditMan"})
+        for (const char* name : {"mnuRename", "mnuRename01", "mnuRename03", "mnuRename04", "mnuRename05",
+                 "mnuRename06", "mnuRename07", "mnuRename10", "mnuRenameStructure", "mnuEditMan"})
             QVERIFY2(fixture.item(name)->isEnabled(), name);
-        for (const char* key : {"Rename03", "Rename04", "Rename05", "Rename99"})
+        for (const char* key :
+            {"Rename01", "Rename03", "Rename04", "Rename05", "Rename06", "Rename07", "Rename10", "Rename99"})
             QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
-        for (const char* name : {"mnuRename01", "mnuRename06", "mnuNewNamesFromFile"})
+        for (const char* name : {"mnuRename02", "mnuNewNamesFromFile"})
             QVERIFY2(!fixture.item(name)->isEnabled(), name);
-        QVERIFY(!fixture.toolButton("BtnBarMain", "Rename01")->isEnabled());
+        QVERIFY(!fixture.toolButton("BtnBarMain", "Rename02")->isEnabled());
+        QCOMPARE(fixture.item("mnuRename07")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
         QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
         QCOMPARE(fixture.item("mnuRenameStructure")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
@@ -146,6 +150,24 @@ private slots:
                                      << "frmPrefixSuffix" << prefix << QStringList {"x_a.txt", "x_b.txt"};
         QTest::newRow("prefix/toolbar") << "Rename05"
                                         << "frmPrefixSuffix" << prefix << QStringList {"x_a.txt", "x_b.txt"};
+        const DialogScript untouched = [](Form&) {};
+        const DialogScript replace = [](Form& form) {
+            form.controls().get<QRadioButton>(u"optChr2Repl")->click();
+            form.controls().get<QLineEdit>(u"txtRepBy")->setText(QStringLiteral("z"));
+        };
+        const DialogScript insert
+            = [](Form& form) { form.controls().get<QLineEdit>(u"txtIns")->setText(QStringLiteral("x")); };
+        for (const char* place : {"menu", "toolbar"}) {
+            const bool menu = place == std::string_view("menu");
+            QTest::addRow("numbering/%s", place) << (menu ? "mnuRename01" : "Rename01") << "frmNumber"
+                                                 << untouched << QStringList {"1a.txt", "2b.txt"};
+            QTest::addRow("replace/%s", place) << (menu ? "mnuRename06" : "Rename06") << "frmReplace"
+                                               << replace << QStringList {"z.txt", "z.txt"};
+            QTest::addRow("insert/%s", place) << (menu ? "mnuRename07" : "Rename07") << "frmInsert" << insert
+                                              << QStringList {"ax.txt", "bx.txt"};
+            QTest::addRow("shorten/%s", place) << (menu ? "mnuRename10" : "Rename10") << "frmTrim"
+                                               << untouched << QStringList {"A.TXT", "B.TXT"};
+        }
     }
 
     void eachRenamingDialogChangesTheListFromMenuAndToolbar()

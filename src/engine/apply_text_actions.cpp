@@ -1,0 +1,213 @@
+#include "engine/apply_text_actions.h"
+
+#include "app/AppState.h"
+#include "app/name_split.h"
+#include "app/replace_text.h"
+#include "engine/detail/IntCharMarker.h"
+#include "engine/name_structure_expander.h"
+#include "filelist/FileListStore.h"
+
+namespace kalvo {
+
+namespace {
+
+// Never splits a surrogate pair: half a character cannot stand in a file name.
+qsizetype wholeCharacterCut(const QString& text, qsizetype at)
+{
+    if (at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate())
+        return at + 1;
+    return at;
+}
+
+QString replaceByPosition(const QString& name, const ReplaceRequest& request)
+{
+    const qsizetype n = name.size();
+    switch (request.positions) {
+    case ReplacePositions::FirstCount:
+        if (request.countFirst > n)
+            return {};
+        return request.replacement + name.sliced(qMax(0, request.countFirst));
+    case ReplacePositions::LastCount:
+        if (request.countLast > n)
+            return {};
+        return name.first(n - qMax(0, request.countLast)) + request.replacement;
+    case ReplacePositions::Range: {
+        const qsizetype first = qMax(1, qMin(request.first, request.last));
+        const qsizetype last = qMax(request.first, request.last);
+        return name.first(qMin(first - 1, n)) + request.replacement + name.sliced(qMin(last, n));
+    }
+    }
+    return {};
+}
+
+QString replaceCharacters(const QString& name, const ReplaceRequest& request, bool inSet)
+{
+    QString result;
+    result.reserve(name.size());
+    for (const QChar c : name) {
+        if (request.find.contains(c) == inSet)
+            result += request.replacement;
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString replaceInName(const QString& name, const ReplaceRequest& request)
+{
+    switch (request.mode) {
+    case ReplaceMode::Text:
+        return replaceText(name, request.find, request.replacement);
+    case ReplaceMode::Positions:
+        return replaceByPosition(name, request);
+    case ReplaceMode::CharactersInSet:
+        return replaceCharacters(name, request, true);
+    case ReplaceMode::CharactersNotInSet:
+        return replaceCharacters(name, request, false);
+    }
+    return {};
+}
+
+// The new name expanded as a name structure, the way the expander reads a row: from the
+// row's own new name, which therefore holds `name` while it works.
+QString expandedInRow(
+    FileListStore& store, int index, const QString& name, const QString& before, const QLocale& locale)
+{
+    store.setText(index, SubItem::NewName, name);
+    QString expanded = expandNameStructure(store, index, QString(), locale);
+    // The scope loop writes what the action returns, and compares it with `before`.
+    store.setText(index, SubItem::NewName, before);
+    return expanded;
+}
+
+// The class membership tests of the insert action, read once per call.
+class CharacterClasses final {
+public:
+    CharacterClasses()
+        : m_upper(appState().strUpperLetters)
+        , m_lower(appState().strLetters)
+        , m_digits(appState().strDigits)
+    { }
+
+    bool belongs(QStringView c, CharacterClass cls) const
+    {
+        switch (cls) {
+        case CharacterClass::UpperLetters:
+            return m_upper.contains(c);
+        case CharacterClass::LowerLetters:
+            return m_lower.contains(c);
+        case CharacterClass::Digits:
+            return m_digits.contains(c);
+        case CharacterClass::Other:
+            return c != u" " && !m_upper.contains(c) && !m_lower.contains(c) && !m_digits.contains(c);
+        }
+        return false;
+    }
+
+private:
+    QString m_upper;
+    QString m_lower;
+    QString m_digits;
+};
+
+// The name part cut into characters; a surrogate pair is one character, so that text is
+// never inserted between its halves.
+QList<QStringView> charactersOf(const QString& name)
+{
+    QList<QStringView> characters;
+    characters.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype length
+            = (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) ? 2
+                                                                                                       : 1;
+        characters.append(QStringView(name).sliced(i, length));
+        i += length - 1;
+    }
+    return characters;
+}
+
+// Text before (or after) the characters of the selected classes; with onlyOnce, only at
+// the edge of each run of one class.
+QString insertAroundClasses(
+    const QString& name, const InsertRequest& request, const CharacterClasses& classes, bool before)
+{
+    const QList<QStringView> characters = charactersOf(name);
+    const qsizetype n = characters.size();
+    QString result;
+    result.reserve(name.size() * 2);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QStringView c = characters.at(i);
+        if (!before)
+            result += c;
+        for (int k = 0; k < 4; ++k) {
+            const auto cls = static_cast<CharacterClass>(k);
+            if (!request.classes[std::size_t(k)] || !classes.belongs(c, cls))
+                continue;
+            const qsizetype neighbour = before ? i - 1 : i + 1;
+            const bool runEdge
+                = neighbour < 0 || neighbour >= n || !classes.belongs(characters.at(neighbour), cls);
+            if (runEdge || !request.onlyOnce)
+                result += request.text;
+        }
+        if (before)
+            result += c;
+    }
+    return result;
+}
+
+QString insertInName(const QString& name, const InsertRequest& request, const CharacterClasses& classes)
+{
+    switch (request.mode) {
+    case InsertMode::AtPosition: {
+        const qsizetype n = name.size();
+        qsizetype k = request.fromEnd ? qMax<qsizetype>(0, n - request.position) : request.position;
+        k = wholeCharacterCut(name, qBound(qsizetype(0), k, n));
+        return name.first(k) + request.text + name.sliced(k);
+    }
+    case InsertMode::BeforeClass:
+        return insertAroundClasses(name, request, classes, true);
+    case InsertMode::AfterClass:
+        return insertAroundClasses(name, request, classes, false);
+    case InsertMode::AtStart:
+        return request.text + name;
+    case InsertMode::AtEnd:
+        return name + request.text;
+    }
+    return name;
+}
+
+} // namespace
+
+void applyReplace(FileListStore& store, ApplyScope scope, const ReplaceRequest& request,
+    const ApplyEnvironment& environment)
+{
+    runScopeLoop(store, scope, environment, [&](int index, const QString& newName) -> std::optional<QString> {
+        QString name;
+        QString extension;
+        splitNameExt(newName, name, extension);
+        const QString replaced = replaceInName(name, request);
+        const QString written = replaced.isEmpty() ? newName : replaced + extension;
+        if (!written.contains(u'<'))
+            return written;
+        return expandedInRow(store, index, written, newName, environment.locale);
+    });
+}
+
+void applyInsert(
+    FileListStore& store, ApplyScope scope, const InsertRequest& request, const ApplyEnvironment& environment)
+{
+    const CharacterClasses classes;
+    runScopeLoop(store, scope, environment, [&](int index, const QString& newName) -> std::optional<QString> {
+        QString name;
+        QString extension;
+        splitNameExt(newName, name, extension);
+        const QString inserted = insertInName(name, request, classes) + extension;
+        const QString expanded = expandedInRow(store, index, inserted, newName, environment.locale);
+        splitNameExt(expanded, name, extension);
+        if (environment.yieldToEvents)
+            environment.yieldToEvents();
+        return detail::resolveIntCharMarkers(name, request.separator) + extension;
+    });
+}
+
+} // namespace kalvo
