@@ -175,8 +175,9 @@ std::vector<PlannedItem> OperationRun::plan() const
                 {source, {}, Error {ErrorCode::Other, source, QStringLiteral("The item has no target")}});
             continue;
         }
-        const bool intoFolder = !perItem || isPattern(source);
-        const QStringList expanded = isPattern(source) ? expandPattern(source) : QStringList {source};
+        const bool pattern = m_request.sourceNames == SourceNames::Patterns && isPattern(source);
+        const bool intoFolder = !perItem || pattern;
+        const QStringList expanded = pattern ? expandPattern(source) : QStringList {source};
         for (const QString& path : expanded) {
             if (entryName(path).isEmpty())
                 items.push_back(

@@ -25,11 +25,15 @@
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
+#include "engine/frmSelAction.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"
+#include "tools/frmCalendar.h"
+#include "tools/frmFileAttributes.h"
+#include "tools/frmOffset.h"
 
 using namespace kalvo;
 
@@ -64,6 +68,16 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        {"frmSelAction", []() -> Form& { return FormLoader::load<frmSelAction>(); }, {}, {}},
+        {"frmSelAction/copy", []() -> Form& { return FormLoader::load<frmSelAction>(); }, "frmCopyFiles", {}},
+        {"frmSelAction/move", []() -> Form& { return FormLoader::load<frmSelAction>(); }, "frmMoveFiles", {}},
+        {"frmFileAttributes", []() -> Form& { return FormLoader::load<frmFileAttributes>(); }, {},
+            // The attribute options have no caption of their own: the column heads name them.
+            {"lblDate", "lblOffset", "cmdDateSel", "cmdOffsetSel", "optReadOnly", "optHidden", "optArchive"}},
+        {"frmCalendar", []() -> Form& { return FormLoader::load<frmCalendar>(); }, {},
+            {"Caption", "lblWeekDayName", "lblCal", "lblCalDate", "lbl1", "cmdPreviousMonth",
+                "cmdNextMonth"}},
+        {"frmOffset", []() -> Form& { return FormLoader::load<frmOffset>(); }, {}, {"Caption", "lblOffset"}},
     };
     return windows;
 }
@@ -89,6 +103,13 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
             {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+        static const char* const fileMessages[] = {"MsgText22", "MsgText26", "MsgText27", "MsgText33",
+            "MsgText34", "MsgCopyBadName", "MsgCopyOntoSource", "MsgCopyOntoListed", "MsgNoCreationTime"};
+        for (const char* key : fileMessages)
+            list.emplace_back("Messages", key);
+        for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
+            list.emplace_back("frmDateTime", key);
+        list.emplace_back("frmFileAttributes", "cmbIndividualValue");
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -10,7 +10,9 @@
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmULCase.h"
+#include "engine/frmSelAction.h"
 #include "support/ScriptedPrompt.h"
+#include "tools/frmFileAttributes.h"
 
 using namespace kalvo;
 
@@ -24,6 +26,19 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+        {"frmSelAction",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmSelAction"));
+                return dialog.helpContext();
+            }},
+        {"frmCopyFiles",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmMoveFiles"));
+                return dialog.helpContext();
+            }},
+        {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
     };
     return windows;
 }
