@@ -23,7 +23,7 @@
 #include "bench_support.h"
 #include "engine/StoreFileRows.h"
 #include "engine/copy_move.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "tools/listed_file_deletion.h"
 
 using namespace kalvo;

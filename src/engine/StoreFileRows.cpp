@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "engine/exif_date.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

@@ -8,7 +8,7 @@
 #include "app/folder_path.h"
 #include "engine/new_name_check.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

@@ -7,7 +7,7 @@
 #include "RenameFixture.h"
 #include "engine/copy_move.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "support/ScriptedFileHandler.h"
 #include "support/TableRow.h"
 #include "support/TestDir.h"
