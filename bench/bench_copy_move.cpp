@@ -142,15 +142,18 @@ void compareMove(int count)
     report("move 10,000 files", kalvo, floor, "renameat2 loop");
 }
 
+// The trash lives in a home of the benchmark's own (see main), on the file system of the
+// files, so that the user's trash is never touched.
 void compareTrash(int count)
 {
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    if (!trash.startsWith(QDir::homePath() + u'/'))
+        std::abort();
     double kalvo = 1e300;
     double floor = 1e300;
     for (int run = 0; run < repeat(); ++run) {
         QDir(trash).removeRecursively();
-        const QString home = QDir::homePath();
-        QTemporaryDir root(home + QStringLiteral("/bench-trash-XXXXXX"));
+        QTemporaryDir root(QDir::homePath() + QStringLiteral("/bench-trash-XXXXXX"));
         const QStringList names = createFiles(root.filePath("src"), count, 0);
         FileListStore store;
         listFiles(store, root.filePath("src"), names);
@@ -178,6 +181,10 @@ void compareTrash(int count)
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home(QDir::currentPath() + QStringLiteral("/bench-home-XXXXXX"));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    QDir().mkpath(home.filePath("data"));
     QCoreApplication app(argc, argv);
     const int bigMiB = qEnvironmentVariableIntValue("KALVO_BENCH_BIG_MIB") > 0
         ? qEnvironmentVariableIntValue("KALVO_BENCH_BIG_MIB")

@@ -26,4 +26,7 @@ public:
     virtual void removeRows(const QStringList& keys) = 0;
 };
 
+// Whether the row (from 1) takes part under the list's apply scope.
+bool isRowInApplyScope(const FileListRows& rows, int row);
+
 } // namespace kalvo

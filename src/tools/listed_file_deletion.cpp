@@ -8,20 +8,6 @@ namespace kalvo {
 
 namespace {
 
-bool isRowInScope(const FileListRows& rows, int row)
-{
-    switch (rows.applyScope()) {
-    case 0:
-        return true;
-    case 1:
-        return rows.isRowSelected(row);
-    case 2:
-        return !rows.isRowSelected(row);
-    default:
-        return false;
-    }
-}
-
 // Whether anything stands at the path, a dangling link included.
 bool entryExists(const QString& path)
 {
@@ -42,7 +28,7 @@ ListedDeletion deleteListedFiles(FileListRows& rows, DeleteMode mode, const File
     ListedDeletion result;
     QStringList paths;
     for (int row = 1; row <= rows.rowCount(); ++row) {
-        if (isRowInScope(rows, row))
+        if (isRowInApplyScope(rows, row))
             paths.append(rows.rowKey(row));
     }
     if (paths.isEmpty())
