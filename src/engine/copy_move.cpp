@@ -30,13 +30,25 @@ bool takesPart(const FileListStore& store, const CopyMoveRequest& request, int i
     return request.job == CopyMoveJob::TakeChangesByCopy || rowTakesPart(store, request.scope, index);
 }
 
-// The same path with every link in its folder resolved, so that a folder reached through a
-// link is recognised; the path as it is when the folder does not exist.
-QString resolvedPath(const QString& folder, const QString& name)
-{
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    return addBackslash(real.isEmpty() ? QDir::cleanPath(folder) : real) + name;
-}
+// Paths with every link in their folder resolved, so that a folder reached through a link
+// is recognised; a folder that does not exist stays as it is. Each folder is resolved once.
+class ResolvedPaths final {
+public:
+    QString of(const QString& path)
+    {
+        const QFileInfo info(path);
+        auto known = m_folders.constFind(info.path());
+        if (known == m_folders.constEnd()) {
+            const QString real = QFileInfo(info.path()).canonicalFilePath();
+            known = m_folders.insert(
+                info.path(), addBackslash(real.isEmpty() ? QDir::cleanPath(info.path()) : real));
+        }
+        return *known + info.fileName();
+    }
+
+private:
+    QHash<QString, QString> m_folders;
+};
 
 std::optional<CopyMoveRefusal> findDuplicate(const FileListStore& store, const CopyMoveRequest& request)
 {
@@ -56,18 +68,19 @@ std::optional<CopyMoveRefusal> findDuplicate(const FileListStore& store, const C
 
 std::optional<CopyMoveRefusal> findTargetClash(const FileListStore& store, const CopyMovePlan& plan)
 {
+    ResolvedPaths resolved;
     QSet<QString> sources;
     for (const QString& source : plan.sources) {
         sources.insert(source);
-        sources.insert(resolvedPath(QFileInfo(source).path(), QFileInfo(source).fileName()));
+        sources.insert(resolved.of(source));
     }
     QStringList ontoSource;
     QStringList ontoListed;
     for (const QString& target : plan.targets) {
-        const QString resolved = resolvedPath(QFileInfo(target).path(), QFileInfo(target).fileName());
-        if (sources.contains(target) || sources.contains(resolved))
+        const QString real = resolved.of(target);
+        if (sources.contains(target) || sources.contains(real))
             ontoSource.append(target);
-        else if (store.contains(target) || store.contains(resolved))
+        else if (store.contains(target) || store.contains(real))
             ontoListed.append(target);
     }
     if (!ontoSource.isEmpty())
