@@ -1,5 +1,7 @@
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
 #include "FakeFileListRows.h"
 #include "support/ScriptedFileHandler.h"
@@ -107,8 +109,17 @@ private slots:
         QCOMPARE(keys(rows), left);
         QCOMPARE(dir.entries(), left);
         QCOMPARE(deletion.removedRows, 5 - int(left.size()));
-        if (mode == DeleteMode::Trash)
-            QVERIFY(QFileInfo::exists(trashFolder() + QStringLiteral("/info/a.trashinfo")));
+        if (mode == DeleteMode::Trash) {
+            QFile info(trashFolder() + QStringLiteral("/info/a.trashinfo"));
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            const QByteArray text = info.readAll();
+            QVERIFY(text.startsWith(
+                "[Trash Info]\nPath=" + QUrl::toPercentEncoding(dir.filePath("a"), "/") + '\n'));
+            QVERIFY(QRegularExpression("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")
+                        .match(QString::fromUtf8(text))
+                        .hasMatch());
+            QCOMPARE(QFile(trashFolder() + QStringLiteral("/files/a")).size(), 1);
+        }
     }
 
     void whatCannotGoIsReportedAndKeepsItsRow()
