@@ -1,6 +1,7 @@
 #include "tools/listed_file_deletion.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include "tools/FileListRows.h"
 
@@ -13,12 +14,6 @@ bool entryExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-bool isRealFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink();
 }
 
 } // namespace
@@ -41,20 +36,27 @@ ListedDeletion deleteListedFiles(FileListRows& rows, DeleteMode mode, const File
     request.sourceNames = SourceNames::Literal;
     std::vector<ItemReport> refused;
     for (const QString& path : paths) {
-        if (isRealFolder(path))
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
             refused.push_back(ItemReport {path, {}, ItemOutcome::Failed,
                 Error {ErrorCode::PathAccess, path,
                     QStringLiteral("The path is a folder now; it was not deleted")}});
-        else if (entryExists(path))
+        else if (info.exists() || info.isSymLink())
             request.sources.append(path);
     }
     if (!request.sources.isEmpty())
         result.report = run(request);
     result.report.items.insert(result.report.items.end(), refused.begin(), refused.end());
 
+    // A file reported done is gone; every other one is looked for on the disk.
+    QSet<QString> done;
+    for (const ItemReport& item : result.report.items) {
+        if (item.outcome == ItemOutcome::Done)
+            done.insert(item.source);
+    }
     QStringList gone;
     for (const QString& path : paths) {
-        if (!entryExists(path))
+        if (done.contains(path) || !entryExists(path))
             gone.append(path);
     }
     if (!gone.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,9 +107,17 @@ Result<void> removeTree(const QString& folder)
 
 Result<QString> moveEntryToTrash(const QString& path)
 {
-    const QString trash = ensureHomeTrash();
+    // A batch trashes into one trash: it is prepared, and its device read, once.
+    thread_local QString preparedTrash;
+    thread_local std::optional<dev_t> trashDevice;
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    if (trash != preparedTrash || !folderExists(trash + QStringLiteral("/info"))) {
+        preparedTrash = ensureHomeTrash();
+        trashDevice = folderDevice(trash + QStringLiteral("/files/x"));
+    }
     const EntryInfo entry = inspectEntry(path);
-    if (entry.type != EntryType::Missing && folderDevice(trash + QStringLiteral("/files/x")) == entry.device)
+    if (entry.type != EntryType::Missing && trashDevice == entry.device)
         return moveIntoHomeTrash(QFileInfo(path).absoluteFilePath(), trash);
     // Elsewhere the trash of the entry's own file system takes it, found by Qt.
     QString placeInTrash;
