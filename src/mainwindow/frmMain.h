@@ -72,6 +72,16 @@ public:
     void mnuNewNamesFromFile_Click();
     void mnuEditMan_Click();
 
+    // The commands that copy, move and delete listed files and change their attributes;
+    // the expert ones follow setExpertMode.
+    void mnuCopyFiles_Click();
+    void mnuMoveFiles_Click();
+    void mnuExperts_Click();
+    void setExpertMode();
+    void mnuFileAttributes_Click();
+    void mnuDeleteFiles1_Click();
+    void mnuDeleteFiles2_Click();
+
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
@@ -158,6 +168,10 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
+    // frmMain_files.cpp
+    void wireFileCommands();
+    void runSelAction(const QString& tag);
+    void deleteFilesInScope(bool toTrash);
     // frmMain_texts.cpp
     void setColumnTexts();
     void setIconSizeEntries();

@@ -103,8 +103,10 @@ void frmMain::runTakeChanges()
 {
     QAction* take = button(m_btnBarMain, QStringLiteral("TakeChanges"));
     setDropDownToolTip(QStringLiteral("TakeChanges"), QStringLiteral("mnuTakeChanges"));
-    // Copying under the new names belongs to the copy dialog, which is not built yet.
-    if (takeChangesMode(controlTag(take)) != TakeChangesMode::InPlace)
+    const TakeChangesMode mode = takeChangesMode(controlTag(take));
+    if (mode == TakeChangesMode::Copy)
+        runSelAction(QStringLiteral("frmSelAction"));
+    if (mode != TakeChangesMode::InPlace)
         return;
     ListCommandHooks hooks;
     hooks.renameFiles = [this](int row) { return runRenameFiles(row); };
@@ -303,6 +305,10 @@ void frmMain::wireCommands()
         setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")), QStringLiteral("TakeChanges1"));
         runTakeChanges();
     });
+    on(QStringLiteral("mnuTakeChanges2"), [this] {
+        setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")), QStringLiteral("TakeChanges2"));
+        runTakeChanges();
+    });
     on(QStringLiteral("btnBarLeftDel1File"), [this] { leftToolbarButtonClick(QStringLiteral("DelList")); });
     on(QStringLiteral("btnBarLeftProperties"),
         [this] { leftToolbarButtonClick(QStringLiteral("Properties")); });
@@ -312,6 +318,7 @@ void frmMain::wireCommands()
     wireViewCommands();
     wireToolbarCommands();
     wireWindowCommands();
+    wireFileCommands();
 }
 
 } // namespace kalvo

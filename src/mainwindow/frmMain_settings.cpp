@@ -113,6 +113,7 @@ void frmMain::restoreOptions()
     for (int i = 1; i <= 3; ++i)
         state.arrSecQuest[static_cast<std::size_t>(i)] = Settings::securityQuestion(i);
     state.boolExpertMode = Settings::expertMode();
+    setExpertMode();
     state.lngDlgBackColor = Settings::dialogBackColor();
     state.lngDlgForeColor = Settings::dialogForeColor();
     state.boolCheckExistence = Settings::checkExistence();

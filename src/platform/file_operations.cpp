@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include "platform/detail/file_removal.h"
 #include "platform/detail/file_transfer.h"
@@ -122,12 +124,16 @@ private:
     Step transferFile(
         const QString& source, const EntryInfo& from, const QString& target, Placement placement);
     Step transferFolder(const QString& source, const EntryInfo& from, const QString& target, bool merge);
+    std::optional<dev_t> targetDevice(const QString& target);
     bool pollCancel();
 
     const FileOperationRequest& m_request;
     FileOperationHandler& m_handler;
     std::optional<ReplaceAnswer> m_answerForAll;
     std::map<QString, CreateFolderAnswer> m_folderAnswers;
+    // Folders known to exist, and their devices, so that a batch into one folder asks once.
+    QSet<QString> m_readyFolders;
+    QHash<QString, std::optional<dev_t>> m_folderDevices;
     bool m_cancelled = false;
 };
 
@@ -175,8 +181,9 @@ std::vector<PlannedItem> OperationRun::plan() const
                 {source, {}, Error {ErrorCode::Other, source, QStringLiteral("The item has no target")}});
             continue;
         }
-        const bool intoFolder = !perItem || isPattern(source);
-        const QStringList expanded = isPattern(source) ? expandPattern(source) : QStringList {source};
+        const bool pattern = m_request.sourceNames == SourceNames::Patterns && isPattern(source);
+        const bool intoFolder = !perItem || pattern;
+        const QStringList expanded = pattern ? expandPattern(source) : QStringList {source};
         for (const QString& path : expanded) {
             if (entryName(path).isEmpty())
                 items.push_back(
@@ -187,6 +194,15 @@ std::vector<PlannedItem> OperationRun::plan() const
         }
     }
     return items;
+}
+
+std::optional<dev_t> OperationRun::targetDevice(const QString& target)
+{
+    const QString folder = parentFolder(target);
+    auto known = m_folderDevices.constFind(folder);
+    if (known == m_folderDevices.constEnd())
+        known = m_folderDevices.insert(folder, folderDevice(target));
+    return *known;
 }
 
 bool OperationRun::pollCancel()
@@ -229,8 +245,12 @@ Step OperationRun::deleteItem(const QString& source)
 // is created. False when the item cannot go on; `step` then says why.
 bool OperationRun::prepareTargetFolder(const QString& folder, Step& step)
 {
-    if (folderExists(folder))
+    if (m_readyFolders.contains(folder))
         return true;
+    if (folderExists(folder)) {
+        m_readyFolders.insert(folder);
+        return true;
+    }
     if (inspectEntry(folder).type != EntryType::Missing) {
         step = failed(ErrorCode::PathAccess, folder, "The target folder is not a folder");
         return false;
@@ -252,6 +272,7 @@ bool OperationRun::prepareTargetFolder(const QString& folder, Step& step)
         step = failed(created.error());
         return false;
     }
+    m_readyFolders.insert(folder);
     return true;
 }
 
@@ -328,12 +349,14 @@ Step OperationRun::transferFile(
 {
     Result<void> done;
     if (m_request.kind == FileOperationKind::Copy) {
-        done = copyEntryFile(source, target, placement);
-    } else if (folderDevice(target) == from.device) {
+        // A copy that replaces a file is on the disk before the old file is given up.
+        done = copyEntryFile(
+            source, target, placement, placement == Placement::Replace ? Flush::Yes : Flush::No);
+    } else if (targetDevice(target) == from.device) {
         done = renameEntry(source, target, placement);
     } else {
-        // Across file systems: the source goes only once its copy is complete.
-        done = copyEntryFile(source, target, placement);
+        // Across file systems: the source goes only once its copy is complete and on the disk.
+        done = copyEntryFile(source, target, placement, Flush::Yes);
         if (done)
             done = removeMovedSource(source, target);
     }
@@ -350,7 +373,7 @@ Step OperationRun::transferFolder(
     if (realTarget == realSource || realTarget.startsWith(realSource + u'/'))
         return failed(ErrorCode::PathAccess, target, "A folder cannot go into itself");
     const bool move = m_request.kind == FileOperationKind::Move;
-    if (move && !merge && folderDevice(target) == from.device) {
+    if (move && !merge && targetDevice(target) == from.device) {
         auto renamed = renameEntry(source, target, Placement::NoReplace);
         return renamed ? Step {ItemOutcome::Done, {}, target, false} : failed(renamed.error());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -27,6 +28,10 @@ enum class CollisionMode {
     RenameNew,
 };
 
+// Whether a "*" in a source name is a pattern or a character of the name, which Linux
+// allows; lists of the user's own files take every name as it stands.
+enum class SourceNames { Patterns, Literal };
+
 enum class DeleteMode { Trash, ForGood };
 enum class DeleteConfirmation { None, Ask };
 
@@ -40,6 +45,7 @@ struct FileOperationRequest final {
     CollisionMode collision = CollisionMode::Ask;
     DeleteMode deleteMode = DeleteMode::Trash;
     DeleteConfirmation confirmation = DeleteConfirmation::None;
+    SourceNames sourceNames = SourceNames::Patterns;
 };
 
 enum class ItemOutcome { Done, Skipped, Failed };
@@ -89,5 +95,9 @@ public:
 // copy never leaves a half file and never damages an existing target. Nothing opens a
 // FIFO, device or socket, and no walk follows a link to a folder.
 FileOperationReport runFileOperation(const FileOperationRequest& request, FileOperationHandler& handler);
+
+// How a command has its batch carried out: the windows run it under their progress window,
+// tests with a scripted handler.
+using FileOperationRunner = std::function<FileOperationReport(const FileOperationRequest&)>;
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kalvo {
 
@@ -21,6 +22,11 @@ public:
     virtual QString exifDate(int row) = 0;
     // Shows the file's creation and modification times in the row's time columns.
     virtual void setRowTimes(int row, const QString& created, const QString& modified) = 0;
+    // Takes the rows of these keys out of the list.
+    virtual void removeRows(const QStringList& keys) = 0;
 };
+
+// Whether the row (from 1) takes part under the list's apply scope.
+bool isRowInApplyScope(const FileListRows& rows, int row);
 
 } // namespace kalvo

@@ -126,20 +126,6 @@ Result<void> writeDosWord(const QString& path, const std::optional<quint32>& wor
     return writeUserAttribute(path, DosAttributeName, formatDosWord(*word));
 }
 
-bool isRowInApplyScope(const FileListRows& rows, int row)
-{
-    switch (rows.applyScope()) {
-    case 0:
-        return true;
-    case 1:
-        return rows.isRowSelected(row);
-    case 2:
-        return !rows.isRowSelected(row);
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 Result<quint32> getFileAttributes(const QString& path)

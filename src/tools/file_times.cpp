@@ -40,7 +40,7 @@ std::optional<DateValue> resolveChoice(const TimeSetting& setting, const QString
     FileListRows* rows, const std::optional<FileTimes>& read, QList<Error>& problems)
 {
     const DateValue choice = setting.choice;
-    if (!isCode(choice))
+    if (setting.fixedDate || !isCode(choice))
         return choice;
     std::optional<DateValue> start;
     if (choice == TimeChoice::FromExifDate) {

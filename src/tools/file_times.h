@@ -38,6 +38,9 @@ inline constexpr DateValue FromExifDate {4};
 struct TimeSetting final {
     DateValue choice = TimeChoice::Leave;
     QString offset;
+    // The choice is a fixed date even where its value equals a code (the midnights of
+    // 30 December 1899 to 3 January 1900), which a calendar can pick.
+    bool fixedDate = false;
 };
 
 struct TimeSettings final {

@@ -31,6 +31,7 @@
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
+#include "engine/frmSelAction.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
@@ -38,6 +39,9 @@
 #include "support/TestDir.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
+#include "tools/frmCalendar.h"
+#include "tools/frmFileAttributes.h"
+#include "tools/frmOffset.h"
 
 using namespace kalvo;
 
@@ -82,6 +86,16 @@ const std::vector<WindowCase>& programWindows()
         {"frmInsert", []() -> Form& { return FormLoader::load<frmInsert>(); }, {}, {}},
         {"frmTrim", []() -> Form& { return FormLoader::load<frmTrim>(); }, {}, {}},
         {"frmPos", []() -> Form& { return FormLoader::load<frmPos>(); }, {}, {"txtPos", "txtFrom", "txtTo"}},
+        {"frmSelAction", []() -> Form& { return FormLoader::load<frmSelAction>(); }, {}, {}},
+        {"frmSelAction/copy", []() -> Form& { return FormLoader::load<frmSelAction>(); }, "frmCopyFiles", {}},
+        {"frmSelAction/move", []() -> Form& { return FormLoader::load<frmSelAction>(); }, "frmMoveFiles", {}},
+        {"frmFileAttributes", []() -> Form& { return FormLoader::load<frmFileAttributes>(); }, {},
+            // The attribute options have no caption of their own: the column heads name them.
+            {"lblDate", "lblOffset", "cmdDateSel", "cmdOffsetSel", "optReadOnly", "optHidden", "optArchive"}},
+        {"frmCalendar", []() -> Form& { return FormLoader::load<frmCalendar>(); }, {},
+            {"Caption", "lblWeekDayName", "lblCal", "lblCalDate", "lbl1", "cmdPreviousMonth",
+                "cmdNextMonth"}},
+        {"frmOffset", []() -> Form& { return FormLoader::load<frmOffset>(); }, {}, {"Caption", "lblOffset"}},
     };
     return windows;
 }
@@ -111,6 +125,14 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
             {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgValuesNotKept"},
             {"FrmScript", "FrmRunCaption"}};
+            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+        static const char* const fileMessages[] = {"MsgText22", "MsgText26", "MsgText27", "MsgText33",
+            "MsgText34", "MsgCopyBadName", "MsgCopyOntoSource", "MsgCopyOntoListed", "MsgNoCreationTime"};
+        for (const char* key : fileMessages)
+            list.emplace_back("Messages", key);
+        for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
+            list.emplace_back("frmDateTime", key);
+        list.emplace_back("frmFileAttributes", "cmbIndividualValue");
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

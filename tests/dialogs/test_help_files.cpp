@@ -15,8 +15,10 @@
 #include "dialogs/frmReplace.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
+#include "engine/frmSelAction.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFindDuplications.h"
+#include "tools/frmFileAttributes.h"
 
 using namespace kalvo;
 
@@ -36,6 +38,19 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
         {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
         {"frmTrim", [] { return FormLoader::load<frmTrim>().helpContext(); }},
+        {"frmSelAction",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmSelAction"));
+                return dialog.helpContext();
+            }},
+        {"frmCopyFiles",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmMoveFiles"));
+                return dialog.helpContext();
+            }},
+        {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
     };
     return windows;
 }

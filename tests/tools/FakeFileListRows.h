@@ -45,6 +45,10 @@ public:
         rows[row - 1].created = created;
         rows[row - 1].modified = modified;
     }
+    void removeRows(const QStringList& keys) override
+    {
+        rows.removeIf([&](const Row& row) { return keys.contains(row.key); });
+    }
 };
 
 } // namespace kalvo::test

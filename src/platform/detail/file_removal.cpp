@@ -1,12 +1,17 @@
 #include "platform/detail/file_removal.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "platform/detail/file_transfer.h"
 #include "platform/file_system.h"
@@ -15,17 +20,68 @@ namespace kalvo::detail {
 
 namespace {
 
+constexpr int MaxTrashNames = 10000;
+
 // The home trash of the freedesktop.org trash standard: "files" and "info" below
-// $XDG_DATA_HOME/Trash, readable by the user alone.
-void ensureHomeTrash()
+// $XDG_DATA_HOME/Trash, readable by the user alone. Returns its folder.
+QString ensureHomeTrash()
 {
     const QString trash
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     for (const char* sub : {"", "/files", "/info"}) {
         const QByteArray path = QFile::encodeName(trash + QString::fromLatin1(sub));
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return;
+            break;
     }
+    return trash;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Moves an entry of the home trash's file system into it as the trash standard says: the
+// info file is claimed first under a free name (created exclusively), then the entry takes
+// that name in "files" without replacing anything; a failed move takes its info file back.
+Result<QString> moveIntoHomeTrash(const QString& path, const QString& trash)
+{
+    const QString name = entryName(path);
+    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toUtf8() + "\n";
+    for (int number = 1; number <= MaxTrashNames; ++number) {
+        const QString trashName = number == 1 ? name : name + u'.' + QString::number(number);
+        const QByteArray infoPath
+            = QFile::encodeName(trash + QStringLiteral("/info/") + trashName + ".trashinfo");
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return errorFromErrno(errno, path);
+        const bool written = writeAll(fd, info);
+        if (::close(fd) != 0 || !written) {
+            ::unlink(infoPath.constData());
+            return Error {
+                ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
+        }
+        const QString place = trash + QStringLiteral("/files/") + trashName;
+        auto moved = renameNoReplace(path, place);
+        if (moved)
+            return place;
+        ::unlink(infoPath.constData());
+        if (moved.error().code != ErrorCode::TargetExists)
+            return moved.error();
+    }
+    return Error {ErrorCode::PathAccess, path, QStringLiteral("No free name is left in the trash")};
 }
 
 Result<void> removeTree(const QString& folder)
@@ -51,7 +107,19 @@ Result<void> removeTree(const QString& folder)
 
 Result<QString> moveEntryToTrash(const QString& path)
 {
-    ensureHomeTrash();
+    // A batch trashes into one trash: it is prepared, and its device read, once.
+    thread_local QString preparedTrash;
+    thread_local std::optional<dev_t> trashDevice;
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    if (trash != preparedTrash || !folderExists(trash + QStringLiteral("/info"))) {
+        preparedTrash = ensureHomeTrash();
+        trashDevice = folderDevice(trash + QStringLiteral("/files/x"));
+    }
+    const EntryInfo entry = inspectEntry(path);
+    if (entry.type != EntryType::Missing && trashDevice == entry.device)
+        return moveIntoHomeTrash(QFileInfo(path).absoluteFilePath(), trash);
+    // Elsewhere the trash of the entry's own file system takes it, found by Qt.
     QString placeInTrash;
     const bool moved = QFile::moveToTrash(path, &placeInTrash);
     if (!moved || inspectEntry(path).type != EntryType::Missing

@@ -91,7 +91,7 @@ Result<int> openRegularSource(const QString& source, struct stat& info)
     return fd;
 }
 
-Result<void> copyRegularFile(const QString& source, const QString& target, Placement placement)
+Result<void> copyRegularFile(const QString& source, const QString& target, Placement placement, Flush flush)
 {
     struct stat info { };
     auto opened = openRegularSource(source, info);
@@ -111,7 +111,8 @@ Result<void> copyRegularFile(const QString& source, const QString& target, Place
         return failure(ErrorCode::Other, source, "The file changed while it was copied");
 
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+    if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0
+        || (flush == Flush::Yes && ::fsync(out) != 0))
         return errorFromErrno(errno, target);
     if (auto placed = place(temporary.fileName(), target, placement); !placed)
         return placed;
@@ -181,11 +182,11 @@ std::optional<dev_t> folderDevice(const QString& path)
     return info.st_dev;
 }
 
-Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement)
+Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement, Flush flush)
 {
     if (inspectEntry(source).type == EntryType::Link)
         return copyLink(source, target, placement);
-    return copyRegularFile(source, target, placement);
+    return copyRegularFile(source, target, placement, flush);
 }
 
 Result<void> renameEntry(const QString& source, const QString& target, Placement placement)

@@ -29,10 +29,15 @@ std::optional<dev_t> folderDevice(const QString& path);
 // answer.
 enum class Placement { NoReplace, Replace };
 
+// Whether a finished copy is forced onto the disk before it takes its name: needed where
+// something is given up for it (a replaced target, the source of a move), not where the
+// source stays.
+enum class Flush { No, Yes };
+
 // Copies a regular file or a symbolic link (as a link) to `target` through a temporary
 // name in the target's folder. Keeps the modification and access times and the
 // permission bits of a file.
-Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement);
+Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement, Flush flush);
 // Renames within one file system.
 Result<void> renameEntry(const QString& source, const QString& target, Placement placement);
 // Removes the source of a move across file systems once the copy at `target` has the

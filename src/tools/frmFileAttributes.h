@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+#include "platform/DateValue.h"
+#include "platform/ui/Form.h"
+#include "tools/file_attributes.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kalvo {
+
+class FileListRows;
+
+// Sets, clears or leaves the read-only, hidden and archive attributes and replaces any of
+// the three time stamps of every listed file in the apply scope, each by a fixed date or by
+// one of the file's own times or its EXIF date, shifted by an offset. The calendar and the
+// offset picker write their choices back into it. It keeps no settings.
+class frmFileAttributes final : public QDialog, public Form {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmFileAttributes)
+
+public:
+    frmFileAttributes();
+
+    // The rows OK applies to; they must outlive the window.
+    void setRows(FileListRows* rows) { m_rows = rows; }
+
+    // The moment the dialog was loaded, and the fixed dates of the rows 1 (creation),
+    // 2 (last write) and 3 (last access).
+    DateValue dateCal;
+    DateValue dateCreated;
+    DateValue dateModified;
+    DateValue dateLastAccess;
+
+    // The calendar's OK for row n: the fixed date and its text.
+    void setFixedDate(int row, DateValue date);
+    // The offset picker's OK for row n.
+    void setOffsetText(int row, const QString& offset);
+
+protected:
+    void formLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void buildControls();
+    QWidget* buildAttributes();
+    QWidget* buildDateRow(int n);
+    void fillDateSourceCombos();
+    void chkDate_Click(int n);
+    void chkOffset_Click(int n);
+    void cmbDate_Click(int n);
+    void cmdDateSel_Click(int n);
+    void cmdOffsetSel_Click(int n);
+    void cmdOK_Click();
+    TimeSetting timeSetting(int n);
+    DateValue& fixedDate(int n);
+
+    std::array<AttributeMode, 3> m_modes {AttributeMode::Leave, AttributeMode::Leave, AttributeMode::Leave};
+    std::array<QFrame*, 4> m_frameDate {};
+    std::array<QCheckBox*, 4> m_chkDate {};
+    std::array<QComboBox*, 4> m_cmbDate {};
+    std::array<QLabel*, 4> m_lblDate {};
+    std::array<QToolButton*, 4> m_cmdDateSel {};
+    std::array<QFrame*, 4> m_frameOffset {};
+    std::array<QCheckBox*, 4> m_chkOffset {};
+    std::array<QLabel*, 4> m_lblOffset {};
+    std::array<QToolButton*, 4> m_cmdOffsetSel {};
+    FileListRows* m_rows = nullptr;
+};
+
+// The text of a date as the dialog and the calendar show it: the system's short date and
+// time form.
+QString systemDateTimeText(DateValue date);
+
+// Opens the dialog modally over `owner` for these rows; returns when it is closed.
+void showFileAttributes(FileListRows& rows, QWidget* owner);
+
+} // namespace kalvo
