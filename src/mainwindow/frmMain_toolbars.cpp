@@ -67,8 +67,8 @@ QIcon buttonIcon(const QString& key)
 bool isUnbuiltButton(const QString& key)
 {
     static const QStringList keys {"OpenFile", "Rename01", "Rename02", "Rename06", "Rename07", "Rename08",
-        "Rename09", "Rename10", "ImgPreview", "Options", "StartRecordScript", "StopRecordScript",
-        "StartRunScript", "RunSelectedScript", "OpenFile1", "OpenFile2", "TakeChanges2"};
+        "Rename09", "Rename10", "Options", "StartRecordScript", "StopRecordScript", "StartRunScript",
+        "RunSelectedScript", "OpenFile1", "OpenFile2", "TakeChanges2"};
     return keys.contains(key);
 }
 

@@ -69,6 +69,8 @@ bool frmMain::runMainToolbarWindow(const QString& key)
         mnuRename05_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
+    else if (key == u"ImgPreview")
+        mnuImgPreview_Click();
     else
         return false;
     return true;

@@ -26,6 +26,7 @@
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPreview.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -64,6 +65,8 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        // The caption borrows the main window's menu text; "Zoom:" is the same in every language.
+        {"frmPreview", []() -> Form& { return FormLoader::load<frmPreview>(); }, {}, {"Caption", "lblZoom"}},
     };
     return windows;
 }
