@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPen>
+#include <QThread>
 
 #include "mainwindow/thumbnail_geometry.h"
 
@@ -55,6 +56,8 @@ QImage makeNoPicture(int edge, const QColor& background, const QColor& lines)
 ThumbnailLoader::ThumbnailLoader(QObject* parent)
     : QObject(parent)
 {
+    // One core stays for the window thread, which must keep painting while pictures load.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     m_announce.setSingleShot(true);
     m_announce.setInterval(AnnounceIntervalMs);
     connect(&m_announce, &QTimer::timeout, this, &ThumbnailLoader::announce);

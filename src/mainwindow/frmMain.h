@@ -236,6 +236,14 @@ private:
     QPersistentModelIndex m_dragItem;
     QPoint m_dragStart;
     bool m_blnLabelEdit = false;
+    // What the icons were last laid out for; empty once an icon was moved.
+    struct IconGrid {
+        int count = -1;
+        int cell = 0;
+        int width = 0;
+        bool operator==(const IconGrid&) const = default;
+    };
+    IconGrid m_iconGrid;
     // The text an in-place edit ended with, applied once its editor has closed.
     QPersistentModelIndex m_editedItem;
     QString m_editedText;

@@ -94,6 +94,12 @@ void frmMain::arrangeIconView()
     if (m_view != ListViewStyle::Icons || m_lngThumbSize == 0)
         return;
     const int cell = m_lngThumbSize + IconCellMargin;
+    // The grid depends on the number of icons, the cell and the width only; while none of
+    // them changed and no icon was moved, the icons stand where it puts them.
+    const IconGrid grid {m_store.rowCount(), cell, m_icons->viewport()->width()};
+    if (grid == m_iconGrid)
+        return;
+    m_iconGrid = grid;
     m_icons->setGridSize(QSize(cell, cell));
     m_icons->doItemsLayout();
     const QList<QPoint> places = arrangeListIcons(m_store.rowCount(), m_icons->viewport()->size(), 2, cell);
@@ -118,6 +124,7 @@ void frmMain::reorderIconsByPosition()
     m_store.sortRows();
     m_store.setSortKey(SubItem::Position);
     markSortColumn(SubItem::Position + 1);
+    m_iconGrid = {};
 }
 
 bool frmMain::listMouseEvent(QAbstractItemView* view, QEvent* event)
