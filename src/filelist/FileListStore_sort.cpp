@@ -68,7 +68,10 @@ bool FileListStore::sortList(int column)
         const int source = column - 1;
         for (int i = 0; i < rowCount(); ++i) {
             FileRow& row = *m_rows[static_cast<std::size_t>(i)];
-            row.setSortKeyText(source == SubItem::Size ? row.sizeTag() : getNaturalSortKey(text(i, source)));
+            // Sizes of a terabyte and more outgrow the twelve digits of the size tag; the key
+            // is wide enough for any size, so the text order stays the order of numbers.
+            row.setSortKeyText(source == SubItem::Size ? QString::number(row.size()).rightJustified(19, u'0')
+                                                       : getNaturalSortKey(text(i, source)));
         }
         noteCells(0, rowCount() - 1, SubItem::SortKey, SubItem::SortKey);
         m_sortKey = SubItem::SortKey;

@@ -1,5 +1,7 @@
 #include "filelist/list_items.h"
 
+#include <algorithm>
+
 #include "filelist/FileListStore.h"
 
 namespace kalvo {
@@ -86,6 +88,25 @@ void moveListItem(FileListStore& store, int item, int target)
     const int targetAfterRemoval = target > item ? target - 1 : target;
     const int newIndex = targetAfterRemoval < item ? targetAfterRemoval : targetAfterRemoval + 1;
     store.moveRow(item - 1, newIndex - 1);
+}
+
+QList<QPoint> arrangeListIcons(int count, QSize client, int mode, int cellWidth, int cellHeight)
+{
+    if (cellHeight == 0)
+        cellHeight = cellWidth;
+    if ((mode != 1 && mode != 2) || count <= 0 || cellWidth <= 0 || cellHeight <= 0)
+        return {};
+    const int perLine
+        = mode == 1 ? std::max(1, client.height() / cellHeight) : std::max(1, client.width() / cellWidth);
+    QList<QPoint> positions;
+    positions.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int line = i / perLine;
+        const int place = i % perLine;
+        positions.append(mode == 1 ? QPoint(line * cellWidth, place * cellHeight)
+                                   : QPoint(place * cellWidth, line * cellHeight));
+    }
+    return positions;
 }
 
 } // namespace kalvo

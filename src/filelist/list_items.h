@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include <QList>
+#include <QPoint>
+#include <QSize>
+
 #include "filelist/ListItemData.h"
 #include "platform/Result.h"
 
@@ -23,5 +27,10 @@ Result<void> insertListItem(FileListStore& store, const ListItemData& data, int 
 // Moves the row at the 1-based index `item` to the place of the row at `target`: in front
 // of it when it moves up, behind it when it moves down; nothing when both are one row.
 void moveListItem(FileListStore& store, int item, int target);
+
+// The icon grid of the icon view, in pixels: mode 1 fills column by column, mode 2 row by
+// row; a cell height of 0 takes the cell width. At least one cell fits a line whatever the
+// client size. Any other mode, or no items, gives no positions.
+QList<QPoint> arrangeListIcons(int count, QSize client, int mode, int cellWidth, int cellHeight = 0);
 
 } // namespace kalvo

@@ -21,6 +21,7 @@
 #include "app/settings_store.h"
 #include "app/translate_window.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/frmPreview.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/units.h"
@@ -84,6 +85,8 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    if (auto* preview = FormLoader::loaded<frmPreview>())
+        preview->setHooks({});
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);
@@ -225,7 +228,9 @@ void frmMain::refreshPreview()
 
     if (!result.hasRows()) {
         m_lblSelectedScript->setText(statusText(5));
+        lstFilesDetails_Click();
     } else {
+        loadThumbnails();
         lstFilesDetails_Click();
         enableCommand(m_lstApplyTo, true);
         for (const char* name :
@@ -343,6 +348,7 @@ void frmMain::formQueryUnload(bool& cancel)
 
 void frmMain::formUnload()
 {
+    FormLoader::unload<frmPreview>();
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
@@ -11,6 +12,7 @@
 #include "filelist/preview_refresh.h"
 #include "platform/ui/Form.h"
 
+class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -18,6 +20,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QMimeData;
+class QPixmap;
 class QStackedWidget;
 class QTableView;
 class QToolBar;
@@ -25,6 +28,8 @@ class QToolBar;
 namespace kalvo {
 
 class FileListModel;
+class IconListView;
+class ThumbnailLoader;
 struct RenameReport;
 
 // The program's main window and the owner of the file list: it loads the rest of the
@@ -97,6 +102,16 @@ public:
     void mnuViewDetailsIcons_Click();
     void mnuViewIcons_Click();
     void mnuViewIconSize_Click(int index);
+    void mnuGridLines_Click();
+    void mnuImgPreview_Click();
+    // Builds the thumbnails of the rows in the thumbnail views and lays the icons out.
+    void loadThumbnails();
+    ThumbnailLoader& thumbnails() { return *m_thumbnails; }
+    // The picture the thumbnail views show for a row; null in the Details view and while
+    // the row's file loads.
+    QPixmap thumbnailFor(const QModelIndex& index) const;
+    // True while a new name is edited in place in the icon view.
+    bool blnLabelEdit() const { return m_blnLabelEdit; }
 
     // The layout rules that Qt's layouts leave over: the minimum size and the list's place.
     void Form_Resize();
@@ -141,6 +156,21 @@ private:
     void setColumnWidthTwips(int column, int twips);
     void syncSelection();
     void markSortColumn(int column);
+    // frmMain_views.cpp
+    static QString rowDragFormat();
+    void arrangeIconView();
+    void setRowHeight(int pixels);
+    void reorderIconsByPosition();
+    bool listMouseEvent(QAbstractItemView* view, QEvent* event);
+    void beginRowDrag();
+    void lstFilesDetails_DragDrop(QPoint position);
+    void showCellToolTip(QAbstractItemView* view, QEvent* event);
+    void lstFilesDetails_MouseClick(const QModelIndex& index);
+    void labelEditCommitted(const QModelIndex& index, const QString& text);
+    void labelEditClosed();
+    void lstFilesDetails_AfterLabelEdit(const QString& key, const QString& text);
+    void updateRowButtons();
+    void showImagePreview();
     // frmMain_settings.cpp
     void restoreToolbars();
     void restoreListSettings();
@@ -196,7 +226,8 @@ private:
 
     QStackedWidget* m_listStack = nullptr;
     QTableView* m_details = nullptr;
-    QListView* m_icons = nullptr;
+    IconListView* m_icons = nullptr;
+    ThumbnailLoader* m_thumbnails = nullptr;
     QToolBar* m_btnBarMain = nullptr;
     QToolBar* m_btnbarScript = nullptr;
     QToolBar* m_btnBarLeft = nullptr;
@@ -214,9 +245,29 @@ private:
     QMenu* m_sortMenu = nullptr;
 
     int m_lngThumbSize = 0;
+    int m_lngThumbSizeBuilt = 0;
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
-    int m_lngLastClickedRow = -1;
+    // The row last shown in the panel, by key so that a sort or a removal cannot put
+    // another row in its place; empty once an in-place edit starts.
+    QString m_lastClickedKey;
+    // The row shown when the mouse went down: a click on it again starts an edit.
+    QString m_keyBeforePress;
+    // The row under the left button in a report view: the source of a drag.
+    QPersistentModelIndex m_dragItem;
+    QPoint m_dragStart;
+    bool m_blnLabelEdit = false;
+    // What the icons were last laid out for; empty once an icon was moved.
+    struct IconGrid {
+        int count = -1;
+        int cell = 0;
+        int width = 0;
+        bool operator==(const IconGrid&) const = default;
+    };
+    IconGrid m_iconGrid;
+    // The text an in-place edit ended with, applied once its editor has closed.
+    QPersistentModelIndex m_editedItem;
+    QString m_editedText;
     // The added-files count not yet shown in the status bar.
     int m_addedCount = 0;
     bool m_refreshing = false;

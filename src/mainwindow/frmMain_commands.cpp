@@ -16,6 +16,7 @@
 #include "app/settings_catalogue.h"
 #include "engine/frmNotRenamed.h"
 #include "engine/rename_run.h"
+#include "mainwindow/IconListView.h"
 #include "mainwindow/list_removal.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/ui/BusyScope.h"
@@ -190,10 +191,10 @@ void frmMain::showView(ListViewStyle view)
     action(QStringLiteral("mnuViewDetailsIcons"))->setChecked(view == ListViewStyle::DetailsIcons);
     action(QStringLiteral("mnuViewIcons"))->setChecked(view == ListViewStyle::Icons);
     m_listStack->setCurrentWidget(view == ListViewStyle::Icons ? static_cast<QWidget*>(m_icons) : m_details);
-    if (view == ListViewStyle::Details)
-        setColumnWidthTwips(1, 0);
-    else if (view == ListViewStyle::DetailsIcons)
-        setColumnWidthTwips(1, pixelsToTwips(std::max(16, m_lngThumbSize)));
+    // An empty list gets no thumbnails from the refresh, but its first column still follows
+    // the view.
+    if (m_store.isEmpty())
+        loadThumbnails();
     refreshPreview();
 }
 
@@ -214,31 +215,31 @@ void frmMain::mnuViewIcons_Click()
 
 void frmMain::mnuViewIconSize_Click(int index)
 {
+    if (index == -1)
+        index = 1;
     QAction* chosen = iconSizeEntry(index);
     if (!chosen)
         return;
+    if (index == m_intIconSizeIndex) {
+        chosen->setChecked(true);
+        return;
+    }
     for (int i : controls().indices(QStringLiteral("mnuViewIconSize")))
         iconSizeEntry(i)->setChecked(i == index);
-    m_intIconSizeIndex = index;
     m_lngThumbSize = controlTag(chosen).toInt();
-    if (m_lngThumbSize > 0) {
+    if (m_lngThumbSize > 0)
         m_icons->setIconSize(QSize(m_lngThumbSize, m_lngThumbSize));
-        Settings::setPreviewImageSize(m_lngThumbSize);
-    }
     refreshPreview();
+    m_intIconSizeIndex = index;
+    if (m_lngThumbSize > 0)
+        Settings::setPreviewImageSize(m_lngThumbSize);
 }
 
+// A shown column gets the fixed width of its kind, not the width it had before.
 void frmMain::mnuViewPre_Click(int index)
 {
     QAction* entry = action(QStringLiteral("mnuViewPre"), index);
-    const int column = index + 1;
-    if (entry->isChecked()) {
-        const int remembered = entry->property("shownWidth").toInt();
-        setColumnWidthTwips(column, remembered > 0 ? remembered : 1400);
-    } else {
-        entry->setProperty("shownWidth", columnWidthTwips(column));
-        setColumnWidthTwips(column, 0);
-    }
+    setColumnWidthTwips(index + 1, entry->isChecked() ? (index == 7 ? 1400 : 1800) : 0);
 }
 
 void frmMain::wireViewCommands()
@@ -254,8 +255,9 @@ void frmMain::wireViewCommands()
     on(QStringLiteral("mnuViewSortingUnsorted"), -1, [this] { mnuViewSortingUnsorted_Click(); });
     for (int k = 1; k <= 7; ++k)
         on(QStringLiteral("mnuViewPre"), k, [this, k] { mnuViewPre_Click(k); });
-    on(QStringLiteral("mnuGridLines"), -1,
-        [this] { m_details->setShowGrid(action(QStringLiteral("mnuGridLines"))->isChecked()); });
+    on(QStringLiteral("mnuGridLines"), -1, [this] { mnuGridLines_Click(); });
+    // The menu entry has flipped its check mark already.
+    on(QStringLiteral("mnuImgPreview"), -1, [this] { showImagePreview(); });
     on(QStringLiteral("mnuShowBtnBarMain"), -1,
         [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarMain"), m_btnBarMain); });
     on(QStringLiteral("mnuShowBtnBarScript"), -1,

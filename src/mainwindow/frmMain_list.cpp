@@ -1,5 +1,7 @@
 #include "mainwindow/frmMain.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,22 +11,30 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/control_helpers.h"
+#include "app/name_split.h"
 #include "app/text_helpers.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/IconListView.h"
+#include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/frmPreview.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -35,11 +45,25 @@ namespace {
 constexpr std::array<int, 8> DesignWidths {1440, 1440, 1440, 1440, 1800, 1800, 1800, 1400};
 constexpr int FirstDataColumn = 9;
 
-// Draws the changed-row colour on the item and its folder cell, and gives the icon view a
-// picture per row; both are derived from the row when shown, never stored.
+// Draws the changed-row colour on the item and its folder cell and the thumbnail of the
+// row's file in the first column; both are derived from the row when shown, never stored.
+// An in-place edit hands its text to the window instead of writing to the model.
 class FileListDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using Thumbnail = std::function<QPixmap(const QModelIndex&)>;
+    using Commit = std::function<void(const QModelIndex&, const QString&)>;
+
+    FileListDelegate(Thumbnail thumbnail, Commit commit, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_thumbnail(std::move(thumbnail))
+        , m_commit(std::move(commit))
+    { }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_commit(index, line->text());
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -49,11 +73,19 @@ protected:
             const bool marked = index.data(FileListModel::MarkedRole).toBool();
             option->palette.setColor(QPalette::Text, marked ? QColor(128, 0, 0) : QColor(0, 0, 0));
         }
-        if (option->decorationPosition == QStyleOptionViewItem::Top) {
-            option->features |= QStyleOptionViewItem::HasDecoration;
-            option->icon = qApp->style()->standardIcon(QStyle::SP_FileIcon);
+        if (index.column() == 0) {
+            const QPixmap picture = m_thumbnail(index);
+            if (!picture.isNull()) {
+                option->features |= QStyleOptionViewItem::HasDecoration;
+                option->icon = QIcon(picture);
+                option->decorationSize = picture.size();
+            }
         }
     }
+
+private:
+    Thumbnail m_thumbnail;
+    Commit m_commit;
 };
 
 } // namespace
@@ -64,7 +96,9 @@ void frmMain::buildList()
     m_details = new QTableView(m_listStack);
     addControl(m_details, QStringLiteral("lstFilesDetails"));
     m_details->setModel(m_model);
-    m_details->setItemDelegate(new FileListDelegate(m_details));
+    auto thumbnail = [this](const QModelIndex& index) { return thumbnailFor(index); };
+    auto commit = [this](const QModelIndex& index, const QString& text) { labelEditCommitted(index, text); };
+    m_details->setItemDelegate(new FileListDelegate(thumbnail, commit, m_details));
     m_details->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_details->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_details->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,22 +116,31 @@ void frmMain::buildList()
         setColumnWidthTwips(column, DesignWidths[column - 1]);
     hideDataColumns();
 
-    m_icons = new QListView(m_listStack);
+    m_icons = new IconListView(m_listStack);
     m_icons->setObjectName(QStringLiteral("lstFilesIcons"));
     m_icons->setModel(m_model);
-    m_icons->setItemDelegate(new FileListDelegate(m_icons));
+    auto* iconDelegate = new FileListDelegate(thumbnail, commit, m_icons);
+    m_icons->setItemDelegate(iconDelegate);
     m_icons->setSelectionModel(m_details->selectionModel());
     m_icons->setViewMode(QListView::IconMode);
     m_icons->setResizeMode(QListView::Adjust);
-    m_icons->setMovement(QListView::Static);
+    // Icons can be dragged anywhere; the rows then follow them (reorderIconsByPosition).
+    m_icons->setMovement(QListView::Free);
     m_icons->setUniformItemSizes(true);
+    m_icons->setWordWrap(true);
     m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // An icon stands for its whole row, as a line of the details view does.
+    m_icons->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     for (QAbstractItemView* view :
         {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
+        view->viewport()->setMouseTracking(true);
+        connect(view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { lstFilesDetails_MouseClick(index); });
         view->setContextMenuPolicy(Qt::DefaultContextMenu);
         m_listStack->addWidget(view);
     }
@@ -106,6 +149,13 @@ void frmMain::buildList()
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         syncSelection();
         lstFilesDetails_Click();
+    });
+    connect(iconDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
+
+    m_thumbnails = new ThumbnailLoader(this);
+    connect(m_thumbnails, &ThumbnailLoader::picturesArrived, this, [this] {
+        m_details->viewport()->update();
+        m_icons->viewport()->update();
     });
 }
 
@@ -198,7 +248,8 @@ int frmMain::currentRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-// The panel under the list shows the selected row; the row commands follow it.
+// The panel under the list shows the selected row, whatever called: a click, a key, a
+// refresh. A row shown for the first time goes to the image preview as well.
 void frmMain::lstFilesDetails_Click()
 {
     hideDataColumns();
@@ -207,12 +258,33 @@ void frmMain::lstFilesDetails_Click()
     const int row = m_store.isEmpty() ? -1 : selectedRow();
     if (row >= 0) {
         const FileRow& shown = m_store.row(row);
-        m_lngLastClickedRow = row;
         m_lbl2[0]->setText(shown.folder());
         m_lbl2[1]->setText(shown.currentName());
         m_lbl2[2]->setText(shown.newName());
+        if (shown.key() != m_lastClickedKey) {
+            m_lastClickedKey = shown.key();
+            if (action(QStringLiteral("mnuImgPreview"))->isChecked()) {
+                if (auto* preview = FormLoader::loaded<frmPreview>())
+                    preview->loadPreviewImage(shown.key());
+            }
+        }
+        const bool mp3 = getExtension(shown.key(), WithDot::Yes).toLower() == u".mp3";
+        enableCommand(action(QStringLiteral("mnuID3Data")), mp3);
+        enableCommand(action(QStringLiteral("mnuID3Data1")), mp3);
+        if (m_blnLabelEdit)
+            m_lastClickedKey.clear();
     }
+    updateRowButtons();
+}
+
+// The three row buttons and the row commands follow the panel's folder label.
+void frmMain::updateRowButtons()
+{
     const bool rowShown = !m_lbl2[0]->text().isEmpty();
+    if (!rowShown) {
+        m_lbl2[1]->clear();
+        m_lbl2[2]->clear();
+    }
     for (const char* key : {"EditMan", "DelList", "Properties"})
         enableCommand(button(m_btnBarLeft, QString::fromLatin1(key)), rowShown);
     for (const char* name : {"btnBarLeftEditMan", "btnBarLeftDel1File", "btnBarLeftProperties",
@@ -222,13 +294,24 @@ void frmMain::lstFilesDetails_Click()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_details || watched == m_icons) {
+        // Every key released in the list shows the selected row.
+        if (event->type() == QEvent::KeyRelease)
+            lstFilesDetails_Click();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched != m_details->viewport() && watched != m_icons->viewport())
         return QMainWindow::eventFilter(watched, event);
+    auto* view = static_cast<QAbstractItemView*>(watched->parent());
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls())
+        if (drag->mimeData()->hasFormat(rowDragFormat()) && view == m_details)
+            drag->acceptProposedAction();
+        else if (drag->source() == m_icons && view == m_icons)
+            return false;
+        else if (drag->mimeData()->hasUrls())
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -236,19 +319,36 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasFormat(rowDragFormat())) {
+            drop->acceptProposedAction();
+            if (view == m_details)
+                lstFilesDetails_DragDrop(drop->position().toPoint());
+            return true;
+        }
+        if (drop->source() == m_icons && view == m_icons) {
+            // The icon view moves its own icons; the rows follow once it has.
+            QTimer::singleShot(0, this, [this] { reorderIconsByPosition(); });
+            return false;
+        }
         drop->acceptProposedAction();
         lstFilesDetails_OLEDragDrop(drop->mimeData());
         return true;
     }
     case QEvent::ContextMenu: {
         auto* menu = static_cast<QContextMenuEvent*>(event);
-        auto* view = static_cast<QAbstractItemView*>(watched->parent());
         if (view->indexAt(menu->pos()).isValid()) {
             lstFilesDetails_Click();
             m_popup->popup(menu->globalPos());
         }
         return true;
     }
+    case QEvent::ToolTip:
+        showCellToolTip(view, event);
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return listMouseEvent(view, event);
     default:
         return false;
     }

@@ -113,6 +113,8 @@ bool frmMain::runMainToolbarWindow(const QString& key)
         mnuRename10_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
+    else if (key == u"ImgPreview")
+        mnuImgPreview_Click();
     else
         return false;
     return true;

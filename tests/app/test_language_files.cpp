@@ -33,6 +33,7 @@
 #include "engine/frmNotRenamed.h"
 #include "engine/frmSelAction.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPreview.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -96,6 +97,8 @@ const std::vector<WindowCase>& programWindows()
             {"Caption", "lblWeekDayName", "lblCal", "lblCalDate", "lbl1", "cmdPreviousMonth",
                 "cmdNextMonth"}},
         {"frmOffset", []() -> Form& { return FormLoader::load<frmOffset>(); }, {}, {"Caption", "lblOffset"}},
+        // The caption borrows the main window's menu text; "Zoom:" is the same in every language.
+        {"frmPreview", []() -> Form& { return FormLoader::load<frmPreview>(); }, {}, {"Caption", "lblZoom"}},
     };
     return windows;
 }

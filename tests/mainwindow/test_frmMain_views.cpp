@@ -1,0 +1,325 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include "MainWindowFixture.h"
+#include "filelist/FileListModel.h"
+#include "mainwindow/IconListView.h"
+#include "mainwindow/ThumbnailLoader.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestPicture.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+void addFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        MainWindowFixture::window().addFileToList(path);
+    MainWindowFixture::window().refreshPreview();
+}
+
+QModelIndex rowIndex(int row, int column = 0)
+{
+    return MainWindowFixture::window().model().index(row, column);
+}
+
+// Drops a row taken up in the list at the point; the drop reaches the widget that accepted
+// the drag's entry.
+void dropRow(QWidget* viewport, QPoint at)
+{
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-kalvo-list-row"), QByteArray("row"));
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+}
+
+QImage shownPicture(int row)
+{
+    return MainWindowFixture::window().thumbnailFor(rowIndex(row)).toImage();
+}
+
+QStringList names()
+{
+    QStringList list;
+    for (int i = 0; i < MainWindowFixture::window().store().rowCount(); ++i)
+        list.append(MainWindowFixture::window().store().row(i).currentName());
+    return list;
+}
+
+QString panelText(int index)
+{
+    return MainWindowFixture::window().controls().get<QLabel>(u"lbl2", index)->text();
+}
+
+IconListView* iconView()
+{
+    return MainWindowFixture::window().findChild<IconListView*>(QStringLiteral("lstFilesIcons"));
+}
+
+void clickIcon(int row)
+{
+    QTest::mouseClick(
+        iconView()->viewport(), Qt::LeftButton, {}, iconView()->visualRect(rowIndex(row)).center());
+}
+
+bool loaded()
+{
+    return !MainWindowFixture::window().thumbnails().isLoading();
+}
+
+} // namespace
+
+class TestFrmMainViews final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void thumbnailViewsShowPicturesOrNoPicAndKeepThemAcrossViews()
+    {
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        addFiles({writePicture(fixture.files, "wide.png", QSize(400, 200), Qt::red),
+            fixture.files.createFile("notes.txt", "words"),
+            fixture.files.createFile("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0garbage", 11))});
+        QVERIFY(window.thumbnailFor(rowIndex(0)).isNull());
+        QVERIFY(fixture.list()->isColumnHidden(0));
+        fixture.item("mnuGridLines")->trigger();
+        QVERIFY(fixture.list()->showGrid());
+
+        fixture.item("mnuViewDetailsIcons")->trigger();
+        QTRY_VERIFY(loaded());
+        QCOMPARE(fixture.list()->columnWidth(0), 32);
+        const QImage wide = shownPicture(0);
+        QCOMPARE(wide.size(), QSize(32, 32));
+        QCOMPARE(wide.pixelColor(16, 16), QColor(Qt::red));
+        QCOMPARE(wide.pixelColor(16, 2), window.palette().color(QPalette::Button));
+        // The text file and the broken picture both show "NoPic", its diagonals crossing.
+        QCOMPARE(shownPicture(1), shownPicture(2));
+        QCOMPARE(shownPicture(1).pixelColor(16, 16), window.palette().color(QPalette::WindowText));
+        QVERIFY(!fixture.list()->showGrid());
+        QVERIFY(fixture.item("mnuGridLines")->isChecked());
+
+        // Back and forth between the views reads no file again.
+        fixture.item("mnuViewDetails")->trigger();
+        QVERIFY(fixture.list()->isColumnHidden(0));
+        QVERIFY(window.thumbnailFor(rowIndex(0)).isNull());
+        fixture.item("mnuViewDetailsIcons")->trigger();
+        QVERIFY(loaded());
+        QCOMPARE(shownPicture(0), wide);
+
+        // Another size reads every file again at that size; the checked size does nothing.
+        fixture.item("mnuViewIconSize", 3)->trigger();
+        QVERIFY(!loaded());
+        QTRY_VERIFY(loaded());
+        QCOMPARE(shownPicture(0).size(), QSize(64, 64));
+        QCOMPARE(fixture.list()->columnWidth(0), 64);
+        fixture.item("mnuViewIconSize", 3)->trigger();
+        QVERIFY(loaded());
+        QVERIFY(fixture.item("mnuViewIconSize", 3)->isChecked());
+    }
+
+    void aSwapOfTwoPhotosShowsEachRowItsOwnPicture()
+    {
+        MainWindowFixture fixture;
+        mainWindowServices().renameFiles = {};
+        addFiles({writePicture(fixture.files, "a.png", QSize(40, 40), Qt::red),
+            writePicture(fixture.files, "b.png", QSize(60, 30), Qt::blue)});
+        fixture.item("mnuViewDetailsIcons")->trigger();
+        QTRY_VERIFY(loaded());
+        QCOMPARE(shownPicture(0).pixelColor(16, 16), QColor(Qt::red));
+
+        fixture.applyAction([](const QString& name) { return name == u"a.png" ? "b.png" : "a.png"; });
+        setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
+        ScriptedPrompt prompt({PromptAnswer::Yes});
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+        QCOMPARE(QImage(fixture.files.filePath("a.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QTRY_VERIFY(loaded());
+        for (int row = 0; row < 2; ++row) {
+            const QColor onDisk = QImage(fixture.window().store().row(row).key()).pixelColor(0, 0);
+            QCOMPARE(shownPicture(row).pixelColor(16, 16), onDisk);
+        }
+    }
+
+    void refreshesAndRemovalsWhileLoadingLeaveTheRightPictures()
+    {
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        QStringList paths;
+        for (int i = 0; i < 40; ++i)
+            paths.append(writePicture(fixture.files, QStringLiteral("p%1.png").arg(i, 2, 10, QChar(u'0')),
+                QSize(300 + i, 200), i % 2 ? Qt::blue : Qt::green));
+        addFiles(paths);
+        fixture.item("mnuViewIcons")->trigger();
+        QVERIFY(!loaded());
+        window.refreshPreview();
+        window.store().removeRowsIf([](const FileRow& row) { return row.currentName().endsWith(u"3.png"); });
+        window.refreshPreview();
+        fixture.item("mnuViewDetailsIcons")->trigger();
+        QTRY_VERIFY(loaded());
+        QCOMPARE(window.store().rowCount(), 36);
+        for (int row = 0; row < window.store().rowCount(); ++row) {
+            const bool odd = window.store().row(row).currentName().mid(1, 2).toInt() % 2;
+            QCOMPARE(shownPicture(row).pixelColor(16, 16), QColor(odd ? Qt::blue : Qt::green));
+        }
+    }
+
+    void aDraggedRowLandsAtTheDropTargetAndTheOrderStays()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            fixture.files.createFile(name);
+        addFiles({fixture.files.filePath("a.txt"), fixture.files.filePath("b.txt"),
+            fixture.files.filePath("c.txt"), fixture.files.filePath("d.txt")});
+        frmMain& window = fixture.window();
+        window.lstFilesDetails_ColumnClick(3);
+        window.lstFilesDetails_ColumnClick(3);
+        QCOMPARE(names(), (QStringList {"d.txt", "c.txt", "b.txt", "a.txt"}));
+        QWidget* viewport = fixture.list()->viewport();
+        auto drag = [&](int from, QPoint to) {
+            QTest::mousePress(
+                viewport, Qt::LeftButton, {}, fixture.list()->visualRect(rowIndex(from, 2)).center());
+            dropRow(viewport, to);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        };
+        // Moving down lands behind the target, moving up in front of it.
+        drag(0, fixture.list()->visualRect(rowIndex(2, 2)).center());
+        QCOMPARE(names(), (QStringList {"c.txt", "b.txt", "d.txt", "a.txt"}));
+        QVERIFY(fixture.item("mnuViewSortingUnsorted")->isChecked());
+        drag(3, fixture.list()->visualRect(rowIndex(1, 2)).center());
+        QCOMPARE(names(), (QStringList {"c.txt", "a.txt", "b.txt", "d.txt"}));
+        // Below the last row: to the end.
+        drag(0, QPoint(10, viewport->height() - 2));
+        QCOMPARE(names(), (QStringList {"a.txt", "b.txt", "d.txt", "c.txt"}));
+        window.refreshPreview();
+        QCOMPARE(names(), (QStringList {"a.txt", "b.txt", "d.txt", "c.txt"}));
+        // A drop without a row taken up moves nothing.
+        dropRow(viewport, QPoint(10, 5));
+        QCOMPARE(names(), (QStringList {"a.txt", "b.txt", "d.txt", "c.txt"}));
+    }
+
+    void movedIconsTakeTheirRowsAlongAndTheOrderSurvivesARefresh()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            fixture.files.createFile(name);
+        addFiles({fixture.files.filePath("a.txt"), fixture.files.filePath("b.txt"),
+            fixture.files.filePath("c.txt")});
+        fixture.item("mnuViewIcons")->trigger();
+        IconListView* icons = iconView();
+        QCOMPARE(icons->itemRect(rowIndex(1)).topLeft(), QPoint(132, 0));
+        icons->placeItem(rowIndex(0), QPoint(400, 300));
+        icons->placeItem(rowIndex(2), QPoint(10, 0));
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, QPoint(300, 250));
+        QTRY_COMPARE(names(), (QStringList {"c.txt", "b.txt", "a.txt"}));
+        fixture.window().refreshPreview();
+        QCOMPARE(names(), (QStringList {"c.txt", "b.txt", "a.txt"}));
+        QCOMPARE(icons->itemRect(rowIndex(2)).topLeft(), QPoint(264, 0));
+    }
+
+    void aNewNameIsEditedInPlaceInTheIconView()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("x.txt"), fixture.files.createFile("y.txt")});
+        frmMain& window = fixture.window();
+        fixture.item("mnuViewIcons")->trigger();
+        // A closed editor lingers until it is deleted; the open one is the one shown.
+        auto editor = []() -> QLineEdit* {
+            for (QLineEdit* line : iconView()->findChildren<QLineEdit*>()) {
+                if (line->isVisible())
+                    return line;
+            }
+            return nullptr;
+        };
+        clickIcon(0);
+        QVERIFY(!window.blnLabelEdit());
+        clickIcon(0);
+        QVERIFY(window.blnLabelEdit());
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("x.txt"));
+        editor()->setText(QStringLiteral("a:b?.txt"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTRY_VERIFY(!window.blnLabelEdit());
+        QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
+        QCOMPARE(window.store().row(1).newName(), QStringLiteral("y.txt"));
+        QCOMPARE(panelText(3), QStringLiteral("ab.txt"));
+
+        // Cancelled: the name stays and the next edit can start.
+        clickIcon(0);
+        QVERIFY(window.blnLabelEdit());
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        QTRY_VERIFY(!window.blnLabelEdit());
+        QVERIFY(!editor());
+        clickIcon(0);
+        clickIcon(0);
+        QVERIFY(window.blnLabelEdit());
+        // Emptied, or left with refused characters only: the name it had stays.
+        editor()->setText(QStringLiteral("??"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTRY_VERIFY(!window.blnLabelEdit());
+        QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
+        QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
+    }
+
+    void thePanelKeepsShowingTheSelectedRow()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("b.txt"), fixture.files.createFile("a.txt")});
+        frmMain& window = fixture.window();
+        QWidget* viewport = fixture.list()->viewport();
+        const QPoint onB = fixture.list()->visualRect(rowIndex(0, 2)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onB);
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        // A second click, a key and a refresh leave it showing.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onB);
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        QTest::keyClick(fixture.list(), Qt::Key_Shift);
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        fixture.applyAction([](const QString& name) { return u'_' + name; });
+        QCOMPARE(panelText(3), QStringLiteral("_b.txt"));
+        QVERIFY(fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+        // Sorting moves the row to another index; the panel goes with the row.
+        window.lstFilesDetails_ColumnClick(3);
+        QCOMPARE(window.store().row(1).currentName(), QStringLiteral("b.txt"));
+        window.refreshPreview();
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        fixture.list()->clearSelection();
+        QCOMPARE(panelText(1), QString());
+        QCOMPARE(panelText(3), QString());
+        QVERIFY(!fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+    }
+
+    void thePointerShowsTheTextOfTheCellUnderIt()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("some rather long name.txt")});
+        QWidget* viewport = fixture.list()->viewport();
+        QTest::mouseMove(viewport, fixture.list()->visualRect(rowIndex(0, 2)).center());
+        QCOMPARE(viewport->toolTip(), QStringLiteral("some rather long name.txt"));
+        QTest::mouseMove(viewport, fixture.list()->visualRect(rowIndex(0, 1)).center());
+        QCOMPARE(viewport->toolTip(), fixture.files.path());
+        QTest::mouseMove(viewport, QPoint(5, viewport->height() - 3));
+        QCOMPARE(viewport->toolTip(), QString());
+    }
+
+    void aShownColumnGetsTheFixedWidthOfItsKind()
+    {
+        MainWindowFixture fixture;
+        fixture.window();
+        fixture.list()->setColumnWidth(4, 333);
+        for (int entry : {4, 7}) {
+            fixture.item("mnuViewPre", entry)->trigger();
+            QVERIFY(fixture.list()->isColumnHidden(entry));
+            fixture.item("mnuViewPre", entry)->trigger();
+            QVERIFY(!fixture.list()->isColumnHidden(entry));
+            QCOMPARE(fixture.list()->columnWidth(entry), entry == 7 ? 1400 / 15 : 1800 / 15);
+        }
+    }
+};
+
+QTEST_MAIN(TestFrmMainViews)
+#include "test_frmMain_views.moc"
