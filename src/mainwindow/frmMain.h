@@ -64,6 +64,8 @@ public:
     void mnuHistory_Click();
     void mnuInfo_Click();
     void mnuEditMan_Click();
+    void mnuID3Data1_Click();
+    void mnuID3Data2_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
@@ -138,6 +140,7 @@ private:
     void wireToolbarCommands();
     // frmMain_windows.cpp
     void wireWindowCommands();
+    void openID3Editor(int mode);
     bool runMainToolbarWindow(const QString& key);
     void mainToolbarButtonClick(QAction* button);
     void mainToolbarDropDownClick(QAction* item);

@@ -26,6 +26,8 @@
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
 #include "mainwindow/frmMain.h"
+#include "media/frmID3Data.h"
+#include "media/frmSelNamePart.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -64,6 +66,11 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        {"frmID3Data", []() -> Form& { return FormLoader::load<frmID3Data>(); }, {},
+            {"cmdFileBack", "cmdFileNext", "cmdCopyData", "cmdSelectEntry", "lblCopyright1", "mnuID3DataItem",
+                "mnuCapitalizationMain", "mnuCapitalization"}},
+        {"frmSelNamePart", []() -> Form& { return FormLoader::load<frmSelNamePart>(); }, {},
+            {"chkRemoveBlanks"}},
     };
     return windows;
 }
@@ -88,7 +95,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+            {"Messages", "msgID3DataChanged"}, {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"},
+            {"frmID3Data", "mnuDelete"}, {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"},
+            {"frmID3Data", "InfoFrequency"}, {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"},
+            {"frmID3Data", "InfoCopyright"}, {"frmID3Data", "InfoProtected"}, {"frmMain", "lstColHead07"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

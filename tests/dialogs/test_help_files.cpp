@@ -10,6 +10,7 @@
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmULCase.h"
+#include "media/frmID3Data.h"
 #include "support/ScriptedPrompt.h"
 
 using namespace kalvo;
@@ -24,6 +25,13 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+        {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
+        {"frmID3Data template",
+            [] {
+                auto& editor = FormLoader::load<frmID3Data>();
+                editor.intMode = 2;
+                return editor.helpContext();
+            }},
     };
     return windows;
 }
