@@ -25,7 +25,7 @@
 #include "app/control_helpers.h"
 #include "app/name_split.h"
 #include "app/text_helpers.h"
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "platform/units.h"
 
 namespace kalvo {
