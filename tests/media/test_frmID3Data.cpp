@@ -13,7 +13,7 @@
 #include "app/AppState.h"
 #include "app/startup_tables.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMP3Infos.h"
 #include "media/frmID3Data.h"
 #include "media/frmSelNamePart.h"
