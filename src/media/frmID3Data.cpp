@@ -1,7 +1,6 @@
 #include "media/frmID3Data.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -198,8 +197,8 @@ void frmID3Data::applyLimits()
         for (QLineEdit* field : {tag.artist, tag.title, tag.album})
             field->setMaxLength(templateMode || i == 2 ? NoLimit : 30);
         qobject_cast<QLineEdit*>(m_tags[1].comment)->setMaxLength(templateMode ? NoLimit : 30);
-        tag.track->setMaxLength(templateMode ? 20 : (i == 1 ? 3 : TrackWithTotalLimit));
-        tag.year->setMaxLength(templateMode ? 20 : 4);
+        tag.track->setMaxLength(templateMode ? NoLimit : (i == 1 ? 3 : TrackWithTotalLimit));
+        tag.year->setMaxLength(templateMode ? NoLimit : 4);
         const int width = templateMode ? 1460 : 580;
         setWidth(width, {tag.track, tag.year});
     }
@@ -495,15 +494,13 @@ void frmID3Data::reject()
     closeWindow();
 }
 
-void frmID3Data::closeEvent(QCloseEvent* event)
+// An automatic run notices the close after the file in progress and closes then.
+void frmID3Data::formQueryUnload(bool& cancel)
 {
-    // An automatic run notices the close after the file in progress and closes then.
     if (m_running) {
         m_boolUnloaded = true;
-        event->ignore();
-        return;
+        cancel = true;
     }
-    QDialog::closeEvent(event);
 }
 
 void frmID3Data::keyPressEvent(QKeyEvent* event)

@@ -73,7 +73,7 @@ protected:
     void formActivate() override;
     void formUnload() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void formQueryUnload(bool& cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 

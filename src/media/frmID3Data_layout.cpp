@@ -1,6 +1,8 @@
 // The controls of the tag editor and their layout.
 #include "media/frmID3Data.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +33,12 @@ namespace {
 
 constexpr int WindowWidthTwips = 10608;
 constexpr int MaxFieldMenuEntries = 1000;
+
+// A narrow button, never narrower than its text needs in the active style.
+void setNarrow(QPushButton* button, int twips)
+{
+    button->setFixedWidth(std::max(twipsToPixels(twips), button->minimumSizeHint().width()));
+}
 
 QIcon picture(const char* theme, QStyle::StandardPixmap fallback)
 {
@@ -61,7 +70,7 @@ void frmID3Data::buildControls()
     for (int i = 1; i <= 2; ++i) {
         m_tags[i].copy = addControl(
             new QPushButton(i == 1 ? QStringLiteral(">") : QStringLiteral("<"), this), "cmdCopyData", i);
-        m_tags[i].copy->setFixedWidth(twipsToPixels(400));
+        setNarrow(m_tags[i].copy, 400);
         copy->addWidget(m_tags[i].copy);
     }
     copy->addStretch();
@@ -86,7 +95,7 @@ QGroupBox* frmID3Data::buildFileFrame()
     m_txtFile->setReadOnly(true);
     m_cmdFileNext = addControl(new QPushButton(QStringLiteral(">"), m_frameCurrentFile), "cmdFileNext");
     for (QPushButton* button : {m_cmdFileBack, m_cmdFileNext})
-        button->setFixedWidth(twipsToPixels(400));
+        setNarrow(button, 400);
     row->addWidget(m_cmdFileBack);
     row->addWidget(m_txtFile, 1);
     row->addWidget(m_cmdFileNext);
@@ -112,7 +121,7 @@ void frmID3Data::addSelectButton(QGridLayout* grid, int row, QWidget* field)
     const int index = number <= 6 ? 1 : 2;
     auto* button
         = addControl(new QPushButton(QStringLiteral("..."), m_tags[index].frame), "cmdSelectEntry", number);
-    button->setFixedWidth(twipsToPixels(330));
+    setNarrow(button, 330);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, [this, number] { showFieldMenu(number); });
     m_tags[index].selectButtons.push_back(button);
@@ -192,7 +201,11 @@ QGroupBox* frmID3Data::buildInfoFrame()
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(9);
     m_txtAdditionalInfo->setFont(fixed);
-    m_txtAdditionalInfo->setFixedHeight(QFontMetrics(fixed).lineSpacing() * 8 + 12);
+    // Room for the usual lines; a longer channel text scrolls.
+    const QFontMetrics metrics(fixed);
+    m_txtAdditionalInfo->setMinimumWidth(metrics.horizontalAdvance(QString(46, u'0')) + 16);
+    m_txtAdditionalInfo->setFixedHeight(
+        metrics.lineSpacing() * 8 + 12 + m_txtAdditionalInfo->horizontalScrollBar()->sizeHint().height());
     box->addWidget(m_txtAdditionalInfo);
     return m_frameAdditionalInfo;
 }

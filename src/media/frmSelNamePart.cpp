@@ -46,7 +46,6 @@ frmSelNamePart::frmSelNamePart()
 {
     setModal(true);
     buildControls();
-    setFixedSize(twipsToPixels(5460), twipsToPixels(2904));
 }
 
 void frmSelNamePart::buildControls()
@@ -65,9 +64,12 @@ void frmSelNamePart::buildControls()
     lblPartCount->setBuddy(m_cmbPartCount);
     m_chkRemoveBlanks = addControl(new QCheckBox(this), "chkRemoveBlanks");
     m_chkRemoveBlanks->setAttribute(Qt::WA_TranslucentBackground);
+    // The box has no caption of its own: the label beside it carries the text.
+    setControlTag(m_chkRemoveBlanks, QStringLiteral("chkRemoveBlanksBox"));
     m_lblRemoveBlanks = addControl(new QLabel(this), "lblRemoveBlanks");
     setControlTag(m_lblRemoveBlanks, QStringLiteral("chkRemoveBlanks"));
     m_lblRemoveBlanks->installEventFilter(this);
+    m_lblRemoveBlanks->setBuddy(m_chkRemoveBlanks);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(2);
@@ -128,6 +130,8 @@ void frmSelNamePart::formLoad()
     setStandardButtons(*this);
     paintGradient(this, GradientBlue, GradientWhite);
     fillList(m_cmbPartCount, QStringLiteral("1|2|3|4|5|6|7|8|9"), 1);
+    // The designed size, grown where the texts of the language need more.
+    setFixedSize(QSize(twipsToPixels(5460), twipsToPixels(2904)).expandedTo(sizeHint()));
 }
 
 void frmSelNamePart::formActivate()

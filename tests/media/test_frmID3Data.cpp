@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppState.h"
 #include "app/startup_tables.h"
@@ -298,6 +300,22 @@ private slots:
         }
     }
 
+    void closingTheWindowStopsAnAutomaticRunAfterTheFileInProgress()
+    {
+        EditorFixture f;
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            f.add(QString::fromLatin1(name), taggedFile());
+        frmID3Data& window = f.open(2);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Run"));
+        f.get<QRadioButton>("optPrompt", 2)->setChecked(true);
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        f.button("cmdApply")->click();
+        QVERIFY(!FormLoader::loaded<frmID3Data>());
+        QCOMPARE(EditorFixture::read(f.paths[0]).ID3_SongTitle_v1(), QStringLiteral("Run"));
+        QCOMPARE(EditorFixture::read(f.paths[1]).ID3_SongTitle_v1(), QStringLiteral("Run"));
+        QCOMPARE(EditorFixture::read(f.paths[2]).ID3_SongTitle_v1(), QStringLiteral("Old v1"));
+    }
+
     void runsATemplateFileByFileAndReturnsToIt()
     {
         EditorFixture f;
@@ -377,6 +395,53 @@ private slots:
         QVERIFY(!picker.controls().get<QCheckBox>(u"chkRemoveBlanks")->isChecked());
         picker.controls().get<QPushButton>(u"cmdCancel")->click();
         QCOMPARE(target.text(), QStringLiteral("<Keep>"));
+    }
+
+    // Every caption is shown whole in both languages, in each mode and in the picker.
+    void nothingIsCutOffInAnyLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("mode");
+        for (const char* language : {"English.lng", "Deutsch.lng"}) {
+            for (int mode : {1, 2, 3})
+                QTest::addRow("%s/%s", language,
+                    mode == 3       ? "picker"
+                        : mode == 1 ? "edit"
+                                    : "template")
+                    << QString::fromLatin1(language) << mode;
+        }
+    }
+    void nothingIsCutOffInAnyLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, mode);
+        EditorFixture f;
+        appState().strLngFile = appState().strAppPath + language;
+        f.add("Artist - Title.mp3", taggedFile());
+        QWidget* window = &f.open(mode == 3 ? 2 : mode);
+        if (mode == 3) {
+            QLineEdit target;
+            auto& picker = FormLoader::load<frmSelNamePart>();
+            picker.colFiles = f.paths;
+            picker.TargetControl = &target;
+            picker.show();
+            window = &picker;
+        }
+        QApplication::processEvents();
+        QStringList cut;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool shows = qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QGroupBox*>(control);
+            if (shows && control->isVisibleTo(window)
+                && control->width() < control->minimumSizeHint().width())
+                cut.append(control->objectName());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u' ')));
+        const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
+        if (!folder.isEmpty())
+            window->grab().save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QString(QTest::currentDataTag()).replace(u'/', u'-'), window->objectName()));
     }
 };
 
