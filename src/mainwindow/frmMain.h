@@ -76,6 +76,8 @@ public:
     void mnuFindDuplications_Click();
     void mnuNewNamesFromFile_Click();
     void mnuEditMan_Click();
+    void mnuID3Data1_Click();
+    void mnuID3Data2_Click();
 
     // The commands that copy, move and delete listed files and change their attributes;
     // the expert ones follow setExpertMode.
@@ -185,6 +187,7 @@ private:
     void wireToolbarCommands();
     // frmMain_windows.cpp
     void wireWindowCommands();
+    void openID3Editor(int mode);
     bool runMainToolbarWindow(const QString& key);
     void mainToolbarButtonClick(QAction* button);
     void mainToolbarDropDownClick(QAction* item);

@@ -14,7 +14,7 @@ namespace {
 const QStringList& unbuiltMenuItems()
 {
     static const QStringList names {"mnuOpenFile", "mnuOpenFromList", "mnuOptions", "mnuUpdate",
-        "mnuStartRecordScript", "mnuStopRecordScript", "mnuStartRunScript", "mnuRunSelectedScript", "mnuRename02", "mnuRename08", "mnuRename09", "mnuFileList", "mnuMP3List", "mnuID3Data1", "mnuID3Data2", "mnuEXIFList", "mnuSyncFolders", "mnuShowAssistant", "mnuHelpContent", "mnuID3Data"};
+        "mnuStartRecordScript", "mnuStopRecordScript", "mnuStartRunScript", "mnuRunSelectedScript", "mnuRename02", "mnuRename08", "mnuRename09", "mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuSyncFolders", "mnuShowAssistant", "mnuHelpContent"};
     return names;
 }
 

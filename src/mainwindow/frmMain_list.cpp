@@ -290,6 +290,10 @@ void frmMain::updateRowButtons()
     for (const char* name : {"btnBarLeftEditMan", "btnBarLeftDel1File", "btnBarLeftProperties",
              "mnuCopyName1", "mnuCopyName2", "mnuCopyLink"})
         enableCommand(action(QString::fromLatin1(name)), rowShown);
+    // The tag editor opens from a row only for an MP3 file.
+    const bool mp3Row = row >= 0 && getExtension(m_store.row(row).key(), WithDot::Yes).toLower() == u".mp3";
+    for (const char* name : {"mnuID3Data", "mnuID3Data1"})
+        enableCommand(action(QString::fromLatin1(name)), mp3Row);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 
 #include <QAction>
+#include <QSet>
 
 #include "app/frmInfo.h"
 #include "dialogs/ActionDialog.h"
@@ -16,7 +17,10 @@
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
+#include "engine/apply_scope.h"
 #include "engine/frmEditMan.h"
+#include "engine/name_structure_expander.h"
+#include "media/frmID3Data.h"
 #include "platform/ui/BusyScope.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
@@ -94,6 +98,42 @@ void frmMain::mnuEditMan_Click()
         m_store, selectedRow(), [this] { refreshPreview(); }, this);
 }
 
+void frmMain::mnuID3Data1_Click()
+{
+    openID3Editor(1);
+}
+
+void frmMain::mnuID3Data2_Click()
+{
+    openID3Editor(2);
+}
+
+// The tag editor works on the rows of the apply scope, each path once, and starts at the
+// selected row.
+void frmMain::openID3Editor(int mode)
+{
+    ID3EditorFiles files;
+    const auto scope = static_cast<ApplyScope>(applyScopeIndex());
+    const int selected = selectedRow();
+    QSet<QString> taken;
+    for (int i = 0; i < m_store.rowCount(); ++i) {
+        const QString& path = m_store.row(i).key();
+        if (!rowTakesPart(m_store, scope, i) || taken.contains(path))
+            continue;
+        taken.insert(path);
+        files.paths.append(path);
+        if (i == selected)
+            files.start = int(files.paths.size());
+    }
+    files.applyScopeText = applyScopeText();
+    files.templateCaption = action(QStringLiteral("mnuID3Data2"))->text();
+    files.expand = [this](const QString& path, const QString& structure) {
+        const int row = m_store.indexOf(path);
+        return row < 0 ? structure : expandNameStructure(m_store, row, structure);
+    };
+    showID3Editor(mode, std::move(files), this);
+}
+
 // The main toolbar's buttons that open a window; false for any other key.
 bool frmMain::runMainToolbarWindow(const QString& key)
 {
@@ -144,6 +184,9 @@ void frmMain::wireWindowCommands()
     on("mnuNewNamesFromFile", &frmMain::mnuNewNamesFromFile_Click);
     on("mnuEditMan", &frmMain::mnuEditMan_Click);
     on("btnBarLeftEditMan", &frmMain::mnuEditMan_Click);
+    on("mnuID3Data", &frmMain::mnuID3Data1_Click);
+    on("mnuID3Data1", &frmMain::mnuID3Data1_Click);
+    on("mnuID3Data2", &frmMain::mnuID3Data2_Click);
 }
 
 } // namespace kalvo

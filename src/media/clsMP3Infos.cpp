@@ -50,6 +50,9 @@ void clsMP3Infos::resetFileInfos()
     m_intTagVersion = 0;
     m_strGenreV2.clear();
     m_colFrames.clear();
+    m_audioStart = 0;
+    m_audioEnd = 0;
+    m_readSnapshot = {};
 }
 
 bool clsMP3Infos::getFileInfos()
@@ -60,11 +63,15 @@ bool clsMP3Infos::getFileInfos()
     if (!fileExists(m_FilePath))
         return false;
     QFile file(m_FilePath);
+    m_readSnapshot = {};
     if (!file.open(QIODevice::ReadOnly))
         return true;
+    m_readSnapshot = takeFileSnapshot(m_FilePath);
     const qint64 length = file.size();
     readID3v1(file, length);
     const qint64 audioStart = readID3v2(file);
+    m_audioStart = audioStart;
+    m_audioEnd = length - (m_boolID3v1 ? ID3v1Record::Size : 0);
     m_FileSize = std::max<qint64>(0, length - audioStart);
     decodeFrameHeader(readAt(file, audioStart, SearchBytes, length), audioStart);
     return true;

@@ -9,6 +9,7 @@
 #include "media/detail/id3v2_reader.h"
 #include "media/detail/mpeg_header.h"
 #include "platform/Result.h"
+#include "platform/file_rewrite.h"
 
 class QFile;
 
@@ -139,6 +140,14 @@ public:
     QString ID3_Elements(int myElement) const;
     void setID3_Elements(int myElement, const QString& strValue);
 
+    // Rewrites the file with a new ID3v2.3 tag (when blnWrite_v2) and ID3v1 record (when
+    // blnWrite_v1) from the values held now; a tag not asked for is removed. The audio data
+    // are copied unchanged, and frames no value here stands for (pictures, lyrics, user
+    // texts) are carried over. getFileInfos must have read the file: a file changed since,
+    // or a tag that claims more bytes than the file holds, is refused and left alone.
+    // Afterwards every value describes the new file, so a second write needs no new read.
+    Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {});
+
     // The readable values by name, for a caller that picks them at run time (the MP3
     // export); booleans read "True" or "False". An unknown name gives "".
     static const QStringList& propertyNames();
@@ -155,6 +164,9 @@ private:
     QString v1Field(ID3v1Record::Field field) const;
     QString element(int number) const;
     QString combined(const QString& v2, const QString& v1) const;
+    QString genreFrameText() const;
+    QMap<QString, QString> frameValues() const;
+    Result<void> checkWritable() const;
 
     QString m_FilePath;
     qint64 m_FileSize = 0;
@@ -170,6 +182,10 @@ private:
     std::int16_t m_intTagVersion = 0;
     QString m_strGenreV2;
     std::int32_t m_lngGenreID = 0;
+    // Where the audio data begin and end in the file as read, and the file's state then.
+    qint64 m_audioStart = 0;
+    qint64 m_audioEnd = 0;
+    FileSnapshot m_readSnapshot;
 };
 
 } // namespace kalvo

@@ -34,6 +34,8 @@
 #include "engine/frmSelAction.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPreview.h"
+#include "media/frmID3Data.h"
+#include "media/frmSelNamePart.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
@@ -99,6 +101,11 @@ const std::vector<WindowCase>& programWindows()
         {"frmOffset", []() -> Form& { return FormLoader::load<frmOffset>(); }, {}, {"Caption", "lblOffset"}},
         // The caption borrows the main window's menu text; "Zoom:" is the same in every language.
         {"frmPreview", []() -> Form& { return FormLoader::load<frmPreview>(); }, {}, {"Caption", "lblZoom"}},
+        {"frmID3Data", []() -> Form& { return FormLoader::load<frmID3Data>(); }, {},
+            {"cmdFileBack", "cmdFileNext", "cmdCopyData", "cmdSelectEntry", "lblCopyright1", "mnuID3DataItem",
+                "mnuCapitalizationMain", "mnuCapitalization"}},
+        {"frmSelNamePart", []() -> Form& { return FormLoader::load<frmSelNamePart>(); }, {},
+            {"chkRemoveBlanks"}},
     };
     return windows;
 }
@@ -136,6 +143,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
             list.emplace_back("frmDateTime", key);
         list.emplace_back("frmFileAttributes", "cmbIndividualValue");
+            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+            {"Messages", "msgID3DataChanged"}, {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"},
+            {"frmID3Data", "mnuDelete"}, {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"},
+            {"frmID3Data", "InfoFrequency"}, {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"},
+            {"frmID3Data", "InfoCopyright"}, {"frmID3Data", "InfoProtected"}, {"frmMain", "lstColHead07"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -16,6 +16,7 @@
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/frmSelAction.h"
+#include "media/frmID3Data.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmFileAttributes.h"
@@ -51,6 +52,11 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
                 return dialog.helpContext();
             }},
         {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
+        {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
+        {"frmID3Data template",
+                auto& editor = FormLoader::load<frmID3Data>();
+                editor.intMode = 2;
+                return editor.helpContext();
     };
     return windows;
 }

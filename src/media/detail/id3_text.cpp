@@ -138,6 +138,11 @@ QString cleanFrameText(const QString& text)
     return stripTrailing(std::move(t));
 }
 
+QString decodeEncodedString(quint8 encoding, QByteArrayView bytes)
+{
+    return decode(encoding, bytes);
+}
+
 QString frameText(const QString& id, QByteArrayView content)
 {
     if (content.isEmpty())

@@ -16,4 +16,7 @@ QString cleanFrameText(const QString& text);
 // Frames that hold no text (pictures, binary data) give "".
 QString frameText(const QString& id, QByteArrayView content);
 
+// One string of a frame in the given encoding byte's encoding, without its terminator.
+QString decodeEncodedString(quint8 encoding, QByteArrayView bytes);
+
 } // namespace kalvo::detail

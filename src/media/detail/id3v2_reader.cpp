@@ -86,7 +86,10 @@ std::optional<ID3v2Header> parseID3v2Header(QByteArrayView bytes)
     return ID3v2Header {*major, *flags, tagSize};
 }
 
-void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable& frames, QString& genre)
+namespace {
+
+// Walks the frames of a tag body in file order and hands each readable one to `visit`.
+template<typename Visit> void walkFrames(QByteArrayView body, const ID3v2Header& header, Visit visit)
 {
     QByteArray resynchronised;
     if (header.major < 4 && header.unsynchronised()) {
@@ -110,17 +113,35 @@ void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable&
         // A frame that claims more than the tag holds is damaged; what came before stays.
         if (!raw)
             break;
-        const QString id = QString::fromLatin1(idBytes);
+        visit(QString::fromLatin1(idBytes), *raw, format);
+    }
+}
+
+} // namespace
+
+std::vector<RawFrame> listID3v2Frames(QByteArrayView body, const ID3v2Header& header)
+{
+    std::vector<RawFrame> frames;
+    walkFrames(body, header, [&](const QString& id, QByteArrayView raw, std::uint8_t format) {
+        if (auto data = frameData(raw, format, header))
+            frames.push_back(RawFrame {id, std::move(*data)});
+    });
+    return frames;
+}
+
+void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable& frames, QString& genre)
+{
+    walkFrames(body, header, [&](const QString& id, QByteArrayView raw, std::uint8_t format) {
         if (holdsText(frames, id))
-            continue;
-        const auto data = frameData(*raw, format, header);
+            return;
+        const auto data = frameData(raw, format, header);
         if (!data)
-            continue;
+            return;
         const QString text = frameText(id, *data);
         frames.insert(id, FrameEntry {*data, text});
         if (id == u"TCON")
             genre = genreOf(text);
-    }
+    });
     // ID3v2.4 replaced the year frame by the recording time (ID3v2.4 frames section 4.2.5),
     // whose first four characters are the year.
     const auto recorded = frames.constFind(QStringLiteral("TDRC"));

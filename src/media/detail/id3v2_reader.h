@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QMap>
@@ -40,6 +41,17 @@ std::optional<ID3v2Header> parseID3v2Header(QByteArrayView bytes);
 // table; the first frame of an id with a text wins. `genre` takes the genre of the first
 // "TCON" frame read: the number in "(17)Rock", else the whole text.
 void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable& frames, QString& genre);
+
+// One frame of a tag as it stands in the file: its id and its data
+// (unsynchronisation undone, grouping and length fields dropped).
+struct RawFrame final {
+    QString id;
+    QByteArray data;
+};
+
+// Every frame of the tag body in file order, also several of one id. Compressed and
+// encrypted frames, which cannot be read, are left out.
+std::vector<RawFrame> listID3v2Frames(QByteArrayView body, const ID3v2Header& header);
 
 // Bytes with every 0xFF 0x00 turned back into 0xFF (ID3v2.3 section 5).
 QByteArray removeUnsynchronisation(QByteArrayView bytes);

@@ -1,0 +1,184 @@
+// Writing the tags of clsMP3Infos: a new ID3v2.3 tag and ID3v1 record around the audio
+// data of the file as it was read.
+#include "media/clsMP3Infos.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <QMap>
+
+#include "app/text_helpers.h"
+#include "media/detail/id3v2_writer.h"
+#include "platform/file_system.h"
+
+namespace kalvo {
+
+namespace {
+
+// The frames whose texts come from the element table, by element number.
+const QMap<QString, int>& elementOfFrame()
+{
+    static const QMap<QString, int> elements {{"COMM", 3}, {"TALB", 0}, {"TBPM", 2}, {"TCOM", 4}, {"TCOP", 5},
+        {"TENC", 6}, {"TEXT", 9}, {"TIT2", 13}, {"TOAL", 11}, {"TOPE", 12}, {"TPE1", 1}, {"TRCK", 14},
+        {"TYER", 22}, {"WOAF", 16}, {"WOAR", 17}, {"WOAS", 18}, {"WORS", 19}, {"WPAY", 20}, {"WPUB", 21},
+        {"WXXX", 15}};
+    return elements;
+}
+
+Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : ENOSPC, path);
+        bytes = bytes.sliced(n);
+        offset += n;
+    }
+    return {};
+}
+
+Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
+{
+    QByteArray bytes(count, '\0');
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : EIO, path);
+        done += n;
+    }
+    return bytes;
+}
+
+// Copies the audio data without holding them in memory; the kernel copies when it can.
+Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
+{
+    loff_t in = start;
+    loff_t out = target;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : EIO, path);
+        length -= n;
+    }
+    constexpr qint64 Block = 1 << 20;
+    while (length > 0) {
+        const auto block = readAt(from, in, std::min(length, Block), path);
+        if (!block)
+            return block.error();
+        if (const auto written = writeAt(to, *block, out, path); !written)
+            return written;
+        in += block->size();
+        out += block->size();
+        length -= block->size();
+    }
+    return {};
+}
+
+Error writeError(const QString& path, const QString& message)
+{
+    return Error {ErrorCode::PathAccess, path, message};
+}
+
+} // namespace
+
+// The genre frame's text from the genre text and number, as the genre lists hand them over.
+QString clsMP3Infos::genreFrameText() const
+{
+    const QString g = m_strGenreV2.trimmed().toLower();
+    const QString number = QStringLiteral("(%1)").arg(m_lngGenreID);
+    if (g == u"cover")
+        return QStringLiteral("(CR)") + m_strGenreV2;
+    if (g == u"remix")
+        return QStringLiteral("(RX)") + m_strGenreV2;
+    if (!g.isEmpty() && (m_lngGenreID == 12 || m_lngGenreID == 255))
+        return m_strGenreV2;
+    if (g.isEmpty() || g == u"other" || g == u"unknown")
+        return number;
+    return number + m_strGenreV2;
+}
+
+QMap<QString, QString> clsMP3Infos::frameValues() const
+{
+    QMap<QString, QString> values;
+    for (auto it = elementOfFrame().cbegin(); it != elementOfFrame().cend(); ++it)
+        values.insert(it.key(), cleanString(ID3_Elements(it.value())));
+    values.insert(QStringLiteral("TCON"), cleanString(genreFrameText()));
+    return values;
+}
+
+Result<void> clsMP3Infos::checkWritable() const
+{
+    if (m_readSnapshot.size < 0)
+        return writeError(m_FilePath, QStringLiteral("The file has not been read"));
+    // A damaged or crafted size would take audio data for the tag, or find none at all.
+    if (m_audioStart > m_audioEnd)
+        return writeError(m_FilePath, QStringLiteral("The ID3v2 tag claims more bytes than the file holds"));
+    return {};
+}
+
+Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks)
+{
+    if (const auto writable = checkWritable(); !writable)
+        return writable;
+    QByteArray record = m_recID3v1.bytes();
+    record.replace(0, 3, "TAG");
+    QByteArray tag;
+    auto write = [&](int source, int target) -> Result<void> {
+        if (takeFileSnapshot(source) != m_readSnapshot)
+            return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
+        detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
+        if (m_boolID3v2) {
+            const auto old = readAt(source, 0, m_audioStart, m_FilePath);
+            if (!old)
+                return old.error();
+            if (const auto header = detail::parseID3v2Header(*old)) {
+                contents.oldFrames = detail::listID3v2Frames(QByteArrayView(*old).sliced(10), *header);
+                contents.oldMajor = header->major;
+            }
+        }
+        if (blnWrite_v2) {
+            const auto built = detail::buildID3v2Tag(contents);
+            if (!built)
+                return writeError(m_FilePath, QStringLiteral("The ID3v2 tag is too large"));
+            tag = *built;
+            if (const auto written = writeAt(target, tag, 0, m_FilePath); !written)
+                return written;
+        }
+        const qint64 audioLength = m_audioEnd - m_audioStart;
+        if (const auto copied = copyRange(source, m_audioStart, audioLength, target, tag.size(), m_FilePath);
+            !copied)
+            return copied;
+        if (blnWrite_v1)
+            return writeAt(target, record, tag.size() + audioLength, m_FilePath);
+        return {};
+    };
+    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks); !rewritten)
+        return rewritten;
+
+    // The values now describe the new file, so that a second write starts from it.
+    const qint64 audioLength = m_audioEnd - m_audioStart;
+    if (m_header.frequency != 0)
+        m_HeaderPosition += tag.size() - m_audioStart;
+    m_audioStart = tag.size();
+    m_audioEnd = m_audioStart + audioLength;
+    m_boolID3v1 = blnWrite_v1;
+    if (blnWrite_v1)
+        m_recID3v1 = ID3v1Record(record);
+    m_boolID3v2 = blnWrite_v2;
+    m_intTagVersion = blnWrite_v2 ? 3 : 0;
+    m_lngTagSize = blnWrite_v2 ? tag.size() - 10 : 0;
+    m_FileSize = audioLength + (blnWrite_v1 ? ID3v1Record::Size : 0);
+    m_readSnapshot = takeFileSnapshot(m_FilePath);
+    return {};
+}
+
+} // namespace kalvo

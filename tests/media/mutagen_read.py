@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""Prints what mutagen reads from an MP3 file as JSON: the audio length, the ID3v2 version,
+every ID3v2 frame by its key with its texts or link, and the ID3v1 fields."""
+import json
+import sys
+
+from mutagen.id3 import ID3, ID3NoHeaderError
+from mutagen.mp3 import MP3
+
+
+def frame_value(frame):
+    if hasattr(frame, "url"):
+        return [frame.url]
+    if hasattr(frame, "text"):
+        return [str(t) for t in frame.text]
+    if hasattr(frame, "data"):
+        return [len(frame.data)]
+    return [str(frame)]
+
+
+def main(path):
+    out = {"length": MP3(path).info.length}
+    try:
+        tags = ID3(path, translate=False)
+        out["version"] = tags.version[1]
+        out["v2"] = {key: frame_value(frame) for key, frame in tags.items()}
+    except ID3NoHeaderError:
+        out["v2"] = None
+    with open(path, "rb") as f:
+        f.seek(-128, 2)
+        record = f.read(128)
+    if record[:3] == b"TAG":
+        field = lambda a, b: record[a:b].split(b"\0")[0].decode("latin-1").strip()
+        out["v1"] = {"title": field(3, 33), "artist": field(33, 63), "album": field(63, 93),
+                     "year": field(93, 97), "genre": record[127]}
+    print(json.dumps(out))
+
+
+main(sys.argv[1])

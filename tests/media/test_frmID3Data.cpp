@@ -1,0 +1,449 @@
+// The tag editor opened offscreen on real files: editing, copying between the tags,
+// saving, moving through the files, a file changed behind its back, and templates.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/AppState.h"
+#include "app/startup_tables.h"
+#include "engine/name_structure_expander.h"
+#include "filelist/FileListStore.h"
+#include "media/clsMP3Infos.h"
+#include "media/frmID3Data.h"
+#include "media/frmSelNamePart.h"
+#include "mp3_bytes.h"
+#include "platform/ini_file.h"
+#include "support/ScriptedPrompt.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+// A file with both tags: ID3v1 title "Old v1" with genre `genre`, ID3v2 title "Old v2" and
+// a composer.
+QByteArray taggedFile(int genre = 17)
+{
+    const QByteArray frames = frameV23("TIT2", QByteArray("\0Old v2", 7))
+        + frameV23("TPE1", QByteArray("\0Band", 5)) + frameV23("TCOM", QByteArray("\0Composer", 9))
+        + frameV23("TCON", QByteArray("\0(17)Rock", 9));
+    return tag(3, frames) + audio(9000) + id3v1("Old v1", "Note", genre);
+}
+
+QByteArray v1OnlyFile()
+{
+    return audio(9000) + id3v1("Only v1", "Note", 17);
+}
+
+// The shipped English texts, the genre table, and the editor over files of a folder that
+// are also the rows of a list, so that templates expand through the real expander.
+struct EditorFixture {
+    EditorFixture()
+    {
+        resetAppState();
+        clearIniCache();
+        appState().strAppPath = QStringLiteral(KALVO_RESOURCES "/");
+        appState().strLngFile = appState().strAppPath + QStringLiteral("English.lng");
+        appState().arrGenres = genreNames();
+    }
+    ~EditorFixture() { FormLoader::unloadAll(); }
+
+    QString add(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.createFile(name, bytes);
+        (void)store.appendRow(FileRow(path, dir.path(), name));
+        paths.append(path);
+        return path;
+    }
+
+    frmID3Data& open(int mode, int start = 1)
+    {
+        ID3EditorFiles files;
+        files.paths = paths;
+        files.start = start;
+        files.applyScopeText = QStringLiteral("all files");
+        files.templateCaption = QStringLiteral("ID3 tags from a t&emplate...");
+        files.expand = [this](const QString& path, const QString& structure) {
+            return expandNameStructure(store, store.indexOf(path), structure);
+        };
+        auto& window = FormLoader::load<frmID3Data>();
+        window.intMode = mode;
+        window.setFiles(files);
+        window.show();
+        return window;
+    }
+
+    template<typename T> T* get(const char* name, int index = -1)
+    {
+        return FormLoader::load<frmID3Data>().controls().get<T>(QString::fromLatin1(name), index);
+    }
+    QLineEdit* field(const char* name, int index) { return get<QLineEdit>(name, index); }
+    QPushButton* button(const char* name, int index = -1) { return get<QPushButton>(name, index); }
+
+    static clsMP3Infos read(const QString& path)
+    {
+        clsMP3Infos info;
+        info.setFilePath(path);
+        info.getFileInfos();
+        return info;
+    }
+
+    TestDir dir;
+    FileListStore store;
+    QStringList paths;
+    ScriptedPrompt prompt;
+};
+
+} // namespace
+
+class TestFrmID3Data final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnTheSelectedFileAndStepsThroughTheSet()
+    {
+        EditorFixture f;
+        f.add("a.mp3", taggedFile());
+        f.add("SONG.MP3", v1OnlyFile());
+        f.add("song.mp3.bak", taggedFile());
+        f.add("song.mp2", taggedFile());
+        frmID3Data& window = f.open(1, 2);
+        QCOMPARE(f.field("txtFile", -1)->text(), f.paths[1]);
+        QVERIFY(f.button("cmdFileBack")->isEnabled());
+        QVERIFY(f.button("cmdFileNext")->isEnabled());
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("Only v1"));
+        QVERIFY(!f.get<QCheckBox>("chkID3v2")->isChecked());
+        QVERIFY(!f.field("txtSongTitle", 2)->isEnabled());
+        QVERIFY(f.get<QPlainTextEdit>("txtAdditionalInfo")->toPlainText().contains(u"128 kBit"));
+
+        // Files that are no MP3 files show only their path.
+        for (int i = 3; i <= 4; ++i) {
+            f.button("cmdFileNext")->click();
+            QCOMPARE(window.fileIndex(), i);
+            QVERIFY(f.get<QGroupBox>("frameID3v1")->isHidden());
+            QVERIFY(f.button("cmdUpdate")->isHidden());
+        }
+        QVERIFY(!f.button("cmdFileNext")->isEnabled());
+        f.button("cmdFileBack")->click();
+        f.button("cmdFileBack")->click();
+        f.button("cmdFileBack")->click();
+        QCOMPARE(window.fileIndex(), 1);
+        QVERIFY(!f.button("cmdFileBack")->isEnabled());
+        QCOMPARE(f.field("txtComposer", 2)->text(), QStringLiteral("Composer"));
+        QVERIFY(f.prompt.requests().empty());
+    }
+
+    void anEditEnablesSaveWithinASecondAndUndoingItDisablesIt()
+    {
+        EditorFixture f;
+        f.add("a.mp3", taggedFile());
+        f.open(1);
+        QVERIFY(!f.button("cmdUpdate")->isEnabled());
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("OLD V1"));
+        QTRY_VERIFY(f.button("cmdUpdate")->isEnabled());
+        QVERIFY(f.button("cmdRefresh")->isEnabled());
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Old v1"));
+        QTRY_VERIFY(!f.button("cmdUpdate")->isEnabled());
+        // Clearing the box of a tag the file has is a change by itself.
+        f.get<QCheckBox>("chkID3v1")->click();
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+    }
+
+    void savesTheEditsAndShowsWhatTheFileHolds()
+    {
+        EditorFixture f;
+        const QString path = f.add("a.mp3", taggedFile());
+        f.open(1);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("New v1 "));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("New v2"));
+        f.field("txtTrack", 2)->setText(QStringLiteral("3/12"));
+        auto* genre = f.get<QComboBox>("cmbGenre", 2);
+        genre->setCurrentIndex(genre->findText(QStringLiteral("Jazz")));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.button("cmdUpdate")->click();
+
+        const clsMP3Infos saved = EditorFixture::read(path);
+        QCOMPARE(saved.ID3_SongTitle_v1(), QStringLiteral("New v1"));
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("New v2"));
+        QCOMPARE(saved.ID3_Track_v2(), QStringLiteral("3/12"));
+        QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(8)8"));
+        QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer"));
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("New v1"));
+        QCOMPARE(genre->currentText(), QStringLiteral("Jazz"));
+        QVERIFY(!f.button("cmdUpdate")->isEnabled());
+        QVERIFY(!f.button("cmdRefresh")->isEnabled());
+    }
+
+    void movingOnAsksAboutUnsavedEdits_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("yes saves") << PromptAnswer::Yes << "Edited";
+        QTest::newRow("no keeps the file") << PromptAnswer::No << "Old v1";
+    }
+    void movingOnAsksAboutUnsavedEdits()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QString, title);
+        EditorFixture f;
+        const QString first = f.add("a.mp3", taggedFile());
+        f.add("b.mp3", taggedFile());
+        frmID3Data& window = f.open(1);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Edited"));
+        f.prompt.answer(answer);
+        f.button("cmdFileNext")->click();
+        QCOMPARE(f.prompt.askedTexts(),
+            QStringList {QStringLiteral("The tags of this file were changed. Do you want to save them?")});
+        QCOMPARE(window.fileIndex(), 2);
+        QCOMPARE(EditorFixture::read(first).ID3_SongTitle_v1(), title);
+    }
+
+    void copiesBetweenTheTags()
+    {
+        EditorFixture f;
+        f.add("a.mp3", v1OnlyFile());
+        f.open(1);
+        f.field("txtComposer", 2)->setText(QStringLiteral("Stays"));
+        f.button("cmdCopyData", 1)->click();
+        QVERIFY(f.get<QCheckBox>("chkID3v2")->isChecked());
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Only v1"));
+        QCOMPARE(f.field("txtArtist", 2)->text(), QStringLiteral("Artist1"));
+        QCOMPARE(f.field("txtYear", 2)->text(), QStringLiteral("1999"));
+        QCOMPARE(f.get<QComboBox>("cmbGenre", 2)->currentText(), QStringLiteral("Rock"));
+        QCOMPARE(f.field("txtComposer", 2)->text(), QStringLiteral("Stays"));
+
+        f.field("txtSongTitle", 2)->setText(QString(40, u'x'));
+        f.button("cmdCopyData", 2)->click();
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QString(30, u'x'));
+    }
+
+    void refusesToSaveAFileChangedBehindItsBack()
+    {
+        EditorFixture f;
+        const QString path = f.add("a.mp3", taggedFile());
+        f.open(1);
+        const QByteArray changed = taggedFile() + "tail";
+        f.dir.createFile("a.mp3", changed);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Lost"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
+        QVERIFY(f.prompt.askedTexts().first().startsWith(QStringLiteral("The tags of ") + path));
+        QCOMPARE(f.dir.read("a.mp3"), changed);
+    }
+
+    void trackFieldsTakeDigitsOnly()
+    {
+        EditorFixture f;
+        f.add("a.mp3", taggedFile());
+        f.open(1);
+        QLineEdit* track = f.field("txtTrack", 1);
+        track->clear();
+        QTest::keyClicks(track, QStringLiteral("1a/ 2"));
+        QCOMPARE(track->text(), QStringLiteral("12"));
+        QTest::keyClick(track, Qt::Key_Backspace);
+        QCOMPARE(track->text(), QStringLiteral("1"));
+    }
+
+    void aGenreNoEntryCarriesIsAChangeAndSavesAsNoGenre()
+    {
+        EditorFixture f;
+        const QString path = f.add("a.mp3", taggedFile(200));
+        f.open(1);
+        QCOMPARE(f.get<QComboBox>("cmbGenre", 1)->currentIndex(), -1);
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        QVERIFY(f.button("cmdUpdate")->isEnabled());
+        f.button("cmdUpdate")->click();
+        QCOMPARE(EditorFixture::read(path).ID3_Genre_v1(), QStringLiteral("255"));
+    }
+
+    // Upper case from the case entry, a name part, a literal, a kept value with a suffix,
+    // a deleted genre, and no ID3v1 tag, saved into every file in one run.
+    void runsATemplateOverAllFilesAtOnce()
+    {
+        EditorFixture f;
+        const QString a = f.add("Artist A - Song one.mp3", taggedFile());
+        const QString b = f.add("Artist B - Song two.mp3", taggedFile());
+        f.open(2);
+        QVERIFY(f.get<QComboBox>("cmbGenre", 2)->findText(QStringLiteral("<Keep>")) >= 0);
+        QCOMPARE(f.field("txtArtist", 2)->text(), QStringLiteral("<Keep>"));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("<UC><Original></UC>"));
+        f.field("txtAlbum", 2)->setText(QStringLiteral("<NamePart(\"-\",2,1)>"));
+        f.field("txtArtist", 2)->setText(QStringLiteral("Literal"));
+        f.field("txtComposer", 2)->setText(QStringLiteral("<Keep> & friends"));
+        auto* genre = f.get<QComboBox>("cmbGenre", 2);
+        genre->setCurrentIndex(genre->findText(QStringLiteral("<Delete>")));
+        f.get<QCheckBox>("chkID3v1")->click();
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("<Delete>"));
+        f.get<QRadioButton>("optPrompt", 2)->setChecked(true);
+        f.button("cmdApply")->click();
+
+        QVERIFY(!FormLoader::loaded<frmID3Data>());
+        QVERIFY(f.prompt.requests().empty());
+        for (const auto& [path, album] :
+            {std::pair {a, QStringLiteral("Song one")}, {b, QStringLiteral("Song two")}}) {
+            const clsMP3Infos saved = EditorFixture::read(path);
+            QVERIFY(!saved.boolID3v1());
+            QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("OLD V2"));
+            QCOMPARE(saved.ID3_Album_v2(), album);
+            QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Literal"));
+            QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer & friends"));
+            QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(255)"));
+        }
+    }
+
+    void closingTheWindowStopsAnAutomaticRunAfterTheFileInProgress()
+    {
+        EditorFixture f;
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            f.add(QString::fromLatin1(name), taggedFile());
+        frmID3Data& window = f.open(2);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Run"));
+        f.get<QRadioButton>("optPrompt", 2)->setChecked(true);
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        f.button("cmdApply")->click();
+        QVERIFY(!FormLoader::loaded<frmID3Data>());
+        QCOMPARE(EditorFixture::read(f.paths[0]).ID3_SongTitle_v1(), QStringLiteral("Run"));
+        QCOMPARE(EditorFixture::read(f.paths[1]).ID3_SongTitle_v1(), QStringLiteral("Run"));
+        QCOMPARE(EditorFixture::read(f.paths[2]).ID3_SongTitle_v1(), QStringLiteral("Old v1"));
+    }
+
+    void runsATemplateFileByFileAndReturnsToIt()
+    {
+        EditorFixture f;
+        const QString a = f.add("a.mp3", taggedFile());
+        f.add("b.mp3", taggedFile());
+        frmID3Data& window = f.open(2);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("<Keep>!"));
+        f.button("cmdApply")->click();
+        QCOMPARE(window.intMode, 0);
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("Old v1!"));
+        QVERIFY(f.button("cmdUpdate")->isEnabled());
+        f.button("cmdUpdate")->click();
+        QCOMPARE(EditorFixture::read(a).ID3_SongTitle_v1(), QStringLiteral("Old v1!"));
+        // A second save of the same file starts from what the file now holds.
+        f.button("cmdUpdate")->click();
+        QCOMPARE(EditorFixture::read(a).ID3_SongTitle_v2(), QStringLiteral("Old v2"));
+
+        f.button("cmdFileNext")->click();
+        QVERIFY(f.prompt.requests().empty());
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("Old v1!"));
+        f.button("cmdSettings")->click();
+        QCOMPARE(window.intMode, 2);
+        QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("<Original>!"));
+        QCOMPARE(f.field("txtArtist", 2)->text(), QStringLiteral("<Keep>"));
+    }
+
+    void thePickerPreviewsPresetsAndWritesANamePart()
+    {
+        EditorFixture f;
+        f.add("Artist - Title.mp3", taggedFile());
+        f.add("Other - Song - Live.mp3", taggedFile());
+        QLineEdit target;
+        target.setText(QStringLiteral("<NamePart(\", \",2,0)>"));
+        auto& picker = FormLoader::load<frmSelNamePart>();
+        picker.colFiles = f.paths;
+        picker.TargetControl = &target;
+        picker.show();
+        auto* separator = picker.controls().get<QLineEdit>(u"txtSeparator");
+        auto* result = picker.controls().get<QLineEdit>(u"txtResult");
+        QCOMPARE(separator->text(), QStringLiteral(", "));
+        QCOMPARE(picker.controls().get<QComboBox>(u"cmbPartCount")->currentText(), QStringLiteral("2"));
+        QCOMPARE(result->text(), QString());
+
+        separator->setText(QStringLiteral("-"));
+        QCOMPARE(result->text(), QStringLiteral(" Title"));
+        picker.controls().get<QCheckBox>(u"chkRemoveBlanks")->click();
+        QCOMPARE(result->text(), QStringLiteral("Title"));
+        picker.controls().get<QScrollBar>(u"VScroll1")->setValue(2);
+        QCOMPARE(picker.controls().get<QLineEdit>(u"txtFileName")->text(),
+            QStringLiteral("Other - Song - Live.mp3"));
+        QCOMPARE(result->text(), QStringLiteral("Song"));
+
+        separator->clear();
+        QTest::keyClicks(separator, QStringLiteral("a/b\"|:?*<>c"));
+        QCOMPARE(separator->text(), QStringLiteral("abc"));
+        QTest::keyClicks(separator, QStringLiteral("defghijkl"));
+        QCOMPARE(separator->text().size(), 10);
+        separator->clear();
+        QVERIFY(!picker.controls().get<QPushButton>(u"cmdOK")->isEnabled());
+        separator->setText(QStringLiteral(" - "));
+        picker.controls().get<QPushButton>(u"cmdOK")->click();
+        QCOMPARE(target.text(), QStringLiteral("<NamePart(\" - \",2,1)>"));
+    }
+
+    void thePickerStartsWithItsDefaultsForOtherValues()
+    {
+        EditorFixture f;
+        f.add("a.mp3", taggedFile());
+        QLineEdit target;
+        target.setText(QStringLiteral("<Keep>"));
+        auto& picker = FormLoader::load<frmSelNamePart>();
+        picker.colFiles = f.paths;
+        picker.TargetControl = &target;
+        picker.show();
+        QCOMPARE(picker.controls().get<QLineEdit>(u"txtSeparator")->text(), QStringLiteral("-"));
+        QCOMPARE(picker.controls().get<QComboBox>(u"cmbPartCount")->currentText(), QStringLiteral("1"));
+        QVERIFY(!picker.controls().get<QCheckBox>(u"chkRemoveBlanks")->isChecked());
+        picker.controls().get<QPushButton>(u"cmdCancel")->click();
+        QCOMPARE(target.text(), QStringLiteral("<Keep>"));
+    }
+
+    // Every caption is shown whole in both languages, in each mode and in the picker.
+    void nothingIsCutOffInAnyLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("mode");
+        for (const char* language : {"English.lng", "Deutsch.lng"}) {
+            for (int mode : {1, 2, 3})
+                QTest::addRow("%s/%s", language,
+                    mode == 3       ? "picker"
+                        : mode == 1 ? "edit"
+                                    : "template")
+                    << QString::fromLatin1(language) << mode;
+        }
+    }
+    void nothingIsCutOffInAnyLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, mode);
+        EditorFixture f;
+        appState().strLngFile = appState().strAppPath + language;
+        f.add("Artist - Title.mp3", taggedFile());
+        QWidget* window = &f.open(mode == 3 ? 2 : mode);
+        if (mode == 3) {
+            QLineEdit target;
+            auto& picker = FormLoader::load<frmSelNamePart>();
+            picker.colFiles = f.paths;
+            picker.TargetControl = &target;
+            picker.show();
+            window = &picker;
+        }
+        QApplication::processEvents();
+        QStringList cut;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool shows = qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QGroupBox*>(control);
+            if (shows && control->isVisibleTo(window)
+                && control->width() < control->minimumSizeHint().width())
+                cut.append(control->objectName());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u' ')));
+        const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
+        if (!folder.isEmpty())
+            window->grab().save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QString(QTest::currentDataTag()).replace(u'/', u'-'), window->objectName()));
+    }
+};
+
+QTEST_MAIN(TestFrmID3Data)
+#include "test_frmID3Data.moc"

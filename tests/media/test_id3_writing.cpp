@@ -1,0 +1,430 @@
+// Writing tags: the audio data survive byte for byte, the file is replaced atomically or
+// not at all, and an independent reader (mutagen) reads back what was written.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "media/clsMP3Infos.h"
+#include "media/detail/id3v2_reader.h"
+#include "mp3_bytes.h"
+#include "support/FileSizeLimit.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+// Audio that no tag layout could be mistaken for: a frame header, then varied bytes.
+QByteArray music(qsizetype size)
+{
+    QByteArray a = audio(size);
+    for (qsizetype i = 4; i < size; ++i)
+        a[i] = char((i * 7919) >> 3);
+    return a;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The audio data of a file: after its ID3v2 tag (and footer), before its ID3v1 record.
+QByteArray audioOf(const QByteArray& file)
+{
+    qint64 start = 0;
+    if (const auto header = detail::parseID3v2Header(file))
+        start = header->totalLength();
+    const qint64 end
+        = file.size() - (file.size() >= 128 && file.sliced(file.size() - 128).startsWith("TAG") ? 128 : 0);
+    return file.sliced(start, end - start);
+}
+
+QByteArray sha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QJsonObject mutagenRead(const QString& path)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QString firstText(const QJsonObject& read, const QString& key)
+{
+    return read.value("v2").toObject().value(key).toArray().first().toString();
+}
+
+// The folder holds exactly these names: no temporary file or ".old" copy was left.
+void expectOnly(const TestDir& dir, const QStringList& names)
+{
+    QCOMPARE(dir.entries(), names);
+}
+
+} // namespace
+
+class TestID3Writing final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copiesTheAudioExactly_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray a = music(20000);
+        const QByteArray title = frameV23("TIT2", QByteArray("\0Old", 4));
+        const QByteArray record = id3v1("Old", "Note", 17);
+        QTest::newRow("no tag") << a;
+        QTest::newRow("v1 only") << a + record;
+        QTest::newRow("v2.3") << tag(3, title) + a;
+        QTest::newRow("v2.3 with padding and v1") << tag(3, title + QByteArray(3000, '\0')) + a + record;
+        QTest::newRow("v2.3 extended header")
+            << tag(3, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10) + title, 0x40) + a;
+        QTest::newRow("v2.4") << tag(4, frameV24("TIT2", QByteArray("\x03Old", 4))) + a;
+        const QByteArray body = frameV24("TIT2", QByteArray("\x03Old", 4));
+        QTest::newRow("v2.4 with footer")
+            << tag(4, body, 0x10) + QByteArray("3DI\x04\0\x10", 6) + syncsafe(body.size()) + a;
+        QTest::newRow("shorter than 8 KiB") << tag(3, title) + music(3000) + record;
+        QTest::newRow("tag only") << tag(3, title);
+    }
+    void copiesTheAudioExactly()
+    {
+        QFETCH(QByteArray, file);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        info.setID3_SongTitle(QStringLiteral("New title"));
+        QVERIFY(info.updateFileInfos(true, true));
+        const QByteArray written = dir.read("t.mp3");
+        QCOMPARE(sha(audioOf(written)), sha(audioOf(file)));
+        QVERIFY(written.startsWith("ID3\x03"));
+        QVERIFY(written.sliced(written.size() - 128).startsWith("TAG"));
+
+        clsMP3Infos again;
+        QVERIFY(readInto(again, dir, written, "check.mp3"));
+        QCOMPARE(again.ID3_SongTitle_v2(), QStringLiteral("New title"));
+        QCOMPARE(again.ID3_SongTitle_v1(), QStringLiteral("New title"));
+        expectOnly(dir, {"check.mp3", "t.mp3"});
+    }
+
+    void dropsATagThatIsNotWritten()
+    {
+        TestDir dir;
+        const QByteArray a = music(9000);
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + a + id3v1("Old", "", 1);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        QVERIFY(info.updateFileInfos(false, false));
+        QCOMPARE(dir.read("t.mp3"), a);
+        QVERIFY(!info.boolID3v1());
+    }
+
+    void writesASecondTimeWithoutReadingAgain()
+    {
+        TestDir dir;
+        const QByteArray a = music(12000);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + a));
+        // Removing the tag, then adding one: the audio must neither lose its first bytes nor
+        // gain the first new tag.
+        QVERIFY(info.updateFileInfos(false, false));
+        QCOMPARE(dir.read("t.mp3"), a);
+        info.setID3_SongTitle_v2(QStringLiteral("Second"));
+        QVERIFY(info.updateFileInfos(false, true));
+        QVERIFY(info.updateFileInfos(true, true));
+        const QByteArray written = dir.read("t.mp3");
+        QCOMPARE(audioOf(written), a);
+        QCOMPARE(written.count("ID3\x03"), 1);
+    }
+
+    void padsTheTag_data()
+    {
+        QTest::addColumn<QByteArray>("oldTag");
+        QTest::addColumn<int>("frameBytes");
+        QTest::addColumn<int>("expectedSize");
+        QTest::newRow("no old tag: 4096") << QByteArray() << 10 << 4096;
+        QTest::newRow("old tag of 10000 keeps its size")
+            << tag(3, frameV23("TIT2", QByteArray("\0x", 2)) + QByteArray(10000 - 12, '\0')) << 700 << 10000;
+        QTest::newRow("frames larger than the old tag: no padding")
+            << tag(3, frameV23("TIT2", QByteArray("\0x", 2)) + QByteArray(10000 - 12, '\0')) << 12000 << -1;
+    }
+    void padsTheTag()
+    {
+        QFETCH(QByteArray, oldTag);
+        QFETCH(int, frameBytes);
+        QFETCH(int, expectedSize);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, oldTag + music(9000)));
+        info.setID3_Lyricist(QString(frameBytes, u'x'));
+        QVERIFY(info.updateFileInfos(false, true));
+        const auto header = detail::parseID3v2Header(dir.read("t.mp3"));
+        QVERIFY(header);
+        if (expectedSize > 0)
+            QCOMPARE(header->size, expectedSize);
+        else
+            QVERIFY(header->size > 12000 && header->size < 13000);
+    }
+
+    void refusesATagSizeBeyondTheFile()
+    {
+        TestDir dir;
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)), 0, 50000) + music(9000);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        info.setID3_SongTitle(QStringLiteral("x"));
+        const auto result = info.updateFileInfos(true, true);
+        QVERIFY(!result);
+        QVERIFY(result.error().message.contains("claims"));
+        QCOMPARE(dir.read("t.mp3"), file);
+        expectOnly(dir, {"t.mp3"});
+    }
+
+    void leavesTheOriginalWhenWritingFails_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("disk full") << "disk full";
+        QTest::newRow("changed while written") << "changed while written";
+        QTest::newRow("changed since read") << "changed since read";
+        QTest::newRow("read-only folder") << "read-only folder";
+    }
+    void leavesTheOriginalWhenWritingFails()
+    {
+        QFETCH(QString, failure);
+        if (failure == u"read-only folder" && ::geteuid() == 0)
+            QSKIP("root writes into a read-only folder");
+        TestDir dir;
+        QByteArray file
+            = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + music(40000) + id3v1("Old", "", 1);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        const QString path = dir.filePath("t.mp3");
+        info.setID3_SongTitle(QStringLiteral("New"));
+        RewriteHooks hooks;
+        std::optional<FileSizeLimit> limit;
+        if (failure == u"disk full") {
+            limit.emplace(20000);
+            QVERIFY(limit->isActive());
+        } else if (failure == u"changed while written") {
+            hooks.beforeSwap = [&] {
+                file.append("more");
+                dir.createFile("t.mp3", file);
+            };
+        } else if (failure == u"changed since read") {
+            file[20] = 'X';
+            dir.createFile("t.mp3", file);
+        } else {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        const auto result = info.updateFileInfos(true, true, hooks);
+        limit.reset();
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!result);
+        QVERIFY(!result.error().message.isEmpty());
+        QCOMPARE(sha(dir.read("t.mp3")), sha(file));
+        expectOnly(dir, {"t.mp3"});
+    }
+
+    void keepsPermissionsAttributesAndTimes()
+    {
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, music(9000)));
+        const QByteArray path = QFile::encodeName(dir.filePath("t.mp3"));
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+        const bool hasAttributes = ::setxattr(path.constData(), "user.kalvo", "kept", 4, 0) == 0;
+        const timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        QVERIFY(info.getFileInfos());
+        // Reading may stamp the access time; the write keeps the one the file has then.
+        const timespec accessOnly[2] = {times[0], {0, UTIME_OMIT}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), accessOnly, 0), 0);
+        QVERIFY(info.updateFileInfos(true, true));
+        struct stat after { };
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, 0640u);
+        QCOMPARE(after.st_atim.tv_sec, times[0].tv_sec);
+        QCOMPARE(after.st_atim.tv_nsec, times[0].tv_nsec);
+        QCOMPARE(after.st_mtim.tv_sec, times[1].tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, times[1].tv_nsec);
+        if (hasAttributes) {
+            char value[8] = {};
+            QCOMPARE(::getxattr(path.constData(), "user.kalvo", value, sizeof value), 4);
+            QCOMPARE(QByteArray(value), QByteArray("kept"));
+        }
+    }
+
+    void writesThroughALink()
+    {
+        TestDir dir;
+        const QString target = dir.createFile("music/song.mp3", music(9000));
+        const QString link = dir.filePath("link.mp3");
+        QVERIFY(QFile::link(target, link));
+        clsMP3Infos info;
+        info.setFilePath(link);
+        QVERIFY(info.getFileInfos());
+        info.setID3_Artist(QStringLiteral("Through"));
+        QVERIFY(info.updateFileInfos(true, true));
+        QVERIFY(QFileInfo(link).isSymLink());
+        clsMP3Infos check;
+        check.setFilePath(target);
+        QVERIFY(check.getFileInfos());
+        QCOMPARE(check.ID3_Artist_v2(), QStringLiteral("Through"));
+        QCOMPARE(QDir(dir.filePath("music")).entryList(QDir::Files | QDir::Hidden), QStringList {"song.mp3"});
+    }
+
+    void keepsWhatItDoesNotEdit()
+    {
+        TestDir dir;
+        const QByteArray picture = QByteArray("\0image/png\0\x03\0", 13) + QByteArray(40000, '\x89');
+        const QByteArray body = frameV23("TIT2", QByteArray("\0Old", 4)) + frameV23("APIC", picture)
+            + frameV23("TXXX", QByteArray("\0MOOD\0calm", 10))
+            + frameV23("TXXX", QByteArray("\0TEMPO\0slow", 11))
+            + frameV23("USLT", QByteArray("\0eng\0la la", 10)) + frameV23("TPE2", QByteArray("\0Band", 5))
+            + frameV23("COMM", QByteArray("\0eng\0Note", 9)) + frameV23("PRIV", QByteArray("me\0secret", 9));
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, tag(3, body) + music(9000)));
+        info.setID3_SongTitle_v2(QStringLiteral("New"));
+        QVERIFY(info.updateFileInfos(false, true));
+
+        QByteArray written = dir.read("t.mp3");
+        const auto header = detail::parseID3v2Header(written);
+        QVERIFY(header);
+        const auto frames = detail::listID3v2Frames(QByteArrayView(written).sliced(10), *header);
+        QMultiMap<QString, QByteArray> byId;
+        for (const auto& frame : frames)
+            byId.insert(frame.id, frame.data);
+        QCOMPARE(byId.value("APIC"), picture);
+        QCOMPARE(byId.values("TXXX").size(), 2);
+        QCOMPARE(byId.value("USLT"), QByteArray("\0eng\0la la", 10));
+        QCOMPARE(byId.value("TPE2"), QByteArray("\0Band", 5));
+        QCOMPARE(byId.value("COMM"), QByteArray("\0eng\0Note", 9));
+        QCOMPARE(byId.value("PRIV"), QByteArray("me\0secret", 9));
+        QCOMPARE(byId.value("TIT2"), QByteArray("\0New", 4));
+        // Frames the source-less write list names are not written blank.
+        QVERIFY(!byId.contains("TKEY"));
+    }
+
+    void writesLinksInTheStandardLayout()
+    {
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, music(9000)));
+        info.setID3_URLArtist(QStringLiteral("http://artist.example"));
+        info.setID3_URL(QStringLiteral("http://home.example"));
+        QVERIFY(info.updateFileInfos(false, true));
+        const QByteArray written = dir.read("t.mp3");
+        const auto frames
+            = detail::listID3v2Frames(QByteArrayView(written).sliced(10), *detail::parseID3v2Header(written));
+        QMap<QString, QByteArray> byId;
+        for (const auto& frame : frames)
+            byId.insert(frame.id, frame.data);
+        QCOMPARE(byId.value("WOAR"), QByteArray("http://artist.example"));
+        QCOMPARE(byId.value("WXXX"), QByteArray("\0\0http://home.example", 21));
+        QVERIFY(!byId.contains("WOAF"));
+        QCOMPARE(byId.value("COMM"), QByteArray("\0eng\0", 5));
+        QCOMPARE(byId.value("TALB"), QByteArray(1, '\0'));
+    }
+
+    // mutagen reads every written value back, non-Latin texts among them, and finds the
+    // same audio length as in the original.
+    void anIndependentReaderReadsTheTags_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const QString& name : QDir(QStringLiteral(KALVO_FIXTURES "/mp3")).entryList({"*.mp3"}))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void anIndependentReaderReadsTheTags()
+    {
+        QFETCH(QString, fixture);
+        TestDir dir;
+        const QString path = dir.filePath(fixture);
+        QVERIFY(QFile::copy(QStringLiteral(KALVO_FIXTURES "/mp3/") + fixture, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QJsonObject before = mutagenRead(path);
+        QVERIFY2(before.contains("length"), "mutagen (Debian package python3-mutagen) is needed");
+
+        clsMP3Infos info;
+        info.setFilePath(path);
+        QVERIFY(info.getFileInfos());
+        info.setID3_SongTitle(QStringLiteral("Título Привет 東京"));
+        info.setID3_Artist(QStringLiteral("Björk"));
+        info.setID3_Comment_v2(QStringLiteral("Ünïcode ✓"));
+        info.setID3_Year(QStringLiteral("2024"));
+        info.setID3_Genre_v2(QStringLiteral("17"));
+        info.setID3_GenreID_v2(17);
+        info.setID3_URLAudio(QStringLiteral("http://audio.example/a"));
+        // mutagen counts an ID3v1 record as audio, so the record is written only where the
+        // file had one and the lengths compare.
+        const bool hadRecord = info.boolID3v1();
+        QVERIFY(info.updateFileInfos(hadRecord, true));
+
+        const QJsonObject after = mutagenRead(path);
+        QCOMPARE(after.value("version").toInt(), 3);
+        QCOMPARE(after.value("length").toDouble(), before.value("length").toDouble());
+        QCOMPARE(firstText(after, "TIT2"), QStringLiteral("Título Привет 東京"));
+        QCOMPARE(firstText(after, "TPE1"), QStringLiteral("Björk"));
+        QCOMPARE(firstText(after, "COMM::eng"), QStringLiteral("Ünïcode ✓"));
+        QCOMPARE(firstText(after, "TYER"), QStringLiteral("2024"));
+        QCOMPARE(firstText(after, "TCON"), QStringLiteral("(17)17"));
+        QCOMPARE(firstText(after, "WOAF"), QStringLiteral("http://audio.example/a"));
+        if (hadRecord) {
+            QCOMPARE(after.value("v1").toObject().value("artist").toString(), QStringLiteral("Björk"));
+            QCOMPARE(after.value("v1").toObject().value("year").toString(), QStringLiteral("2024"));
+        }
+    }
+
+    // Pictures, user texts, lyrics and other frames another program wrote survive a save
+    // with the same values, from an ID3v2.3 tag and from an ID3v2.4 tag in UTF-8.
+    void keepsFramesAnotherProgramWrote_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("ID3v2.3") << 3;
+        QTest::newRow("ID3v2.4") << 4;
+    }
+    void keepsFramesAnotherProgramWrote()
+    {
+        QFETCH(int, version);
+        TestDir dir;
+        const QString path = dir.filePath("song.mp3");
+        QVERIFY(QFile::copy(QStringLiteral(KALVO_FIXTURES "/mp3/cbr128_joint_v23.mp3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_add_frames.py"), path, QString::number(version)}),
+            0);
+        const QJsonObject before = mutagenRead(path).value("v2").toObject();
+        QVERIFY(before.contains("APIC:Cover ✓"));
+
+        clsMP3Infos info;
+        info.setFilePath(path);
+        QVERIFY(info.getFileInfos());
+        info.setID3_SongTitle_v2(QStringLiteral("Changed"));
+        QVERIFY(info.updateFileInfos(false, true));
+
+        const QJsonObject after = mutagenRead(path).value("v2").toObject();
+        QCOMPARE(after.value("TIT2").toArray().first().toString(), QStringLiteral("Changed"));
+        for (const char* key :
+            {"APIC:Cover ✓", "TXXX:MOOD", "TXXX:TEMPO", "USLT::eng", "TPE2", "TPE1", "TALB", "TRCK"})
+            QCOMPARE(after.value(QString::fromUtf8(key)), before.value(QString::fromUtf8(key)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestID3Writing)
+#include "test_id3_writing.moc"
