@@ -40,10 +40,10 @@
 #include "platform/text_codec.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"
-#include "tools/frmFindDuplications.h"
-#include "tools/frmNewNamesFromFile.h"
 #include "tools/frmCalendar.h"
 #include "tools/frmFileAttributes.h"
+#include "tools/frmFindDuplications.h"
+#include "tools/frmNewNamesFromFile.h"
 #include "tools/frmOffset.h"
 
 using namespace kalvo;
@@ -135,31 +135,40 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
             {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgValuesNotKept"},
             {"FrmScript", "FrmRunCaption"}};
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
-        static const char* const fileMessages[] = {"MsgText22", "MsgText26", "MsgText27", "MsgText33",
-            "MsgText34", "MsgCopyBadName", "MsgCopyOntoSource", "MsgCopyOntoListed", "MsgNoCreationTime"};
-        for (const char* key : fileMessages)
-            list.emplace_back("Messages", key);
-        for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
-            list.emplace_back("frmDateTime", key);
-        list.emplace_back("frmFileAttributes", "cmbIndividualValue");
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
-            {"Messages", "msgID3DataChanged"}, {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"},
-            {"frmID3Data", "mnuDelete"}, {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"},
-            {"frmID3Data", "InfoFrequency"}, {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"},
-            {"frmID3Data", "InfoCopyright"}, {"frmID3Data", "InfoProtected"}, {"frmMain", "lstColHead07"}};
-        static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
-            "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
-            "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
-        for (const char* key : structureMessages)
-            list.emplace_back("Messages", key);
-        static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
-            "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
-        for (const char* key : status)
-            list.emplace_back("Messages", key);
-        return list;
-    }();
-    return keys;
+        {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
+        {
+            "FrmScript", "FrmRunCaption"
+        }
+    };
+    static const char* const fileMessages[] = {"MsgText22", "MsgText26", "MsgText27", "MsgText33",
+        "MsgText34", "MsgCopyBadName", "MsgCopyOntoSource", "MsgCopyOntoListed", "MsgNoCreationTime"};
+    for (const char* key : fileMessages)
+        list.emplace_back("Messages", key);
+    for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
+        list.emplace_back("frmDateTime", key);
+    list.emplace_back("frmFileAttributes", "cmbIndividualValue");
+    {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+        {"Messages", "msgID3DataChanged"}, {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"},
+        {"frmID3Data", "mnuDelete"}, {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"},
+        {"frmID3Data", "InfoFrequency"}, {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"},
+        {"frmID3Data", "InfoCopyright"}, {"frmID3Data", "InfoProtected"},
+    {
+        "frmMain", "lstColHead07"
+    }
+};
+static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax", "msgCapErrorStructure",
+    "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3", "msgErrorStructure4",
+    "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
+for (const char* key : structureMessages)
+    list.emplace_back("Messages", key);
+static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
+    "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
+for (const char* key : status)
+    list.emplace_back("Messages", key);
+return list;
+}
+();
+return keys;
 }
 
 QStringList shippedLanguages()
