@@ -57,9 +57,12 @@ public:
     void showStatus(const QString& text) override;
 
     // The renaming actions whose dialogs exist; the assistant calls them too.
+    void mnuRename02_Click();
     void mnuRename03_Click();
     void mnuRename04_Click();
     void mnuRename05_Click();
+    void mnuRename08_Click();
+    void mnuRename09_Click();
     void mnuRenameStructure_Click();
     void mnuHistory_Click();
     void mnuInfo_Click();

@@ -7,15 +7,23 @@
 
 #include "app/frmInfo.h"
 #include "dialogs/ActionDialog.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "platform/ui/BusyScope.h"
 
 namespace kalvo {
+
+void frmMain::mnuRename02_Click()
+{
+    showActionDialog<frmRenumber>();
+}
 
 void frmMain::mnuRename03_Click()
 {
@@ -30,6 +38,16 @@ void frmMain::mnuRename04_Click()
 void frmMain::mnuRename05_Click()
 {
     showActionDialog<frmPrefixSuffix>();
+}
+
+void frmMain::mnuRename08_Click()
+{
+    showActionDialog<frmMove>();
+}
+
+void frmMain::mnuRename09_Click()
+{
+    showActionDialog<frmDateTime>();
 }
 
 void frmMain::mnuRenameStructure_Click()
@@ -61,12 +79,18 @@ void frmMain::mnuEditMan_Click()
 // The main toolbar's buttons that open a window; false for any other key.
 bool frmMain::runMainToolbarWindow(const QString& key)
 {
-    if (key == u"Rename03")
+    if (key == u"Rename02")
+        mnuRename02_Click();
+    else if (key == u"Rename03")
         mnuRename03_Click();
     else if (key == u"Rename04")
         mnuRename04_Click();
     else if (key == u"Rename05")
         mnuRename05_Click();
+    else if (key == u"Rename08")
+        mnuRename08_Click();
+    else if (key == u"Rename09")
+        mnuRename09_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
     else
@@ -84,9 +108,12 @@ void frmMain::wireWindowCommands()
                 (this->*handler)();
         });
     };
+    on("mnuRename02", &frmMain::mnuRename02_Click);
     on("mnuRename03", &frmMain::mnuRename03_Click);
     on("mnuRename04", &frmMain::mnuRename04_Click);
     on("mnuRename05", &frmMain::mnuRename05_Click);
+    on("mnuRename08", &frmMain::mnuRename08_Click);
+    on("mnuRename09", &frmMain::mnuRename09_Click);
     on("mnuRenameStructure", &frmMain::mnuRenameStructure_Click);
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);

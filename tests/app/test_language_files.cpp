@@ -18,10 +18,13 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
@@ -67,6 +70,9 @@ const std::vector<WindowCase>& programWindows()
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
         {"frmDateTimeFormat", []() -> Form& { return FormLoader::load<frmDateTimeFormat>(); }, {},
             {"lblPreview"}},
+        {"frmDateTime", []() -> Form& { return FormLoader::load<frmDateTime>(); }, {}, {}},
+        {"frmMove", []() -> Form& { return FormLoader::load<frmMove>(); }, {}, {}},
+        {"frmRenumber", []() -> Form& { return FormLoader::load<frmRenumber>(); }, {}, {}},
     };
     return windows;
 }
@@ -97,6 +103,12 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
         for (const char* key : structureMessages)
             list.emplace_back("Messages", key);
+        static const char* const dateAndNumberTexts[][2] = {{"Messages", "MsgText14"},
+            {"Messages", "MsgText29"}, {"Messages", "MsgCap10"}, {"Messages", "MsgFormatsNotStored"},
+            {"frmNumber", "cmbBlank"}, {"frmDateTime", "cmbType-1"}, {"frmDateTime", "cmbType-2"},
+            {"frmDateTime", "cmbType-3"}, {"frmRenumber", "cmbPrefix"}, {"frmRenumber", "cmbSuffix"}};
+        for (const auto& [section, key] : dateAndNumberTexts)
+            list.emplace_back(section, key);
         static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
             "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
         for (const char* key : status)
@@ -325,6 +337,9 @@ private slots:
             {"mnuRename03", []() -> Form& { return FormLoader::load<frmFileExtension>(); }},
             {"mnuRename04", []() -> Form& { return FormLoader::load<frmULCase>(); }},
             {"mnuRename05", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }},
+            {"mnuRename02", []() -> Form& { return FormLoader::load<frmRenumber>(); }},
+            {"mnuRename08", []() -> Form& { return FormLoader::load<frmMove>(); }},
+            {"mnuRename09", []() -> Form& { return FormLoader::load<frmDateTime>(); }},
             {"mnuRenameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }},
             {"mnuHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }},
             {"mnuInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }},

@@ -51,6 +51,9 @@ void whenPickerOpens(const std::function<void(frmDateTimeFormat&)>& steps)
         if (!picker)
             qFatal("the picker did not open");
         steps(*picker);
+        // A failed check leaves the steps early; the picker must not stay open.
+        if (picker->isVisible())
+            picker->reject();
     });
 }
 

@@ -6,10 +6,13 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmULCase.h"
 #include "support/ScriptedPrompt.h"
 
@@ -26,6 +29,9 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
         {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
+        {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
+        {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
+        {"frmRenumber", [] { return FormLoader::load<frmRenumber>().helpContext(); }},
     };
     return windows;
 }
