@@ -45,15 +45,22 @@ void fillStore(FileListStore& store, const QString& folder, const QStringList& n
     }
 }
 
+// The time of each step of the last run: finding, ordering with the defaults, new names, writing.
+double g_steps[4] = {};
+
 void renumberAll(FileListStore& store)
 {
-    const std::vector<RenumberRecord> records = renumberRecords(store, ApplyScope::All);
-    const std::vector<int> order = orderByNumber(records, NumberSide::End);
-    const RenumberDefaults defaults = renumberDefaults(records, NumberSide::End);
+    std::vector<RenumberRecord> records;
+    std::vector<int> order;
+    std::vector<QString> names;
+    g_steps[0] = bench::milliseconds([&] { records = renumberRecords(store, ApplyScope::All); });
     RenumberSettings settings;
-    settings.digits = defaults.autoDigits ? 0 : 6;
-    const std::vector<QString> names = renumberedNames(records, order, {}, settings);
-    writeRenumberedNames(store, ApplyScope::All, records, names);
+    g_steps[1] = bench::milliseconds([&] {
+        order = orderByNumber(records, NumberSide::End);
+        settings.digits = renumberDefaults(records, NumberSide::End).autoDigits ? 0 : 6;
+    });
+    g_steps[2] = bench::milliseconds([&] { names = renumberedNames(records, order, {}, settings); });
+    g_steps[3] = bench::milliseconds([&] { writeRenumberedNames(store, ApplyScope::All, records, names); });
 }
 
 double sortAnchor(const QString& folder, const QStringList& names)
@@ -106,8 +113,12 @@ int main(int argc, char** argv)
         fillStore(store, folder, names);
         renumber = std::min(renumber, bench::milliseconds([&] { renumberAll(store); }));
     }
-    std::printf("sample: %s -> %s\n", qPrintable(store.row(0).currentName()), qPrintable(store.row(0).newName()));
+    std::printf(
+        "sample: %s -> %s\n", qPrintable(store.row(0).currentName()), qPrintable(store.row(0).newName()));
     report("renumbering 100,000 rows", renumber, "sort -V of the names", sortAnchor(dir.path(), names));
+    std::printf(
+        "  last run: finding %.1f ms, ordering %.1f ms, new names %.1f ms, writing and refresh %.1f ms\n",
+        g_steps[0], g_steps[1], g_steps[2], g_steps[3]);
 
     const QString files = folder + QStringLiteral("files/");
     QDir().mkpath(files);

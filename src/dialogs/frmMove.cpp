@@ -102,7 +102,9 @@ void frmMove::buildControls()
     block->addStretch();
     grid->addWidget(lblChr, 1, 0);
     grid->addLayout(block, 1, 1, 1, 3);
-    grid->addWidget(addControl(new QLabel(this), "lblMoveTo"), 2, 0);
+    auto* lblMoveTo = addControl(new QLabel(this), "lblMoveTo");
+    lblMoveTo->setBuddy(m_hScroll1);
+    grid->addWidget(lblMoveTo, 2, 0);
     grid->addWidget(m_txtPos, 2, 1);
     grid->addWidget(m_hScroll1, 2, 2, 1, 2);
     grid->addWidget(addControl(new QLabel(this), "lblPre"), 3, 0);
@@ -163,6 +165,11 @@ void frmMove::formActivate()
         cmdOK()->setFocus(Qt::OtherFocusReason);
     }
     sampleChanged();
+    // A played step without a block to move (no rows, or no name part) is skipped, so that a
+    // script running by itself does not wait for a user.
+    if (scriptState().intScriptMode == 1 && m_from < 1)
+        QMetaObject::invokeMethod(
+            this, [this] { unload(); }, Qt::QueuedConnection);
 }
 
 void frmMove::sampleChanged()

@@ -97,8 +97,12 @@ void frmRenumber::buildFileFrame(QWidget* frame)
     m_lstFilesSorted = addControl(new QListWidget(frame), "lstFilesSorted");
     for (QListWidget* list : {m_lstFilesUnsorted, m_lstFilesSorted})
         list->setMinimumSize(220, 240);
-    grid->addWidget(addControl(new QLabel(frame), "lblUnassigned"), 0, 0);
-    grid->addWidget(addControl(new QLabel(frame), "lblOrdered"), 0, 2);
+    auto* lblUnassigned = addControl(new QLabel(frame), "lblUnassigned");
+    auto* lblOrdered = addControl(new QLabel(frame), "lblOrdered");
+    lblUnassigned->setBuddy(m_lstFilesUnsorted);
+    lblOrdered->setBuddy(m_lstFilesSorted);
+    grid->addWidget(lblUnassigned, 0, 0);
+    grid->addWidget(lblOrdered, 0, 2);
     grid->addWidget(m_lstFilesUnsorted, 1, 0);
     grid->addWidget(m_lstFilesSorted, 1, 2);
 

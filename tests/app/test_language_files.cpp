@@ -317,8 +317,16 @@ private slots:
         QFETCH(int, window);
         appState().strLngFile = file;
         const WindowCase& subject = programWindows()[std::size_t(window)];
-        const QStringList missing = missingTexts(subject.load(), subject.section, subject.setAtRunTime);
+        Form& form = subject.load();
+        const QStringList missing = missingTexts(form, subject.section, subject.setAtRunTime);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join("\n")));
+        // For a look at every window in every language: KALVO_GRAB_DIR names a folder.
+        if (const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR"); !folder.isEmpty()) {
+            form.formWindow()->show();
+            form.formWindow()->grab().save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QLatin1String(subject.name), QFileInfo(file).baseName()));
+        }
     }
 
     void dialogsTakeTheirCaptionsFromTheMainWindowsMenuInEveryLanguage_data()

@@ -240,6 +240,19 @@ private slots:
         QCOMPARE(environment.newNames(), (QStringList {"cdabef.txt", "341256"}));
         QVERIFY(!FormLoader::loaded<frmMove>());
     }
+
+    void aPlayedStepWithoutABlockIsSkipped()
+    {
+        test::DialogEnvironment environment;
+        environment.listFiles({".htaccess"});
+        scriptState().strScriptFile
+            = environment.writeScript(1, "[1]\r\nType=8\r\ntxtFrom=1\r\ntxtTo=2\r\ntxtPos=2\r\n");
+        scriptState().intScriptMode = 1;
+        scriptState().intScriptStep = 1;
+        showActionDialog<frmMove>();
+        QVERIFY(!FormLoader::loaded<frmMove>());
+        QCOMPARE(environment.newNames(), QStringList {".htaccess"});
+    }
 };
 
 QTEST_MAIN(TestFrmMove)
