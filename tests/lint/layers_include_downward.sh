@@ -8,7 +8,8 @@
 #   engine
 #   dialogs
 #   mainwindow
-# Run from src/.
+# Windows (the frm* files) sit on top of every core folder and may include any of them, so
+# they are not checked. Run from src/.
 rank() {
     case "$1" in
         platform) echo 0 ;;
@@ -25,7 +26,7 @@ status=0
 checked=0
 for folder in platform app media tools filelist engine dialogs mainwindow; do
     own=$(rank "$folder")
-    for source in $(find "$folder" -name '*.cpp' -o -name '*.h'); do
+    for source in $(find "$folder" \( -name '*.cpp' -o -name '*.h' \) ! -name 'frm*' ! -name 'Frm*'); do
         checked=$((checked + 1))
         for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\)\/.*/\1/p' "$source"); do
             theirs=$(rank "$included")
