@@ -89,11 +89,15 @@ void frmDateTimeFormat::buildOverview()
     m_frameOverview = addControl(new QFrame(this), "frameOverview");
     auto* grid = new QGridLayout(m_frameOverview);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(addControl(new QLabel(m_frameOverview), "lblType"), 0, 0);
+    auto* lblType = addControl(new QLabel(m_frameOverview), "lblType");
+    grid->addWidget(lblType, 0, 0);
     m_cmbType = addControl(new QComboBox(m_frameOverview), "cmbType");
+    lblType->setBuddy(m_cmbType);
     grid->addWidget(m_cmbType, 0, 1);
-    grid->addWidget(addControl(new QLabel(m_frameOverview), "lblFormats"), 1, 0, 1, 2);
+    auto* lblFormats = addControl(new QLabel(m_frameOverview), "lblFormats");
+    grid->addWidget(lblFormats, 1, 0, 1, 2);
     m_lstFormat = addControl(new QListWidget(m_frameOverview), "lstFormat");
+    lblFormats->setBuddy(m_lstFormat);
     m_lstFormat->setMinimumSize(260, 200);
     grid->addWidget(m_lstFormat, 2, 0, 1, 2);
 
@@ -132,8 +136,10 @@ void frmDateTimeFormat::buildEditPage()
     m_frameEdit = addControl(new QFrame(this), "frameEdit");
     auto* grid = new QGridLayout(m_frameEdit);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(addControl(new QLabel(m_frameEdit), "lblFormat"), 0, 0);
+    auto* lblFormat = addControl(new QLabel(m_frameEdit), "lblFormat");
+    grid->addWidget(lblFormat, 0, 0);
     m_txtFormat = addControl(new NameTextBox(NameFilter::FileName, m_frameEdit), "txtFormat");
+    lblFormat->setBuddy(m_txtFormat);
     grid->addWidget(m_txtFormat, 0, 1);
     auto* lblPre = addControl(new QLabel(m_frameEdit), "lblPre");
     setControlTag(lblPre, QStringLiteral("frmMove"));

@@ -116,15 +116,26 @@ bool numbersQualify(qsizetype withNumber, qsizetype files)
 
 std::vector<int> orderByNumber(const std::vector<RenumberRecord>& records, NumberSide side)
 {
+    // The digits without their leading zeros, taken once rather than at every comparison.
+    struct Key {
+        bool hasNumber;
+        QStringView digits;
+    };
+    std::vector<Key> keys(records.size());
     std::vector<int> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const QString& number = records[i].number(side);
+        keys[i] = {!number.isEmpty(), withoutLeadingZeros(number)};
         order[i] = int(i);
+    }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString& left = records[std::size_t(a)].number(side);
-        const QString& right = records[std::size_t(b)].number(side);
-        if (left.isEmpty() || right.isEmpty())
-            return left.isEmpty() && !right.isEmpty();
-        return compareDigitStrings(left, right) < 0;
+        const Key& left = keys[std::size_t(a)];
+        const Key& right = keys[std::size_t(b)];
+        if (left.hasNumber != right.hasNumber)
+            return !left.hasNumber;
+        if (left.digits.size() != right.digits.size())
+            return left.digits.size() < right.digits.size();
+        return left.digits.compare(right.digits) < 0;
     });
     return order;
 }

@@ -104,11 +104,18 @@ void applyMove(FileListStore& store, ApplyScope scope, int first, int last, int 
     const auto move = [&](int, const QString& name) -> std::optional<QString> {
         if (!movable)
             return std::nullopt;
-        const QString rest = name.left(first - 1) + name.mid(last);
-        const QString block = name.mid(first - 1, last - first + 1);
-        return rest.left(target - 1) + block + rest.mid(target - 1);
+        return movedCharacters(name, first, last, target);
     };
     runScopeLoop(store, scope, environment, onNamePart(move), row);
+}
+
+QString movedCharacters(const QString& name, int first, int last, int target)
+{
+    if (first < 1 || last < first || target < 1)
+        return name;
+    const QString rest = name.left(first - 1) + name.mid(last);
+    const QString block = name.mid(first - 1, last - first + 1);
+    return rest.left(target - 1) + block + rest.mid(target - 1);
 }
 
 void applyDateTime(

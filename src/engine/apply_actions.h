@@ -33,6 +33,9 @@ void applyMaxPathLength(
 // index (0-based) only that row changes, whatever the scope; EveryRowInScope takes the scope.
 void applyMove(FileListStore& store, ApplyScope scope, int first, int last, int target,
     int row = EveryRowInScope, const ApplyEnvironment& environment = {});
+// The move of applyMove on one name part; the name as it is when there is no block
+// (first below 1 or last before first) or no place (target below 1).
+QString movedCharacters(const QString& name, int first, int last, int target);
 
 // Where a date for the name comes from; the values are the date dialog's source list.
 enum class DateSource : int {

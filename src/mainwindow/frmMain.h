@@ -70,6 +70,9 @@ public:
     void mnuRename06_Click();
     void mnuRename07_Click();
     void mnuRename10_Click();
+    void mnuRename02_Click();
+    void mnuRename08_Click();
+    void mnuRename09_Click();
     void mnuRenameStructure_Click();
     void mnuHistory_Click();
     void mnuInfo_Click();

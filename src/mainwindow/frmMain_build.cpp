@@ -15,8 +15,7 @@ const QStringList& unbuiltMenuItems()
 {
     static const QStringList names {"mnuOpenFile", "mnuOpenFromList", "mnuOptions", "mnuUpdate",
         "mnuStartRecordScript", "mnuStopRecordScript", "mnuStartRunScript", "mnuRunSelectedScript",
-        "mnuRename02", "mnuRename08", "mnuRename09", "mnuFileList", "mnuMP3List", "mnuEXIFList",
-        "mnuSyncFolders", "mnuShowAssistant", "mnuHelpContent"};
+        "mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuSyncFolders", "mnuShowAssistant", "mnuHelpContent"};
     return names;
 }
 

@@ -8,11 +8,14 @@
 
 #include "app/frmInfo.h"
 #include "dialogs/ActionDialog.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmFileExtension.h"
 #include "dialogs/frmInsert.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmNumber.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
@@ -30,6 +33,11 @@ namespace kalvo {
 void frmMain::mnuRename01_Click()
 {
     showActionDialog<frmNumber>();
+}
+
+void frmMain::mnuRename02_Click()
+{
+    showActionDialog<frmRenumber>();
 }
 
 void frmMain::mnuRename03_Click()
@@ -60,6 +68,16 @@ void frmMain::mnuRename07_Click()
 void frmMain::mnuRename10_Click()
 {
     showActionDialog<frmTrim>();
+}
+
+void frmMain::mnuRename08_Click()
+{
+    showActionDialog<frmMove>();
+}
+
+void frmMain::mnuRename09_Click()
+{
+    showActionDialog<frmDateTime>();
 }
 
 void frmMain::mnuRenameStructure_Click()
@@ -139,6 +157,8 @@ bool frmMain::runMainToolbarWindow(const QString& key)
 {
     if (key == u"Rename01")
         mnuRename01_Click();
+    else if (key == u"Rename02")
+        mnuRename02_Click();
     else if (key == u"Rename03")
         mnuRename03_Click();
     else if (key == u"Rename04")
@@ -151,6 +171,10 @@ bool frmMain::runMainToolbarWindow(const QString& key)
         mnuRename07_Click();
     else if (key == u"Rename10")
         mnuRename10_Click();
+    else if (key == u"Rename08")
+        mnuRename08_Click();
+    else if (key == u"Rename09")
+        mnuRename09_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
     else if (key == u"ImgPreview")
@@ -177,6 +201,9 @@ void frmMain::wireWindowCommands()
     on("mnuRename06", &frmMain::mnuRename06_Click);
     on("mnuRename07", &frmMain::mnuRename07_Click);
     on("mnuRename10", &frmMain::mnuRename10_Click);
+    on("mnuRename02", &frmMain::mnuRename02_Click);
+    on("mnuRename08", &frmMain::mnuRename08_Click);
+    on("mnuRename09", &frmMain::mnuRename09_Click);
     on("mnuRenameStructure", &frmMain::mnuRenameStructure_Click);
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);

@@ -18,13 +18,16 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
 #include "dialogs/frmInsert.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmNumber.h"
 #include "dialogs/frmPos.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
@@ -106,6 +109,9 @@ const std::vector<WindowCase>& programWindows()
                 "mnuCapitalizationMain", "mnuCapitalization"}},
         {"frmSelNamePart", []() -> Form& { return FormLoader::load<frmSelNamePart>(); }, {},
             {"chkRemoveBlanks"}},
+        {"frmDateTime", []() -> Form& { return FormLoader::load<frmDateTime>(); }, {}, {}},
+        {"frmMove", []() -> Form& { return FormLoader::load<frmMove>(); }, {}, {}},
+        {"frmRenumber", []() -> Form& { return FormLoader::load<frmRenumber>(); }, {}, {}},
     };
     return windows;
 }
@@ -161,6 +167,31 @@ static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSynt
     "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
 for (const char* key : structureMessages)
     list.emplace_back("Messages", key);
+static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
+    "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
+for (const char* key : status)
+    list.emplace_back("Messages", key);
+return list;
+}
+();
+return keys;
+{"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
+{
+    "FrmScript", "FrmRunCaption"
+}
+}
+;
+static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax", "msgCapErrorStructure",
+    "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3", "msgErrorStructure4",
+    "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
+for (const char* key : structureMessages)
+    list.emplace_back("Messages", key);
+static const char* const dateAndNumberTexts[][2] = {{"Messages", "MsgText14"}, {"Messages", "MsgText29"},
+    {"Messages", "MsgCap10"}, {"Messages", "MsgFormatsNotStored"}, {"frmNumber", "cmbBlank"},
+    {"frmDateTime", "cmbType-1"}, {"frmDateTime", "cmbType-2"}, {"frmDateTime", "cmbType-3"},
+    {"frmRenumber", "cmbPrefix"}, {"frmRenumber", "cmbSuffix"}};
+for (const auto& [section, key] : dateAndNumberTexts)
+    list.emplace_back(section, key);
 static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
     "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
 for (const char* key : status)
@@ -370,8 +401,16 @@ private slots:
         QFETCH(int, window);
         appState().strLngFile = file;
         const WindowCase& subject = programWindows()[std::size_t(window)];
-        const QStringList missing = missingTexts(subject.load(), subject.section, subject.setAtRunTime);
+        Form& form = subject.load();
+        const QStringList missing = missingTexts(form, subject.section, subject.setAtRunTime);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join("\n")));
+        // For a look at every window in every language: KALVO_GRAB_DIR names a folder.
+        if (const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR"); !folder.isEmpty()) {
+            form.formWindow()->show();
+            form.formWindow()->grab().save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QLatin1String(subject.name), QFileInfo(file).baseName()));
+        }
     }
 
     void dialogsTakeTheirCaptionsFromTheMainWindowsMenuInEveryLanguage_data()
@@ -394,6 +433,9 @@ private slots:
             {"mnuRename06", []() -> Form& { return FormLoader::load<frmReplace>(); }},
             {"mnuRename07", []() -> Form& { return FormLoader::load<frmInsert>(); }},
             {"mnuRename10", []() -> Form& { return FormLoader::load<frmTrim>(); }},
+            {"mnuRename02", []() -> Form& { return FormLoader::load<frmRenumber>(); }},
+            {"mnuRename08", []() -> Form& { return FormLoader::load<frmMove>(); }},
+            {"mnuRename09", []() -> Form& { return FormLoader::load<frmDateTime>(); }},
             {"mnuRenameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }},
             {"mnuHistory", []() -> Form& { return FormLoader::load<FrmHistory>(); }},
             {"mnuInfo", []() -> Form& { return FormLoader::load<frmInfo>(); }},

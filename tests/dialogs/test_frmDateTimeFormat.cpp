@@ -51,6 +51,9 @@ void whenPickerOpens(const std::function<void(frmDateTimeFormat&)>& steps)
         if (!picker)
             qFatal("the picker did not open");
         steps(*picker);
+        // A failed check leaves the steps early; the picker must not stay open.
+        if (picker->isVisible())
+            picker->reject();
     });
 }
 
@@ -98,6 +101,8 @@ private slots:
         QCOMPARE(list->currentItem()->text(), formatDate(QDateTime::currentDateTime(), pattern));
         QCOMPARE(control<QFrame>(picker, "frameBtnBar")->isVisible(), buttonBar);
         QCOMPARE(picker.choice()->format, pattern);
+        if (const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR"); !folder.isEmpty())
+            picker.grab().save(QStringLiteral("%1/picker-type%2.png").arg(folder).arg(type));
     }
 
     void okGivesTheChosenTypeAndFormatAndCancelGivesNothing()
@@ -207,6 +212,21 @@ private slots:
         QCOMPARE(stored("f3"), QString());
         // The list is shown anew with the caller's format selected.
         QCOMPARE(list->currentRow(), 1);
+    }
+
+    void aListThatCannotBeWrittenIsReportedAndKeptForTheRun()
+    {
+        test::ScriptedPrompt prompt;
+        appState().strSettingsFile = m_environment->dir.filePath("missing folder/settings.zqp");
+        frmDateTimeFormat picker(nullptr, dateTimeFormatTypeNames(), {4, "dd"});
+        picker.show();
+        button(picker, "cmdFormatAdd")->click();
+        control<QLineEdit>(picker, "txtFormat")->setText("ww");
+        button(picker, "cmdFormatOK")->click();
+        QCOMPARE(prompt.requests().size(), std::size_t(1));
+        QVERIFY(prompt.requests().front().text.contains("missing folder"));
+        QCOMPARE(userFormats(), (QStringList {"YYYY", "dd", "hh", "ww"}));
+        QCOMPARE(control<QListWidget>(picker, "lstFormat")->count(), 4);
     }
 
     void anEmptyOwnListOffersOnlyAdd()

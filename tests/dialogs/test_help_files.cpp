@@ -6,12 +6,15 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
 #include "dialogs/frmInsert.h"
+#include "dialogs/frmMove.h"
 #include "dialogs/frmNameStructure.h"
 #include "dialogs/frmNumber.h"
 #include "dialogs/frmPrefixSuffix.h"
+#include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
@@ -26,54 +29,62 @@ using namespace kalvo;
 namespace {
 
 // Every window that opens a help topic: its help context as it is loaded.
-const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows()
-{
-    static const std::vector<std::pair<const char*, std::function<QString()>>> windows
-    {
+const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows() {
+    static const std::vector<std::pair<const char*, std::function<QString()>>> windows {
         {"frmFileExtension", [] { return FormLoader::load<frmFileExtension>().helpContext(); }},
-            {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
-            {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
-            {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
-            {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
-            {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
-            {"frmNumber", [] { return FormLoader::load<frmNumber>().helpContext(); }},
-            {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
-            {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
-            {"frmTrim", [] { return FormLoader::load<frmTrim>().helpContext(); }},
-            {"frmSelAction",
-                [] {
-                    auto& dialog = FormLoader::load<frmSelAction>();
-                    dialog.setTag(QStringLiteral("frmSelAction"));
-                    return dialog.helpContext();
-                }},
-            {"frmCopyFiles",
-                [] {
-                    auto& dialog = FormLoader::load<frmSelAction>();
-                    dialog.setTag(QStringLiteral("frmMoveFiles"));
-                    return dialog.helpContext();
-                }},
-            {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
-            {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
-        {
-            "frmID3Data template", auto& editor = FormLoader::load<frmID3Data>();
-            editor.intMode = 2;
-            return editor.helpContext();
-        };
-        return windows;
-    }
+        {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
+        {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
+        {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+        {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
+        {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
+        {"frmNumber", [] { return FormLoader::load<frmNumber>().helpContext(); }},
+        {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
+        {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
+        {"frmTrim", [] { return FormLoader::load<frmTrim>().helpContext(); }},
+        {"frmSelAction",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmSelAction"));
+                return dialog.helpContext();
+            }},
+        {"frmCopyFiles",
+            [] {
+                auto& dialog = FormLoader::load<frmSelAction>();
+                dialog.setTag(QStringLiteral("frmMoveFiles"));
+                return dialog.helpContext();
+            }},
+        {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
+        {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
+        {"frmID3Data template", auto& editor = FormLoader::load<frmID3Data>();
+editor.intMode = 2;
+return editor.helpContext();
+};
+return windows;
+}
+{"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
+    {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
+    {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
+    {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
+    {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
+    {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
+    {"frmRenumber", [] { return FormLoader::load<frmRenumber>().helpContext(); }},
+}
+;
+return windows;
+}
 
-    QStringList anchorsOf(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QString html = QString::fromUtf8(file.readAll());
-        QStringList ids;
-        static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
-        for (auto match = id.globalMatch(html); match.hasNext();)
-            ids.append(match.next().captured(1));
-        return ids;
-    }
+QStringList anchorsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    QStringList ids;
+    static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+    for (auto match = id.globalMatch(html); match.hasNext();)
+        ids.append(match.next().captured(1));
+    return ids;
+}
 
 } // namespace
 

@@ -1,11 +1,13 @@
 #include <string_view>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -107,17 +109,20 @@ private slots:
 
         fixture.window().addFileToList(fixture.files.createFile("a.txt"));
         fixture.window().refreshPreview();
-        for (const char* name : {"mnuRename", "mnuRename01", "mnuRename03", "mnuRename04", "mnuRename05",
-                 "mnuRename06", "mnuRename07", "mnuRename10", "mnuRenameStructure", "mnuEditMan"})
+        for (const char* name : {"mnuRename", "mnuRename01", "mnuRename02", "mnuRename03", "mnuRename04",
+                 "mnuRename05", "mnuRename06", "mnuRename07", "mnuRename08", "mnuRename09", "mnuRename10",
+                 "mnuRenameStructure", "mnuEditMan", "mnuNewNamesFromFile"})
             QVERIFY2(fixture.item(name)->isEnabled(), name);
-        for (const char* key :
-            {"Rename01", "Rename03", "Rename04", "Rename05", "Rename06", "Rename07", "Rename10", "Rename99"})
+        for (const char* key : {"Rename01", "Rename02", "Rename03", "Rename04", "Rename05", "Rename06",
+                 "Rename07", "Rename08", "Rename09", "Rename10", "Rename99"})
             QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
-        for (const char* name : {"mnuRename02", "mnuNewNamesFromFile"})
+        for (const char* name : {"mnuStartRecordScript", "mnuShowAssistant"})
             QVERIFY2(!fixture.item(name)->isEnabled(), name);
-        QVERIFY(!fixture.toolButton("BtnBarMain", "Rename02")->isEnabled());
         QCOMPARE(fixture.item("mnuRename07")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
         QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
+        QCOMPARE(fixture.item("mnuRename02")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+        QCOMPARE(fixture.item("mnuRename09")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
+        QCOMPARE(fixture.item("mnuRename08")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
         QCOMPARE(fixture.item("mnuRenameStructure")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
 
@@ -192,6 +197,54 @@ private slots:
         QVERIFY(fixture.item("mnuUndo")->isEnabled());
         // Nothing on disk changes before the changes are taken.
         QCOMPARE(fixture.filesOnDisk(), (QStringList {"a.txt", "b.txt"}));
+    }
+
+    void theRenumberingMoveAndDateDialogsChangeTheListFromMenuAndToolbar_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<DialogScript>("script");
+        QTest::addColumn<QStringList>("expected");
+        const DialogScript renumber = [](Form& form) {
+            form.controls().get<QLineEdit>(u"txtInit")->setText(QStringLiteral("5"));
+            form.controls().get<QLineEdit>(u"txtInc")->setText(QStringLiteral("1"));
+        };
+        const DialogScript move
+            = [](Form& form) { form.controls().get<QScrollBar>(u"HScroll1")->setValue(1); };
+        // "q" is no date code, so the date reads the same on every day.
+        const DialogScript date = [](Form& form) {
+            form.controls().get<QComboBox>(u"cmbSource")->setCurrentIndex(1);
+            form.controls().get<QLineEdit>(u"txtFormat")->setText(QStringLiteral("q"));
+        };
+        for (const char* via : {"menu", "toolbar"}) {
+            const bool menu = via == std::string_view("menu");
+            QTest::addRow("renumbering/%s", via) << (menu ? "mnuRename02" : "Rename02") << "frmRenumber"
+                                                 << renumber << QStringList {"p5.txt", "p6.txt"};
+            QTest::addRow("move/%s", via) << (menu ? "mnuRename08" : "Rename08") << "frmMove" << move
+                                          << QStringList {"1p.txt", "3p.txt"};
+            QTest::addRow("date/%s", via) << (menu ? "mnuRename09" : "Rename09") << "frmDateTime" << date
+                                          << QStringList {"p1q.txt", "p3q.txt"};
+        }
+    }
+
+    void theRenumberingMoveAndDateDialogsChangeTheListFromMenuAndToolbar()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        QFETCH(DialogScript, script);
+        QFETCH(QStringList, expected);
+        RealFilesFixture fixture({"p1.txt", "p3.txt"});
+        QAction* trigger
+            = command.startsWith(u"mnu") ? fixture.item(command) : fixture.toolButton("BtnBarMain", command);
+        QVERIFY(runDialog(
+            qPrintable(dialog), [&] { trigger->trigger(); },
+            [&](Form& form) {
+                script(form);
+                form.controls().get<QPushButton>(u"cmdOK")->click();
+            }));
+        QCOMPARE(fixture.newNames(), expected);
+        QCOMPARE(fixture.window().lngChanged(), 2);
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"p1.txt", "p3.txt"}));
     }
 
     void aPrefixTakenInPlaceRenamesTheFilesAndWritesTheHistory()
