@@ -268,9 +268,6 @@ void frmMain::lstFilesDetails_Click()
                     preview->loadPreviewImage(shown.key());
             }
         }
-        const bool mp3 = getExtension(shown.key(), WithDot::Yes).toLower() == u".mp3";
-        enableCommand(action(QStringLiteral("mnuID3Data")), mp3);
-        enableCommand(action(QStringLiteral("mnuID3Data1")), mp3);
         if (m_blnLabelEdit)
             m_lastClickedKey.clear();
     }
@@ -291,6 +288,7 @@ void frmMain::updateRowButtons()
              "mnuCopyName1", "mnuCopyName2", "mnuCopyLink"})
         enableCommand(action(QString::fromLatin1(name)), rowShown);
     // The tag editor opens from a row only for an MP3 file.
+    const int row = rowShown && !m_store.isEmpty() ? selectedRow() : -1;
     const bool mp3Row = row >= 0 && getExtension(m_store.row(row).key(), WithDot::Yes).toLower() == u".mp3";
     for (const char* name : {"mnuID3Data", "mnuID3Data1"})
         enableCommand(action(QString::fromLatin1(name)), mp3Row);

@@ -119,87 +119,48 @@ const std::vector<WindowCase>& programWindows()
 // Texts that code looks up by key, outside any window's controls.
 const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
 {
-    static const std::vector<std::pair<const char*, const char*>> keys = [] {
-        std::vector<std::pair<const char*, const char*>> list {{"Main", "lngname"}, {"Main", "lngicon"},
-            {"Main", "hlpfile"}, {"Buttons", "cmdOKToolTip"}, {"Buttons", "cmdApplyToolTip"},
-            {"Buttons", "cmdBackToolTip"}, {"Buttons", "cmdCancelToolTip"}, {"Buttons", "cmdHelpToolTip"},
-            {"Buttons", "cmdNextToolTip"}, {"Buttons", "cmdSelFormat"}, {"Buttons", "cmdCopyID3Data"},
-            {"Buttons", "PromptOK"}, {"Buttons", "PromptCancel"}, {"Buttons", "PromptYes"},
-            {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
-            {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
-            {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
-            {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
-            {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
-            {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
-            {"frmMain", "BtnBarLeftEditMan"}, {"Messages", "MsgText03"}, {"Messages", "MsgCap03"},
-            {"Messages", "MsgText04"}, {"Messages", "MsgCap04"}, {"Messages", "MsgText07"},
-            {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
-            {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
-            {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
-            {"Messages", "MsgNoHelp"}, {"Messages", "msgNoDuplictions"}, {"Messages", "msgCapSearchFinished"},
-            {"Messages", "MsgText22"}, {"frmFindDuplications", "lblIdentical"},
-            {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
-            {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgValuesNotKept"},
-            {"FrmScript", "FrmRunCaption"}};
-        {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
-        {
-            "FrmScript", "FrmRunCaption"
-        }
-    };
-    static const char* const fileMessages[] = {"MsgText22", "MsgText26", "MsgText27", "MsgText33",
-        "MsgText34", "MsgCopyBadName", "MsgCopyOntoSource", "MsgCopyOntoListed", "MsgNoCreationTime"};
-    for (const char* key : fileMessages)
-        list.emplace_back("Messages", key);
-    for (const char* key : {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"})
-        list.emplace_back("frmDateTime", key);
-    list.emplace_back("frmFileAttributes", "cmbIndividualValue");
-    {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
-        {"Messages", "msgID3DataChanged"}, {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"},
-        {"frmID3Data", "mnuDelete"}, {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"},
-        {"frmID3Data", "InfoFrequency"}, {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"},
-        {"frmID3Data", "InfoCopyright"}, {"frmID3Data", "InfoProtected"},
-    {
-        "frmMain", "lstColHead07"
-    }
-};
-static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax", "msgCapErrorStructure",
-    "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3", "msgErrorStructure4",
-    "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
-for (const char* key : structureMessages)
-    list.emplace_back("Messages", key);
-static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
-    "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
-for (const char* key : status)
-    list.emplace_back("Messages", key);
-return list;
-}
-();
-return keys;
-{"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
-{
-    "FrmScript", "FrmRunCaption"
-}
-}
-;
-static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax", "msgCapErrorStructure",
-    "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3", "msgErrorStructure4",
-    "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
-for (const char* key : structureMessages)
-    list.emplace_back("Messages", key);
-static const char* const dateAndNumberTexts[][2] = {{"Messages", "MsgText14"}, {"Messages", "MsgText29"},
-    {"Messages", "MsgCap10"}, {"Messages", "MsgFormatsNotStored"}, {"frmNumber", "cmbBlank"},
-    {"frmDateTime", "cmbType-1"}, {"frmDateTime", "cmbType-2"}, {"frmDateTime", "cmbType-3"},
-    {"frmRenumber", "cmbPrefix"}, {"frmRenumber", "cmbSuffix"}};
-for (const auto& [section, key] : dateAndNumberTexts)
-    list.emplace_back(section, key);
-static const char* const status[] = {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05",
-    "MsgStat06", "MsgStat07", "MsgStat08", "MsgStat09", "MsgStat10"};
-for (const char* key : status)
-    list.emplace_back("Messages", key);
-return list;
-}
-();
-return keys;
+    static const std::vector<std::pair<const char*, const char*>> keys {{"Messages", "msgCheckInput"},
+        {"Messages", "msgCorrectSyntax"}, {"Messages", "msgCapErrorStructure"},
+        {"Messages", "msgErrorStructure1"}, {"Messages", "msgErrorStructure2"},
+        {"Messages", "msgErrorStructure3"}, {"Messages", "msgErrorStructure4"},
+        {"Messages", "msgCapRemoveStructure"}, {"Messages", "msgRemoveStructure"},
+        {"Messages", "msgStructuresNotStored"}, {"Messages", "MsgStat01"}, {"Messages", "MsgStat02"},
+        {"Messages", "MsgStat03"}, {"Messages", "MsgStat04"}, {"Messages", "MsgStat05"},
+        {"Messages", "MsgStat06"}, {"Messages", "MsgStat07"}, {"Messages", "MsgStat08"},
+        {"Messages", "MsgStat09"}, {"Messages", "MsgStat10"}, {"Main", "lngname"}, {"Main", "lngicon"},
+        {"Main", "hlpfile"}, {"Buttons", "cmdOKToolTip"}, {"Buttons", "cmdApplyToolTip"},
+        {"Buttons", "cmdBackToolTip"}, {"Buttons", "cmdCancelToolTip"}, {"Buttons", "cmdHelpToolTip"},
+        {"Buttons", "cmdNextToolTip"}, {"Buttons", "cmdSelFormat"}, {"Buttons", "cmdCopyID3Data"},
+        {"Buttons", "PromptOK"}, {"Buttons", "PromptCancel"}, {"Buttons", "PromptYes"},
+        {"Buttons", "PromptNo"}, {"Buttons", "cmdOK"}, {"Messages", "msgCapAttention"},
+        {"Messages", "MsgNoDataFolder"}, {"Messages", "MsgText05"}, {"Messages", "MsgText06"},
+        {"Messages", "MsgText11"}, {"FrmStart", "Caption"}, {"FrmStart", "lblExpress"},
+        {"frmInfo", "Caption"}, {"frmInfo", "lblWebLink"}, {"Messages", "MsgText18"},
+        {"Messages", "MsgText19"}, {"frmSelAction", "Caption"}, {"FrmHistory", "lstColHead01"},
+        {"FrmMain", "lstColHead01"}, {"FrmMain", "lstColHead02"}, {"FrmMain", "lstColHead03"},
+        {"frmMain", "BtnBarLeftEditMan"}, {"Messages", "MsgText03"}, {"Messages", "MsgCap03"},
+        {"Messages", "MsgText04"}, {"Messages", "MsgCap04"}, {"Messages", "MsgText07"},
+        {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
+        {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
+        {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
+        {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+        {"Messages", "MsgText14"}, {"Messages", "MsgText29"}, {"Messages", "MsgCap10"},
+        {"Messages", "MsgFormatsNotStored"}, {"frmNumber", "cmbBlank"}, {"frmDateTime", "cmbType-1"},
+        {"frmDateTime", "cmbType-2"}, {"frmDateTime", "cmbType-3"}, {"frmRenumber", "cmbPrefix"},
+        {"frmRenumber", "cmbSuffix"}, {"Messages", "MsgText22"}, {"Messages", "MsgText26"},
+        {"Messages", "MsgText27"}, {"Messages", "MsgText33"}, {"Messages", "MsgText34"},
+        {"Messages", "MsgCopyBadName"}, {"Messages", "MsgCopyOntoSource"}, {"Messages", "MsgCopyOntoListed"},
+        {"Messages", "MsgNoCreationTime"}, {"frmDateTime", "cmbSource-1"}, {"frmDateTime", "cmbSource-2"},
+        {"frmDateTime", "cmbSource-3"}, {"frmDateTime", "cmbSource-4"},
+        {"frmFileAttributes", "cmbIndividualValue"}, {"Messages", "msgID3DataChanged"},
+        {"Messages", "msgID3NotSaved"}, {"frmID3Data", "mnuKeep"}, {"frmID3Data", "mnuDelete"},
+        {"frmID3Data", "InfoLen"}, {"frmID3Data", "InfoMPEGVersion"}, {"frmID3Data", "InfoFrequency"},
+        {"frmID3Data", "InfoBitrate"}, {"frmID3Data", "InfoFrames"}, {"frmID3Data", "InfoCopyright"},
+        {"frmID3Data", "InfoProtected"}, {"frmMain", "lstColHead07"}, {"Messages", "msgNoDuplictions"},
+        {"Messages", "msgCapSearchFinished"}, {"frmFindDuplications", "lblIdentical"},
+        {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
+        {"frmNewNamesFromFile", "capCSV"}};
+    return keys;
 }
 
 QStringList shippedLanguages()

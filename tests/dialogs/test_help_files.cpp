@@ -29,7 +29,8 @@ using namespace kalvo;
 namespace {
 
 // Every window that opens a help topic: its help context as it is loaded.
-const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows() {
+const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows()
+{
     static const std::vector<std::pair<const char*, std::function<QString()>>> windows {
         {"frmFileExtension", [] { return FormLoader::load<frmFileExtension>().helpContext(); }},
         {"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
@@ -37,6 +38,9 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
         {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
         {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
+        {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
+        {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
+        {"frmRenumber", [] { return FormLoader::load<frmRenumber>().helpContext(); }},
         {"frmNumber", [] { return FormLoader::load<frmNumber>().helpContext(); }},
         {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
         {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
@@ -55,22 +59,14 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
             }},
         {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
         {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
-        {"frmID3Data template", auto& editor = FormLoader::load<frmID3Data>();
-editor.intMode = 2;
-return editor.helpContext();
-};
-return windows;
-}
-{"frmULCase", [] { return FormLoader::load<frmULCase>().helpContext(); }},
-    {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
-    {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
-    {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
-    {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
-    {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
-    {"frmRenumber", [] { return FormLoader::load<frmRenumber>().helpContext(); }},
-}
-;
-return windows;
+        {"frmID3Data template",
+            [] {
+                auto& editor = FormLoader::load<frmID3Data>();
+                editor.intMode = 2;
+                return editor.helpContext();
+            }},
+    };
+    return windows;
 }
 
 QStringList anchorsOf(const QString& path)
