@@ -1,4 +1,4 @@
-// Measures the rename run (all rows, history on) on folders of 10,000 and 100,000 files
+// Measures the rename run (all rows, history on) on folders of 10,000, 100,000 and 300,000 files
 // whose content is their name, for three workloads: a prefix, a shift of every number by
 // one (a chain) and a rotation of names in groups of three (cycles). Beside it: a plain loop
 // of renameat2 calls doing the same renames in a safe order (the floor), and mmv where its
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     appState().strDataPath = data.path() + u'/';
     appState().boolProtocolRen = true;
     // KALVO_BENCH_COUNTS="10000" measures one size only; KALVO_BENCH_REPEAT the runs of each.
-    const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000});
+    const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000, 300000});
     const int repeat = numbersFromEnvironment("KALVO_BENCH_REPEAT", {3}).front();
     // KALVO_BENCH_KALVO_ONLY=1 leaves out the floor and mmv, for profiling Kalvo alone.
     const bool kalvoOnly = qEnvironmentVariableIntValue("KALVO_BENCH_KALVO_ONLY") != 0;
