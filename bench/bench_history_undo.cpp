@@ -19,12 +19,14 @@
 #include <QTemporaryDir>
 
 #include "app/AppState.h"
+#include "bench_support.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListStore.h"
 #include "platform/Prompt.h"
 
 using namespace kalvo;
+using namespace kalvo::bench;
 
 namespace {
 
@@ -45,21 +47,6 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-bool createFiles(const QString& folder, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name = QFile::encodeName(oldName(i));
-        const int fd
-            = ::open(QFile::encodeName(folder + oldName(i)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0)
-            return false;
-        const bool written = ::write(fd, name.constData(), std::size_t(name.size())) == name.size();
-        if (::close(fd) != 0 || !written)
-            return false;
-    }
-    return true;
-}
-
 bool verifyOldNames(const QString& folder, int count)
 {
     if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != count)
@@ -72,18 +59,11 @@ bool verifyOldNames(const QString& folder, int count)
     return true;
 }
 
-double milliseconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A folder whose files carry their new names, renamed by the run with the history on.
 bool renamedFolder(const QString& folder, int count)
 {
     QFile::remove(historyFilePath());
-    if (!createFiles(folder, count))
+    if (!createNamedFiles(folder, count, oldName))
         return false;
     FileListStore store;
     for (int i = 0; i < count; ++i) {
@@ -114,17 +94,6 @@ double kalvoUndo(int& undone)
     });
 }
 
-struct Best final {
-    double milliseconds = 0;
-    bool ok = true;
-
-    void add(double elapsed, bool runOk)
-    {
-        milliseconds = milliseconds == 0 ? elapsed : std::min(milliseconds, elapsed);
-        ok = ok && runOk;
-    }
-};
-
 void measure(int count, int repeat)
 {
     Best floor;
@@ -150,17 +119,6 @@ void measure(int count, int repeat)
         floor.milliseconds, floor.ok ? "" : " LOST", kalvo.milliseconds, kalvo.ok ? "" : " LOST",
         kalvo.milliseconds / floor.milliseconds);
     std::fflush(stdout);
-}
-
-std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> fallback)
-{
-    const QByteArray text = qgetenv(name);
-    std::vector<int> numbers;
-    for (const QByteArray& part : text.split(',')) {
-        if (const int number = part.trimmed().toInt(); number > 0)
-            numbers.push_back(number);
-    }
-    return numbers.empty() ? fallback : numbers;
 }
 
 } // namespace

@@ -120,7 +120,10 @@ private:
     const RunFolder& runFolder(int row) const { return m_folders[static_cast<std::size_t>(folderOf(row))]; }
     FolderName currentOf(int row) const { return {folderOf(row), m_store.row(row).currentName()}; }
     FolderName targetOf(int row) const { return {folderOf(row), m_store.row(row).newName()}; }
-    QString targetPath(int row) const { return pathOf(m_store.row(row).folder(), m_store.row(row).newName()); }
+    QString targetPath(int row) const
+    {
+        return pathOf(m_store.row(row).folder(), m_store.row(row).newName());
+    }
     bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
     int bearer(const FolderName& name) const { return m_bearers.value(name, -1); }
     bool borneByOther(const FolderName& name, int self) const
@@ -150,6 +153,8 @@ private:
     Result<void> renameInFolder(int index, const QString& oldName, const QString& newName);
     void moveToTemporary(int index);
     void rename(int index, const QString& oldName, const QString& newName);
+    template<typename Finish>
+    void rename(int index, const QString& oldName, const QString& newName, const Finish& finish);
     void countRenamed();
     void completeRename(int index, const QString& oldName, const QString& newName);
     void step();
@@ -376,13 +381,23 @@ Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QS
     return m_context.rename(folder.path, folder.identity, oldName, newName);
 }
 
-// The bookkeeping of a rename done on disk: the names' bearers and the row.
-void FullRun::rename(int index, const QString& oldName, const QString& newName)
+// The bookkeeping of a rename done on disk: the names' bearers and the row's key; the row
+// takes the new name as current name and then goes through `finish`, in one change.
+template<typename Finish>
+void FullRun::rename(int index, const QString& oldName, const QString& newName, const Finish& finish)
 {
     m_bearers.remove({folderOf(index), oldName});
     m_bearers.insert({folderOf(index), newName}, index);
     m_store.setKey(index, pathOf(m_store.row(index).folder(), newName));
-    m_store.updateRow(index, [&](FileRow& row) { row.setCurrentName(newName); });
+    m_store.updateRow(index, [&](FileRow& row) {
+        row.setCurrentName(newName);
+        finish(row);
+    });
+}
+
+void FullRun::rename(int index, const QString& oldName, const QString& newName)
+{
+    rename(index, oldName, newName, [](FileRow&) {});
 }
 
 void FullRun::renameRow(int index, int holder)
@@ -418,7 +433,8 @@ void FullRun::renameRow(int index, int holder)
 // file system allows no longer name, and numbered from the second attempt on.
 QString temporaryName(const QString& folder, const QString& name, int attempt)
 {
-    const QString suffix = attempt == 0 ? QString(TemporaryMark) : QString(TemporaryMark) + QString::number(attempt);
+    const QString suffix
+        = attempt == 0 ? QString(TemporaryMark) : QString(TemporaryMark) + QString::number(attempt);
     QString base = name;
     while (!base.isEmpty() && !checkNewName(folder, base + suffix).ok()) {
         base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
@@ -462,8 +478,7 @@ void FullRun::countRenamed()
 void FullRun::completeRename(int index, const QString& oldName, const QString& newName)
 {
     const QString currentName = m_store.row(index).currentName();
-    rename(index, currentName, newName);
-    m_store.updateRow(index, [&](FileRow& row) {
+    rename(index, currentName, newName, [&](FileRow& row) {
         row.setSnapshot(newName);
         if (row.undoLevelCount() == 0)
             return;

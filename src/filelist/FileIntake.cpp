@@ -143,7 +143,9 @@ void FileIntake::addRow(const QString& absolutePath)
 {
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
     const QString& folder = listedFolder(absolutePath.left(slash + 1));
-    const QString key = QStringView(absolutePath).left(slash + 1) == folder ? absolutePath : folder + absolutePath.mid(slash + 1);
+    const QString key = QStringView(absolutePath).left(slash + 1) == folder
+        ? absolutePath
+        : folder + absolutePath.mid(slash + 1);
     if (m_store.contains(key))
         return;
     FileRow row(key, folder, key.mid(folder.size()), readFileFacts(key));

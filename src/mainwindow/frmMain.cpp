@@ -84,7 +84,8 @@ frmMain::frmMain()
         QString text = getLngText(QStringLiteral("Messages"), key);
         for (qsizetype i = 0; i < arguments.size(); ++i)
             text.replace(u'%' + QString::number(i + 1), arguments[i]);
-        prompts().ask(PromptRequest {text, ProductName.toString(), PromptButtons::Ok, PromptIcon::Information});
+        prompts().ask(
+            PromptRequest {text, ProductName.toString(), PromptButtons::Ok, PromptIcon::Information});
     };
     m_intake.setHooks(std::move(hooks));
 }

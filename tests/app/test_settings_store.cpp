@@ -150,7 +150,9 @@ private slots:
         QCOMPARE(readIniString("A", "name", file), QStringLiteral("Müller"));
         QCOMPARE(readIniString("A", "old", file), QStringLiteral("Größe"));
         QVERIFY(writeIniValue("A", "new", "x", file).ok());
-        QCOMPARE(dir.read("s.ini"), QByteArray("[A]\r\nname=M\xC3\xBCller\r\nold=Gr\xC3\xB6\xC3\x9F" "e\r\nnew=x\r\n"));
+        QCOMPARE(dir.read("s.ini"),
+            QByteArray("[A]\r\nname=M\xC3\xBCller\r\nold=Gr\xC3\xB6\xC3\x9F"
+                       "e\r\nnew=x\r\n"));
     }
 
     void compactOfAMissingFileCreatesNothing()

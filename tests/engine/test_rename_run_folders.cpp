@@ -34,7 +34,8 @@ QStringList folderState(const QString& folder)
     QStringList state;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         QFile file(folder + name);
-        state.push_back(name + u'=' + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "?"));
+        state.push_back(
+            name + u'=' + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "?"));
     }
     return state;
 }

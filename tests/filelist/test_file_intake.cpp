@@ -311,7 +311,9 @@ private slots:
     void fileThatIsNoListIsRefusedWithAMessage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary") << QByteArray("a.txt\r\n\x7F" "ELF") + QByteArray(3, '\0') + "\x01\r\n";
+        QTest::newRow("binary") << QByteArray("a.txt\r\n\x7F"
+                                              "ELF")
+                + QByteArray(3, '\0') + "\x01\r\n";
         QTest::newRow("no line breaks") << QByteArray(200 * 1024, 'x');
         QTest::newRow("one line too long") << QByteArray("a.txt\n") + QByteArray(70 * 1024, 'y') + "\n";
     }

@@ -17,8 +17,8 @@ public:
     explicit FullDisk(unsigned long bytes)
     {
         const QByteArray options = "size=" + QByteArray::number(qulonglong(bytes));
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                        options.constData())
+        m_mounted
+            = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData())
             == 0;
         if (!m_mounted)
             m_limit = std::make_unique<FileSizeLimit>(bytes);
