@@ -13,6 +13,21 @@
 using namespace kalvo;
 using test::addRow;
 
+namespace {
+
+// A swap of a and b whose last step fails: a's file stays on its temporary name.
+void swapWhoseFinalStepFails(const test::TestDir& dir, FileListStore& store)
+{
+    test::createFiles(dir, {"a", "b"});
+    test::listFiles(dir, store, {"a>b", "b>a"});
+    test::FailingRename failing({3});
+    RenameHooks hooks;
+    hooks.rename = failing.function();
+    QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+}
+
+} // namespace
+
 class TestRenameRunFailures final : public QObject {
     Q_OBJECT
 
@@ -106,13 +121,8 @@ private slots:
     void fileLeftUnderItsTemporaryNameIsUndoneThroughTheHistory()
     {
         test::TestDir dir;
-        test::createFiles(dir, {"a", "b"});
         FileListStore store;
-        test::listFiles(dir, store, {"a>b", "b>a"});
-        test::FailingRename failing({3});
-        RenameHooks hooks;
-        hooks.rename = failing.function();
-        QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+        swapWhoseFinalStepFails(dir, store);
 
         QList<HistoryEntry> entries = loadHistoryData();
         for (HistoryEntry& entry : entries)
@@ -127,13 +137,8 @@ private slots:
     void rowLeftUnderItsTemporaryNameIsFinishedByTheNextRun()
     {
         test::TestDir dir;
-        test::createFiles(dir, {"a", "b"});
         FileListStore store;
-        test::listFiles(dir, store, {"a>b", "b>a"});
-        test::FailingRename failing({3});
-        RenameHooks hooks;
-        hooks.rename = failing.function();
-        QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+        swapWhoseFinalStepFails(dir, store);
 
         QVERIFY(!renameFiles(store, AllRows).hasFailures());
         QCOMPARE(test::diskState(dir), (QStringList {"a=b", "b=a"}));

@@ -42,6 +42,16 @@ QSet<QString> nameSet(const FileListStore& store)
     return QSet<QString>(names.begin(), names.end());
 }
 
+// Hooks that note every message as its key and first argument.
+IntakeHooks messageRecorder(QStringList& told)
+{
+    IntakeHooks hooks;
+    hooks.showMessage = [&told](const QString& key, const QStringList& arguments) {
+        told.push_back(key + u':' + arguments.value(0));
+    };
+    return hooks;
+}
+
 bool makeLink(const QString& target, const QString& link)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
@@ -158,11 +168,7 @@ private slots:
         }
         FileListStore store;
         QStringList told;
-        IntakeHooks hooks;
-        hooks.showMessage = [&](const QString& key, const QStringList& arguments) {
-            told.push_back(key + u':' + arguments.value(0));
-        };
-        FileIntake intake(store, hooks);
+        FileIntake intake(store, messageRecorder(told));
         intake.addFolderToList(dir.path());
         QCOMPARE(currentNames(store), QStringList {"good"});
         QCOMPARE(told, QStringList {"MsgNamesSkipped:2"});
@@ -325,11 +331,7 @@ private slots:
         const QString list = dir.createFile("list.txt", bytes);
         FileListStore store;
         QStringList told;
-        IntakeHooks hooks;
-        hooks.showMessage = [&](const QString& key, const QStringList& arguments) {
-            told.push_back(key + u':' + arguments.value(0));
-        };
-        FileIntake intake(store, hooks);
+        FileIntake intake(store, messageRecorder(told));
         intake.openListFile(list);
         QCOMPARE(store.rowCount(), 0);
         QCOMPARE(told, QStringList {"MsgNotAList:" + list});
