@@ -1,4 +1,4 @@
-// Measures the rename run (all rows, history on) on folders of 10,000 and 100,000 files
+// Measures the rename run (all rows, history on) on folders of 10,000, 100,000 and 300,000 files
 // whose content is their name, for three workloads: a prefix, a shift of every number by
 // one (a chain) and a rotation of names in groups of three (cycles). Beside it: a plain loop
 // of renameat2 calls doing the same renames in a safe order (the floor), and mmv where its
@@ -23,10 +23,12 @@
 #include <QTemporaryDir>
 
 #include "app/AppState.h"
+#include "bench_support.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListStore.h"
 
 using namespace kalvo;
+using namespace kalvo::bench;
 
 namespace {
 
@@ -55,21 +57,6 @@ QString newName(Workload workload, int i, int count)
     return {};
 }
 
-bool createFiles(const QString& folder, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name = QFile::encodeName(oldName(i));
-        const int fd
-            = ::open(QFile::encodeName(folder + oldName(i)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0)
-            return false;
-        const bool written = ::write(fd, name.constData(), std::size_t(name.size())) == name.size();
-        if (::close(fd) != 0 || !written)
-            return false;
-    }
-    return true;
-}
-
 bool verify(const QString& folder, Workload workload, int count)
 {
     if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != count)
@@ -80,13 +67,6 @@ bool verify(const QString& folder, Workload workload, int count)
             return false;
     }
     return true;
-}
-
-double milliseconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool renameAt(const QString& folder, const QString& from, const QString& to)
@@ -163,22 +143,10 @@ int runMmv(const QString& folder, const char* from, const char* to)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The best of some runs, each on a fresh folder; not ok when any run lost or misplaced a file.
-struct Best final {
-    double milliseconds = 0;
-    bool ok = true;
-
-    void add(double elapsed, bool runOk)
-    {
-        milliseconds = milliseconds == 0 ? elapsed : std::min(milliseconds, elapsed);
-        ok = ok && runOk;
-    }
-};
-
 QString freshFolder(QTemporaryDir& dir, int count)
 {
     const QString folder = dir.path() + u'/';
-    if (!createFiles(folder, count))
+    if (!createNamedFiles(folder, count, oldName))
         return QString();
     // Each measurement starts with the disk idle, not behind the writes of the folder.
     ::sync();
@@ -224,18 +192,6 @@ void measure(int count, Workload workload, int repeat, bool kalvoOnly)
     std::fflush(stdout);
 }
 
-// A comma-separated list of numbers from the environment, or the fallback.
-std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> fallback)
-{
-    const QByteArray text = qgetenv(name);
-    std::vector<int> numbers;
-    for (const QByteArray& part : text.split(',')) {
-        if (const int number = part.trimmed().toInt(); number > 0)
-            numbers.push_back(number);
-    }
-    return numbers.empty() ? fallback : numbers;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,7 +201,7 @@ int main(int argc, char** argv)
     appState().strDataPath = data.path() + u'/';
     appState().boolProtocolRen = true;
     // KALVO_BENCH_COUNTS="10000" measures one size only; KALVO_BENCH_REPEAT the runs of each.
-    const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000});
+    const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000, 300000});
     const int repeat = numbersFromEnvironment("KALVO_BENCH_REPEAT", {3}).front();
     // KALVO_BENCH_KALVO_ONLY=1 leaves out the floor and mmv, for profiling Kalvo alone.
     const bool kalvoOnly = qEnvironmentVariableIntValue("KALVO_BENCH_KALVO_ONLY") != 0;

@@ -1,13 +1,15 @@
 #pragma once
 
-// What the benchmarks of the file list share: a clock, a folder of files to add, the
-// resident memory of the process and the `find` they are compared with.
+// What the benchmarks share: a clock, folders of files, the best of some runs, sizes from the
+// environment, the resident memory of the process and the `find` they are compared with.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -62,6 +64,47 @@ inline void runFind(const QString& folder)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start("find", {folder, "-type", "f", "-printf", "%s %T@\n"});
     process.waitForFinished(-1);
+}
+
+// Files named by `nameOf(i)` for i below `count`, each holding its name, so that a rename
+// can be checked by content.
+inline bool createNamedFiles(const QString& folder, int count, const std::function<QString(int)>& nameOf)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QFile::encodeName(nameOf(i));
+        const int fd
+            = ::open(QFile::encodeName(folder).append(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, name.constData(), std::size_t(name.size())) == name.size();
+        if (::close(fd) != 0 || !written)
+            return false;
+    }
+    return true;
+}
+
+// The best of some runs; not ok when any run lost or misplaced a file.
+struct Best final {
+    double milliseconds = 0;
+    bool ok = true;
+
+    void add(double elapsed, bool runOk)
+    {
+        milliseconds = milliseconds == 0 ? elapsed : std::min(milliseconds, elapsed);
+        ok = ok && runOk;
+    }
+};
+
+// A comma-separated list of numbers from the environment, or the fallback.
+inline std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> fallback)
+{
+    const QByteArray text = qgetenv(name);
+    std::vector<int> numbers;
+    for (const QByteArray& part : text.split(',')) {
+        if (const int number = part.trimmed().toInt(); number > 0)
+            numbers.push_back(number);
+    }
+    return numbers.empty() ? fallback : numbers;
 }
 
 } // namespace kalvo::bench

@@ -114,8 +114,12 @@ QString writtenField(const QString& text, QStringView separator)
 {
     // Enclosing is needed for the separator, and also where the reader would otherwise drop
     // leading blanks or take a leading quote for an opening one.
-    const bool enclose = text.contains(separator) || text.startsWith(u' ') || text.startsWith(Quote);
+    // A line break would end the line in the middle of the field; the readers read line by
+    // line, so the break is dropped, as the stored structures drop theirs.
     QString field = text;
+    field.remove(u'\r');
+    field.remove(u'\n');
+    const bool enclose = field.contains(separator) || field.startsWith(u' ') || field.startsWith(Quote);
     if (enclose) {
         field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
         field.prepend(Quote).append(Quote);

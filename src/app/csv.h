@@ -38,9 +38,9 @@ QString getCSVSeparatorOfLines(const QStringList& lines);
 // stands for one; blanks in front of a field are not part of it.
 QStringList splitCSVLine(QStringView line, QStringView separator);
 
-// The line of written fields: each field followed by the separator, enclosed in double
-// quotes (with its own double quotes doubled) when it would not read back unchanged
-// otherwise.
+// The line of written fields: each field followed by the separator, without its line breaks
+// (CR and LF), enclosed in double quotes (with its own double quotes doubled) when it would
+// not read back unchanged otherwise.
 QString formatCSVLine(const QStringList& fields, QStringView separator);
 
 // Replaces `list` by the records of the file. Unless `firstLine` is Include, every line up

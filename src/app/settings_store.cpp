@@ -52,6 +52,18 @@ bool checkValueToBool(int value, bool defaultValue)
     return defaultValue;
 }
 
+namespace {
+
+// A key whose whole value is the marker. Case-sensitive on purpose, and the whole value: a
+// value that merely holds the marker, in any case, is the user's text.
+bool isMarkedForRemoval(const QString& line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    return equals > 0 && trimProfileBlanks(QStringView(line).mid(equals + 1)) == DeleteMarker;
+}
+
+} // namespace
+
 Result<void> compactIniFile(const QString& path)
 {
     if (!fileExists(path))
@@ -66,9 +78,7 @@ Result<void> compactIniFile(const QString& path)
     for (const QString& line : *lines) {
         if (line.startsWith(u'[') && !previous.isEmpty())
             tidied.append(QString());
-        // Case-sensitive on purpose: a value that merely contains the marker in another
-        // case is the user's text.
-        if (!trimProfileBlanks(line).endsWith(DeleteMarker))
+        if (!isMarkedForRemoval(line))
             tidied.append(line);
         previous = line;
     }

@@ -34,7 +34,7 @@ int boolToCheckValue(bool flag);
 // 1 is true and 0 false; anything else, the -1 of a missing value included, is the default.
 bool checkValueToBool(int value, bool defaultValue);
 
-// Rewrites the INI file without the lines whose text ends in the removal marker, with an
+// Rewrites the INI file without the keys whose value is the removal marker, with an
 // empty line before every section header that follows a non-empty line. A missing file is
 // left missing. The rewrite replaces the file atomically, so a failure keeps the old file.
 Result<void> compactIniFile(const QString& path);

@@ -46,10 +46,12 @@ StructuresFile loadStoredStructures(const QString& path)
     StructuresFile file {{}, StructuresFileState::Loaded, {}};
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QStringList fields = splitCSVLine(lines[n], separator);
-        if (fields.first().trimmed().isEmpty())
+        // The last element only closes the list of fields. A structure whose name was left
+        // blank is still the user's structure: only a line with nothing in it is skipped.
+        const QString structure = fields.size() > 2 ? fields[1] : QString();
+        if (fields.first().trimmed().isEmpty() && structure.trimmed().isEmpty())
             continue;
-        // The last element only closes the list of fields.
-        file.entries.append({fields[0], fields.size() > 2 ? fields[1] : QString()});
+        file.entries.append({fields[0], structure});
     }
     return file;
 }

@@ -103,8 +103,17 @@ void FrmHistory::formLoad()
 
 void FrmHistory::loadHistoryData()
 {
-    m_entries = kalvo::loadHistoryData();
+    Result<QList<HistoryEntry>> entries = readHistoryData();
+    m_entries = entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
     m_cmdDeleteHistory->setEnabled(!m_entries.isEmpty());
+    if (!entries.ok()) {
+        PromptRequest request;
+        request.text = messagesText(QStringLiteral("MsgHistoryNotAFile"))
+                           .replace(QStringLiteral("%1"), entries.error().path);
+        request.title = ProductName.toString();
+        request.icon = PromptIcon::Warning;
+        prompts().ask(request);
+    }
 }
 
 void FrmHistory::fillList()
@@ -163,8 +172,7 @@ void FrmHistory::undoSelectedRenamings()
 {
     for (int i = 0; i < m_entries.size() && i < m_lstFiles->topLevelItemCount(); ++i)
         m_entries[i].selected = m_lstFiles->topLevelItem(i)->isSelected();
-    const HistoryReport report
-        = kalvo::undoSelectedRenamings(m_entries, historyFilePath(), defaultRenameFunction(), messagesText);
+    const HistoryReport report = kalvo::undoSelectedRenamings(m_entries, historyFilePath(), {}, messagesText);
     if (!report.confirmed)
         return;
     fillList();

@@ -41,6 +41,10 @@ Result<void> checkNewName(const QString& folder, const QString& name)
         return refused(folder, name, "The new name holds a path separator or a NUL character");
     // An ASCII name is as long in bytes as in characters; only others need encoding.
     const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // Half a surrogate pair (half an emoji typed or pasted) has no bytes on disk: the file
+    // would get a replacement character and no longer match its row.
+    if (!ascii && !QStringView(name).isValidUtf16())
+        return refused(folder, name, "The new name is not valid text");
     if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
         return refused(folder, name, "The new name is longer than the file system allows");
     return {};

@@ -1,12 +1,18 @@
 #include "engine/rename_history.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include <QFile>
 
 #include "app/AppState.h"
 #include "app/folder_path.h"
 #include "app/text_helpers.h"
+#include "engine/detail/RenameContext.h"
 #include "engine/new_name_check.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
@@ -42,6 +48,12 @@ bool namesOneFile(const HistoryEntry& entry)
 {
     return entry.folder.startsWith(u'/') && checkNewName(entry.folder, entry.oldName).ok()
         && checkNewName(entry.folder, entry.newName).ok();
+}
+
+bool isRegularOrMissing(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
 }
 
 bool askYesNo(const MessageTextLookup& lookup, const QString& key)
@@ -185,11 +197,23 @@ HistoryEntry parseHistoryLine(const QString& line)
     return entry;
 }
 
-QList<HistoryEntry> loadHistoryData(const QString& path)
+Result<QList<HistoryEntry>> readHistoryData(const QString& path)
 {
     QList<HistoryEntry> entries;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
+        return entries;
+    // Not blocking, and only a regular file is read: a FIFO would hang the program and a
+    // link to a device such as /dev/zero would never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    QFile file;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return entries;
     // Each line is decoded on its own: a history written by a Windows tool and continued by
     // Kalvo holds lines of both encodings.
@@ -203,10 +227,18 @@ QList<HistoryEntry> loadHistoryData(const QString& path)
     return entries;
 }
 
+QList<HistoryEntry> loadHistoryData(const QString& path)
+{
+    Result<QList<HistoryEntry>> entries = readHistoryData(path);
+    return entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
+}
+
 Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
 {
     if (path.isEmpty())
         return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+    if (!isRegularOrMissing(path))
+        return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
     QStringList lines;
     lines.reserve(entries.size());
     for (const HistoryEntry& entry : entries) {
@@ -241,6 +273,45 @@ QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup
         failure, messageText(lookup, failure.messageKey()), QStringLiteral("\n\nSystem text: "));
 }
 
+namespace {
+
+// The selected entries that can be undone, as rows of a list whose files go back to their old
+// names. Where several entries name one file, the latest one is undone: it is how the file
+// got its present name. `entryOfRow` tells which entry each row stands for.
+void listUndoRows(const QList<HistoryEntry>& entries, FileListStore& rows, std::vector<qsizetype>& entryOfRow,
+    QList<RenameFailure>& failures)
+{
+    QHash<QString, int> rowOfPath;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const HistoryEntry& entry = entries[i];
+        if (!entry.selected || !entry.canUndo())
+            continue;
+        const QString folder = addBackslash(entry.folder);
+        const QString source = folder + entry.newName;
+        if (!namesOneFile(entry)) {
+            failures.push_back({ErrorCode::PathAccess, source, folder + entry.oldName,
+                QStringLiteral("The name is not valid")});
+            continue;
+        }
+        const auto found = rowOfPath.constFind(source);
+        if (found != rowOfPath.constEnd()) {
+            const qsizetype earlier = entryOfRow[static_cast<std::size_t>(*found)];
+            if (entries[earlier].stamp <= entry.stamp) {
+                entryOfRow[static_cast<std::size_t>(*found)] = i;
+                rows.updateRow(*found, [&entry](FileRow& row) { row.setNewName(entry.oldName); });
+            }
+            continue;
+        }
+        FileRow row(source, folder, entry.newName);
+        row.setNewName(entry.oldName);
+        rowOfPath.insert(source, rows.rowCount());
+        rows.appendRow(std::move(row));
+        entryOfRow.push_back(i);
+    }
+}
+
+} // namespace
+
 HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path,
     const RenameFunction& rename, const MessageTextLookup& lookup)
 {
@@ -248,30 +319,33 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     if (!askYesNo(lookup, QStringLiteral("MsgText18")))
         return report;
     report.confirmed = true;
-    QString lastSource;
-    QString lastTarget;
-    for (qsizetype i = 0; i < entries.size();) {
-        const HistoryEntry& entry = entries[i];
-        if (!entry.selected || !entry.canUndo()) {
-            ++i;
-            continue;
-        }
-        lastSource = addBackslash(entry.folder) + entry.newName;
-        lastTarget = addBackslash(entry.folder) + entry.oldName;
-        const Result<void> renamed = namesOneFile(entry)
-            ? rename(lastSource, lastTarget)
-            : Result<void>(
-                Error {ErrorCode::PathAccess, lastTarget, QStringLiteral("The name is not valid")});
-        if (renamed.ok()) {
-            entries.removeAt(i);
+    // The undo is a rename run of its own: chains go from their free end and swaps through
+    // a temporary name, so a whole run is undone in one pass.
+    FileListStore rows;
+    std::vector<qsizetype> entryOfRow;
+    listUndoRows(entries, rows, entryOfRow, report.failures);
+    RenameHooks hooks;
+    hooks.rename = rename;
+    detail::RenameContext context(rows, hooks);
+    context.keepNoHistory();
+    detail::renameAllRows(context);
+    for (const RenameFailure& failure : context.report().failures)
+        report.failures.push_back(failure);
+    std::vector<bool> undone(static_cast<std::size_t>(entries.size()), false);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (!rows.row(row).hasChange()) {
+            undone[static_cast<std::size_t>(entryOfRow[static_cast<std::size_t>(row)])] = true;
             ++report.undone;
-            continue;
         }
-        report.failures.push_back({renamed.error().code, lastSource, lastTarget, renamed.error().message});
-        ++i;
     }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!undone[static_cast<std::size_t>(i)])
+            entries[kept++] = std::move(entries[i]);
+    }
+    entries.resize(kept);
     if (const Result<void> written = writeHistoryData(entries, path); !written.ok())
-        report.failures.push_back({written.error().code, lastSource, lastTarget, written.error().message});
+        report.failures.push_back({written.error().code, QString(), path, written.error().message});
     return report;
 }
 

@@ -55,7 +55,10 @@ struct HistoryEntry final {
 
 HistoryEntry parseHistoryLine(const QString& line);
 // The entries of the file in its order; a missing or unreadable file is an empty history
-// and empty lines are skipped.
+// and empty lines are skipped. A history that is not a regular file (a FIFO, a device) is
+// never read: it is an error.
+Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePath());
+// The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());
 // Rewrites the file from the entries in their order, atomically: on failure the old file
 // stays as it was.
@@ -85,11 +88,12 @@ struct HistoryReport final {
 QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup& lookup = {});
 
 // Asks "MsgText18" (Yes, No; No the default) and on Yes renames each selected entry that can
-// be undone from its new name back to its old name, never over an existing file. Undone
-// entries leave the list; failures stay and are reported in order. Then the file is
-// rewritten from the list (its failure is reported too, with the paths of the last rename).
+// be undone from its new name back to its old name, never over an existing file, in the
+// order the rename run would take (chains from their free end, cycles through a temporary
+// name). Undone entries leave the list; failures stay and are reported. Then the file is
+// rewritten from the list (its failure is reported too). An empty `rename` renames on disk.
 HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path = historyFilePath(),
-    const RenameFunction& rename = defaultRenameFunction(), const MessageTextLookup& lookup = {});
+    const RenameFunction& rename = {}, const MessageTextLookup& lookup = {});
 // Asks "MsgText19" (Yes, No; No the default) and on Yes empties the list and the file.
 HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path = historyFilePath(),
     const MessageTextLookup& lookup = {});

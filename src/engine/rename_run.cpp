@@ -30,7 +30,7 @@ void renameOneRow(RenameContext& context, int index)
         else if (context.heldByOtherRow(target, index))
             renamed = errorFromErrno(EEXIST, target);
         else
-            renamed = context.rename(addBackslash(folder), oldName, newName);
+            renamed = context.rename(addBackslash(folder), row.folderIdentity(), oldName, newName);
         if (!renamed.ok()) {
             context.fail(renamed.error(), source, target);
         } else {

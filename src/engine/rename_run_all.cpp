@@ -1,6 +1,8 @@
 // The full rename run: the analysis of the list against the disk, then the renames in an
 // order that needs a temporary name only for a cycle (a swap, a rotation).
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include "app/folder_path.h"
 #include "engine/detail/OrderedPathSet.h"
@@ -29,14 +30,26 @@ constexpr int Stays = -1;
 // A target whose bearer has not been looked up since the last rename.
 constexpr int Unprobed = -2;
 
-enum class RowState : char { Unchanged, Refused, Candidate, Blocked };
+// Unique temporary names tried for one file before giving up.
+constexpr int TemporaryAttempts = 100;
+
+// Refused: the new name cannot be a file name. Duplicate: another row names the same file
+// through another spelling of its folder. Replaced: the folder is no longer the one the row
+// was listed from.
+enum class RowState : char { Unchanged, Refused, Duplicate, Replaced, Candidate, Blocked };
 
 // A file that bears a temporary name until the final pass.
 struct Temporary final {
     int row = 0;
-    QString folder;
     QString oldName;
     QString newName;
+    QString temporaryName;
+};
+
+// A folder of the run: its first spelling in the list and what it is.
+struct RunFolder final {
+    QString path;
+    FolderIdentity identity;
 };
 
 // The path of `name` in `folder`, made in one allocation: the run makes one for every row.
@@ -52,23 +65,31 @@ QString pathOf(const QString& folder, const QString& name)
     return path;
 }
 
-// The path of every name in a folder (ending in "/"), whatever it names: a subfolder or a
-// link holds its name as well as a file does. An unreadable folder gives nothing.
-template<typename Visit> void forEachPath(const QString& folder, const Visit& visit)
+// Every name in a folder, whatever it names: a subfolder or a link holds its name as well as
+// a file does. An unreadable folder, or one that is no longer the folder of `identity` (where
+// that is known), gives nothing.
+template<typename Visit>
+void forEachName(const QString& folder, const FolderIdentity& identity, const Visit& visit)
 {
-    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
-    if (!stream)
+    int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0 && identity.isKnown() && folderIdentityOf(folderFd) != identity) {
+        ::close(folderFd);
+        folderFd = -1;
+    }
+    DIR* stream = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
+    if (!stream) {
+        if (folderFd >= 0)
+            ::close(folderFd);
         return;
+    }
+    QString name;
     while (const dirent* entry = ::readdir(stream)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        const char* bytes = entry->d_name;
+        if (bytes[0] == '.' && (bytes[1] == '\0' || (bytes[1] == '.' && bytes[2] == '\0')))
             continue;
-        const std::size_t length = std::strlen(name);
-        QString path;
-        path.reserve(folder.size() + static_cast<qsizetype>(length));
-        path.append(folder);
-        appendFileName(path, name, length);
-        visit(std::move(path));
+        name.resize(0);
+        appendFileName(name, bytes, std::strlen(bytes));
+        visit(name);
     }
     ::closedir(stream);
 }
@@ -79,7 +100,7 @@ public:
         : m_context(context)
         , m_store(context.store())
         , m_states(static_cast<std::size_t>(m_store.rowCount()), RowState::Unchanged)
-        , m_targets(static_cast<std::size_t>(m_store.rowCount()))
+        , m_rowFolders(static_cast<std::size_t>(m_store.rowCount()), 0)
         , m_done(static_cast<std::size_t>(m_store.rowCount()), false)
     { }
 
@@ -95,28 +116,47 @@ public:
     }
 
 private:
-    QString targetOf(const FileRow& row) const { return pathOf(row.folder(), row.newName()); }
-    const QString& target(int row) const { return m_targets[static_cast<std::size_t>(row)]; }
+    int folderOf(int row) const { return m_rowFolders[static_cast<std::size_t>(row)]; }
+    const RunFolder& runFolder(int row) const { return m_folders[static_cast<std::size_t>(folderOf(row))]; }
+    FolderName currentOf(int row) const { return {folderOf(row), m_store.row(row).currentName()}; }
+    FolderName targetOf(int row) const { return {folderOf(row), m_store.row(row).newName()}; }
+    QString targetPath(int row) const
+    {
+        return pathOf(m_store.row(row).folder(), m_store.row(row).newName());
+    }
     bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
+    int bearer(const FolderName& name) const { return m_bearers.value(name, -1); }
+    bool borneByOther(const FolderName& name, int self) const
+    {
+        const int holder = bearer(name);
+        return holder >= 0 && holder != self;
+    }
     void block(int row)
     {
         m_states[static_cast<std::size_t>(row)] = RowState::Blocked;
         m_blocked.push_back(row);
         // The blocked row's file stays, so a row that wants its name is blocked in turn.
-        m_others.add(m_store.row(row).key());
+        m_others.add(currentOf(row));
     }
 
+    int folderIndex(const QString& folder);
+    RowState classify(int index, const QString& folder);
     void collect();
     void listFolders();
     void claimTargets();
     void propagateBlocks();
     void renameRows();
-    int pendingHolder(const QString& path);
+    void reportRefused(int index, RowState state);
+    int pendingHolder(const FolderName& name);
     void renameFrom(int index);
     void renameRow(int index, int holder);
+    Result<void> renameInFolder(int index, const QString& oldName, const QString& newName);
     void moveToTemporary(int index);
+    void rename(int index, const QString& oldName, const QString& newName);
+    template<typename Finish>
+    void rename(int index, const QString& oldName, const QString& newName, const Finish& finish);
     void countRenamed();
-    void completeRename(int index, const QString& target, const QString& oldName, const QString& newName);
+    void completeRename(int index, const QString& oldName, const QString& newName);
     void step();
     void finishTemporaries();
     void finishTemporary(const Temporary& temporary);
@@ -125,61 +165,98 @@ private:
     RenameContext& m_context;
     FileListStore& m_store;
     std::vector<RowState> m_states;
-    // The full target path of each candidate row.
-    std::vector<QString> m_targets;
+    // The run's folder of each row.
+    std::vector<int> m_rowFolders;
     // Rows the rename pass has handled, renamed or not.
     std::vector<bool> m_done;
     std::vector<int> m_walk;
-    std::vector<QString> m_folders;
-    QHash<QString, int> m_occupied;
+    std::vector<RunFolder> m_folders;
+    QHash<QString, int> m_folderOfPath;
+    QHash<FolderIdentity, int> m_folderOfIdentity;
+    // The row whose file bears each name now, kept up to date as files are renamed.
+    QHash<FolderName, int> m_bearers;
+    QHash<FolderName, int> m_occupied;
     OrderedPathSet m_others;
     std::vector<int> m_blocked;
     std::vector<Temporary> m_temporaries;
-    // The row found bearing the path of the last probe for a pending holder, or -1.
+    // The row found bearing the name of the last probe for a pending holder, or -1.
     int m_lastProbe = -1;
     int m_renamedCount = 0;
     int m_steps = 0;
 };
 
+// The run's number of a folder (ending in "/"): every spelling of one folder gets the same.
+int FullRun::folderIndex(const QString& folder)
+{
+    if (const auto found = m_folderOfPath.constFind(folder); found != m_folderOfPath.constEnd())
+        return *found;
+    const FolderIdentity identity = folderIdentity(folder);
+    int index = identity.isKnown() ? m_folderOfIdentity.value(identity, -1) : -1;
+    if (index < 0) {
+        index = static_cast<int>(m_folders.size());
+        m_folders.push_back({folder, identity});
+        if (identity.isKnown())
+            m_folderOfIdentity.insert(identity, index);
+    }
+    m_folderOfPath.insert(folder, index);
+    return index;
+}
+
+RowState FullRun::classify(int index, const QString& folder)
+{
+    const FileRow& row = m_store.row(index);
+    const FolderIdentity& listed = row.folderIdentity();
+    if (listed.isKnown() && listed != runFolder(index).identity)
+        return RowState::Replaced;
+    const qsizetype bearersBefore = m_bearers.size();
+    int& slot = m_bearers[currentOf(index)];
+    if (m_bearers.size() == bearersBefore)
+        return RowState::Duplicate;
+    slot = index;
+    if (!row.hasChange()) {
+        m_occupied.insert(currentOf(index), Stays);
+        return RowState::Unchanged;
+    }
+    if (!checkNewName(folder, row.newName()).ok()) {
+        // A refused row's file stays where it is, like that of an unchanged row.
+        m_occupied.insert(currentOf(index), Stays);
+        return RowState::Refused;
+    }
+    return RowState::Candidate;
+}
+
 void FullRun::collect()
 {
-    QSet<QString> seen;
     m_occupied.reserve(2 * m_store.rowCount());
+    m_bearers.reserve(2 * m_store.rowCount());
     QString lastFolder;
     QString folder;
+    int lastIndex = -1;
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const FileRow& row = m_store.row(i);
         // Rows of one folder mostly follow each other: only a change of folder is looked up.
-        if (m_folders.empty() || row.folder() != lastFolder) {
+        if (lastIndex < 0 || row.folder() != lastFolder) {
             lastFolder = row.folder();
             folder = addBackslash(lastFolder);
-            if (!seen.contains(folder)) {
-                seen.insert(folder);
-                m_folders.push_back(folder);
-            }
+            lastIndex = folderIndex(folder);
         }
-        if (!row.hasChange()) {
-            m_occupied.insert(row.key(), Stays);
-        } else if (!checkNewName(folder, row.newName()).ok()) {
-            // A refused row's file stays where it is, like that of an unchanged row.
-            m_states[static_cast<std::size_t>(i)] = RowState::Refused;
-            m_occupied.insert(row.key(), Stays);
-        } else {
-            m_states[static_cast<std::size_t>(i)] = RowState::Candidate;
-        }
+        m_rowFolders[static_cast<std::size_t>(i)] = lastIndex;
+        m_states[static_cast<std::size_t>(i)] = classify(i, folder);
     }
 }
 
 void FullRun::listFolders()
 {
-    for (const QString& folder : m_folders) {
+    for (int folder = 0; folder < static_cast<int>(m_folders.size()); ++folder) {
         m_context.yieldToEvents();
         // Only names the list does not hold can stay as others: an unchanged or refused row
         // occupies its name, and a changed row's name is taken out of others when its target
         // is claimed or put back at their end when it is blocked, whatever came before.
-        forEachPath(folder, [&](const QString& path) {
-            if (!m_store.contains(path))
-                m_others.add(path);
+        const RunFolder& listed = m_folders[static_cast<std::size_t>(folder)];
+        forEachName(listed.path, listed.identity, [&](const QString& name) {
+            FolderName key {folder, name};
+            if (!m_bearers.contains(key))
+                m_others.add(key);
         });
     }
 }
@@ -191,18 +268,16 @@ void FullRun::claimTargets()
             m_context.yieldToEvents();
         if (m_states[static_cast<std::size_t>(i)] != RowState::Candidate)
             continue;
-        const FileRow& row = m_store.row(i);
-        const QString& target = m_targets[static_cast<std::size_t>(i)] = targetOf(row);
-        // One lookup finds the path or makes room for it: a new entry grows the table.
+        // One lookup finds the name or makes room for it: a new entry grows the table.
         const qsizetype occupiedBefore = m_occupied.size();
-        int& claim = m_occupied[target];
+        int& claim = m_occupied[targetOf(i)];
         if (m_occupied.size() == occupiedBefore) {
             block(i);
             continue;
         }
         claim = i;
         // The row's file moves away, so it no longer stays.
-        m_others.remove(row.key());
+        m_others.remove(currentOf(i));
     }
     m_context.yieldToEvents();
 }
@@ -210,10 +285,10 @@ void FullRun::claimTargets()
 void FullRun::propagateBlocks()
 {
     // A file that stays keeps its name from the row that wanted it; that row's file then
-    // stays as well. Every occupied path turns to Stays at most once, so this ends.
+    // stays as well. Every occupied name turns to Stays at most once, so this ends.
     while (!m_others.isEmpty()) {
-        const QString path = m_others.takeLast();
-        const auto found = m_occupied.find(path);
+        const FolderName name = m_others.takeLast();
+        const auto found = m_occupied.find(name);
         if (found == m_occupied.end() || *found == Stays)
             continue;
         const int row = *found;
@@ -233,21 +308,37 @@ void FullRun::renameRows()
     for (int i = 0; i < m_store.rowCount(); ++i) {
         step();
         const RowState state = m_states[static_cast<std::size_t>(i)];
-        if (state == RowState::Refused) {
-            const FileRow& row = m_store.row(i);
-            const QString folder = addBackslash(row.folder());
-            m_context.fail(checkNewName(folder, row.newName()).error(), row.key(), folder + row.newName());
-        } else if (state == RowState::Candidate && !isDone(i)) {
+        if (state == RowState::Candidate && !isDone(i))
             renameFrom(i);
-        }
+        else if (state != RowState::Candidate && state != RowState::Unchanged && state != RowState::Blocked)
+            reportRefused(i, state);
     }
 }
 
-// The changed row that still bears `path` and is yet to be renamed, or -1. Whichever row
-// bears it is kept as the last probe.
-int FullRun::pendingHolder(const QString& path)
+void FullRun::reportRefused(int index, RowState state)
 {
-    const int holder = m_lastProbe = m_store.indexOf(path);
+    const FileRow& row = m_store.row(index);
+    if (!row.hasChange())
+        return;
+    const QString target = targetPath(index);
+    if (state == RowState::Refused) {
+        m_context.fail(checkNewName(addBackslash(row.folder()), row.newName()).error(), row.key(), target);
+    } else if (state == RowState::Replaced) {
+        m_context.fail(Error {ErrorCode::Other, row.folder(),
+                           QStringLiteral("The folder was replaced since the files were listed")},
+            row.key(), target);
+    } else {
+        m_context.fail(
+            Error {ErrorCode::Other, row.key(), QStringLiteral("The file is listed under another path too")},
+            row.key(), target);
+    }
+}
+
+// The changed row that still bears `name` and is yet to be renamed, or -1. Whichever row
+// bears it is kept as the last probe.
+int FullRun::pendingHolder(const FolderName& name)
+{
+    const int holder = m_lastProbe = bearer(name);
     if (holder < 0 || m_states[static_cast<std::size_t>(holder)] != RowState::Candidate || isDone(holder))
         return -1;
     return holder;
@@ -264,7 +355,7 @@ void FullRun::renameFrom(int index)
     m_walk.clear();
     m_walk.push_back(index);
     bool cycle = false;
-    for (int holder = pendingHolder(target(index)); holder >= 0; holder = pendingHolder(target(holder))) {
+    for (int holder = pendingHolder(targetOf(index)); holder >= 0; holder = pendingHolder(targetOf(holder))) {
         if (holder == index || m_walk.size() > m_states.size()) {
             cycle = true;
             break;
@@ -284,22 +375,46 @@ void FullRun::renameFrom(int index)
     }
 }
 
+Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QString& newName)
+{
+    const RunFolder& folder = runFolder(index);
+    return m_context.rename(folder.path, folder.identity, oldName, newName);
+}
+
+// The bookkeeping of a rename done on disk: the names' bearers and the row's key; the row
+// takes the new name as current name and then goes through `finish`, in one change.
+template<typename Finish>
+void FullRun::rename(int index, const QString& oldName, const QString& newName, const Finish& finish)
+{
+    m_bearers.remove({folderOf(index), oldName});
+    m_bearers.insert({folderOf(index), newName}, index);
+    m_store.setKey(index, pathOf(m_store.row(index).folder(), newName));
+    m_store.updateRow(index, [&](FileRow& row) {
+        row.setCurrentName(newName);
+        finish(row);
+    });
+}
+
+void FullRun::rename(int index, const QString& oldName, const QString& newName)
+{
+    rename(index, oldName, newName, [](FileRow&) {});
+}
+
 void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
     const FileRow& row = m_store.row(index);
-    const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
     const QString newName = row.newName();
-    const QString& finalPath = target(index);
     // A row that should have made room failed to move: its file keeps the name.
     if (holder == Unprobed)
-        holder = m_store.indexOf(finalPath);
+        holder = bearer(targetOf(index));
     if (holder >= 0 && holder != index) {
-        m_context.fail(errorFromErrno(EEXIST, finalPath), row.key(), finalPath);
+        const QString target = targetPath(index);
+        m_context.fail(errorFromErrno(EEXIST, target), row.key(), target);
         return;
     }
-    const Result<void> renamed = m_context.rename(folder, oldName, newName);
+    const Result<void> renamed = renameInFolder(index, oldName, newName);
     // The name is taken on disk after all (a file made since the listing, or a change of
     // case on a file system that ignores case): the file waits under a temporary name.
     if (!renamed.ok() && renamed.error().code == ErrorCode::TargetExists) {
@@ -311,7 +426,20 @@ void FullRun::renameRow(int index, int holder)
         return;
     }
     countRenamed();
-    completeRename(index, finalPath, oldName, newName);
+    completeRename(index, oldName, newName);
+}
+
+// A temporary name for `name`: the name followed by the temporary mark, shortened where the
+// file system allows no longer name, and numbered from the second attempt on.
+QString temporaryName(const QString& folder, const QString& name, int attempt)
+{
+    const QString suffix
+        = attempt == 0 ? QString(TemporaryMark) : QString(TemporaryMark) + QString::number(attempt);
+    QString base = name;
+    while (!base.isEmpty() && !checkNewName(folder, base + suffix).ok()) {
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    }
+    return base + suffix;
 }
 
 void FullRun::moveToTemporary(int index)
@@ -321,20 +449,25 @@ void FullRun::moveToTemporary(int index)
     const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
     const QString newName = row.newName();
-    const QString temporaryName = newName + TemporaryMark;
-    const QString temporaryPath = folder + temporaryName;
-    const Result<void> renamed = m_context.heldByOtherRow(temporaryPath, index)
-        ? Result<void>(errorFromErrno(EEXIST, temporaryPath))
-        : m_context.rename(folder, oldName, temporaryName);
-    if (!renamed.ok()) {
-        m_context.fail(renamed.error(), folder + oldName, temporaryPath);
+    QString temporary;
+    Result<void> renamed;
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        temporary = temporaryName(folder, newName, attempt);
+        if (borneByOther({folderOf(index), temporary}, index))
+            continue;
+        renamed = renameInFolder(index, oldName, temporary);
+        if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
+            break;
+    }
+    if (!renamed.ok() || borneByOther({folderOf(index), temporary}, index)) {
+        m_context.fail(renamed.ok() ? errorFromErrno(EEXIST, folder + temporary) : renamed.error(),
+            folder + oldName, folder + temporary);
         return;
     }
     countRenamed();
     // Until the final pass the row names the file where it is.
-    m_store.setKey(index, temporaryPath);
-    m_store.updateRow(index, [&](FileRow& changed) { changed.setCurrentName(temporaryName); });
-    m_temporaries.push_back({index, folder, oldName, newName});
+    rename(index, oldName, temporary);
+    m_temporaries.push_back({index, oldName, newName, temporary});
 }
 
 void FullRun::countRenamed()
@@ -342,11 +475,10 @@ void FullRun::countRenamed()
     m_context.showRenamedCount(++m_renamedCount);
 }
 
-void FullRun::completeRename(int index, const QString& target, const QString& oldName, const QString& newName)
+void FullRun::completeRename(int index, const QString& oldName, const QString& newName)
 {
-    m_store.setKey(index, target);
-    m_store.updateRow(index, [&](FileRow& row) {
-        row.setCurrentName(newName);
+    const QString currentName = m_store.row(index).currentName();
+    rename(index, currentName, newName, [&](FileRow& row) {
         row.setSnapshot(newName);
         if (row.undoLevelCount() == 0)
             return;
@@ -354,7 +486,7 @@ void FullRun::completeRename(int index, const QString& target, const QString& ol
             row.setUndoLevel(level, QString());
     });
     m_context.recordHistory(m_store.row(index).folder(), oldName, newName);
-    m_context.report().renamedKeys.push_back(target);
+    m_context.report().renamedKeys.push_back(m_store.row(index).key());
 }
 
 void FullRun::finishTemporaries()
@@ -366,31 +498,32 @@ void FullRun::finishTemporaries()
 void FullRun::finishTemporary(const Temporary& temporary)
 {
     const int index = temporary.row;
-    const QString temporaryName = temporary.newName + TemporaryMark;
-    const QString finalPath = temporary.folder + temporary.newName;
-    Result<void> renamed = m_context.heldByOtherRow(finalPath, index)
+    const QString folder = addBackslash(m_store.row(index).folder());
+    const QString finalPath = folder + temporary.newName;
+    Result<void> renamed = borneByOther({folderOf(index), temporary.newName}, index)
         ? Result<void>(errorFromErrno(EEXIST, finalPath))
-        : m_context.rename(temporary.folder, temporaryName, temporary.newName);
+        : renameInFolder(index, temporary.temporaryName, temporary.newName);
     if (renamed.ok()) {
-        completeRename(index, finalPath, temporary.oldName, temporary.newName);
+        completeRename(index, temporary.oldName, temporary.newName);
         return;
     }
-    m_context.fail(renamed.error(), temporary.folder + temporaryName, finalPath);
+    m_context.fail(renamed.error(), folder + temporary.temporaryName, finalPath);
     // The file goes back to its own name where that is free; else it keeps the temporary
-    // name, and so does the row. Either way the row keeps its pending new name.
-    const QString original = temporary.folder + temporary.oldName;
-    if (!m_context.heldByOtherRow(original, index)
-        && m_context.rename(temporary.folder, temporaryName, temporary.oldName).ok()) {
-        m_store.setKey(index, original);
-        m_store.updateRow(index, [&](FileRow& row) { row.setCurrentName(temporary.oldName); });
+    // name, and so does the row, and the history says where it went so it can be undone.
+    // Either way the row keeps its pending new name.
+    if (!borneByOther({folderOf(index), temporary.oldName}, index)
+        && renameInFolder(index, temporary.temporaryName, temporary.oldName).ok()) {
+        rename(index, temporary.temporaryName, temporary.oldName);
+        return;
     }
+    m_context.recordHistory(m_store.row(index).folder(), temporary.oldName, temporary.temporaryName);
 }
 
 void FullRun::reportBlocked()
 {
     for (const int index : m_blocked) {
         const FileRow& row = m_store.row(index);
-        const QString target = targetOf(row);
+        const QString target = targetPath(index);
         m_context.fail(errorFromErrno(EEXIST, target), row.key(), target);
     }
 }

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include "app/AppState.h"
 #include "filelist/FileListStore.h"
@@ -57,10 +60,27 @@ bool isJpegName(const QString& path)
         || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
 }
 
+// Entries longer than this are no paths: a list file holding one is refused.
+constexpr qint64 MaxListLineBytes = 64 * 1024;
+
 struct FolderEntries final {
     QStringList files;
     QStringList folders;
+    // Names that are not valid UTF-8, left out.
+    int skipped = 0;
 };
+
+bool isValidUtf8(const char* name)
+{
+    bool ascii = true;
+    for (const char* c = name; *c && ascii; ++c)
+        ascii = static_cast<unsigned char>(*c) < 0x80;
+    if (ascii)
+        return true;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(name));
+    return !decoder.hasError();
+}
 
 // The regular files (and links to regular files) and the real sub-folders of a folder, in
 // the order the file system lists them. Links to folders and special files are left out;
@@ -85,7 +105,9 @@ FolderEntries readFolder(const QString& folder)
                                          : 0;
         if (type == DT_LNK)
             type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
-        if (type == DT_REG)
+        if ((type == DT_REG || type == DT_DIR) && !isValidUtf8(name))
+            ++entries.skipped;
+        else if (type == DT_REG)
             entries.files.push_back(QFile::decodeName(name));
         else if (type == DT_DIR)
             entries.folders.push_back(QFile::decodeName(name));
@@ -119,11 +141,15 @@ void FileIntake::addFileToList(const QString& path)
 
 void FileIntake::addRow(const QString& absolutePath)
 {
-    if (m_store.contains(absolutePath))
-        return;
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
-    FileRow row(
-        absolutePath, absolutePath.left(slash + 1), absolutePath.mid(slash + 1), readFileFacts(absolutePath));
+    const QString& folder = listedFolder(absolutePath.left(slash + 1));
+    const QString key = QStringView(absolutePath).left(slash + 1) == folder
+        ? absolutePath
+        : folder + absolutePath.mid(slash + 1);
+    if (m_store.contains(key))
+        return;
+    FileRow row(key, folder, key.mid(folder.size()), readFileFacts(key));
+    row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
     if (!m_store.appendRow(std::move(row)))
         return;
@@ -132,6 +158,23 @@ void FileIntake::addRow(const QString& absolutePath)
         m_hooks.showAddedCount(count);
     if (isJpegName(absolutePath) && appState().boolLoadEXIFDates && m_hooks.exifDate)
         m_store.setText(m_store.rowCount() - 1, SubItem::ExifDate, m_hooks.exifDate(absolutePath));
+}
+
+const QString& FileIntake::listedFolder(const QString& folder)
+{
+    if (folder == m_lastFolder && !m_lastListedFolder.isEmpty())
+        return m_lastListedFolder;
+    m_lastFolder = folder;
+    m_lastListedFolder = folder;
+    m_lastIdentity = folderIdentity(folder);
+    if (!m_lastIdentity.isKnown())
+        return m_lastListedFolder;
+    QString& first = m_spellings[m_lastIdentity];
+    // A spelling that leads elsewhere by now (a link changed) gives way to this one.
+    if (first.isEmpty() || (first != folder && folderIdentity(first) != m_lastIdentity))
+        first = folder;
+    m_lastListedFolder = first;
+    return m_lastListedFolder;
 }
 
 void FileIntake::addFolderToList(const QString& folderPath)
@@ -143,19 +186,34 @@ void FileIntake::addFolderToList(const QString& folderPath)
     if (!folder.endsWith(u'/'))
         folder += u'/';
     const FolderEntries entries = readFolder(folder);
+    ++m_walkDepth;
+    m_skippedNames += entries.skipped;
     for (const QString& name : entries.files)
         addFileToList(folder + name);
     for (const QString& name : entries.folders)
         addFolderToList(folder + name);
+    if (--m_walkDepth > 0 || m_skippedNames == 0)
+        return;
+    const int skipped = std::exchange(m_skippedNames, 0);
+    tell(QStringLiteral("MsgNamesSkipped"), {QString::number(skipped), folder});
+}
+
+void FileIntake::tell(const QString& messageKey, const QStringList& arguments)
+{
+    if (m_hooks.showMessage)
+        m_hooks.showMessage(messageKey, arguments);
 }
 
 void FileIntake::openListFile(const QString& listFilePath)
 {
     if (!fileExists(listFilePath))
         return;
-    const auto lines = readTextLines(listFilePath);
-    if (!lines)
+    const auto lines = readBoundedTextLines(listFilePath, MaxListLineBytes);
+    if (!lines) {
+        if (lines.error().code == ErrorCode::Other)
+            tell(QStringLiteral("MsgNotAList"), {listFilePath});
         return;
+    }
     const QString absoluteList = absolutePath(listFilePath);
     const QString base = absoluteList.left(absoluteList.lastIndexOf(u'/') + 1);
     {

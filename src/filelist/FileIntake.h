@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include "platform/file_system.h"
 
 namespace kalvo {
 
@@ -21,6 +24,9 @@ struct IntakeHooks final {
     std::function<QString(const QString& path)> exifDate;
     // The window's refreshPreview; when empty the rows are refreshed in the detail view.
     std::function<void()> refreshPreview;
+    // Tells the user something about the adding: the key of a message of the language
+    // file's "Messages" section and the texts for its %1, %2, ...
+    std::function<void(const QString& messageKey, const QStringList& arguments)> showMessage;
 };
 
 // Takes files into the main list: single paths, folder trees, list files and dropped
@@ -36,10 +42,13 @@ public:
     void addFileToList(const QString& path);
     // Adds every regular file of the folder, then walks its sub-folders in the same way. A
     // symbolic link to a folder is never followed, and FIFOs, devices and sockets are left
-    // alone, so a link cycle or a pipe named like a picture cannot hang the walk.
+    // alone, so a link cycle or a pipe named like a picture cannot hang the walk. Names that
+    // are not valid UTF-8 cannot be held as text and renamed back safely: they are skipped,
+    // and the user is told how many ("MsgNamesSkipped").
     void addFolderToList(const QString& folderPath);
     // Adds the entries of a ".m3u", ".pls" or plain list, then refreshes the preview.
-    // Relative entries are taken from the list file's folder. A cancel request stops after
+    // Relative entries are taken from the list file's folder. A file that is not a list
+    // (binary data, a line longer than any path) is refused with "MsgNotAList". A cancel request stops after
     // the entry being added; the rows added so far stay.
     void openListFile(const QString& listFilePath);
     // Adds dropped or opened paths in order, stopping on a cancel request (which is reset).
@@ -52,11 +61,25 @@ public:
 private:
     bool takeCancelRequest();
     void refreshPreview();
+    void tell(const QString& messageKey, const QStringList& arguments);
     void addRow(const QString& absolutePath);
+    const QString& listedFolder(const QString& folder);
+
+    // The folder of the last row added, the spelling it is listed under and its identity:
+    // rows of one folder follow each other, so a folder is looked at once.
+    QString m_lastFolder;
+    QString m_lastListedFolder;
+    FolderIdentity m_lastIdentity;
+    // The first spelling seen of every folder, so that a file reached through a link to its
+    // folder is listed under the path it already has.
+    QHash<FolderIdentity, QString> m_spellings;
 
     FileListStore& m_store;
     IntakeHooks m_hooks;
     std::uint64_t m_calls = 0;
+    // Folder walks in progress, and the names they skipped.
+    int m_walkDepth = 0;
+    int m_skippedNames = 0;
 };
 
 // The entries of a list file, in file order: ".m3u" drops lines beginning "#EXT", ".pls"

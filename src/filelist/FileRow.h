@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "filelist/file_facts.h"
+#include "platform/file_system.h"
 
 class QLocale;
 
@@ -53,6 +54,9 @@ public:
 
     const QString& itemText() const { return m_itemText; }
     const QString& folder() const { return m_folder; }
+    // What the folder was when the row was listed, so that a run can tell one folder reached
+    // under two paths, and a folder replaced since, from the folder the row means.
+    const FolderIdentity& folderIdentity() const { return m_folderIdentity; }
     const QString& currentName() const { return m_currentName; }
     const QString& newName() const { return m_newName; }
     LocalStamp created() const { return m_created; }
@@ -70,6 +74,7 @@ public:
 
     void setItemText(const QString& text) { m_itemText = text; }
     void setFolder(const QString& folder) { m_folder = folder; }
+    void setFolderIdentity(const FolderIdentity& identity) { m_folderIdentity = identity; }
     void setCurrentName(const QString& name) { m_currentName = name; }
     void setNewName(const QString& name) { m_newName = name; }
     void setCreated(LocalStamp stamp) { m_created = stamp; }
@@ -118,6 +123,7 @@ private:
     QString m_sortKey;
     QString m_snapshot;
     QList<QString> m_undoLevels;
+    FolderIdentity m_folderIdentity;
     LocalStamp m_created = UnreadableStamp;
     LocalStamp m_modified = UnreadableStamp;
     std::int64_t m_size = 0;

@@ -23,6 +23,7 @@
 #include "filelist/FileListModel.h"
 #include "mainwindow/frmPreview.h"
 #include "mainwindow/main_window_services.h"
+#include "platform/Prompt.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/units.h"
 
@@ -80,6 +81,13 @@ frmMain::frmMain()
     };
     hooks.showAddedCount = [this](int count) { m_addedCount = count; };
     hooks.refreshPreview = [this] { refreshPreview(); };
+    hooks.showMessage = [](const QString& key, const QStringList& arguments) {
+        QString text = getLngText(QStringLiteral("Messages"), key);
+        for (qsizetype i = 0; i < arguments.size(); ++i)
+            text.replace(u'%' + QString::number(i + 1), arguments[i]);
+        prompts().ask(
+            PromptRequest {text, ProductName.toString(), PromptButtons::Ok, PromptIcon::Information});
+    };
     m_intake.setHooks(std::move(hooks));
 }
 

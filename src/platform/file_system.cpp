@@ -49,6 +49,22 @@ Error errorFromErrno(int errnum, const QString& path)
     return Error {code, path, QString::fromLocal8Bit(std::strerror(errnum))};
 }
 
+FolderIdentity folderIdentity(const QString& path)
+{
+    struct stat info { };
+    if (!statPath(path, info) || !S_ISDIR(info.st_mode))
+        return {};
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
+FolderIdentity folderIdentityOf(int folderFd)
+{
+    struct stat info { };
+    if (folderFd < 0 || ::fstat(folderFd, &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
 bool fileExists(const QString& path)
 {
     struct stat info { };

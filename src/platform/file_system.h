@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -43,6 +44,24 @@ const char* encodeFileName(QStringView name, QByteArray& buffer);
 // Appends a name read from the file system (a folder entry) to `text`, decoded as the
 // rest of the program decodes file names.
 void appendFileName(QString& text, const char* name, std::size_t length);
+
+// What a folder is, whatever path reached it: its device and inode. Zero for a folder
+// whose identity was never taken.
+struct FolderIdentity final {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isKnown() const { return inode != 0; }
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+inline size_t qHash(const FolderIdentity& identity, size_t seed = 0)
+{
+    return qHashMulti(seed, identity.device, identity.inode);
+}
+// The identity of the folder at `path` (after following links), or an unknown one.
+FolderIdentity folderIdentity(const QString& path);
+// The identity of the folder open as `folderFd`, or an unknown one.
+FolderIdentity folderIdentityOf(int folderFd);
 
 // The Error for the errno value of a failed call on `path`.
 Error errorFromErrno(int errnum, const QString& path);

@@ -81,7 +81,7 @@ public:
             m_entries.remove(path);
             return Error {ErrorCode::PathAccess, path, file.errorString()};
         }
-        auto document = std::make_shared<const IniDocument>(splitLines(decodeText(file.readAll())));
+        auto document = std::make_shared<const IniDocument>(decodeLines(file.readAll()));
         remember(path, stamp, document);
         return DocumentPtr(document);
     }

@@ -108,6 +108,24 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QStringList decodeLines(QByteArrayView bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    while (start < size) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = size;
+        qsizetype lineEnd = end;
+        if (lineEnd > start && bytes[lineEnd - 1] == '\r')
+            --lineEnd;
+        lines.append(decodeText(bytes.sliced(start, lineEnd - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
 QByteArray encodeLines(const QStringList& lines)
 {
     QByteArray bytes;
@@ -126,6 +144,33 @@ Result<QStringList> readTextLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return Error {ErrorCode::PathAccess, path, file.errorString()};
     return splitLines(decodeText(file.readAll()));
+}
+
+Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes)
+{
+    if (!fileExists(path))
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("No such file")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error {ErrorCode::PathAccess, path, file.errorString()};
+    QStringList lines;
+    // One byte more than the bound holds a line of the bound and its line feed.
+    QByteArray line(maxLineBytes + 2, Qt::Uninitialized);
+    while (!file.atEnd()) {
+        const qint64 length = file.readLine(line.data(), line.size());
+        if (length < 0)
+            return Error {ErrorCode::PathAccess, path, file.errorString()};
+        QByteArrayView text(line.constData(), length);
+        const bool ended = text.endsWith('\n');
+        if ((!ended && !file.atEnd()) || text.contains('\0'))
+            return Error {ErrorCode::Other, path, QStringLiteral("The file is not a text file")};
+        if (ended)
+            text.chop(1);
+        if (text.endsWith('\r'))
+            text.chop(1);
+        lines.append(decodeText(text));
+    }
+    return lines;
 }
 
 Result<void> writeTextLines(const QString& path, const QStringList& lines)

@@ -21,11 +21,19 @@ QString decodeText(QByteArrayView bytes);
 
 // Lines of a text, ended by CR LF or LF; a final line ending adds no empty line.
 QStringList splitLines(const QString& text);
+// The lines of a file's bytes as splitLines gives them, each line decoded on its own as
+// decodeText does: one line of a Windows tool does not turn the rest of a UTF-8 file into
+// Windows-1252.
+QStringList decodeLines(QByteArrayView bytes);
 // The lines joined, each ended by CR LF, as UTF-8.
 QByteArray encodeLines(const QStringList& lines);
 
 // Reads a whole text file into lines. A missing file is an Error with the path.
 Result<QStringList> readTextLines(const QString& path);
+// Reads a text file line by line, never holding a line longer than `maxLineBytes`: a file
+// with a longer line or a NUL byte is no text file (binary data, or no line breaks at all)
+// and is refused with an Error, so that a huge file cannot take all memory in one line.
+Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes);
 // Replaces the file atomically by the lines (UTF-8, CR LF).
 Result<void> writeTextLines(const QString& path, const QStringList& lines);
 

@@ -329,6 +329,19 @@ private slots:
         QCOMPARE(dir.read("l.csv"), QByteArray("a,b,c,\r\nd,\r\n"));
     }
 
+    void fieldsWithLineBreaksStayOnTheirLine()
+    {
+        test::TestDir dir;
+        const QString path = dir.filePath("l.csv");
+        QVERIFY(writeCSVFile(path, {{"a\r\nb", "c\nd"}, {"e", "f"}}, {"h1", "h\r2"}, ";").ok());
+        QCOMPARE(dir.read("l.csv"), QByteArray("h1;h2;\r\nab;cd;\r\ne;f;\r\n"));
+        QVERIFY(writeListViewToCSV(path, {{"K1", "x\ny", {"z\r"}}}, "", ";").ok());
+        const QList<CsvListItem> loaded = load(path, FirstLine::Include);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().text, QStringLiteral("xy"));
+        QCOMPARE(loaded.first().subItems, QStringList {"z"});
+    }
+
     void storedStructuresComeBackUnchanged()
     {
         test::TestDir dir;

@@ -109,8 +109,9 @@ private slots:
             << QByteArray("[A]\nk = <<DELETE>>  \nj=1\n") << QByteArray("[A]\nj=1\n");
         QTest::newRow("marker/lower case stays")
             << QByteArray("[A]\nk=<<delete>>\n") << QByteArray("[A]\nk=<<delete>>\n");
-        QTest::newRow("marker/any line ending in it")
-            << QByteArray("[A]\n; old <<DELETE>>\nj=1\n") << QByteArray("[A]\nj=1\n");
+        QTest::newRow("marker/a value only ending in it stays")
+            << QByteArray("[A]\nk=old <<DELETE>>\n; x <<DELETE>>\nj=1\n")
+            << QByteArray("[A]\nk=old <<DELETE>>\n; x <<DELETE>>\nj=1\n");
         QTest::newRow("headers/blank line before all but the first")
             << QByteArray("[A]\nk=1\n[B]\nj=2\n[C]\n") << QByteArray("[A]\nk=1\n\n[B]\nj=2\n\n[C]\n");
         QTest::newRow("headers/blank lines already there stay")
@@ -140,6 +141,18 @@ private slots:
         // Tidying a tidy file changes nothing.
         QVERIFY(kalvo::compactIniFile(file).ok());
         QCOMPARE(dir.read("s.ini"), once);
+    }
+
+    void oneLineOfAnotherEncodingLeavesTheOthersAsTheyAre()
+    {
+        test::TestDir dir;
+        const QString file = dir.createFile("s.ini", "[A]\r\nname=M\xC3\xBCller\r\nold=Gr\xF6\xDF\x65\r\n");
+        QCOMPARE(readIniString("A", "name", file), QStringLiteral("Müller"));
+        QCOMPARE(readIniString("A", "old", file), QStringLiteral("Größe"));
+        QVERIFY(writeIniValue("A", "new", "x", file).ok());
+        QCOMPARE(dir.read("s.ini"),
+            QByteArray("[A]\r\nname=M\xC3\xBCller\r\nold=Gr\xC3\xB6\xC3\x9F"
+                       "e\r\nnew=x\r\n"));
     }
 
     void compactOfAMissingFileCreatesNothing()

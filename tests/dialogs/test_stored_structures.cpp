@@ -31,6 +31,8 @@ private slots:
                                          << "<NAME>|<EXT>";
         QTest::newRow("comma and tab") << "c,d"
                                        << "<NAME>,\t<EXT>";
+        QTest::newRow("blank name") << ""
+                                    << "<NAME>";
         QTest::newRow("non-Latin") << "Ünïcödé ☃"
                                    << "<NAME>_日本";
     }
@@ -58,8 +60,8 @@ private slots:
                                      << QStringList {"A", "B"};
         QTest::newRow("LF endings, no trailing separator")
             << QByteArray("Name;Structure;\nA;<NAME>\nB;<EXT>") << QStringList {"A", "B"};
-        QTest::newRow("blank name skipped")
-            << QByteArray("Name;Structure;\r\n ;<NAME>;\r\nB;<EXT>;\r\n") << QStringList {"B"};
+        QTest::newRow("blank name kept")
+            << QByteArray("Name;Structure;\r\n ;<NAME>;\r\n;;\r\nB;<EXT>;\r\n") << QStringList {"", "B"};
         QTest::newRow("Windows-1252") << QByteArray("Name;Structure;\r\nM\xfc\x64\x65;<NAME>;\r\n")
                                       << QStringList {QString::fromUtf8("Müde")};
         QTest::newRow("header only") << QByteArray("Name;Structure;\r\n") << QStringList {};

@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTest>
 
 #include "app/AppState.h"
 #include "engine/RenameFixture.h"
 #include "engine/rename_history.h"
+#include "engine/rename_run.h"
 #include "platform/file_system.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TableRow.h"
 
@@ -192,6 +197,110 @@ private slots:
         QCOMPARE(QFileInfo(historyFilePath()).size(), 0);
         QCOMPARE(undoSelectedRenamings(entries).undone, 0);
         QCOMPARE(test::diskState(dir), QStringList {"b=b"});
+    }
+
+    void undoOfAWholeRunTakesOnePass_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        addRow("swap", QStringList {"a>b", "b>a"});
+        addRow("rotation", QStringList {"a>b", "b>c", "c>a"});
+        QStringList renumbering;
+        for (int i = 1; i <= 50; ++i)
+            renumbering.push_back(QString::number(i) + u'>' + QString::number(i + 1));
+        addRow("renumbering/1..50 to 2..51", renumbering);
+        addRow("chain and swap", QStringList {"a>b", "b>c", "x>y", "y>x"});
+    }
+    void undoOfAWholeRunTakesOnePass()
+    {
+        QFETCH(QStringList, rows);
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        QStringList files;
+        for (const QString& row : rows)
+            files.push_back(row.section(u'>', 0, 0));
+        test::createFiles(dir, files);
+        const QStringList before = test::diskState(dir);
+        FileListStore store;
+        test::listFiles(dir, store, rows);
+        QVERIFY(!renameFiles(store, AllRows).hasFailures());
+        QVERIFY(test::diskState(dir) != before);
+
+        QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), rows.size());
+        for (HistoryEntry& entry : entries)
+            entry.selected = true;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        const HistoryReport report = undoSelectedRenamings(entries);
+
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(report.undone, rows.size());
+        QCOMPARE(test::diskState(dir), before);
+        QVERIFY(entries.isEmpty());
+        QVERIFY(loadHistoryData().isEmpty());
+    }
+
+    void historyOnAFullDiskHoldsOnlyCompleteLines()
+    {
+        test::FullDisk disk(64 * 1024);
+        QVERIFY(disk.isActive());
+        appState().strDataPath = disk.path();
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        FileListStore store;
+        QStringList rows;
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = QStringLiteral("file %1 with a longer name").arg(i);
+            dir.createFile(name);
+            rows.push_back(name + u'>' + name + u'x');
+        }
+        test::listFiles(dir, store, rows);
+
+        const RenameReport report = renameFiles(store, AllRows);
+
+        // Every file is renamed; the history that could not be written is told once.
+        QCOMPARE(report.renamedKeys.size(), rows.size());
+        QCOMPARE(report.failures.size(), 1);
+        QFile file(historyFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QList<QByteArray> lines = bytes.chopped(2).split('\n');
+        QVERIFY(lines.size() < rows.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray text = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+            const HistoryEntry entry = parseHistoryLine(QString::fromUtf8(text));
+            QVERIFY2(entry.complete && entry.newName == entry.oldName + u'x', lines[i].constData());
+        }
+    }
+
+    void historyThatIsNotARegularFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        addRow("special/FIFO", QStringLiteral("fifo"));
+        addRow("special/link to /dev/zero", QStringLiteral("/dev/zero"));
+        addRow("special/link to /dev/null", QStringLiteral("/dev/null"));
+    }
+    void historyThatIsNotARegularFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        const QByteArray history = QFile::encodeName(historyFilePath());
+        QVERIFY(kind == u"fifo" ? ::mkfifo(history.constData(), 0600) == 0
+                                : ::symlink(QFile::encodeName(kind).constData(), history.constData()) == 0);
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "b"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>c", "b>d"});
+
+        const RenameReport report = renameFiles(store, AllRows);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.renamedKeys.size(), 2);
+        QVERIFY(!readHistoryData().ok());
+        QVERIFY(!writeHistoryData({}).ok());
+        struct stat info { };
+        QVERIFY(::lstat(history.constData(), &info) == 0);
+        QVERIFY(kind == u"fifo" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
     }
 
     void rewriteThatFailsLeavesTheOldHistory()

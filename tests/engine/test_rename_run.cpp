@@ -86,9 +86,9 @@ private slots:
             QStringList {"a=a", "sub/"}, QStringList {"MsgText05"}, QStringList {"sub"});
         addRow("missing/listed file is gone", QStringList {"b"}, QStringList {"a>c", "b>d"},
             QStringList {"d=b"}, QStringList {"MsgText11"}, QStringList {"c"});
+        // The usual temporary name is taken: the swap takes another one.
         addRow("temporary/name already taken", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>a"},
-            QStringList {"a=a", "b=b", "b" + Y + "=b" + Y}, QStringList {"MsgText05", "MsgText05"},
-            QStringList {"b", "a"});
+            QStringList {"a=b", "b=a", "b" + Y + "=b" + Y}, none, none);
         addRow("chain/needs no temporary name", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>c"},
             QStringList {"b=a", "b" + Y + "=b" + Y, "c=b"}, none, none);
     }
@@ -166,6 +166,8 @@ private slots:
         addRow("refused/nul", QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"));
         addRow("refused/too long", QString(256, u'n'));
         addRow("refused/too long in bytes", QString(128, u'\u00E9'));
+        addRow("refused/lone high surrogate", QStringLiteral("x") + QChar(0xD83D));
+        addRow("refused/lone low surrogate", QString(QChar(0xDE00)) + QStringLiteral("x"));
     }
     void refusedNamesAreListedAndTheirFilesStay()
     {
@@ -260,7 +262,8 @@ private slots:
         FileListStore store;
         test::listFiles(dir, store, {"a>b"});
         const RenameReport report = renameFiles(store, AllRows);
-        QCOMPARE(test::failureKeys(report), (QStringList {"MsgText11", "MsgText11"}));
+        // Told once, not once a line.
+        QCOMPARE(test::failureKeys(report), QStringList {"MsgText11"});
         QCOMPARE(report.failures.first().source, QString());
         QCOMPARE(test::diskState(dir), QStringList {"b=a"});
     }

@@ -7,10 +7,26 @@
 #include "engine/RenameFixture.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TableRow.h"
 
 using namespace kalvo;
 using test::addRow;
+
+namespace {
+
+// A swap of a and b whose last step fails: a's file stays on its temporary name.
+void swapWhoseFinalStepFails(const test::TestDir& dir, FileListStore& store)
+{
+    test::createFiles(dir, {"a", "b"});
+    test::listFiles(dir, store, {"a>b", "b>a"});
+    test::FailingRename failing({3});
+    RenameHooks hooks;
+    hooks.rename = failing.function();
+    QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+}
+
+} // namespace
 
 class TestRenameRunFailures final : public QObject {
     Q_OBJECT
@@ -33,10 +49,11 @@ private slots:
         QTest::addColumn<QStringList>("pending");
         QTest::addColumn<QStringList>("history");
         const QString y = QStringLiteral("\u00FF");
-        // Calls of a swap a<->b: a->b+y (b is listed), b->a, b+y->b, then putting back.
+        // Calls of a swap a<->b: a->b+y (b is listed), b->a, b+y->b, then putting back. The
+        // file left on its temporary name is in the history, so an undo can bring it back.
         addRow("swap/final step fails, own name taken", QStringList {"a>b", "b>a"}, QList<int> {3},
             QStringList {"a=b", "b" + y + "=a"}, QStringList {"b" + y, "a"}, QStringList {"b"},
-            QStringList {"b>a"});
+            QStringList {"b>a", "a>b" + y});
         addRow("swap/second file fails, first goes back", QStringList {"a>b", "b>a"}, QList<int> {2},
             QStringList {"a=a", "b=b"}, QStringList {"a", "b"}, QStringList {"b", "a"}, QStringList {});
         addRow("swap/first step fails", QStringList {"a>b", "b>a"}, QList<int> {1},
@@ -44,7 +61,7 @@ private slots:
         // Calls: a->b+y, c->a, b->c, b+y->b; putting back finds a taken.
         addRow("rotation/last final step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {4},
             QStringList {"a=c", "b" + y + "=a", "c=b"}, QStringList {"b" + y, "c", "a"}, QStringList {"b"},
-            QStringList {"c>a", "b>c"});
+            QStringList {"c>a", "b>c", "a>b" + y});
         // Calls: a->b+y fails; b and c still find their names taken and are not renamed.
         addRow("rotation/temporary step fails", QStringList {"a>b", "b>c", "c>a"}, QList<int> {1},
             QStringList {"a=a", "b=b", "c=c"}, QStringList {"a", "b", "c"}, QStringList {"b", "c", "a"},
@@ -65,6 +82,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QStringList, pending);
         QFETCH(QStringList, history);
+        const QString y = QStringLiteral("\u00FF");
         test::TestDir dir;
         QStringList files;
         for (const QString& row : rows)
@@ -96,19 +114,31 @@ private slots:
         for (const HistoryEntry& entry : loadHistoryData())
             recorded.push_back(entry.oldName + u'>' + entry.newName);
         QCOMPARE(recorded, history);
-        QCOMPARE(report.renamedKeys.size(), history.size());
+        // Every line but that of a file left on its temporary name is a completed rename.
+        QCOMPARE(report.renamedKeys.size(), history.size() - history.filter(y).size());
+    }
+
+    void fileLeftUnderItsTemporaryNameIsUndoneThroughTheHistory()
+    {
+        test::TestDir dir;
+        FileListStore store;
+        swapWhoseFinalStepFails(dir, store);
+
+        QList<HistoryEntry> entries = loadHistoryData();
+        for (HistoryEntry& entry : entries)
+            entry.selected = true;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        const HistoryReport report = undoSelectedRenamings(entries);
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(report.undone, 2);
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b"}));
     }
 
     void rowLeftUnderItsTemporaryNameIsFinishedByTheNextRun()
     {
         test::TestDir dir;
-        test::createFiles(dir, {"a", "b"});
         FileListStore store;
-        test::listFiles(dir, store, {"a>b", "b>a"});
-        test::FailingRename failing({3});
-        RenameHooks hooks;
-        hooks.rename = failing.function();
-        QVERIFY(renameFiles(store, AllRows, hooks).hasFailures());
+        swapWhoseFinalStepFails(dir, store);
 
         QVERIFY(!renameFiles(store, AllRows).hasFailures());
         QCOMPARE(test::diskState(dir), (QStringList {"a=b", "b=a"}));

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
+#include "platform/file_system.h"
 #include "platform/text_codec.h"
 #include "support/TestDir.h"
 
@@ -38,6 +40,16 @@ QSet<QString> nameSet(const FileListStore& store)
 {
     const QStringList names = currentNames(store);
     return QSet<QString>(names.begin(), names.end());
+}
+
+// Hooks that note every message as its key and first argument.
+IntakeHooks messageRecorder(QStringList& told)
+{
+    IntakeHooks hooks;
+    hooks.showMessage = [&told](const QString& key, const QStringList& arguments) {
+        told.push_back(key + u':' + arguments.value(0));
+    };
+    return hooks;
 }
 
 bool makeLink(const QString& target, const QString& link)
@@ -121,6 +133,50 @@ private slots:
         QFile file(store.row(0).key());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("real"));
+    }
+
+    void oneFileHasOneRowWhateverFolderPathReachedIt()
+    {
+        test::TestDir dir;
+        dir.createFile("d/a");
+        dir.createFile("d/b");
+        QVERIFY(makeLink(dir.filePath("d"), dir.filePath("L")));
+        FileListStore store;
+        FileIntake intake(store);
+        intake.addFileToList(dir.filePath("d/a"));
+        intake.addFileToList(dir.filePath("L/a"));
+        intake.addFileToList(dir.filePath("L/b"));
+        intake.addFolderToList(dir.filePath("L"));
+        QCOMPARE(keys(store), (QStringList {dir.filePath("d/a"), dir.filePath("d/b")}));
+        const FolderIdentity identity = folderIdentity(dir.filePath("d"));
+        QVERIFY(identity.isKnown());
+        QCOMPARE(store.row(0).folderIdentity(), identity);
+        QCOMPARE(store.row(1).folderIdentity(), identity);
+    }
+
+    void namesThatAreNotUtf8AreSkippedAndCounted()
+    {
+        test::TestDir dir;
+        dir.createFile("sub/good");
+        QList<QByteArray> created;
+        for (const QByteArray name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
+            const QByteArray path = QFile::encodeName(dir.path()) + name;
+            created.push_back(path);
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        FileListStore store;
+        QStringList told;
+        FileIntake intake(store, messageRecorder(told));
+        intake.addFolderToList(dir.path());
+        QCOMPARE(currentNames(store), QStringList {"good"});
+        QCOMPARE(told, QStringList {"MsgNamesSkipped:2"});
+        intake.addFolderToList(dir.filePath("sub"));
+        QCOMPARE(told.last(), QStringLiteral("MsgNamesSkipped:1"));
+        // QTemporaryDir cannot remove what it cannot name.
+        for (const QByteArray& path : created)
+            ::unlink(path.constData());
     }
 
     void rowsAddedLaterTakeTheUndoLevelsInUse()
@@ -256,6 +312,29 @@ private slots:
         intake.openListFile(dir.path());
         QCOMPARE(store.rowCount(), 0);
         QCOMPARE(refreshes, 0);
+    }
+
+    void fileThatIsNoListIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("a.txt\r\n\x7F"
+                                              "ELF")
+                + QByteArray(3, '\0') + "\x01\r\n";
+        QTest::newRow("no line breaks") << QByteArray(200 * 1024, 'x');
+        QTest::newRow("one line too long") << QByteArray("a.txt\n") + QByteArray(70 * 1024, 'y') + "\n";
+    }
+    void fileThatIsNoListIsRefusedWithAMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        test::TestDir dir;
+        dir.createFile("a.txt");
+        const QString list = dir.createFile("list.txt", bytes);
+        FileListStore store;
+        QStringList told;
+        FileIntake intake(store, messageRecorder(told));
+        intake.openListFile(list);
+        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(told, QStringList {"MsgNotAList:" + list});
     }
 
     void cancelStopsAListAfterTheEntryBeingAdded()

@@ -7,25 +7,37 @@
 
 namespace kalvo::detail {
 
-// Paths in the order they were added, each at most once, compared exactly. Adding a path
-// that is present moves it to the end. Membership, removal and taking the last path are
+// A name in one of the rename run's folders, the folder given by its number in the run.
+// Folders are told apart by what they are, so two spellings of one folder give one number.
+struct FolderName final {
+    int folder = 0;
+    QString name;
+
+    friend bool operator==(const FolderName&, const FolderName&) = default;
+};
+
+inline size_t qHash(const FolderName& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.folder, key.name);
+}
+
+// Names in the order they were added, each at most once, compared exactly. Adding a name
+// that is present moves it to the end. Membership, removal and taking the last name are
 // lookups, never searches, so the rename run's analysis stays linear in the list's size.
 class OrderedPathSet final {
 public:
-    bool contains(const QString& path) const { return m_slots.contains(path); }
+    bool contains(const FolderName& path) const { return m_slots.contains(path); }
     bool isEmpty() const { return m_slots.isEmpty(); }
-    void add(const QString& path);
-    void remove(const QString& path);
-    // Removes and returns the path added last; the set must not be empty.
-    QString takeLast();
-    // The paths in order.
-    std::vector<QString> paths() const;
+    void add(const FolderName& path);
+    void remove(const FolderName& path);
+    // Removes and returns the name added last; the set must not be empty.
+    FolderName takeLast();
 
 private:
-    // Removed paths leave an empty slot; takeLast skips them.
-    std::vector<QString> m_order;
+    // Removed names leave an empty slot; takeLast skips them.
+    std::vector<FolderName> m_order;
     std::vector<bool> m_live;
-    QHash<QString, std::size_t> m_slots;
+    QHash<FolderName, std::size_t> m_slots;
 };
 
 } // namespace kalvo::detail

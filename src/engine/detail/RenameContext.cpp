@@ -1,11 +1,13 @@
 #include "engine/detail/RenameContext.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <QDateTime>
+#include <QFile>
 
 #include "app/AppState.h"
 #include "engine/rename_history.h"
@@ -21,22 +23,35 @@ constexpr qsizetype HistoryBlockBytes = 64 * 1024;
 
 } // namespace
 
+HistoryAppender::~HistoryAppender()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 Result<void> HistoryAppender::open(const QString& path)
 {
     if (path.isEmpty())
         return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite))
-        return Error {ErrorCode::PathAccess, path, m_file.errorString()};
-    // A history whose last line lost its line ending (an editor, a full disk) would glue the
-    // first new line to it.
-    const qint64 size = m_file.size();
+    m_path = path;
+    // Not blocking: opening a FIFO would wait for a reader.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return errorFromErrno(errno, path);
+    struct stat info { };
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
+    }
+    m_end = info.st_size;
+    // A history whose last line lost its line ending (an editor) would glue the first new
+    // line to it.
     char last = '\n';
-    if (size > 0 && (!m_file.seek(size - 1) || m_file.read(&last, 1) != 1))
+    if (m_end > 0 && ::pread(m_fd, &last, 1, m_end - 1) != 1)
         last = '\n';
     if (last != '\n')
         m_pending = "\r\n";
-    m_file.seek(size);
     return {};
 }
 
@@ -61,18 +76,30 @@ void HistoryAppender::append(const QString& folder, const QString& oldName, cons
 
 Result<void> HistoryAppender::flush()
 {
-    if (m_pending.isEmpty() || !m_file.isOpen())
+    if (m_pending.isEmpty() || m_fd < 0)
         return {};
-    const qint64 end = m_file.pos();
-    const bool written = m_file.write(m_pending) == m_pending.size() && m_file.flush();
+    qint64 written = 0;
+    int error = 0;
+    while (written < m_pending.size()) {
+        const ssize_t count
+            = ::pwrite(m_fd, m_pending.constData() + written, m_pending.size() - written, m_end + written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            error = count < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += count;
+    }
     // Emptied, not freed: the next block fills the same memory.
     m_pending.resize(0);
-    if (written)
+    if (error == 0) {
+        m_end += written;
         return {};
-    const Error error {ErrorCode::Other, m_file.fileName(), m_file.errorString()};
-    m_file.resize(end);
-    m_file.seek(end);
-    return error;
+    }
+    // Whatever part of the block reached the file is cut off again.
+    static_cast<void>(::ftruncate(m_fd, m_end));
+    return errorFromErrno(error, m_path);
 }
 
 const QByteArray& HistoryAppender::stamp()
@@ -105,17 +132,22 @@ int RenameContext::folderDescriptor(const QString& folder)
         ::close(m_folderFd);
     m_openFolder = folder;
     m_folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    m_openIdentity = folderIdentityOf(m_folderFd);
     return m_folderFd;
 }
 
-Result<void> RenameContext::rename(const QString& folder, const QString& oldName, const QString& newName)
+Result<void> RenameContext::rename(
+    const QString& folder, const FolderIdentity& identity, const QString& oldName, const QString& newName)
 {
     m_lastFolder = folder;
     m_lastOldName = oldName;
     m_lastNewName = newName;
+    const int folderFd = folderDescriptor(folder);
+    if (folderFd >= 0 && identity.isKnown() && m_openIdentity != identity)
+        return Error {
+            ErrorCode::Other, folder, QStringLiteral("The folder was replaced since the files were listed")};
     if (m_hooks.rename)
         return m_hooks.rename(folder + oldName, folder + newName);
-    const int folderFd = folderDescriptor(folder);
     // A folder that cannot be opened: the rename by path tells why.
     if (folderFd < 0)
         return renameNoReplace(folder + oldName, folder + newName);
@@ -142,20 +174,29 @@ void RenameContext::fail(const Error& error, const QString& source, const QStrin
 
 void RenameContext::recordHistory(const QString& folder, const QString& oldName, const QString& newName)
 {
-    if (!appState().boolProtocolRen)
+    if (!m_keepsHistory || !appState().boolProtocolRen)
         return;
     if (!m_history.isOpen()) {
-        fail(
+        historyFailed(
             Error {ErrorCode::PathAccess, historyFilePath(), QStringLiteral("The history file is not open")});
         return;
     }
     m_history.append(folder, oldName, newName);
 }
 
+void RenameContext::historyFailed(const Error& error)
+{
+    // One word is enough: a full disk would otherwise fill the report with a line a block.
+    if (m_historyFailed)
+        return;
+    m_historyFailed = true;
+    fail(error, QString(), error.path);
+}
+
 void RenameContext::yieldToEvents()
 {
     if (const Result<void> written = m_history.flush(); !written.ok())
-        fail(written.error());
+        historyFailed(written.error());
     m_store.flush();
     if (m_hooks.yieldToEvents)
         m_hooks.yieldToEvents();
@@ -176,13 +217,13 @@ bool RenameContext::heldByOtherRow(const QString& path, int self) const
 void RenameContext::openHistory()
 {
     if (const Result<void> opened = m_history.open(historyFilePath()); !opened.ok())
-        fail(opened.error(), QString(), QString());
+        historyFailed(opened.error());
 }
 
 void RenameContext::closeHistory()
 {
     if (const Result<void> written = m_history.flush(); !written.ok())
-        fail(written.error());
+        historyFailed(written.error());
 }
 
 } // namespace kalvo::detail

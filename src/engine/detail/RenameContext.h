@@ -2,10 +2,10 @@
 
 #include <ctime>
 
-#include <QFile>
 #include <QString>
 
 #include "engine/rename_run.h"
+#include "platform/file_system.h"
 
 namespace kalvo {
 class FileListStore;
@@ -14,19 +14,28 @@ class FileListStore;
 namespace kalvo::detail {
 
 // Appends the lines of one run to the history file. Lines are gathered and written in
-// blocks; a block that cannot be written completely is cut off again, so the file never
-// ends in half a line.
+// blocks with plain writes; a block that cannot be written completely is cut off again, so
+// the file only ever holds complete lines. Only a regular file is appended to: a FIFO or a
+// device would block the run or never end.
 class HistoryAppender final {
 public:
+    HistoryAppender() = default;
+    ~HistoryAppender();
+    HistoryAppender(const HistoryAppender&) = delete;
+    HistoryAppender& operator=(const HistoryAppender&) = delete;
+
     Result<void> open(const QString& path);
     void append(const QString& folder, const QString& oldName, const QString& newName);
     Result<void> flush();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_fd >= 0; }
 
 private:
     const QByteArray& stamp();
 
-    QFile m_file;
+    int m_fd = -1;
+    QString m_path;
+    // The end of the last complete line written.
+    qint64 m_end = 0;
     QByteArray m_pending;
     std::time_t m_stampSecond = -1;
     QByteArray m_stamp;
@@ -48,13 +57,17 @@ public:
     RenameReport& report() { return m_report; }
 
     // Renames a file of `folder` (ending in "/") through the hook, remembering the paths for
-    // the failures that follow. Without a hook the rename goes relative to the folder, kept
-    // open while the rows of one folder follow each other.
-    Result<void> rename(const QString& folder, const QString& oldName, const QString& newName);
+    // the failures that follow. The folder is opened once while the rows of one folder follow
+    // each other; when it is no longer the folder of `identity` (where that is known), it was
+    // replaced since the files were listed and nothing is renamed. Without a hook the rename
+    // goes relative to the open folder.
+    Result<void> rename(const QString& folder, const FolderIdentity& identity, const QString& oldName,
+        const QString& newName);
     // Lists a failure with the paths of the rename in progress (or the given ones).
     void fail(const Error& error);
     void fail(const Error& error, const QString& source, const QString& target);
-    // Appends a history line when the option is on; a line that cannot be written is listed.
+    // Appends a history line when the option is on; when the history cannot be written the
+    // user is told once.
     void recordHistory(const QString& folder, const QString& oldName, const QString& newName);
     // Writes what is gathered and lets the window system run.
     void yieldToEvents();
@@ -64,9 +77,12 @@ public:
 
     void openHistory();
     void closeHistory();
+    // An undo through the history writes no history lines of its own.
+    void keepNoHistory() { m_keepsHistory = false; }
 
 private:
     int folderDescriptor(const QString& folder);
+    void historyFailed(const Error& error);
 
     FileListStore& m_store;
     const RenameHooks& m_hooks;
@@ -76,9 +92,12 @@ private:
     QString m_lastFolder;
     QString m_lastOldName;
     QString m_lastNewName;
-    // The folder open for renames, or -1.
+    bool m_keepsHistory = true;
+    bool m_historyFailed = false;
+    // The folder open for renames, or -1, and what it is.
     QString m_openFolder;
     int m_folderFd = -1;
+    FolderIdentity m_openIdentity;
     // The encoded names of the rename in progress, reused from rename to rename.
     QByteArray m_oldBytes;
     QByteArray m_newBytes;
