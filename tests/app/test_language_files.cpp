@@ -88,7 +88,10 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
             {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+            {"Main", "locale"}, {"Messages", "MsgNoHelpViewer"}, {"Messages", "MsgNameEmpty"},
+            {"Messages", "MsgNameSlash"}, {"Messages", "MsgNameDots"}, {"Messages", "MsgNameTooLong"},
+            {"Messages", "MsgTargetIsFolder"}, {"frmNameStructure", "NewStructureName"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};
