@@ -236,7 +236,7 @@ void FullRun::renameRows()
         if (state == RowState::Refused) {
             const FileRow& row = m_store.row(i);
             const QString folder = addBackslash(row.folder());
-            m_context.fail(checkNewName(folder, row.newName()).error(), row.key(), folder + row.newName());
+            m_context.refuse(folder, row.newName(), row.key());
         } else if (state == RowState::Candidate && !isDone(i)) {
             renameFrom(i);
         }

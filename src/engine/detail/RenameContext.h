@@ -54,6 +54,8 @@ public:
     // Lists a failure with the paths of the rename in progress (or the given ones).
     void fail(const Error& error);
     void fail(const Error& error, const QString& source, const QString& target);
+    // Lists the refusal of a new name that checkNewName does not take, with its own words.
+    void refuse(const QString& folder, const QString& newName, const QString& source);
     // Appends a history line when the option is on; a line that cannot be written is listed.
     void recordHistory(const QString& folder, const QString& oldName, const QString& newName);
     // Writes what is gathered and lets the window system run.
