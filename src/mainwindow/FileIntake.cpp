@@ -11,6 +11,8 @@
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/file_facts.h"
 #include "mainwindow/preview_refresh.h"
+#include "media/clsMdlEXIF.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
@@ -111,27 +113,29 @@ void FileIntake::addFileToList(const QString& path)
     if (path.isEmpty())
         return;
     const QString absolute = absolutePath(path);
-    if (fileExists(absolute))
-        addRow(absolute);
+    if (m_store.contains(absolute))
+        return;
+    // One statx tells a regular file and gives its facts.
+    if (const auto stamps = readFileStamps(absolute))
+        addRow(absolute, factsFromStamps(*stamps));
     else if (folderExists(path))
         addFolderToList(path);
 }
 
-void FileIntake::addRow(const QString& absolutePath)
+void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
 {
-    if (m_store.contains(absolutePath))
-        return;
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
-    FileRow row(
-        absolutePath, absolutePath.left(slash + 1), absolutePath.mid(slash + 1), readFileFacts(absolutePath));
+    FileRow row(absolutePath, absolutePath.left(slash + 1), absolutePath.mid(slash + 1), facts);
     row.startUndoHistory(m_store.lngUndoLevels());
+    if (isJpegName(absolutePath) && appState().boolLoadEXIFDates) {
+        row.setExifDate(m_hooks.exifDate ? m_hooks.exifDate(absolutePath) : readExifDate(absolutePath));
+        row.setExifDateRead();
+    }
     if (!m_store.appendRow(std::move(row)))
         return;
     const int count = m_store.countAddedFile();
     if (m_hooks.showAddedCount)
         m_hooks.showAddedCount(count);
-    if (isJpegName(absolutePath) && appState().boolLoadEXIFDates && m_hooks.exifDate)
-        m_store.setText(m_store.rowCount() - 1, SubItem::ExifDate, m_hooks.exifDate(absolutePath));
 }
 
 void FileIntake::addFolderToList(const QString& folderPath)

@@ -9,6 +9,7 @@
 namespace kalvo {
 
 class FileListStore;
+struct FileFacts;
 
 // What the adding of files needs of the window. Every hook may be left empty.
 struct IntakeHooks final {
@@ -17,7 +18,8 @@ struct IntakeHooks final {
     std::function<void()> yieldToEvents;
     // Shows the added-files counter: the count, a blank and status text 2.
     std::function<void(int count)> showAddedCount;
-    // The EXIF date taken of a JPEG file as text, "" when it has none.
+    // The EXIF date taken of a JPEG file as text, "" when it has none; when empty, the
+    // program's EXIF reader.
     std::function<QString(const QString& path)> exifDate;
     // The window's refreshPreview; when empty the rows are refreshed in the detail view.
     std::function<void()> refreshPreview;
@@ -52,7 +54,7 @@ public:
 private:
     bool takeCancelRequest();
     void refreshPreview();
-    void addRow(const QString& absolutePath);
+    void addRow(const QString& absolutePath, const FileFacts& facts);
 
     FileListStore& m_store;
     IntakeHooks m_hooks;

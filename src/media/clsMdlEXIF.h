@@ -60,7 +60,12 @@ private:
     std::optional<std::vector<EXIFTagEntry>> m_tags;
     std::uint32_t m_exifIFD = 0;
     bool m_loaded = false;
+    bool m_tried = false;
 };
+
+// The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none; reads the
+// file once with an instance of its own.
+QString readExifDate(const QString& path);
 
 // The one shared instance, created on first use.
 clsMdlEXIF& objEXIF();
