@@ -30,6 +30,12 @@ QString getLngTextList(const QString& section, const QString& key, const QString
     return fillPlaceholderList(readIniString(section, key, file), values);
 }
 
+QLocale interfaceLocale()
+{
+    const QString name = getLngText(QStringLiteral("Main"), QStringLiteral("locale"));
+    return name.isEmpty() ? QLocale::system() : QLocale(name);
+}
+
 QStringList listLanguageFiles(const QString& folder)
 {
     if (folder.isEmpty())
