@@ -12,8 +12,8 @@
 
 #include "app/AppState.h"
 #include "bench_support.h"
-#include "mainwindow/FileIntake.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileIntake.h"
+#include "filelist/FileListStore.h"
 
 using namespace kalvo;
 

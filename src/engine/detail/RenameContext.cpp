@@ -10,7 +10,7 @@
 #include "app/AppState.h"
 #include "engine/new_name_check.h"
 #include "engine/rename_history.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {

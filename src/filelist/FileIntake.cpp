@@ -1,4 +1,4 @@
-#include "mainwindow/FileIntake.h"
+#include "filelist/FileIntake.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,9 +8,9 @@
 #include <QFile>
 
 #include "app/AppState.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/file_facts.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileListStore.h"
+#include "filelist/file_facts.h"
+#include "filelist/preview_refresh.h"
 #include "media/clsMdlEXIF.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"

@@ -1,7 +1,7 @@
 // The sorting of FileListStore: the list control's own sort, which compares the texts of
 // one sub-item without regard to case in the order of the interface language, and leaves
 // rows with equal texts in their order.
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 #include <algorithm>
 #include <cstdint>

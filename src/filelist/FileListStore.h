@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "mainwindow/FileRow.h"
+#include "filelist/FileRow.h"
 
 namespace kalvo {
 
