@@ -20,7 +20,12 @@ class ByteReader;
 class clsMdlEXIF final {
 public:
     // The `picFile` property: sets the path that the next lazy read takes; reads nothing.
-    void setPicFile(const QString& path) { m_picFile = path; }
+    // A new path may be read once more.
+    void setPicFile(const QString& path)
+    {
+        m_tried = m_tried && path == m_picFile;
+        m_picFile = path;
+    }
 
     // Always empty: no maker's private directory is read.
     ExifValue MakerNoteTag(std::int32_t makerTag);
