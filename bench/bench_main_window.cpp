@@ -1,7 +1,8 @@
-// Measures the main window offscreen: adding 100,000 files of one folder from the command
-// line until the list is shown, beside a `find` over the same folder; the preview refresh
-// with the window after an action that changed every row and after one that changed none;
-// and the resident memory of the rows beyond the empty window's.
+// Measures the main window offscreen: adding 100,000 and 300,000 files of one folder (named
+// as JPEGs, with the EXIF date column on) from the command line until the list is shown,
+// beside a `find` over the same folder; the preview refresh of 100,000 rows in every sort
+// order after an action that changed every row and after one that changed none; and the
+// resident memory of the rows beyond the empty window's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace {
 using bench::milliseconds;
 using bench::residentBytes;
 
-constexpr int FileCount = 100000;
+constexpr int FileCounts[] = {100000, 300000};
 constexpr int Runs = 3;
 
 void closeWindow()
@@ -60,16 +61,29 @@ double addFromCommandLine(const QString& folder)
 
 void measureRefresh(frmMain& window)
 {
-    double changed = 1e300;
-    double unchanged = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        window.store().updateRows(
-            [&](FileRow& row) { row.setNewName(row.currentName() + QString::number(run)); });
-        changed = std::min(changed, milliseconds([&] { window.refreshPreview(); }));
-        unchanged = std::min(unchanged, milliseconds([&] { window.refreshPreview(); }));
+    struct Order {
+        const char* name;
+        int column;
+        SortOrder direction;
+    };
+    const Order orders[] = {{"unsorted", 21, SortOrder::Ascending}, {"by name", 3, SortOrder::Ascending},
+        {"by new name, descending", 4, SortOrder::Descending}, {"by modified", 6, SortOrder::Ascending},
+        {"by size", 8, SortOrder::Ascending}};
+    for (const Order& order : orders) {
+        window.store().setSortOrder(order.direction);
+        window.sortList(order.column);
+        double changed = 1e300;
+        double unchanged = 1e300;
+        for (int run = 0; run < Runs; ++run) {
+            window.store().updateRows(
+                [&](FileRow& row) { row.setNewName(row.currentName() + QString::number(run)); });
+            changed = std::min(changed, milliseconds([&] { window.refreshPreview(); }));
+            unchanged = std::min(unchanged, milliseconds([&] { window.refreshPreview(); }));
+        }
+        std::printf("refreshPreview with the window, %d rows, %s: every row changed %.1f ms, none changed "
+                    "%.1f ms\n",
+            window.store().rowCount(), order.name, changed, unchanged);
     }
-    std::printf("refreshPreview with the window, %d rows: every row changed %.1f ms, none changed %.1f ms\n",
-        window.store().rowCount(), changed, unchanged);
 }
 
 } // namespace
@@ -79,8 +93,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/files";
-    if (!dir.isValid() || !QDir().mkpath(folder) || !bench::createImageFiles(folder, FileCount)) {
+    if (!dir.isValid()) {
         std::fprintf(stderr, "cannot create the files\n");
         return 1;
     }
@@ -95,19 +108,29 @@ int main(int argc, char** argv)
     const long emptyWindow = residentBytes();
     closeWindow();
 
-    double find = 1e300;
-    double adding = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        find = std::min(find, milliseconds([&] { bench::runFind(folder); }));
-        adding = std::min(adding, addFromCommandLine(folder));
-        if (run + 1 < Runs)
+    for (const int count : FileCounts) {
+        const QString folder = dir.path() + QStringLiteral("/files%1").arg(count);
+        if (!QDir().mkpath(folder) || !bench::createImageFiles(folder, count)) {
+            std::fprintf(stderr, "cannot create the files\n");
+            return 1;
+        }
+        double find = 1e300;
+        double adding = 1e300;
+        for (int run = 0; run < Runs; ++run) {
+            find = std::min(find, milliseconds([&] { bench::runFind(folder); }));
+            adding = std::min(adding, addFromCommandLine(folder));
             closeWindow();
+        }
+        std::printf("adding %d files from the command line until shown: %.1f ms; find: %.1f ms; ratio %.2f\n",
+            count, adding, find, adding / find);
+        if (count == FileCounts[0]) {
+            addFromCommandLine(folder);
+            std::printf("resident memory per row beyond the empty window: %.0f bytes\n",
+                double(residentBytes() - emptyWindow) / count);
+            measureRefresh(FormLoader::load<frmMain>());
+            closeWindow();
+        }
+        QDir(folder).removeRecursively();
     }
-    std::printf("adding %d files from the command line until shown: %.1f ms; find: %.1f ms; ratio %.2f\n",
-        FileCount, adding, find, adding / find);
-    std::printf("resident memory per row beyond the empty window: %.0f bytes\n",
-        double(residentBytes() - emptyWindow) / FileCount);
-    measureRefresh(FormLoader::load<frmMain>());
-    closeWindow();
     return 0;
 }

@@ -64,6 +64,9 @@ void colourWidget(QWidget* widget, const QColor& back, const QColor* fore)
         palette.setColor(QPalette::ButtonText, *fore);
     }
     widget->setPalette(palette);
+    // Buttons fill with their button colour by default: check boxes and option buttons
+    // would sit on grey boxes inside the coloured dialog.
+    widget->setBackgroundRole(QPalette::Window);
     widget->setAutoFillBackground(true);
 }
 

@@ -100,8 +100,9 @@ void showSplashWindow(QWidget* owner)
     auto& splash = FormLoader::load<frmStart>();
     if (owner)
         splash.setParent(owner, splash.windowFlags());
-    splash.exec();
-    FormLoader::unload<frmStart>();
+    // Not modal: the main window goes on loading the files of the command line while the
+    // splash shows; its timer or OK unloads it.
+    splash.show();
 }
 
 } // namespace kalvo

@@ -32,7 +32,8 @@ private:
     QTimer* m_zeit1 = nullptr;
 };
 
-// Shows the splash window modally over `owner` (may be null).
+// Shows the splash window over `owner` (may be null) and returns at once; the window closes
+// itself after five seconds or with OK.
 void showSplashWindow(QWidget* owner);
 
 // "Version " followed by the version text, as both identity windows show it.

@@ -35,7 +35,10 @@ void showHelpTopic(const QString& context)
     if (result > 32)
         return;
     PromptRequest request;
-    request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgNoHelp"),
+    // The file is there but nothing opens it: the user can still open it by hand.
+    const QString key
+        = result == ShellOpenNoAssociation ? QStringLiteral("MsgNoHelpViewer") : QStringLiteral("MsgNoHelp");
+    request.text = getLngText(QStringLiteral("Messages"), key,
         path.isEmpty() ? getLngText(QStringLiteral("Main"), QStringLiteral("hlpfile")) : path);
     request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention"));
     request.icon = PromptIcon::Warning;

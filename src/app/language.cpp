@@ -31,6 +31,12 @@ QString getLngTextList(const QString& section, const QString& key, const QString
     return fillPlaceholderList(readIniString(section, key, file), values);
 }
 
+QLocale interfaceLocale()
+{
+    const QString name = getLngText(QStringLiteral("Main"), QStringLiteral("locale"));
+    return name.isEmpty() ? QLocale::system() : QLocale(name);
+}
+
 // The platform's own windows (file operations, folder browser, prompts) sit below the language
 // module and take their texts through this look-up.
 [[maybe_unused]] const bool languageLookupInstalled = (setLanguageTextLookup(&getLngTextList), true);

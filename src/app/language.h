@@ -2,6 +2,7 @@
 
 #include <concepts>
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,10 @@ QString getLngText(const QString& section, const QString& key, const Values&... 
 {
     return getLngTextList(section, key, QStringList {detail::lngValue(values)...});
 }
+
+// The locale of the interface language, named by [Main] "locale" of the active language
+// file (the system's locale when it names none): numbers and the list's order follow it.
+QLocale interfaceLocale();
 
 // The language files of the folder: regular files whose name ends in ".lng" exactly (an
 // upper-case extension does not count), as full paths in the order of their names.

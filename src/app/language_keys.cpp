@@ -27,8 +27,15 @@ LanguageKey columnHeaderKey(const QString& tag, const QString& windowSection)
 
 QString withoutAccessKeys(const QString& text)
 {
-    QString result = text;
-    return result.remove(u'&');
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // "&&" is a written "&"; a single "&" only marks the access key.
+        if (text[i] == u'&' && ++i >= text.size())
+            break;
+        result += text[i];
+    }
+    return result;
 }
 
 QString toolbarButtonToolTip(

@@ -36,7 +36,7 @@ QString dropDownItemText(const QString& windowSection, const QString& toolbarNam
 // "-2" and so on up to the first empty one.
 QStringList languageListItems(const QString& section, const QString& key);
 
-// The text with every "&" (access-key marker) removed.
+// The text without its access-key markers: a single "&" goes, "&&" becomes one "&".
 QString withoutAccessKeys(const QString& text);
 
 } // namespace kalvo

@@ -80,12 +80,10 @@ std::optional<int> columnWidth(int column)
 {
     if (const int width = readNumber(Main, QStringLiteral("Col") + QString::number(column)); width >= 0)
         return width;
-    if (column >= 1 && column <= 3)
+    if (column >= 1 && column <= 2)
         return 3000;
-    if (column >= 4 && column <= 6)
-        return 1800;
-    if (column == 7)
-        return 1400;
+    if (column >= 3 && column <= 4)
+        return 3600;
     return std::nullopt;
 }
 
@@ -337,8 +335,10 @@ Result<void> setLanguageName(const QString& name)
 
 int dialogBackColor()
 {
+    // A negative number is a reference to a system colour, which must survive; only a value
+    // that is no number counts as missing.
     const int colour = readNumber(Dialogs, QStringLiteral("BackColor"));
-    return colour >= 0 ? colour : 8438015;
+    return colour != -1 ? colour : 8438015;
 }
 
 Result<void> setDialogBackColor(int rgb)
@@ -349,7 +349,7 @@ Result<void> setDialogBackColor(int rgb)
 int dialogForeColor()
 {
     const int colour = readNumber(Dialogs, QStringLiteral("ForeColor"));
-    return colour >= 0 ? colour : 0;
+    return colour != -1 ? colour : 0;
 }
 
 Result<void> setDialogForeColor(int rgb)

@@ -25,8 +25,9 @@ QString settingsVersion();
 Result<void> setSettingsVersion(const QString& version);
 
 // Width in twips of column 1 to 8 of the main list, 0 for a hidden column. Missing (or
-// negative): 3000 for columns 1 to 3, 1800 for 4 to 6, 1400 for 7, and nullopt for column
-// 8, which keeps its design width.
+// negative): 3000 for columns 1 and 2, 3600 for the two name columns 3 and 4, and nullopt
+// for the date columns 5 to 7 and the size column 8, which keep the width the window gives
+// them (a whole date in its font).
 std::optional<int> columnWidth(int column);
 Result<void> setColumnWidth(int column, int twips);
 

@@ -33,8 +33,8 @@ void selectWhole(QTreeWidget* list, QTreeWidgetItem* item)
 
 void frmNameStructure::addStructure()
 {
-    m_txtName->setText(
-        QStringLiteral("Structure ") + QString::number(m_lstStructures->topLevelItemCount() + 1));
+    m_txtName->setText(getLngText(QStringLiteral("frmNameStructure"), QStringLiteral("NewStructureName"),
+        QString::number(m_lstStructures->topLevelItemCount() + 1)));
     m_txtStructure->clear();
     showEditPage(true);
     m_txtName->setSelection(0, 20);

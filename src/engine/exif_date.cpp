@@ -35,13 +35,14 @@ std::optional<std::int64_t> nearestQuotient(const QString& text)
 QString getExifDate(FileListStore& store, int index)
 {
     const QString cached = store.row(index).exifDate().trimmed();
-    if (!cached.isEmpty())
+    if (!cached.isEmpty() || store.row(index).exifDateRead())
         return cached;
     releaseObjEXIF();
-    (void)objEXIF().Load(store.row(index).key());
-    const QString date = objEXIF().EXIF_Date();
-    store.setText(index, SubItem::ExifDate, date);
-    releaseObjEXIF();
+    const QString date = readExifDate(store.row(index).key());
+    store.updateRow(index, [&](FileRow& row) {
+        row.setExifDate(date);
+        row.setExifDateRead();
+    });
     return date;
 }
 

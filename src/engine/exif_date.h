@@ -10,7 +10,8 @@ class FileListStore;
 
 // The row's EXIF date, "yyyy-mm-dd hh:nn:ss" or "": the trimmed EXIF-date cell when it
 // holds one, else the date read from the row's file (whatever its extension), which is then
-// kept in the cell. The shared EXIF reader is released before and after the read.
+// kept in the cell. A row whose file was read once is not read again. The shared EXIF
+// reader is released before the read, which takes a reader of its own.
 QString getExifDate(FileListStore& store, int index);
 
 // The text with every `placeholder` (found without regard to case) replaced by the value of

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,9 +51,11 @@ void frmNotRenamed::buildControls()
     m_lstNotRenamed->setColumnCount(2);
     m_lstNotRenamed->setHeaderHidden(true);
     m_lstNotRenamed->setRootIsDecorated(false);
-    m_lstNotRenamed->header()->setStretchLastSection(false);
+    // The messages wrap within the list instead of running off to its right.
+    m_lstNotRenamed->header()->setStretchLastSection(true);
+    m_lstNotRenamed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstNotRenamed->setWordWrap(true);
     m_lstNotRenamed->setColumnWidth(0, twipsToPixels(500));
-    m_lstNotRenamed->setColumnWidth(1, twipsToPixels(20000));
 
     m_lstRenamed = addControl(new QListWidget(this), "lstRenamed");
     m_lstRenamed->hide();
@@ -106,6 +110,35 @@ void frmNotRenamed::fill(FileListStore& store, const RenameReport& report)
         entry->setToolTip(1, message);
     }
     m_lstRenamed->addItems(report.renamedKeys);
+    fitToMessages();
+}
+
+// Widens the window so that the longest message reads on one line, as far as the screen
+// allows; what is longer still wraps.
+void frmNotRenamed::fitToMessages()
+{
+    const QFontMetrics metrics = m_lstNotRenamed->fontMetrics();
+    int longest = 0;
+    for (int i = 0; i < m_lstNotRenamed->topLevelItemCount(); ++i)
+        longest = qMax(longest, metrics.horizontalAdvance(m_lstNotRenamed->topLevelItem(i)->text(1)));
+    // The list's frame, the number column, the item margins and the vertical scroll bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_lstNotRenamed->frameWidth()
+        + m_lstNotRenamed->columnWidth(0) + 4 * metrics.averageCharWidth()
+        + m_lstNotRenamed->verticalScrollBar()->sizeHint().width();
+    int wanted = qMax(twipsToPixels(9600), longest + chrome);
+    if (const QScreen* shown = screen())
+        wanted = qMin(wanted, shown->availableGeometry().width() * 9 / 10);
+    const int width = qMax(wanted, twipsToPixels(9600));
+    setFixedWidth(width);
+    // Each row is as high as its message wrapped to the message column.
+    const int column = width - chrome;
+    for (int i = 0; i < m_lstNotRenamed->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = m_lstNotRenamed->topLevelItem(i);
+        const QRect wrapped = metrics.boundingRect(
+            QRect(0, 0, column, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, entry->text(1));
+        entry->setSizeHint(1, QSize(column, wrapped.height() + metrics.descent()));
+    }
 }
 
 void frmNotRenamed::acceptChoice()

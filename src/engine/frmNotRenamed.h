@@ -34,6 +34,7 @@ protected:
 private:
     void buildControls();
     void acceptChoice();
+    void fitToMessages();
 
     QTreeWidget* m_lstNotRenamed = nullptr;
     QListWidget* m_lstRenamed = nullptr;

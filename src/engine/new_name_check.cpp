@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <unistd.h>
 
 #include <QFile>
@@ -24,30 +25,44 @@ long nameLimit(const QString& folder)
     return lastLimit;
 }
 
-Error refused(const QString& folder, const QString& name, const char* why)
+struct Refusal final {
+    const char* key;
+    const char* why;
+};
+
+// Why a name cannot be a file name in the folder; nothing when it can.
+std::optional<Refusal> refusal(const QString& folder, const QString& name)
 {
-    return Error {ErrorCode::PathAccess, folder + name, QString::fromLatin1(why)};
+    if (name.isEmpty())
+        return Refusal {"MsgNameEmpty", "The new name is empty"};
+    if (name == u"." || name == u"..")
+        return Refusal {"MsgNameDots", "The new name names a folder"};
+    if (name.contains(u'/') || name.contains(QChar(u'\0')))
+        return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
+    // An ASCII name is as long in bytes as in characters; only others need encoding.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // Half a surrogate pair (half an emoji typed or pasted) has no bytes on disk: the file
+    // would get a replacement character and no longer match its row.
+    if (!ascii && !QStringView(name).isValidUtf16())
+        return Refusal {"MsgNameNotText", "The new name is not valid text"};
+    if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
+        return Refusal {"MsgNameTooLong", "The new name is longer than the file system allows"};
+    return std::nullopt;
 }
 
 } // namespace
 
 Result<void> checkNewName(const QString& folder, const QString& name)
 {
-    if (name.isEmpty())
-        return refused(folder, name, "The new name is empty");
-    if (name == u"." || name == u"..")
-        return refused(folder, name, "The new name names a folder");
-    if (name.contains(u'/') || name.contains(QChar(u'\0')))
-        return refused(folder, name, "The new name holds a path separator or a NUL character");
-    // An ASCII name is as long in bytes as in characters; only others need encoding.
-    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-    // Half a surrogate pair (half an emoji typed or pasted) has no bytes on disk: the file
-    // would get a replacement character and no longer match its row.
-    if (!ascii && !QStringView(name).isValidUtf16())
-        return refused(folder, name, "The new name is not valid text");
-    if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
-        return refused(folder, name, "The new name is longer than the file system allows");
+    if (const auto refused = refusal(folder, name))
+        return Error {ErrorCode::PathAccess, folder + name, QString::fromLatin1(refused->why)};
     return {};
+}
+
+QString newNameRefusalKey(const QString& folder, const QString& name)
+{
+    const auto refused = refusal(folder, name);
+    return refused ? QString::fromLatin1(refused->key) : QString();
 }
 
 } // namespace kalvo

@@ -12,4 +12,8 @@ namespace kalvo {
 // path is the folder followed by the name.
 Result<void> checkNewName(const QString& folder, const QString& name);
 
+// The language key (section "Messages") of the words that say what is wrong with a refused
+// new name, "" for a name checkNewName takes.
+QString newNameRefusalKey(const QString& folder, const QString& name);
+
 } // namespace kalvo

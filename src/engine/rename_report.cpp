@@ -16,6 +16,8 @@ QString messageText(const MessageTextLookup& lookup, const QString& key)
 
 QString RenameFailure::messageKey() const
 {
+    if (!reasonKey.isEmpty())
+        return reasonKey;
     switch (code) {
     case ErrorCode::TargetExists:
         return QStringLiteral("MsgText05");

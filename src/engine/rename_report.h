@@ -27,9 +27,12 @@ struct RenameFailure final {
     QString source;
     QString target;
     QString systemText;
+    // The key of words of their own for this failure (a refused new name, a folder in the
+    // way); "" leaves the words to the class of error.
+    QString reasonKey = {};
 
-    // "MsgText05" when the target exists, "MsgText11" for a path or access error, else
-    // "MsgText06".
+    // The reason's key when there is one; else "MsgText05" when the target exists,
+    // "MsgText11" for a path or access error, "MsgText06" otherwise.
     QString messageKey() const;
 };
 

@@ -25,9 +25,11 @@ void renameOneRow(RenameContext& context, int index)
         const QString source = addBackslash(folder) + oldName;
         const QString target = addBackslash(folder) + newName;
         Result<void> renamed;
-        if (const Result<void> checked = checkNewName(addBackslash(folder), newName); !checked.ok())
-            renamed = checked;
-        else if (context.heldByOtherRow(target, index))
+        if (!checkNewName(addBackslash(folder), newName).ok()) {
+            context.refuse(addBackslash(folder), newName, source);
+            return;
+        }
+        if (context.heldByOtherRow(target, index))
             renamed = errorFromErrno(EEXIST, target);
         else
             renamed = context.rename(addBackslash(folder), row.folderIdentity(), oldName, newName);

@@ -322,7 +322,7 @@ void FullRun::reportRefused(int index, RowState state)
         return;
     const QString target = targetPath(index);
     if (state == RowState::Refused) {
-        m_context.fail(checkNewName(addBackslash(row.folder()), row.newName()).error(), row.key(), target);
+        m_context.refuse(addBackslash(row.folder()), row.newName(), row.key());
     } else if (state == RowState::Replaced) {
         m_context.fail(Error {ErrorCode::Other, row.folder(),
                            QStringLiteral("The folder was replaced since the files were listed")},

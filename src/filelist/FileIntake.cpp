@@ -14,6 +14,8 @@
 #include "filelist/FileListStore.h"
 #include "filelist/file_facts.h"
 #include "filelist/preview_refresh.h"
+#include "media/clsMdlEXIF.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
@@ -133,13 +135,16 @@ void FileIntake::addFileToList(const QString& path)
     if (path.isEmpty())
         return;
     const QString absolute = absolutePath(path);
-    if (fileExists(absolute))
-        addRow(absolute);
+    if (m_store.contains(absolute))
+        return;
+    // One statx tells a regular file and gives its facts.
+    if (const auto stamps = readFileStamps(absolute))
+        addRow(absolute, factsFromStamps(*stamps));
     else if (folderExists(path))
         addFolderToList(path);
 }
 
-void FileIntake::addRow(const QString& absolutePath)
+void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
 {
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
     const QString& folder = listedFolder(absolutePath.left(slash + 1));
@@ -148,16 +153,18 @@ void FileIntake::addRow(const QString& absolutePath)
         : folder + absolutePath.mid(slash + 1);
     if (m_store.contains(key))
         return;
-    FileRow row(key, folder, key.mid(folder.size()), readFileFacts(key));
+    FileRow row(key, folder, key.mid(folder.size()), facts);
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
+    if (isJpegName(key) && appState().boolLoadEXIFDates) {
+        row.setExifDate(m_hooks.exifDate ? m_hooks.exifDate(key) : readExifDate(key));
+        row.setExifDateRead();
+    }
     if (!m_store.appendRow(std::move(row)))
         return;
     const int count = m_store.countAddedFile();
     if (m_hooks.showAddedCount)
         m_hooks.showAddedCount(count);
-    if (isJpegName(absolutePath) && appState().boolLoadEXIFDates && m_hooks.exifDate)
-        m_store.setText(m_store.rowCount() - 1, SubItem::ExifDate, m_hooks.exifDate(absolutePath));
 }
 
 const QString& FileIntake::listedFolder(const QString& folder)

@@ -12,6 +12,7 @@
 namespace kalvo {
 
 class FileListStore;
+struct FileFacts;
 
 // What the adding of files needs of the window. Every hook may be left empty.
 struct IntakeHooks final {
@@ -20,7 +21,8 @@ struct IntakeHooks final {
     std::function<void()> yieldToEvents;
     // Shows the added-files counter: the count, a blank and status text 2.
     std::function<void(int count)> showAddedCount;
-    // The EXIF date taken of a JPEG file as text, "" when it has none.
+    // The EXIF date taken of a JPEG file as text, "" when it has none; when empty, the
+    // program's EXIF reader.
     std::function<QString(const QString& path)> exifDate;
     // The window's refreshPreview; when empty the rows are refreshed in the detail view.
     std::function<void()> refreshPreview;
@@ -62,7 +64,7 @@ private:
     bool takeCancelRequest();
     void refreshPreview();
     void tell(const QString& messageKey, const QStringList& arguments);
-    void addRow(const QString& absolutePath);
+    void addRow(const QString& absolutePath, const FileFacts& facts);
     const QString& listedFolder(const QString& folder);
 
     // The folder of the last row added, the spelling it is listed under and its identity:

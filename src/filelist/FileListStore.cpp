@@ -8,7 +8,10 @@ namespace kalvo {
 
 FileListStore::FileListStore()
     : m_numbers(QLocale::system())
-{ }
+    , m_collator(m_numbers)
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
 
 FileListStore::~FileListStore() = default;
 
@@ -33,6 +36,10 @@ QString FileListStore::text(int index, int subItem) const
 void FileListStore::setNumberLocale(const QLocale& locale)
 {
     m_numbers = locale;
+    if (m_collator.locale() != locale) {
+        m_collator.setLocale(locale);
+        ++m_collationGeneration;
+    }
     noteCells(0, rowCount() - 1, SubItem::Size, SubItem::Size);
     finishOperation();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QCollator>
 #include <QHash>
 #include <QLocale>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     // number locale's thousands separators.
     QString text(int index, int subItem) const;
     const QLocale& numberLocale() const { return m_numbers; }
+    // The locale of the interface language: numbers are written in it, and texts sort in its
+    // order (an umlaut with its base letter).
     void setNumberLocale(const QLocale& locale);
 
     // Adds a row at the end; false (and nothing added) when its key is listed already.
@@ -77,13 +80,18 @@ public:
     void setSortKey(int subItem) { m_sortKey = qBound(0, subItem, int(SubItem::Last)); }
     SortOrder sortOrder() const { return m_sortOrder; }
     void setSortOrder(SortOrder order) { m_sortOrder = order; }
-    // Sorts once by the sort key in the sort order, comparing texts without regard to case;
-    // rows with equal texts keep their order. The position column sorts by its number.
+    // Sorts once by the sort key in the sort order, comparing texts without regard to case in
+    // the order of the number locale's language; rows with equal texts keep their order. The
+    // position column sorts by its number.
     void sortRows();
     // Sorts by a list column: 2 to 8 through the sort-key cell (natural keys of the texts,
     // the size tag for column 8), 21 by position. Other columns change nothing and give
     // false. Afterwards the sort key names the column (column - 1).
     bool sortList(int column);
+    // The order a preview refresh restores, in one sort: by the sort key's column (as
+    // sortList), rows of equal keys by folder, rows equal in both in their present order.
+    // Unsorted (the position key) the order stays; a key of no column sorts by folder.
+    void restoreSortOrder();
 
     // The counts of the last preview refresh.
     int lngChanged() const { return m_lngChanged; }
@@ -113,6 +121,9 @@ public:
 private:
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
+    void updateSortKeys(int subItem);
+    const QCollatorSortKey& keptKey(int index) const;
+    std::vector<int> folderRanks() const;
     void openReorder();
     void closeReorder();
     void flushAppends();
@@ -124,6 +135,9 @@ private:
     std::vector<std::unique_ptr<FileRow>> m_rows;
     QHash<QString, FileRow*> m_byKey;
     QLocale m_numbers;
+    QCollator m_collator;
+    // Raised when the collator changes, so that every row's kept sort key is made anew.
+    int m_collationGeneration = 0;
     FileListObserver* m_observer = nullptr;
 
     int m_sortKey = 0;

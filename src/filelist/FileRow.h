@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include <QCollatorSortKey>
 #include <QList>
 #include <QString>
 
@@ -80,6 +82,10 @@ public:
     void setCreated(LocalStamp stamp) { m_created = stamp; }
     void setModified(LocalStamp stamp) { m_modified = stamp; }
     void setExifDate(const QString& date) { m_exifDate = date; }
+    // Whether the row's file was read for its EXIF date already, found or not: a file
+    // without one is not read again for the same row.
+    bool exifDateRead() const { return m_exifDateRead; }
+    void setExifDateRead() { m_exifDateRead = true; }
     void setSize(std::int64_t size) { m_size = size; }
     void setSortKeyText(const QString& key) { m_sortKey = key; }
     void setSnapshot(const QString& snapshot) { m_snapshot = snapshot; }
@@ -112,7 +118,19 @@ public:
 private:
     friend class FileListStore;
 
+    // What the sort keeps of the last sort by a column: the column's sub-item, the text its
+    // key was made of and the collation key of that text's natural key. It stays until the
+    // text or the list's language changes, so a refresh does not build 100,000 keys anew.
+    struct SortCache final {
+        int subItem = -1;
+        int generation = -1;
+        QString source;
+        std::optional<QCollatorSortKey> key;
+    };
+
     void trimUndoLevels();
+
+    SortCache m_sortCache;
 
     QString m_key;
     QString m_itemText;
@@ -131,6 +149,7 @@ private:
     int m_index = -1;
     bool m_marked = false;
     bool m_selected = false;
+    bool m_exifDateRead = false;
 };
 
 } // namespace kalvo

@@ -67,17 +67,20 @@ std::optional<LocalStamp> parseLocalStamp(QStringView text)
     return packStamp(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
-FileFacts readFileFacts(const QString& path)
+FileFacts factsFromStamps(const FileStamps& stamps)
 {
     FileFacts facts;
-    const auto stamps = readFileStamps(path);
-    if (!stamps)
-        return facts;
-    facts.size = stamps->size;
-    facts.modified = localStampFromEpoch(stamps->modification);
-    if (stamps->birth)
-        facts.created = localStampFromEpoch(*stamps->birth);
+    facts.size = stamps.size;
+    facts.modified = localStampFromEpoch(stamps.modification);
+    if (stamps.birth)
+        facts.created = localStampFromEpoch(*stamps.birth);
     return facts;
+}
+
+FileFacts readFileFacts(const QString& path)
+{
+    const auto stamps = readFileStamps(path);
+    return stamps ? factsFromStamps(*stamps) : FileFacts {};
 }
 
 } // namespace kalvo

@@ -28,6 +28,11 @@ struct FileFacts final {
     std::int64_t size = 0;
 };
 
+struct FileStamps;
+
+// The facts of the stamps read of a file.
+FileFacts factsFromStamps(const FileStamps& stamps);
+
 // Reads the times and the size of a file with one statx call. The creation time is the file
 // system's birth time where it keeps one; a time that cannot be read stays UnreadableStamp.
 // Read through the program's one reader of file stamps.

@@ -41,17 +41,6 @@ int countFolders(const FileListStore& store)
     return static_cast<int>(folders.size());
 }
 
-// Sorts by folder once (the order that stays when no sort column is chosen), then sorts by
-// the user's column again, or by the positions just written for the unsorted order.
-void restoreOrder(FileListStore& store)
-{
-    const int remembered = store.sortKey();
-    store.setSortKey(SubItem::Folder);
-    store.sortRows();
-    store.setSortKey(remembered);
-    store.sortList(remembered + 1);
-}
-
 } // namespace
 
 PreviewRefreshResult refreshPreviewRows(FileListStore& store, ListViewStyle view)
@@ -65,7 +54,7 @@ PreviewRefreshResult refreshPreviewRows(FileListStore& store, ListViewStyle view
         result.undoLevelPushed = true;
     }
     result.lngDirCount = countFolders(store);
-    restoreOrder(store);
+    store.restoreSortOrder();
     if (!store.isEmpty())
         result.lngUndoLevels = store.row(0).undoLevelCount();
     store.setRefreshCounts(result.lngChanged, result.lngDirCount, result.lngUndoLevels);

@@ -114,6 +114,13 @@ void frmMain::buildList()
     m_details->horizontalHeader()->setSectionsClickable(true);
     for (int column = 1; column <= 8; ++column)
         setColumnWidthTwips(column, DesignWidths[column - 1]);
+    // The date columns show a whole date and time in the list's font, with room for the
+    // header's sort mark.
+    const int dateWidth = m_details->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"))
+        + 3 * m_details->fontMetrics().averageCharWidth()
+        + m_details->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+    for (int column = 5; column <= 7; ++column)
+        m_details->setColumnWidth(column - 1, dateWidth);
     hideDataColumns();
 
     m_icons = new IconListView(m_listStack);

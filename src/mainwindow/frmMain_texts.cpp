@@ -113,11 +113,14 @@ void frmMain::setDropDownToolTip(const QString& key, const QString& menuName)
         if (item->property("key").toString() == controlTag(dropDown))
             itemText = item->text();
     }
-    dropDown->setToolTip(menuCaption(menuName) + QStringLiteral(" [") + itemText + u']');
+    dropDown->setToolTip(withoutAccessKeys(menuCaption(menuName) + QStringLiteral(" [") + itemText + u']'));
 }
 
 void frmMain::setLngalt()
 {
+    // Sizes here and in the dialogs are written as the interface language writes numbers.
+    QLocale::setDefault(interfaceLocale());
+    m_store.setNumberLocale(QLocale());
     setColumnTexts();
     setIconSizeEntries();
     m_lblSelectedScript->setText(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgStat05")));
@@ -131,14 +134,14 @@ void frmMain::setLngalt()
     fillList(m_lstApplyTo, scopes.join(u'|'), 1);
 
     button(m_btnBarLeft, QStringLiteral("DelList"))
-        ->setToolTip(action(QStringLiteral("btnBarLeftDel1File"))->text());
+        ->setToolTip(withoutAccessKeys(action(QStringLiteral("btnBarLeftDel1File"))->text()));
     button(m_btnBarLeft, QStringLiteral("Properties"))
-        ->setToolTip(action(QStringLiteral("btnBarLeftProperties"))->text());
+        ->setToolTip(withoutAccessKeys(action(QStringLiteral("btnBarLeftProperties"))->text()));
     setDropDownToolTip(QStringLiteral("OpenFile"), QStringLiteral("mnuOpenFile"));
     setDropDownToolTip(QStringLiteral("DelList"), QStringLiteral("mnuDelList"));
     setDropDownToolTip(QStringLiteral("TakeChanges"), QStringLiteral("mnuTakeChanges"));
     button(m_btnBarMain, QStringLiteral("Rename99"))
-        ->setToolTip(menuCaption(QStringLiteral("mnuRenameStructure")));
+        ->setToolTip(withoutAccessKeys(menuCaption(QStringLiteral("mnuRenameStructure"))));
     setProperty("strAllFilesText", getLngText(QStringLiteral("FrmOpen"), QStringLiteral("AllFiles")));
     setProperty(
         "helpFile", appState().strAppPath + getLngText(QStringLiteral("Main"), QStringLiteral("hlpfile")));

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -20,29 +22,35 @@ namespace {
 struct ButtonPicture {
     const char* theme;
     QStyle::StandardPixmap fallback;
+    // A sign drawn as the picture where the theme has none: the style's pictures hold
+    // nothing that means "case", "extension" or "numbering".
+    const char16_t* sign = nullptr;
+    QRgb colour = 0;
 };
 
-// The picture of each button key: a freedesktop icon name, and a picture of the style
-// where the desktop theme has none, so that every button shows one.
+constexpr QRgb Ink = qRgb(0x20, 0x40, 0x80);
+
+// The picture of each button key: a freedesktop icon name, and a picture shipped with the
+// program where the desktop theme has none, so that every button shows what it does.
 ButtonPicture pictureOf(const QString& key)
 {
     static const QHash<QString, ButtonPicture> pictures {
         {"OpenFile", {"document-open", QStyle::SP_DialogOpenButton}},
-        {"DelList", {"list-remove", QStyle::SP_TrashIcon}},
-        {"TakeChanges", {"document-save", QStyle::SP_DialogApplyButton}},
-        {"RejectChanges", {"edit-clear", QStyle::SP_DialogDiscardButton}},
+        {"DelList", {"list-remove", QStyle::SP_FileIcon, u"\u2212", qRgb(0xB0, 0x20, 0x20)}},
+        {"TakeChanges", {"document-save", QStyle::SP_DialogApplyButton, u"\u2714", qRgb(0x10, 0x80, 0x20)}},
+        {"RejectChanges", {"edit-clear", QStyle::SP_DialogCancelButton, u"\u2718", qRgb(0xC0, 0x20, 0x20)}},
         {"Undo", {"edit-undo", QStyle::SP_ArrowBack}},
-        {"Rename01", {"format-list-ordered", QStyle::SP_FileDialogListView}},
-        {"Rename02", {"view-sort-ascending", QStyle::SP_FileDialogDetailedView}},
-        {"Rename03", {"document-properties", QStyle::SP_FileIcon}},
-        {"Rename04", {"format-text-uppercase", QStyle::SP_FileDialogInfoView}},
-        {"Rename05", {"format-indent-more", QStyle::SP_ArrowRight}},
-        {"Rename06", {"edit-find-replace", QStyle::SP_BrowserReload}},
-        {"Rename07", {"insert-text", QStyle::SP_FileDialogNewFolder}},
-        {"Rename08", {"go-jump", QStyle::SP_ArrowForward}},
-        {"Rename09", {"x-office-calendar", QStyle::SP_FileDialogContentsView}},
-        {"Rename10", {"edit-cut", QStyle::SP_ArrowLeft}},
-        {"Rename99", {"text-x-generic-template", QStyle::SP_FileDialogToParent}},
+        {"Rename01", {"", QStyle::SP_FileIcon, u"123", Ink}},
+        {"Rename02", {"", QStyle::SP_FileIcon, u"#1", Ink}},
+        {"Rename03", {"", QStyle::SP_FileIcon, u".ext", Ink}},
+        {"Rename04", {"format-text-uppercase", QStyle::SP_FileIcon, u"Aa", Ink}},
+        {"Rename05", {"", QStyle::SP_FileIcon, u"[a]", Ink}},
+        {"Rename06", {"edit-find-replace", QStyle::SP_FileIcon, u"a\u2192b", Ink}},
+        {"Rename07", {"", QStyle::SP_FileIcon, u"a+b", Ink}},
+        {"Rename08", {"", QStyle::SP_FileIcon, u"\u21C4", Ink}},
+        {"Rename09", {"x-office-calendar", QStyle::SP_FileIcon, u"31", Ink}},
+        {"Rename10", {"", QStyle::SP_FileIcon, u"ab\u2026", Ink}},
+        {"Rename99", {"", QStyle::SP_FileIcon, u"<N>", Ink}},
         {"ImgPreview", {"image-x-generic", QStyle::SP_DesktopIcon}},
         {"Options", {"preferences-system", QStyle::SP_ComputerIcon}},
         {"EditMan", {"document-edit", QStyle::SP_FileLinkIcon}},
@@ -56,11 +64,36 @@ ButtonPicture pictureOf(const QString& key)
     return pictures.value(key, {"", QStyle::SP_FileIcon});
 }
 
+// The sign in bold, as large as fits the picture.
+QIcon drawnSign(const QString& sign, QRgb colour)
+{
+    constexpr int Side = 32;
+    QPixmap pixmap(Side, Side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(Side);
+    const int width = QFontMetrics(font).horizontalAdvance(sign);
+    if (width > Side)
+        font.setPixelSize(qMax(8, Side * Side / width));
+    painter.setFont(font);
+    painter.setPen(QColor(colour));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QIcon buttonIcon(const QString& key)
 {
     const ButtonPicture picture = pictureOf(key);
-    return QIcon::fromTheme(
-        QString::fromLatin1(picture.theme), qApp->style()->standardIcon(picture.fallback));
+    const QString theme = QString::fromLatin1(picture.theme);
+    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
+        return QIcon::fromTheme(theme);
+    if (picture.sign)
+        return drawnSign(QString::fromUtf16(picture.sign), picture.colour);
+    return qApp->style()->standardIcon(picture.fallback);
 }
 
 // The button keys whose commands other tasks build: they stay disabled until then.

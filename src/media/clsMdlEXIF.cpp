@@ -8,14 +8,12 @@
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "media/detail/exif_walk.h"
-#include "platform/file_system.h"
 
 namespace kalvo {
 
 namespace {
 
 constexpr std::int32_t DateTakenTag = 36867;
-constexpr std::uint64_t ScanChunk = 64 * 1024;
 
 std::unique_ptr<clsMdlEXIF>& sharedInstance()
 {
@@ -65,27 +63,44 @@ bool clsMdlEXIF::findExifBlock(const ByteReader& reader)
 {
     if (reader.u8(0) != 0xFF || reader.u8(1) != 0xD8)
         return false;
-    // Only the first FF E1 pair counts, even when it is not the Exif segment. Chunks
-    // overlap by one byte so that a pair across their border is found.
-    const QByteArrayView marker("\xFF\xE1", 2);
-    for (std::uint64_t pos = 2; pos + 1 < reader.size(); pos += ScanChunk - 1) {
-        const QByteArray chunk = reader.bytesUpTo(pos, ScanChunk);
-        const qsizetype at = QByteArrayView(chunk).indexOf(marker);
-        if (at < 0)
+    // JPEG (ITU T.81) annex B.1.1: the segments follow each other, each a marker and a
+    // two-byte length that counts itself. Only the first APP1 segment counts, even when it
+    // is not the Exif one; the walk stops at the start of the image data, so a picture
+    // without Exif is not read to its end.
+    std::uint64_t pos = 2;
+    while (true) {
+        if (reader.u8(pos) != 0xFF)
+            return false;
+        while (reader.u8(pos + 1) == 0xFF)
+            ++pos;
+        const auto marker = reader.u8(pos + 1);
+        if (!marker || *marker == 0xDA || *marker == 0xD9)
+            return false;
+        // Markers without a length: TEM and the restart markers.
+        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
+            pos += 2;
             continue;
-        m_app1Pos = pos + at;
-        m_tiffStart = m_app1Pos + 10;
-        return reader.bytesUpTo(m_app1Pos + 4, 4) == "Exif";
+        }
+        if (*marker == 0xE1) {
+            m_app1Pos = pos;
+            m_tiffStart = m_app1Pos + 10;
+            return reader.bytesUpTo(m_app1Pos + 4, 4) == "Exif";
+        }
+        const auto length = reader.u16(pos + 2);
+        if (!length || *length < 2)
+            return false;
+        pos += 2 + *length;
     }
-    return false;
 }
 
 bool clsMdlEXIF::Load(const QString& picFile)
 {
     if (m_picFile.isEmpty())
         m_picFile = picFile;
-    if (m_picFile.isEmpty() || !fileExists(m_picFile))
+    m_tried = true;
+    if (m_picFile.isEmpty())
         return false;
+    // The open refuses what is no regular file without blocking, and creates nothing.
     PagedFile file;
     if (!file.open(m_picFile))
         return false;
@@ -121,7 +136,8 @@ ExifValue clsMdlEXIF::MakerNoteTag(std::int32_t makerTag)
 ExifValue clsMdlEXIF::Tag(std::int32_t exifTag)
 {
     if (!m_loaded) {
-        if (m_picFile.isEmpty())
+        // A file whose Exif could not be read is not read again for every property.
+        if (m_picFile.isEmpty() || m_tried)
             return {};
         (void)Load(m_picFile);
     }
@@ -198,6 +214,14 @@ QString clsMdlEXIF::EXIF_ImageDescription()
 QString clsMdlEXIF::EXIF_Date()
 {
     return exifValueText(Tag(DateTakenTag));
+}
+
+QString readExifDate(const QString& path)
+{
+    clsMdlEXIF reader;
+    if (!reader.Load(path))
+        return {};
+    return reader.EXIF_Date();
 }
 
 const QStringList& clsMdlEXIF::textPropertyNames()

@@ -20,7 +20,12 @@ class ByteReader;
 class clsMdlEXIF final {
 public:
     // The `picFile` property: sets the path that the next lazy read takes; reads nothing.
-    void setPicFile(const QString& path) { m_picFile = path; }
+    // A new path may be read once more.
+    void setPicFile(const QString& path)
+    {
+        m_tried = m_tried && path == m_picFile;
+        m_picFile = path;
+    }
 
     // Always empty: no maker's private directory is read.
     ExifValue MakerNoteTag(std::int32_t makerTag);
@@ -60,7 +65,12 @@ private:
     std::optional<std::vector<EXIFTagEntry>> m_tags;
     std::uint32_t m_exifIFD = 0;
     bool m_loaded = false;
+    bool m_tried = false;
 };
+
+// The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none; reads the
+// file once with an instance of its own.
+QString readExifDate(const QString& path);
 
 // The one shared instance, created on first use.
 clsMdlEXIF& objEXIF();

@@ -1,11 +1,15 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/AppState.h"
 #include "app/control_helpers.h"
@@ -43,6 +47,28 @@ public:
     QLabel* lblSentence;
     QLineEdit* txtCount;
     QLineEdit* txtStart;
+};
+
+// A dialog of the controls that take the dialog colours, each wider than its text.
+class frmColoured final : public QDialog, public Form {
+public:
+    frmColoured()
+        : Form(this, QStringLiteral("frmColoured"))
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* frame = addControl(new QFrame(this), "Frame1");
+        auto* inner = new QVBoxLayout(frame);
+        plain = {addControl(new QCheckBox("x", frame), "chkOne"),
+            addControl(new QRadioButton("x", frame), "optOne"), addControl(new QLabel("x", this), "lblOne")};
+        inner->addWidget(plain[0]);
+        inner->addWidget(plain[1]);
+        layout->addWidget(frame);
+        layout->addWidget(plain[2]);
+        for (QWidget* control : plain)
+            control->setMinimumWidth(200);
+    }
+
+    QList<QWidget*> plain;
 };
 
 double twipsWidth(const QLabel* label, const QString& text)
@@ -248,6 +274,22 @@ private slots:
         QCOMPARE(form.txtCount->palette().color(QPalette::Base), textBase);
         setDialogColors(form, 0xFFFFFF, 0);
         QCOMPARE(form.lblSentence->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    void checkBoxesOptionButtonsAndLabelsArePaintedInTheDialogColour()
+    {
+        appState().lngDlgBackColor = 8438015;
+        appState().lngDlgForeColor = 0;
+        auto& form = FormLoader::load<frmColoured>();
+        setDialogColors(form, -1, -1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QWidget* control : std::as_const(form.plain)) {
+            const QImage image = control->grab().toImage();
+            // Right of the short text, where only the background shows.
+            QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() / 2)), colorFromWindows(8438015));
+        }
+        FormLoader::unload<frmColoured>();
     }
 
     void paintsTheDiagonalGradientWithExactCorners()

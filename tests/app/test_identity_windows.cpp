@@ -39,18 +39,13 @@ private slots:
         QTRY_VERIFY(FormLoader::loaded<frmStart>() == nullptr);
     }
 
-    void splashClosesAtOnceWithOk()
+    void splashShowsWithoutHoldingBackItsCallerAndClosesWithOk()
     {
-        QTimer::singleShot(0, [] {
-            auto* splash = FormLoader::loaded<frmStart>();
-            QVERIFY(splash);
-            QTest::mouseClick(splash->controls().get<QPushButton>(u"cmdOK"), Qt::LeftButton);
-        });
-        QElapsedTimer clock;
-        clock.start();
         showSplashWindow(nullptr);
-        QVERIFY(clock.elapsed() < 4000);
-        QVERIFY(FormLoader::loaded<frmStart>() == nullptr);
+        auto* splash = FormLoader::loaded<frmStart>();
+        QVERIFY(splash && splash->isVisible());
+        QTest::mouseClick(splash->controls().get<QPushButton>(u"cmdOK"), Qt::LeftButton);
+        QTRY_VERIFY(FormLoader::loaded<frmStart>() == nullptr);
     }
 
     void aboutKeepsTheVersionAndBuildBesideTheName()

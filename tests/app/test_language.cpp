@@ -122,6 +122,9 @@ private slots:
         addRow("menu item", QByteArray("[frmMain]\r\nmnuUndo=&Undo\r\n[Buttons]\r\nUndo=Btn\r\n"),
             QString("Undo"));
         addRow("buttons", QByteArray("[Buttons]\r\nUndo=&Btn\r\n"), QString("Btn"));
+        addRow("doubled marker/one ampersand stays", QByteArray("[Buttons]\r\nUndo=Copy && &move&&\r\n"),
+            QString("Copy & move&"));
+        addRow("marker at the end", QByteArray("[Buttons]\r\nUndo=Undo&\r\n"), QString("Undo"));
         addRow("none", QByteArray("[frmMain]\r\nRedo=x\r\n"), QString());
     }
 

@@ -103,10 +103,11 @@ private slots:
         const QVariant unchanged;
         row("Version/stored", "[Main]\nVersion=3.1\n", "Version", "3.1");
         row("Col/stored 0 hides", "[Main]\nCol1=0\n", "Col1", 0);
-        row("Col/1-3 missing", "", "Col3", 3000);
-        row("Col/4-6 missing", "[Main]\nCol4=\n", "Col4", 1800);
-        row("Col/negative counts as missing", "[Main]\nCol6=-5\n", "Col6", 1800);
-        row("Col/7 missing", "", "Col7", 1400);
+        row("Col/1-2 missing", "", "Col1", 3000);
+        row("Col/names missing", "[Main]\nCol4=\n", "Col4", 3600);
+        row("Col/negative counts as missing", "[Main]\nCol3=-5\n", "Col3", 3600);
+        row("Col/dates missing keep the window's width", "", "Col6", unchanged);
+        row("Col/7 stored", "[Main]\nCol7=1400\n", "Col7", 1400);
         row("Col/8 missing keeps design width", "", "Col8", unchanged);
         row("Col/8 stored", "[main]\ncol8=2500\n", "Col8", 2500);
         row("ws/maximised", "[Main]\nws=2\n", "ws", 2);
@@ -157,6 +158,8 @@ private slots:
         row("lng/stored", "[Settings]\nlng=Deutsch\n", "lng", "Deutsch");
         row("BackColor/missing", "", "BackColor", 8438015);
         row("BackColor/black", "[Dialogs]\nBackColor=0\n", "BackColor", 0);
+        row("BackColor/system colour reference", "[Dialogs]\nBackColor=-2147483633\n", "BackColor",
+            int(0x8000000F));
         row("ForeColor/missing", "", "ForeColor", 0);
         row("ForeColor/stored", "[Dialogs]\nForeColor=255\n", "ForeColor", 255);
         row("chkAll/checked", "[FrmOpen]\nchkAll=1\n", "chkAll", true);

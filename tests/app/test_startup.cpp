@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "platform/file_system.h"
@@ -127,6 +128,27 @@ private slots:
         QCOMPARE(state.arrDTFormats[4].items(), (QStringList {"yy", "dd"}));
         QCOMPARE(state.strVersion,
             QStringLiteral("%1.%2").arg(KALVO_VERSION_MAJOR).arg(KALVO_VERSION_MINOR, 2, 10, QChar('0')));
+    }
+
+    void theDeliveredFirstStartSettingsKeepWhatTheUserDoes()
+    {
+        test::TestDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = QStringLiteral(KALVO_RESOURCES "/");
+        initProgram(services);
+        QVERIFY(Settings::protocolRenamesOption());
+        QVERIFY(Settings::saveSettingsOption());
+        for (int question = 1; question <= 3; ++question)
+            QVERIFY(Settings::securityQuestion(question));
+        QVERIFY(Settings::showMainToolbar());
+        QCOMPARE(Settings::dialogBackColor(), int(0x8000000F));
+        QCOMPARE(Settings::dialogForeColor(), int(0x80000012));
+        // Keys it leaves out keep their defaults; the language is asked for at the first start.
+        QVERIFY(Settings::loadExifDates());
+        QVERIFY(!Settings::expertMode());
+        QCOMPARE(Settings::languageName(), QString());
     }
 
     void defaultLettersGiveUpperCaseWithoutSharpS()

@@ -201,6 +201,12 @@ private slots:
         QCOMPARE(box("txtName")->selectedText(), QString("Structure 4"));
         QVERIFY(structureBox()->toPlainText().isEmpty());
         QVERIFY(!button("cmdStructureOK")->isEnabled());
+        button("cmdStructureCancel")->click();
+        // The default name is a text of the interface language.
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/Deutsch.lng");
+        button("cmdStructureAdd")->click();
+        QCOMPARE(box("txtName")->text(), QString("Struktur 4"));
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
         QTest::keyClicks(structureBox(), "<NAME>_new");
         QVERIFY(button("cmdStructureOK")->isEnabled());
         box("txtName")->setText("   ");

@@ -151,6 +151,18 @@ private slots:
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(prompt.asked.size(), std::size_t(1));
         QVERIFY(prompt.asked[0].text.contains(environment.dir.path() + "Kalvo_en.html"));
+        QVERIFY(prompt.asked[0].text.contains("cannot be found"));
+    }
+
+    void aHelpFileWithoutAProgramToShowItIsNamedForTheUser()
+    {
+        test::DialogEnvironment environment(QStringLiteral("Deutsch.lng"));
+        test::ScriptedPrompt prompt;
+        // No handler for files: the offscreen desktop opens nothing.
+        showHelpTopic(QStringLiteral("frmULCase"));
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QVERIFY(prompt.asked[0].text.startsWith("Es wurde kein Programm gefunden"));
+        QVERIFY(prompt.asked[0].text.contains(KALVO_RESOURCES "/Kalvo_de.html"));
     }
 };
 

@@ -139,6 +139,16 @@ private slots:
             store, ApplyScope::All, dateInsert(DateSource::ExifDate, "yyyy", DatePosition::AfterName, "_"));
         QCOMPARE(newNames(store), QStringList({"camera_2005.jpg", "gone_2001.jpg"}));
         QCOMPARE(store.row(0).exifDate(), QString("2005-01-01 12:00:00"));
+
+        // A picture found without a date is not read again for the same row.
+        fillRows(store, dir.path(), {"plain.jpg"});
+        applyDateTime(
+            store, ApplyScope::All, dateInsert(DateSource::ExifDate, "yyyy", DatePosition::AfterName, "_"));
+        QVERIFY(QFile::remove(dir.filePath("plain.jpg")));
+        QVERIFY(QFile::copy(ExifFolder + "camera-le.jpg", dir.filePath("plain.jpg")));
+        applyDateTime(
+            store, ApplyScope::All, dateInsert(DateSource::ExifDate, "yyyy", DatePosition::AfterName, "_"));
+        QCOMPARE(store.row(0).newName(), QString("plain.jpg"));
     }
 
     void rowsWhoseTimesCannotBeReadKeepTheirNames()

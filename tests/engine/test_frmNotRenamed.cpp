@@ -2,6 +2,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -129,6 +131,31 @@ private slots:
         test::whenShown("frmNotRenamed", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
         QCOMPARE(showNotRenamed(store, report, nullptr), 0);
         QCOMPARE(store.rowCount(), 2);
+    }
+
+    void opensWideEnoughToReadAMessageWithoutScrollingSideways()
+    {
+        test::TestDir dir;
+        const QString longName = QString(60, u'n');
+        test::createFiles(dir, {longName, "x"});
+        FileListStore store;
+        test::listFiles(dir, store, {longName + ">x"});
+        const RenameReport report = renameFiles(store, AllRows);
+        int width = 0;
+        int screenWidth = 0;
+        bool scrollsSideways = true;
+        test::whenShown("frmNotRenamed", [&](QWidget* window) {
+            auto* failures = window->findChild<QTreeWidget*>("lstNotRenamed");
+            width = window->width();
+            screenWidth = window->screen()->availableGeometry().width();
+            scrollsSideways = failures->horizontalScrollBar()->maximum() > 0
+                || failures->columnWidth(0) + failures->columnWidth(1) > failures->viewport()->width();
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        showNotRenamed(store, report, nullptr);
+        QVERIFY(!scrollsSideways);
+        // The message is longer than the screen is wide: the window takes what the screen gives.
+        QCOMPARE(width, screenWidth * 9 / 10);
     }
 
     void aRunWithoutFailuresShowsNothing()

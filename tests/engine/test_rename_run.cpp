@@ -83,7 +83,7 @@ private slots:
         addRow("case/target free beside its other case", QStringList {"a", "B"}, QStringList {"a>b"},
             QStringList {"B=B", "b=a"}, none, none);
         addRow("blocked/subfolder holds the name", QStringList {"a", "sub/x"}, QStringList {"a>sub"},
-            QStringList {"a=a", "sub/"}, QStringList {"MsgText05"}, QStringList {"sub"});
+            QStringList {"a=a", "sub/"}, QStringList {"MsgTargetIsFolder"}, QStringList {"sub"});
         addRow("missing/listed file is gone", QStringList {"b"}, QStringList {"a>c", "b>d"},
             QStringList {"d=b"}, QStringList {"MsgText11"}, QStringList {"c"});
         // The usual temporary name is taken: the swap takes another one.
@@ -159,19 +159,24 @@ private slots:
     void refusedNamesAreListedAndTheirFilesStay_data()
     {
         QTest::addColumn<QString>("newName");
-        addRow("refused/empty", QString());
-        addRow("refused/dot", QStringLiteral("."));
-        addRow("refused/dot dot", QStringLiteral(".."));
-        addRow("refused/slash", QStringLiteral("../x"));
-        addRow("refused/nul", QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"));
-        addRow("refused/too long", QString(256, u'n'));
-        addRow("refused/too long in bytes", QString(128, u'\u00E9'));
-        addRow("refused/lone high surrogate", QStringLiteral("x") + QChar(0xD83D));
-        addRow("refused/lone low surrogate", QString(QChar(0xDE00)) + QStringLiteral("x"));
+        QTest::addColumn<QString>("key");
+        addRow("refused/empty", QString(), QStringLiteral("MsgNameEmpty"));
+        addRow("refused/dot", QStringLiteral("."), QStringLiteral("MsgNameDots"));
+        addRow("refused/dot dot", QStringLiteral(".."), QStringLiteral("MsgNameDots"));
+        addRow("refused/slash", QStringLiteral("AC/DC"), QStringLiteral("MsgNameSlash"));
+        addRow("refused/nul", QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"),
+            QStringLiteral("MsgNameSlash"));
+        addRow("refused/too long", QString(256, u'n'), QStringLiteral("MsgNameTooLong"));
+        addRow("refused/too long in bytes", QString(128, u'\u00E9'), QStringLiteral("MsgNameTooLong"));
+        addRow("refused/lone high surrogate", QStringLiteral("x") + QChar(0xD83D),
+            QStringLiteral("MsgNameNotText"));
+        addRow("refused/lone low surrogate", QString(QChar(0xDE00)) + QStringLiteral("x"),
+            QStringLiteral("MsgNameNotText"));
     }
     void refusedNamesAreListedAndTheirFilesStay()
     {
         QFETCH(QString, newName);
+        QFETCH(QString, key);
         test::TestDir dir;
         test::createFiles(dir, {"a", "b"});
         FileListStore store;
@@ -180,7 +185,7 @@ private slots:
 
         for (const int row : {AllRows, 0}) {
             const RenameReport report = renameFiles(store, row);
-            QCOMPARE(test::failureKeys(report), QStringList {"MsgText11"});
+            QCOMPARE(test::failureKeys(report), QStringList {key});
             QCOMPARE(report.failures.first().source, dir.path() + "a");
         }
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "c=b"}));

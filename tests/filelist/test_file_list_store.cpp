@@ -190,6 +190,51 @@ private slots:
         QCOMPARE(names(store), QStringList({"b", "a", "c"}));
     }
 
+    void namesSortWithTheirBaseLettersInTheListsLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+
+    void namesSortWithTheirBaseLettersInTheListsLanguage()
+    {
+        QFETCH(QLocale, locale);
+        FileListStore store;
+        store.setNumberLocale(locale);
+        fill(store, {"Zebra", "Übung", "img10", "apfel2", "Ubahn", "img9", "Äpfel", "éclair", "Ende"});
+        QVERIFY(store.sortList(3));
+        const QStringList ascending {
+            "Äpfel", "apfel2", "éclair", "Ende", "img9", "img10", "Ubahn", "Übung", "Zebra"};
+        QCOMPARE(names(store), ascending);
+        // A refresh with nothing renamed keeps the order; a renamed row moves to its place.
+        store.restoreSortOrder();
+        QCOMPARE(names(store), ascending);
+        store.setSortKey(SubItem::NewName);
+        store.updateRow(0, [](FileRow& row) { row.setNewName(QStringLiteral("zz")); });
+        store.restoreSortOrder();
+        QCOMPARE(store.row(store.rowCount() - 1).newName(), QStringLiteral("zz"));
+    }
+
+    void aRefreshSortsEqualKeysByFolderAndKeepsTheirOrderElse()
+    {
+        FileListStore store;
+        for (const char* key : {"/b/x", "/a/x", "/B/y", "/a/X"})
+            store.appendRow(makeRow(QString::fromLatin1(key)));
+        store.setSortKey(SubItem::CurrentName);
+        store.restoreSortOrder();
+        QStringList keys;
+        for (int i = 0; i < store.rowCount(); ++i)
+            keys.push_back(store.row(i).key());
+        QCOMPARE(keys, (QStringList {"/a/x", "/a/X", "/b/x", "/B/y"}));
+        store.setSortOrder(SortOrder::Descending);
+        store.restoreSortOrder();
+        keys.clear();
+        for (int i = 0; i < store.rowCount(); ++i)
+            keys.push_back(store.row(i).key());
+        QCOMPARE(keys, (QStringList {"/B/y", "/b/x", "/a/x", "/a/X"}));
+    }
+
     void columnsWithoutAKeyAreNotSorted()
     {
         FileListStore store;

@@ -213,13 +213,14 @@ private slots:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const char* key : {"/b/1", "/a/2", "/c/3"})
             addRow(store, key);
-        store.setSortKey(SubItem::Position);
+        // Sorted by folder, so that the refresh moves rows.
+        store.setSortKey(SubItem::Folder);
         QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         act(store, "x");
         QCOMPARE(layout.size(), 1);
         QCOMPARE(changed.size(), 2); // the action itself, then the refresh
-        QCOMPARE(model.index(0, SubItem::NewName).data().toString(), QString("1x"));
+        QCOMPARE(model.index(0, SubItem::NewName).data().toString(), QString("2x"));
         QCOMPARE(model.index(0, SubItem::NewName).data(FileListModel::MarkedRole).toBool(), true);
     }
 };

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QStatusBar>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include "MainWindowFixture.h"
+#include "app/frmStart.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
@@ -83,6 +85,18 @@ private slots:
         QCOMPARE(statusText(), QStringLiteral("3 files in 3 folders, 0 of them with a new name"));
         QVERIFY(fixture.item("mnuDelList")->isEnabled());
         QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+    }
+
+    void theSplashDoesNotHoldBackTheFilesOfTheCommandLine()
+    {
+        MainWindowFixture fixture;
+        mainWindowServices().showSplashWindow = [] { showSplashWindow(FormLoader::loaded<frmMain>()); };
+        const QString a = fixture.files.createFile("a.txt", "1");
+        const QString b = fixture.files.createFile("b.txt", "2");
+        processCommandArguments(commandArguments({a, b}), programStartupServices());
+        // Both files are in while the splash still shows.
+        QVERIFY(FormLoader::loaded<frmStart>() != nullptr);
+        QCOMPARE(fixture.window().store().rowCount(), 2);
     }
 
     void droppedFilesAndFoldersAreAddedAndOtherDataIgnored()
@@ -249,6 +263,81 @@ private slots:
         window.lstFilesDetails_ColumnClick(3);
         QCOMPARE(names(), unsorted);
         QVERIFY(fixture.item("mnuViewSortingUnsorted")->isChecked());
+    }
+
+    void addedPicturesShowTheirExifDateAndSortByIt()
+    {
+        MainWindowFixture fixture;
+        const QString exif = QStringLiteral(KALVO_FIXTURES "/exif/");
+        QVERIFY(QFile::copy(exif + "camera-le.jpg", fixture.files.filePath("b.jpg")));
+        QVERIFY(QFile::copy(exif + "plain.jpg", fixture.files.filePath("a.jpg")));
+        QVERIFY(QFile::copy(exif + "camera-le.jpg", fixture.files.filePath("c.txt")));
+        dropPaths({fixture.files.filePath("b.jpg"), fixture.files.filePath("a.jpg"),
+            fixture.files.filePath("c.txt")});
+        frmMain& window = fixture.window();
+        QCOMPARE(window.store().row(0).exifDate(), QStringLiteral("2005-01-01 12:00:00"));
+        QCOMPARE(window.model().index(0, SubItem::ExifDate).data().toString(),
+            QStringLiteral("2005-01-01 12:00:00"));
+        // Only JPEG names are read on adding.
+        QCOMPARE(window.store().row(2).exifDate(), QString());
+        window.lstFilesDetails_ColumnClick(SubItem::ExifDate + 1);
+        window.lstFilesDetails_ColumnClick(SubItem::ExifDate + 1);
+        QCOMPARE(window.store().row(0).currentName(), QStringLiteral("b.jpg"));
+    }
+
+    void toolTipsTakenFromCaptionsShowNoAccessKeyMarker_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("English.lng");
+        QTest::newRow("German") << QStringLiteral("Deutsch.lng");
+    }
+
+    void toolTipsTakenFromCaptionsShowNoAccessKeyMarker()
+    {
+        QFETCH(QString, language);
+        MainWindowFixture fixture;
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language;
+        int checked = 0;
+        for (const QString bar : {QStringLiteral("BtnBarMain"), QStringLiteral("btnBarLeft")}) {
+            for (const QAction* action : fixture.window().controls().get<QToolBar>(bar)->actions()) {
+                QVERIFY2(!action->toolTip().contains(u'&'), qPrintable(action->toolTip()));
+                checked += action->toolTip().isEmpty() ? 0 : 1;
+            }
+        }
+        QVERIFY(checked > 10);
+    }
+
+    void sizesAreWrittenAsTheInterfaceLanguageWritesNumbers_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("English") << QStringLiteral("English.lng") << QStringLiteral("49,280");
+        QTest::newRow("German") << QStringLiteral("Deutsch.lng") << QStringLiteral("49.280");
+    }
+
+    void sizesAreWrittenAsTheInterfaceLanguageWritesNumbers()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, size);
+        MainWindowFixture fixture;
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language;
+        dropPaths({fixture.files.createFile("big.bin", QByteArray(49280, 'x'))});
+        QCOMPARE(fixture.window().model().index(0, SubItem::Size).data().toString(), size);
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void defaultColumnsShowWholeDatesAndGiveTheNamesRoom()
+    {
+        MainWindowFixture fixture;
+        const QString date = fixture.files.createFile("a.txt", "1");
+        dropPaths({date});
+        QTableView* view = fixture.list();
+        const QString shown = view->model()->index(0, SubItem::Modified).data().toString();
+        QCOMPARE(shown.size(), 19);
+        for (const int subItem : {SubItem::Created, SubItem::Modified, SubItem::ExifDate})
+            QVERIFY(view->columnWidth(subItem) > view->fontMetrics().horizontalAdvance(shown) + 8);
+        QVERIFY(view->columnWidth(SubItem::NewName) >= view->columnWidth(SubItem::Folder));
+        QVERIFY(view->columnWidth(SubItem::CurrentName) >= view->columnWidth(SubItem::Folder));
     }
 
     void iconViewLabelsRowsWithTheirNewNames()

@@ -57,6 +57,15 @@ QString allTexts(clsMdlEXIF& exif)
     return texts.join(u'|');
 }
 
+// A JPEG whose only entry is the make "Canon".
+QByteArray jpegMadeByCanon()
+{
+    TiffBuilder tiff(true);
+    tiff.putIfd(8, {{271, Ascii, 6, 26}}, 0);
+    tiff.putBytes(26, QByteArray("Canon", 6));
+    return tiff.jpeg();
+}
+
 } // namespace
 
 class TestClsMdlEXIF final : public QObject {
@@ -172,8 +181,10 @@ private slots:
         QTest::newRow("no D8 in byte 1") << QByteArray(exif).replace(1, 1, QByteArray("\xD9")) << QString();
         QTest::newRow("no FF E1 anywhere")
             << QByteArray("\xFF\xD8\xFF\xDB\x00\x04\x01\x02\xFF\xD9", 10) << QString();
-        QTest::newRow("FF E1 inside an earlier segment")
-            << QByteArray("\xFF\xD8\xFF\xFE\x00\x04\xFF\xE1", 8) + exif.mid(2) << QString();
+        QTest::newRow("exif behind the start of the image data")
+            << QByteArray("\xFF\xD8\xFF\xDA\x00\x02", 6) + exif.mid(2) << QString();
+        QTest::newRow("segment length below two")
+            << QByteArray("\xFF\xD8\xFF\xFE\x00\x01", 6) + exif.mid(2) << QString();
         QTest::newRow("exif in other case") << QByteArray(exif).replace(6, 4, "EXIF") << QString();
         QTest::newRow("ends before the tiff header") << exif.left(10) << QString();
         QTest::newRow("ends inside the ifd0 offset") << exif.left(16) << QString();
@@ -195,6 +206,34 @@ private slots:
                 : QString();
             QCOMPARE(*exif.textProperty(name), expected);
         }
+    }
+
+    void findsExifBehindOtherSegments_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("comment holding FF E1") << QByteArray("\xFF\xFE\x00\x04\xFF\xE1", 6);
+        QTest::newRow("jfif segment") << QByteArray("\xFF\xE0\x00\x07JFIF\0", 9);
+        QTest::newRow("fill bytes and a restart marker") << QByteArray("\xFF\xD0\xFF\xFF\xFF\xFE\x00\x02", 8);
+    }
+
+    void findsExifBehindOtherSegments()
+    {
+        QFETCH(QByteArray, before);
+        const QByteArray exif = jpegMadeByCanon();
+        QVERIFY(objEXIF().Load(write("x.jpg", exif.left(2) + before + exif.mid(2))));
+        QCOMPARE(objEXIF().EXIF_Make(), QStringLiteral("Canon"));
+    }
+
+    void readsAFileWithoutExifOnlyOnce()
+    {
+        const QString path = write("x.jpg", QByteArray("\xFF\xD8\xFF\xD9", 4));
+        objEXIF().setPicFile(path);
+        QCOMPARE(objEXIF().EXIF_Date(), QString());
+        // Had the properties read the file again, they would now find this block.
+        write("x.jpg", jpegMadeByCanon());
+        QCOMPARE(objEXIF().EXIF_Make(), QString());
+        QCOMPARE(readExifDate(fixture("camera-le.jpg")), QStringLiteral("2005-01-01 12:00:00"));
+        QCOMPARE(readExifDate(fixture("plain.jpg")), QString());
     }
 
     void neitherReadsNorCreatesAMissingFile()

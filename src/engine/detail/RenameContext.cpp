@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "app/AppState.h"
+#include "engine/new_name_check.h"
 #include "engine/rename_history.h"
 #include "filelist/FileListStore.h"
 #include "platform/file_system.h"
@@ -169,7 +170,17 @@ void RenameContext::fail(const Error& error, const QString& source, const QStrin
     m_lastFolder.clear();
     m_lastOldName = source;
     m_lastNewName = target;
-    m_report.failures.push_back({error.code, source, target, error.message});
+    RenameFailure failure {error.code, source, target, error.message};
+    // A folder in the way is no file of that name, though the system says "exists" alike.
+    if (error.code == ErrorCode::TargetExists && folderExists(target))
+        failure.reasonKey = QStringLiteral("MsgTargetIsFolder");
+    m_report.failures.push_back(std::move(failure));
+}
+
+void RenameContext::refuse(const QString& folder, const QString& newName, const QString& source)
+{
+    fail(checkNewName(folder, newName).error(), source, folder + newName);
+    m_report.failures.last().reasonKey = newNameRefusalKey(folder, newName);
 }
 
 void RenameContext::recordHistory(const QString& folder, const QString& oldName, const QString& newName)

@@ -66,6 +66,8 @@ public:
     // Lists a failure with the paths of the rename in progress (or the given ones).
     void fail(const Error& error);
     void fail(const Error& error, const QString& source, const QString& target);
+    // Lists the refusal of a new name that checkNewName does not take, with its own words.
+    void refuse(const QString& folder, const QString& newName, const QString& source);
     // Appends a history line when the option is on; when the history cannot be written the
     // user is told once.
     void recordHistory(const QString& folder, const QString& oldName, const QString& newName);
