@@ -338,7 +338,8 @@ Result<void> setLanguageName(const QString& name)
 int dialogBackColor()
 {
     const int colour = readNumber(Dialogs, QStringLiteral("BackColor"));
-    return colour >= 0 ? colour : 8438015;
+    // A negative number other than -1 (missing) is a reference to a desktop colour.
+    return colour != -1 ? colour : 8438015;
 }
 
 Result<void> setDialogBackColor(int rgb)
@@ -349,7 +350,7 @@ Result<void> setDialogBackColor(int rgb)
 int dialogForeColor()
 {
     const int colour = readNumber(Dialogs, QStringLiteral("ForeColor"));
-    return colour >= 0 ? colour : 0;
+    return colour != -1 ? colour : 0;
 }
 
 Result<void> setDialogForeColor(int rgb)

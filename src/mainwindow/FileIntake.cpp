@@ -1,7 +1,5 @@
 #include "mainwindow/FileIntake.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -12,6 +10,7 @@
 #include "mainwindow/file_facts.h"
 #include "mainwindow/preview_refresh.h"
 #include "platform/file_system.h"
+#include "platform/folder_entries.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -55,43 +54,6 @@ bool isJpegName(const QString& path)
     const QStringView extension = QStringView(path).mid(dot);
     return extension.compare(u".jpg", Qt::CaseInsensitive) == 0
         || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
-}
-
-struct FolderEntries final {
-    QStringList files;
-    QStringList folders;
-};
-
-// The regular files (and links to regular files) and the real sub-folders of a folder, in
-// the order the file system lists them. Links to folders and special files are left out;
-// nothing here opens a file.
-FolderEntries readFolder(const QString& folder)
-{
-    FolderEntries entries;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return entries;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        unsigned char type = entry->d_type;
-        struct stat info { };
-        if (type == DT_UNKNOWN && ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            type = S_ISDIR(info.st_mode) ? DT_DIR
-                : S_ISREG(info.st_mode)  ? DT_REG
-                : S_ISLNK(info.st_mode)  ? DT_LNK
-                                         : 0;
-        if (type == DT_LNK)
-            type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
-        if (type == DT_REG)
-            entries.files.push_back(QFile::decodeName(name));
-        else if (type == DT_DIR)
-            entries.folders.push_back(QFile::decodeName(name));
-    }
-    ::closedir(dir);
-    return entries;
 }
 
 } // namespace
@@ -142,7 +104,7 @@ void FileIntake::addFolderToList(const QString& folderPath)
     QString folder = absolutePath(folderPath);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const FolderEntries entries = readFolder(folder);
+    const FolderEntries entries = readFolderEntries(folder);
     for (const QString& name : entries.files)
         addFileToList(folder + name);
     for (const QString& name : entries.folders)

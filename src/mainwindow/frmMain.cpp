@@ -15,6 +15,7 @@
 
 #include "app/AppState.h"
 #include "app/control_helpers.h"
+#include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_store.h"
@@ -84,6 +85,7 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    optionsHooks() = {};
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

@@ -65,6 +65,16 @@ public:
     void mnuInfo_Click();
     void mnuEditMan_Click();
 
+    // Opening files: the standard dialog (mode 1 files, 2 list files), the Power dialog,
+    // and the queue the Power dialog fills.
+    void mnuOpenFile_Click();
+    void mnuOpenFromList_Click();
+    void showOpenDialog(int mode);
+    void openQueuedFiles(const QStringList& queue);
+    void mnuOptions_Click();
+    void mnuHelpContent_Click();
+    void setExpertMode(bool on);
+
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
@@ -151,6 +161,10 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
+    // frmMain_open.cpp
+    void wireOpenCommands();
+    void chkAll_Click();
+    void OpenDlg_FileChanged(const QString& fileName);
     // frmMain_texts.cpp
     void setColumnTexts();
     void setIconSizeEntries();

@@ -13,13 +13,12 @@ namespace {
 // names and texts and stay disabled until then.
 const QStringList& unbuiltMenuItems()
 {
-    static const QStringList names {"mnuOpenFile", "mnuOpenFromList", "mnuOptions", "mnuUpdate",
-        "mnuTakeChanges2", "mnuImgPreview", "mnuStartRecordScript", "mnuStopRecordScript",
-        "mnuStartRunScript", "mnuRunSelectedScript", "mnuRename01", "mnuRename02", "mnuRename06",
-        "mnuRename07", "mnuRename08", "mnuRename09", "mnuRename10", "mnuNewNamesFromFile", "mnuFileList",
-        "mnuMP3List", "mnuID3Data1", "mnuID3Data2", "mnuEXIFList", "mnuCopyFiles", "mnuMoveFiles",
-        "mnuExperts", "mnuFileAttributes", "mnuDeleteFiles1", "mnuDeleteFiles2", "mnuSyncFolders",
-        "mnuFindDuplications", "mnuShowAssistant", "mnuHelpContent", "mnuID3Data"};
+    static const QStringList names {"mnuUpdate", "mnuTakeChanges2", "mnuImgPreview", "mnuStartRecordScript",
+        "mnuStopRecordScript", "mnuStartRunScript", "mnuRunSelectedScript", "mnuRename01", "mnuRename02",
+        "mnuRename06", "mnuRename07", "mnuRename08", "mnuRename09", "mnuRename10", "mnuNewNamesFromFile",
+        "mnuFileList", "mnuMP3List", "mnuID3Data1", "mnuID3Data2", "mnuEXIFList", "mnuCopyFiles",
+        "mnuMoveFiles", "mnuExperts", "mnuFileAttributes", "mnuDeleteFiles1", "mnuDeleteFiles2",
+        "mnuSyncFolders", "mnuFindDuplications", "mnuShowAssistant", "mnuID3Data"};
     return names;
 }
 

@@ -312,6 +312,7 @@ void frmMain::wireCommands()
     wireViewCommands();
     wireToolbarCommands();
     wireWindowCommands();
+    wireOpenCommands();
 }
 
 } // namespace kalvo

@@ -66,9 +66,9 @@ QIcon buttonIcon(const QString& key)
 // The button keys whose commands other tasks build: they stay disabled until then.
 bool isUnbuiltButton(const QString& key)
 {
-    static const QStringList keys {"OpenFile", "Rename01", "Rename02", "Rename06", "Rename07", "Rename08",
-        "Rename09", "Rename10", "ImgPreview", "Options", "StartRecordScript", "StopRecordScript",
-        "StartRunScript", "RunSelectedScript", "OpenFile1", "OpenFile2", "TakeChanges2"};
+    static const QStringList keys {"Rename01", "Rename02", "Rename06", "Rename07", "Rename08", "Rename09",
+        "Rename10", "ImgPreview", "StartRecordScript", "StopRecordScript", "StartRunScript",
+        "RunSelectedScript", "TakeChanges2"};
     return keys.contains(key);
 }
 

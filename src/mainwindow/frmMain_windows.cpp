@@ -69,6 +69,10 @@ bool frmMain::runMainToolbarWindow(const QString& key)
         mnuRename05_Click();
     else if (key == u"Rename99")
         mnuRenameStructure_Click();
+    else if (key == u"OpenFile")
+        mnuOpenFile_Click();
+    else if (key == u"Options")
+        mnuOptions_Click();
     else
         return false;
     return true;

@@ -13,6 +13,7 @@
 
 #include "app/AppState.h"
 #include "app/frmInfo.h"
+#include "app/frmOptions.h"
 #include "app/frmStart.h"
 #include "app/language.h"
 #include "app/language_keys.h"
@@ -25,6 +26,7 @@
 #include "engine/FrmHistory.h"
 #include "engine/frmEditMan.h"
 #include "engine/frmNotRenamed.h"
+#include "mainwindow/FrmOpen.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
@@ -64,6 +66,9 @@ const std::vector<WindowCase>& programWindows()
         {"frmULCase", []() -> Form& { return FormLoader::load<frmULCase>(); }, {}, {}},
         {"frmPrefixSuffix", []() -> Form& { return FormLoader::load<frmPrefixSuffix>(); }, {}, {}},
         {"frmNameStructure", []() -> Form& { return FormLoader::load<frmNameStructure>(); }, {}, {}},
+        {"frmOptions", []() -> Form& { return FormLoader::load<frmOptions>(); }, {},
+            {"picLng", "picColor", "picColorTest"}},
+        {"FrmOpen", []() -> Form& { return FormLoader::load<FrmOpen>(); }, {}, {}},
     };
     return windows;
 }
@@ -87,8 +92,10 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
             {"Messages", "MsgText04"}, {"Messages", "MsgCap04"}, {"Messages", "MsgText07"},
             {"Messages", "MsgText15"}, {"Messages", "MsgText21"}, {"Messages", "MsgText30"},
             {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
-            {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
-            {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"}};
+            {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmOpen", "FilterAll"},
+            {"Messages", "MsgText16"}, {"Messages", "MsgCap07"}, {"Messages", "MsgText33"},
+            {"FrmULCASE", "Frameapply"}, {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"},
+            {"FrmScript", "FrmRunCaption"}};
         static const char* const structureMessages[] = {"msgCheckInput", "msgCorrectSyntax",
             "msgCapErrorStructure", "msgErrorStructure1", "msgErrorStructure2", "msgErrorStructure3",
             "msgErrorStructure4", "msgCapRemoveStructure", "msgRemoveStructure", "msgStructuresNotStored"};

@@ -157,6 +157,7 @@ private slots:
         row("lng/stored", "[Settings]\nlng=Deutsch\n", "lng", "Deutsch");
         row("BackColor/missing", "", "BackColor", 8438015);
         row("BackColor/black", "[Dialogs]\nBackColor=0\n", "BackColor", 0);
+        row("BackColor/desktop colour", "[Dialogs]\nBackColor=-2147483633\n", "BackColor", -2147483633);
         row("ForeColor/missing", "", "ForeColor", 0);
         row("ForeColor/stored", "[Dialogs]\nForeColor=255\n", "ForeColor", 255);
         row("chkAll/checked", "[FrmOpen]\nchkAll=1\n", "chkAll", true);
