@@ -79,6 +79,7 @@ QWidget* frmOptions::buildGeneralTab()
     auto* lblLng = addControl(new QLabel(frame), QStringLiteral("lblLng"));
     m_cmbLngSel = addControl(new QComboBox(frame), QStringLiteral("cmbLngSel"));
     m_cmbLngSel->setMinimumWidth(twipsToPixels(2800));
+    lblLng->setBuddy(m_cmbLngSel);
     m_picLng = addControl(new QLabel(frame), QStringLiteral("picLng"));
     m_picLng->setFixedSize(26, 18);
     m_chkExperts = addControl(new QCheckBox(frame), QStringLiteral("chkExperts"));
@@ -126,6 +127,8 @@ QWidget* frmOptions::buildFilterEditor()
     auto* lblFilter = addControl(new QLabel(m_frame2), QStringLiteral("lblFilter"));
     m_txtFilterEdit = addControl(new QLineEdit(m_frame2), QStringLiteral("txtFilterEdit"));
     m_lstFilters = addControl(new QListWidget(m_frame2), QStringLiteral("lstFilters"));
+    lblFilterName->setBuddy(m_txtFilterName);
+    lblFilter->setBuddy(m_txtFilterEdit);
     filterToolBar(2, {"cmdtxt2lst"});
     filterToolBar(3, {"cmdlst2txt"});
     filterToolBar(4, {"cmdOK", "cmdCancel"});
@@ -191,6 +194,7 @@ QWidget* frmOptions::buildDialogsTab()
         m_picColor[static_cast<std::size_t>(index)]
             = addControl(colourBox(frame), QStringLiteral("picColor"), index);
         auto* choose = addControl(new QPushButton(frame), QStringLiteral("cmdSelColor"), index);
+        caption->setBuddy(choose);
         connect(choose, &QPushButton::clicked, this, [this, index] { cmdSelColor_Click(index); });
         layout->addWidget(caption, row, 0);
         layout->addWidget(m_picColor[static_cast<std::size_t>(index)], row, 1);

@@ -60,6 +60,11 @@ void FrmOpen::buildControls()
             QStringLiteral("document-edit"), style->standardIcon(QStyle::SP_FileDialogDetailedView)));
     addKeyButton(m_btnBarFilter, QStringLiteral("DelList"),
         QIcon::fromTheme(QStringLiteral("list-remove"), style->standardIcon(QStyle::SP_TrashIcon)));
+    m_btnBarFilter->setIconSize(QSize(16, 16));
+    m_btnBarFilter->setMinimumWidth(m_btnBarFilter->sizeHint().width());
+    m_btnBar->setIconSize(QSize(16, 16));
+    lblLookIn->setBuddy(m_drvSel);
+    lblType->setBuddy(m_lstFilters);
     m_chkAllFiles = addControl(new QCheckBox(this), QStringLiteral("chkAllFiles"));
     m_chkSubFolders = addControl(new QCheckBox(this), QStringLiteral("chkSubFolders"));
     m_chkSubFolders->setEnabled(false);
