@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 
 #include "engine/apply_actions.h"
-#include "mainwindow/FileListModel.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListStore.h"
 
 using namespace kalvo;
 

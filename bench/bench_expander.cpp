@@ -10,7 +10,7 @@
 #include <QTextStream>
 
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/file_metadata.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "app/AppState.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 using namespace kalvo;
 

@@ -15,10 +15,10 @@
 #include <QTemporaryDir>
 
 #include "bench_support.h"
-#include "mainwindow/FileIntake.h"
-#include "mainwindow/FileListModel.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileIntake.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListStore.h"
+#include "filelist/preview_refresh.h"
 
 using namespace kalvo;
 

@@ -11,6 +11,7 @@
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -29,6 +30,10 @@ QString getLngTextList(const QString& section, const QString& key, const QString
         return {};
     return fillPlaceholderList(readIniString(section, key, file), values);
 }
+
+// The platform's own windows (file operations, folder browser, prompts) sit below the language
+// module and take their texts through this look-up.
+[[maybe_unused]] const bool languageLookupInstalled = (setLanguageTextLookup(&getLngTextList), true);
 
 QStringList listLanguageFiles(const QString& folder)
 {

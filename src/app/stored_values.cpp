@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/AppState.h"
+#include "app/ScriptState.h"
 #include "app/settings_store.h"
-#include "dialogs/ScriptState.h"
 
 namespace kalvo {
 

@@ -6,13 +6,13 @@
 #include <QPushButton>
 
 #include "app/AppState.h"
+#include "app/ScriptState.h"
 #include "app/control_values.h"
 #include "app/dialog_dressing.h"
 #include "app/help_file.h"
 #include "app/language.h"
 #include "app/translate_window.h"
 #include "dialogs/ActionContext.h"
-#include "dialogs/ScriptState.h"
 #include "dialogs/detail/BusyState.h"
 #include "platform/Prompt.h"
 

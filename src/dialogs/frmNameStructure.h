@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "dialogs/stored_structures.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ui/Form.h"
 
 class QFrame;

@@ -5,7 +5,7 @@
 #include "app/case_mapping.h"
 #include "app/language.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

@@ -4,7 +4,7 @@
 #include "engine/date_format.h"
 #include "engine/exif_date.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "tools/file_times.h"
 
 namespace kalvo {

@@ -1,7 +1,7 @@
 #include "engine/apply_scope.h"
 
 #include "app/language.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "mainwindow/preview_refresh.h"
+#include "filelist/preview_refresh.h"
 
 namespace kalvo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/replace_text.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 
 namespace kalvo {

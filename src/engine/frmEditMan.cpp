@@ -12,7 +12,7 @@
 
 #include "app/text_helpers.h"
 #include "app/translate_window.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/units.h"
 

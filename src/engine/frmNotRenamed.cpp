@@ -16,7 +16,7 @@
 #include "app/translate_window.h"
 #include "engine/rename_report.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/units.h"
 
 namespace kalvo {

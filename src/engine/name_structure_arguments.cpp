@@ -11,7 +11,7 @@
 #include "engine/detail/Expansion.h"
 #include "engine/exif_date.h"
 #include "engine/tag_arguments.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 
 namespace kalvo::detail {

@@ -7,7 +7,7 @@
 #include "engine/case_tags.h"
 #include "engine/detail/Expansion.h"
 #include "engine/tag_arguments.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 
 namespace kalvo {

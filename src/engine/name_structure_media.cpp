@@ -9,7 +9,7 @@
 #include "engine/detail/Expansion.h"
 #include "engine/exif_date.h"
 #include "engine/file_crc32.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 #include "media/clsSMS.h"
 #include "platform/short_name.h"

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "engine/rename_report.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/Result.h"
 
 namespace kalvo {

@@ -5,7 +5,7 @@
 #include "app/folder_path.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/new_name_check.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/file_system.h"
 
 namespace kalvo {

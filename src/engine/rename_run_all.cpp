@@ -14,7 +14,7 @@
 #include "engine/detail/OrderedPathSet.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/new_name_check.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {

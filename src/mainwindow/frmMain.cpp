@@ -14,14 +14,14 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
+#include "app/ScriptState.h"
 #include "app/control_helpers.h"
 #include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
-#include "dialogs/ScriptState.h"
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/units.h"

@@ -6,9 +6,9 @@
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
-#include "mainwindow/FileIntake.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileIntake.h"
+#include "filelist/FileListStore.h"
+#include "filelist/preview_refresh.h"
 #include "platform/ui/Form.h"
 
 class QAction;

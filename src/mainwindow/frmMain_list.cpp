@@ -24,7 +24,7 @@
 
 #include "app/control_helpers.h"
 #include "app/text_helpers.h"
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "platform/units.h"
 
 namespace kalvo {

@@ -11,7 +11,7 @@
 #include "app/language.h"
 #include "app/language_keys.h"
 #include "app/settings_catalogue.h"
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/Prompt.h"
 
 namespace kalvo {

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
+#include "app/ScriptState.h"
 #include "app/control_values.h"
 #include "app/settings_store.h"
-#include "dialogs/ScriptState.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/TableRow.h"

@@ -7,10 +7,10 @@
 #include <QUrl>
 
 #include "app/AppState.h"
+#include "app/ScriptState.h"
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
-#include "dialogs/ScriptState.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "dialogs/structure_syntax.h"
 #include "dialogs/structure_vocabulary.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "support/TestDir.h"
 

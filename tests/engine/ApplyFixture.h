@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "engine/apply_scope.h"
-#include "mainwindow/FileListObserver.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListObserver.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo::test {
 

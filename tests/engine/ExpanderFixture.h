@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo::test {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "engine/rename_report.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "support/TestDir.h"
 
 namespace kalvo::test {

@@ -10,7 +10,7 @@
 #include "engine/FrmHistory.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDir.h"

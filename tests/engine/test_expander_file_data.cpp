@@ -5,7 +5,7 @@
 #include "engine/ExpanderFixture.h"
 #include "engine/exif_date.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "support/TableRow.h"
 #include "support/TestDir.h"
 

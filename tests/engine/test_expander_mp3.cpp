@@ -14,7 +14,7 @@
 
 #include "engine/ExpanderFixture.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "media/mp3_bytes.h"
 #include "support/TableRow.h"
 #include "support/TestDir.h"

@@ -6,7 +6,7 @@
 #include "WindowDriver.h"
 #include "app/AppState.h"
 #include "engine/frmEditMan.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "support/TableRow.h"
 #include "support/TestDir.h"

@@ -11,7 +11,7 @@
 #include "app/settings_store.h"
 #include "engine/frmNotRenamed.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "support/TestDir.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/ExpanderFixture.h"
 #include "engine/name_structure_expander.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "support/TableRow.h"
 
 using namespace kalvo;

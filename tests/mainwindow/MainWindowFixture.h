@@ -10,7 +10,7 @@
 #include <QToolBar>
 
 #include "app/AppState.h"
-#include "dialogs/ScriptState.h"
+#include "app/ScriptState.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/ini_file.h"

@@ -12,7 +12,7 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "engine/rename_run.h"
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "platform/ui/BusyScope.h"
 #include "support/ScriptedPrompt.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/AppState.h"
 #include "engine/rename_history.h"
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {

@@ -1,17 +1,17 @@
 #include "platform/ui/shell_texts.h"
 
-#include "app/language.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
 QString shellText(const QString& key, const QStringList& values)
 {
-    return getLngTextList(QStringLiteral("Shell"), key, values);
+    return platformLanguageText(QStringLiteral("Shell"), key, values);
 }
 
 QString buttonText(const QString& key)
 {
-    return getLngText(QStringLiteral("Buttons"), key);
+    return platformLanguageText(QStringLiteral("Buttons"), key);
 }
 
 } // namespace kalvo

@@ -2,10 +2,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "mainwindow/FileListModel.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/list_items.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListStore.h"
+#include "filelist/list_items.h"
+#include "filelist/preview_refresh.h"
 
 using namespace kalvo;
 

@@ -1,6 +1,6 @@
-#include "mainwindow/list_items.h"
+#include "filelist/list_items.h"
 
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

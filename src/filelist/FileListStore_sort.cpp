@@ -1,6 +1,6 @@
 // The sorting of FileListStore: the list control's own sort, which compares the texts of
 // one sub-item without regard to case and leaves rows with equal texts in their order.
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,8 +1,8 @@
-#include "mainwindow/preview_refresh.h"
+#include "filelist/preview_refresh.h"
 
 #include <QSet>
 
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

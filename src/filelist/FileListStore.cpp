@@ -1,8 +1,8 @@
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 #include <algorithm>
 
-#include "mainwindow/FileListObserver.h"
+#include "filelist/FileListObserver.h"
 
 namespace kalvo {
 

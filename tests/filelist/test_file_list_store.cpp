@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "mainwindow/FileListModel.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/list_items.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListStore.h"
+#include "filelist/list_items.h"
 
 using namespace kalvo;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "mainwindow/ListItemData.h"
+#include "filelist/ListItemData.h"
 #include "platform/Result.h"
 
 namespace kalvo {

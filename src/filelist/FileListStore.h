@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "mainwindow/FileRow.h"
+#include "filelist/FileRow.h"
 
 namespace kalvo {
 

@@ -1,9 +1,9 @@
 #include <QLocale>
 #include <QTest>
 
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/FileRow.h"
-#include "mainwindow/list_items.h"
+#include "filelist/FileListStore.h"
+#include "filelist/FileRow.h"
+#include "filelist/list_items.h"
 
 using namespace kalvo;
 

@@ -1,4 +1,4 @@
-#include "mainwindow/FileIntake.h"
+#include "filelist/FileIntake.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <QFile>
 
 #include "app/AppState.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/file_facts.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileListStore.h"
+#include "filelist/file_facts.h"
+#include "filelist/preview_refresh.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
 #include "platform/text_codec.h"

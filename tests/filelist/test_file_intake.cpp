@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/AppState.h"
-#include "mainwindow/FileIntake.h"
-#include "mainwindow/FileListStore.h"
-#include "mainwindow/preview_refresh.h"
+#include "filelist/FileIntake.h"
+#include "filelist/FileListStore.h"
+#include "filelist/preview_refresh.h"
 #include "platform/text_codec.h"
 #include "support/TestDir.h"
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "mainwindow/file_facts.h"
+#include "filelist/file_facts.h"
 
 class QLocale;
 

@@ -1,6 +1,6 @@
-#include "mainwindow/FileListModel.h"
+#include "filelist/FileListModel.h"
 
-#include "mainwindow/FileListStore.h"
+#include "filelist/FileListStore.h"
 
 namespace kalvo {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/file_facts.h"
+#include "filelist/file_facts.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "dialogs/ScriptState.h"
+#include "app/ScriptState.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
-#include "mainwindow/FileListObserver.h"
+#include "filelist/FileListObserver.h"
 
 namespace kalvo {
 

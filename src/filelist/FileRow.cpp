@@ -1,4 +1,4 @@
-#include "mainwindow/FileRow.h"
+#include "filelist/FileRow.h"
 
 #include <QLocale>
 
