@@ -66,7 +66,7 @@ void frmOptions::wireControls()
 {
     connect(m_cmbLngSel, &QComboBox::activated, this, [this](int index) { cmbLngSel_Click(index); });
     connect(m_chkExperts, &QCheckBox::clicked, this, [this] { chkExperts_Click(); });
-    connect(m_tabStrip, &QTabBar::tabBarClicked, this, [this](int index) { TabStrip1_Click(index); });
+    connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { TabStrip1_Click(index); });
     const std::pair<const char*, void (frmOptions::*)()> buttons[]
         = {{"cmdFilterAdd", &frmOptions::cmdFilterAdd}, {"cmdFilterEdit", &frmOptions::cmdFilterEdit},
             {"cmdFilterDelete", &frmOptions::cmdFilterDelete}, {"cmdtxt2lst", &frmOptions::cmdtxt2lst},
@@ -168,10 +168,10 @@ void frmOptions::TabStrip1_Click(int index)
 {
     if (index < 0)
         return;
+    // While the filter editor is open the tab strip stays on the filters tab.
     if (editorOpen()) {
-        // The click has not moved the tab yet; put it back once it has.
-        QMetaObject::invokeMethod(
-            this, [this] { m_tabStrip->setCurrentIndex(FiltersTab); }, Qt::QueuedConnection);
+        if (index != FiltersTab)
+            m_tabStrip->setCurrentIndex(FiltersTab);
         return;
     }
     showFrame(index);

@@ -219,8 +219,10 @@ private slots:
         OptionsFixture::dialog();
         OptionsFixture::addFilter("  Pictures  ", {"*.jpg", "*.png"});
         // While the editor is open the tab strip stays on the filters tab.
+        OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(2);
         OptionsFixture::filterButton(1, "cmdFilterEdit")->trigger();
-        emit OptionsFixture::control<QTabBar>("TabStrip1")->tabBarClicked(0);
+        OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(0);
+        QCOMPARE(OptionsFixture::control<QTabBar>("TabStrip1")->currentIndex(), 2);
         QCOMPARE(OptionsFixture::control<QWidget>("Frame2")->isVisibleTo(&OptionsFixture::dialog()), true);
         OptionsFixture::filterButton(4, "cmdCancel")->trigger();
         OptionsFixture::control<QPushButton>("cmdOk")->click();
