@@ -93,7 +93,7 @@ QString fileMatchingSettings(const QStringList& files)
 
 } // namespace
 
-bool selectLanguageFile()
+bool selectLanguageFile(const std::function<void()>& askLanguage)
 {
     const QStringList files = listLanguageFiles(appState().strAppPath);
     if (files.isEmpty()) {
@@ -107,6 +107,13 @@ bool selectLanguageFile()
         return true;
     }
     QString chosen = fileMatchingSettings(files);
+    if (chosen.isEmpty() && askLanguage) {
+        // The question opens on the first language, which is active while it is asked.
+        appState().strLngFile = files.front();
+        askLanguage();
+        if (files.contains(appState().strLngFile))
+            return true;
+    }
     if (chosen.isEmpty()) {
         // The first language is taken and remembered, as the options dialog does when it
         // opens on it; a failed write only means the same choice is made next time.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 
 #include <QLocale>
 #include <QString>
@@ -65,10 +66,11 @@ QStringList listLanguageFiles(const QString& folder);
 
 // Chooses the active language file among those of the program folder: the only one, else
 // the one whose [Main] "lngname" equals [Settings] "lng" without regard to case, else the
-// first one, whose display name is then stored as [Settings] "lng". Without any language
-// file it shows the bilingual error box and ends the program; false is returned only when
-// the ending hook let the call return.
-bool selectLanguageFile();
+// user's choice through `askLanguage` (which makes its choice the active file and stores its
+// name), or the first one when there is no one to ask, whose display name is then stored as
+// [Settings] "lng". Without any language file it shows the bilingual error box and ends the
+// program; false is returned only when the ending hook let the call return.
+bool selectLanguageFile(const std::function<void()>& askLanguage = {});
 
 // The fixed texts of the error box shown when no language file exists.
 QString noLanguageFileTitle();

@@ -108,9 +108,11 @@ Result<void> setLanguageName(const QString& name);
 
 // [Dialogs]
 
-int dialogBackColor(); // RGB; 8438015 when missing
+// RGB, or a desktop colour reference (a negative number with the colour index in the low
+// byte).
+int dialogBackColor(); // 8438015 when missing
 Result<void> setDialogBackColor(int rgb);
-int dialogForeColor(); // RGB; 0 when missing
+int dialogForeColor(); // the same; 0 when missing
 Result<void> setDialogForeColor(int rgb);
 
 // [FrmOpen]

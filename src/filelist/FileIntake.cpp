@@ -1,14 +1,11 @@
 #include "filelist/FileIntake.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <utility>
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include "app/AppState.h"
 #include "filelist/FileListStore.h"
@@ -17,6 +14,7 @@
 #include "media/clsMdlEXIF.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
+#include "platform/folder_entries.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -64,59 +62,6 @@ bool isJpegName(const QString& path)
 
 // Entries longer than this are no paths: a list file holding one is refused.
 constexpr qint64 MaxListLineBytes = 64 * 1024;
-
-struct FolderEntries final {
-    QStringList files;
-    QStringList folders;
-    // Names that are not valid UTF-8, left out.
-    int skipped = 0;
-};
-
-bool isValidUtf8(const char* name)
-{
-    bool ascii = true;
-    for (const char* c = name; *c && ascii; ++c)
-        ascii = static_cast<unsigned char>(*c) < 0x80;
-    if (ascii)
-        return true;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(name));
-    return !decoder.hasError();
-}
-
-// The regular files (and links to regular files) and the real sub-folders of a folder, in
-// the order the file system lists them. Links to folders and special files are left out;
-// nothing here opens a file.
-FolderEntries readFolder(const QString& folder)
-{
-    FolderEntries entries;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return entries;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        unsigned char type = entry->d_type;
-        struct stat info { };
-        if (type == DT_UNKNOWN && ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            type = S_ISDIR(info.st_mode) ? DT_DIR
-                : S_ISREG(info.st_mode)  ? DT_REG
-                : S_ISLNK(info.st_mode)  ? DT_LNK
-                                         : 0;
-        if (type == DT_LNK)
-            type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
-        if ((type == DT_REG || type == DT_DIR) && !isValidUtf8(name))
-            ++entries.skipped;
-        else if (type == DT_REG)
-            entries.files.push_back(QFile::decodeName(name));
-        else if (type == DT_DIR)
-            entries.folders.push_back(QFile::decodeName(name));
-    }
-    ::closedir(dir);
-    return entries;
-}
 
 } // namespace
 
@@ -192,7 +137,7 @@ void FileIntake::addFolderToList(const QString& folderPath)
     QString folder = absolutePath(folderPath);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const FolderEntries entries = readFolder(folder);
+    const FolderEntries entries = readFolderEntries(folder);
     ++m_walkDepth;
     m_skippedNames += entries.skipped;
     for (const QString& name : entries.files)

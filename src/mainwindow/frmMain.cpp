@@ -16,6 +16,7 @@
 #include "app/AppState.h"
 #include "app/ScriptState.h"
 #include "app/control_helpers.h"
+#include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_store.h"
@@ -95,6 +96,7 @@ frmMain::~frmMain()
 {
     if (auto* preview = FormLoader::loaded<frmPreview>())
         preview->setHooks({});
+    optionsHooks() = {};
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

@@ -92,6 +92,15 @@ public:
     void mnuDeleteFiles1_Click();
     void mnuDeleteFiles2_Click();
 
+    // Opening files: the standard dialog (mode 1 files, 2 list files), the Power dialog,
+    // and the queue the Power dialog fills.
+    void mnuOpenFile_Click();
+    void mnuOpenFromList_Click();
+    void showOpenDialog(int mode);
+    void openQueuedFiles(const QStringList& queue);
+    void mnuOptions_Click();
+    void mnuHelpContent_Click();
+
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
@@ -208,6 +217,10 @@ private:
     void wireFileCommands();
     void runSelAction(const QString& tag);
     void deleteFilesInScope(bool toTrash);
+    // frmMain_open.cpp
+    void wireOpenCommands();
+    void chkAll_Click();
+    void OpenDlg_FileChanged(const QString& fileName);
     // frmMain_texts.cpp
     void setColumnTexts();
     void setIconSizeEntries();

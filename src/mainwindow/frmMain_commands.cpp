@@ -321,6 +321,7 @@ void frmMain::wireCommands()
     wireToolbarCommands();
     wireWindowCommands();
     wireFileCommands();
+    wireOpenCommands();
 }
 
 } // namespace kalvo

@@ -204,6 +204,10 @@ void frmMain::buildHiddenControls()
     m_chkSub = addControl(new QCheckBox(frame), QStringLiteral("chkSub"));
     setControlTag(m_chkSub, QStringLiteral("chkSubFolders|FrmOpen"));
     m_chkSub->setEnabled(false);
+    auto* frameLayout = new QHBoxLayout(frame);
+    frameLayout->addWidget(m_chkAll);
+    frameLayout->addWidget(m_chkSub);
+    frameLayout->addStretch(1);
     auto* lstOpen = addControl(new QListWidget(this), QStringLiteral("lstOpen"));
     lstOpen->hide();
     auto* lstDir = addControl(new QListWidget(this), QStringLiteral("OpenDlglstDir"));

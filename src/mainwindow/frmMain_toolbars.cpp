@@ -99,8 +99,8 @@ QIcon buttonIcon(const QString& key)
 // The button keys whose commands other tasks build: they stay disabled until then.
 bool isUnbuiltButton(const QString& key)
 {
-    static const QStringList keys {"OpenFile", "Options", "StartRecordScript", "StopRecordScript",
-        "StartRunScript", "RunSelectedScript", "OpenFile1", "OpenFile2", "TakeChanges2"};
+    static const QStringList keys {
+        "StartRecordScript", "StopRecordScript", "StartRunScript", "RunSelectedScript", "TakeChanges2"};
     return keys.contains(key);
 }
 

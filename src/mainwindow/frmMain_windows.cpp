@@ -179,6 +179,10 @@ bool frmMain::runMainToolbarWindow(const QString& key)
         mnuRenameStructure_Click();
     else if (key == u"ImgPreview")
         mnuImgPreview_Click();
+    else if (key == u"OpenFile")
+        mnuOpenFile_Click();
+    else if (key == u"Options")
+        mnuOptions_Click();
     else
         return false;
     return true;

@@ -1,5 +1,6 @@
 #include "mainwindow/main_window_services.h"
 
+#include "app/frmOptions.h"
 #include "app/language.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Prompt.h"
@@ -20,7 +21,8 @@ StartupServices programStartupServices()
     // runs before the first row arrives.
     services.addFileToList = [](const QString& path) { FormLoader::load<frmMain>().addFileToList(path); };
     services.openListFile = [](const QString& path) { FormLoader::load<frmMain>().openListFile(path); };
-    services.selectLanguageFile = [] { selectLanguageFile(); };
+    // Several languages and none chosen: the options dialog asks, before any window shows.
+    services.selectLanguageFile = [] { selectLanguageFile([] { showOptionsDialog(nullptr); }); };
     services.reportNoDataFolder = [](const QString& folder) {
         prompts().ask(
             {getLngText("Messages", "MsgNoDataFolder", folder), getLngText("Messages", "msgCapAttention"),

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kalvo {
+
+// One entry of the standard open dialog's filter list.
+struct OpenFilterItem final {
+    // Shown text: "description (patterns)".
+    QString text;
+    // Patterns separated by ";".
+    QString tag;
+};
+
+// The filters of the standard open dialog: "all files" first, then the stored [Filter]
+// entries up to the first one that is empty or holds no "|".
+QList<OpenFilterItem> buildOpenFilterItems(const QString& filterAllText, const QStringList& storedFilters);
+
+// What the open dialog gives back: one part is a full path; several are a folder and the
+// names chosen in it.
+struct OpenResult final {
+    QStringList parts;
+    // One-based index of the chosen filter.
+    int filterIndex = 1;
+    // The folder the dialog showed when it was confirmed.
+    QString folder;
+};
+
+// The chosen paths of a result, in order.
+QStringList openResultPaths(const OpenResult& result);
+
+// The folder whose files the "all files" option takes: the returned path cut before the
+// marker text, when the marker is not empty and occurs in it (without regard to case);
+// otherwise the folder the dialog showed, never the root by accident. Ends in "/".
+QString allFilesFolder(const QString& firstPart, const QString& marker, const QString& dialogFolder);
+
+// How a folder walk of the open dialogs proceeds.
+struct OpenWalk final {
+    // ";"-separated patterns a file name must match.
+    QString patterns;
+    bool showHiddenFiles = false;
+    bool withSubfolders = false;
+    // Sub-folders are walked in the reverse of the listing order (the standard dialog)
+    // or by name (the Power dialog).
+    bool reverseSubfolders = true;
+    // Whether the files of the first folder are taken too.
+    bool includeFirstFolder = true;
+    // Hidden (dot) folders are walked unless this is set.
+    bool skipHiddenFolders = false;
+    // Stays on the volume of the first folder (a drive chosen in the Power dialog).
+    bool stayOnVolume = false;
+    // Takes one file; false stops the walk.
+    std::function<bool(const QString& path)> addFile;
+    // Polled per folder and after every matching file; true stops the walk.
+    std::function<bool()> cancelled;
+};
+
+// Walks the folder (with its sub-folders, depth first, when asked), passing every regular
+// file whose name matches and that is not hidden unless hidden files are shown. Links to
+// folders are not followed and pseudo file systems are not entered. False when stopped.
+bool walkOpenFolder(const QString& folder, const OpenWalk& walk);
+
+} // namespace kalvo

@@ -1,0 +1,97 @@
+#include "platform/folder_entries.h"
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStorageInfo>
+#include <QStringDecoder>
+
+namespace kalvo {
+
+namespace {
+
+bool isPseudoType(const QByteArray& type)
+{
+    static const QSet<QByteArray> types {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
+        "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",
+        "autofs", "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs"};
+    return types.contains(type);
+}
+
+QSet<QString> pseudoMountPoints()
+{
+    QSet<QString> roots {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (isPseudoType(volume.fileSystemType()))
+            roots.insert(volume.rootPath());
+    }
+    return roots;
+}
+
+bool isValidUtf8(const char* name)
+{
+    bool ascii = true;
+    for (const char* c = name; *c && ascii; ++c)
+        ascii = static_cast<unsigned char>(*c) < 0x80;
+    if (ascii)
+        return true;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(name));
+    return !decoder.hasError();
+}
+
+} // namespace
+
+FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
+{
+    FolderEntries entries;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        struct stat info { };
+        if (type == DT_UNKNOWN && ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISDIR(info.st_mode) ? DT_DIR
+                : S_ISREG(info.st_mode)  ? DT_REG
+                : S_ISLNK(info.st_mode)  ? DT_LNK
+                                         : 0;
+        if (type == DT_LNK)
+            type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
+        if ((type == DT_REG || type == DT_DIR) && !isValidUtf8(name))
+            ++entries.skipped;
+        else if (type == DT_REG)
+            entries.files.push_back(QFile::decodeName(name));
+        else if (type == DT_DIR)
+            entries.folders.push_back(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    if (order == EntryOrder::ByName) {
+        const auto byName
+            = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+        std::sort(entries.files.begin(), entries.files.end(), byName);
+        std::sort(entries.folders.begin(), entries.folders.end(), byName);
+    }
+    return entries;
+}
+
+bool isPseudoFileSystemFolder(const QString& folder)
+{
+    // Read once per run: mounts rarely change while a dialog is open, and a walk asks for
+    // every folder it enters.
+    static const QSet<QString> roots = pseudoMountPoints();
+    QString path = QDir::cleanPath(folder);
+    return roots.contains(path);
+}
+
+} // namespace kalvo

@@ -1,0 +1,341 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/AppState.h"
+#include "app/frmOptions.h"
+#include "app/language.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "dialogs/DialogFixture.h"
+#include "engine/WindowDriver.h"
+#include "platform/ini_file.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+// A program folder with the shipped languages ("Deutsch.lng" lists before "English.lng")
+// and a settings file in a data folder.
+struct OptionsFixture {
+    OptionsFixture()
+    {
+        resetAppState();
+        clearIniCache();
+        for (const char* name : {"English.lng", "Deutsch.lng", "Kalvo_en.html"})
+            QFile::copy(QStringLiteral(KALVO_RESOURCES "/") + QString::fromLatin1(name),
+                program.filePath(QString::fromLatin1(name)));
+        AppState& state = appState();
+        state.strAppPath = program.path();
+        state.strDataPath = data.path();
+        state.strSettingsFile = data.filePath(QStringLiteral("settings.zqp"));
+        state.strLngFile = program.filePath(QStringLiteral("English.lng"));
+        (void)Settings::setLanguageName(QStringLiteral("English"));
+        optionsHooks() = {};
+        optionsHooks().openButtonTag = [this] { return openTag; };
+        optionsHooks().setOpenButtonTag = [this](const QString& tag) { openTag = tag; };
+        optionsHooks().setExpertMode = [this](bool on) { expertModes.append(on); };
+        optionsHooks().translateMainWindow = [this] { ++translations; };
+    }
+    ~OptionsFixture()
+    {
+        FormLoader::unloadAll();
+        optionsHooks() = {};
+    }
+
+    static frmOptions& dialog() { return FormLoader::load<frmOptions>(); }
+    template<typename T> static T* control(const QString& name, int index = -1)
+    {
+        return dialog().controls().get<T>(name, index);
+    }
+    static QAction* filterButton(int bar, const QString& key)
+    {
+        for (QAction* action : control<QToolBar>(QStringLiteral("TBFilter"), bar)->actions()) {
+            if (action->property("key").toString() == key)
+                return action;
+        }
+        return nullptr;
+    }
+    static void chooseLanguage(const QString& name)
+    {
+        auto* list = control<QComboBox>(QStringLiteral("cmbLngSel"));
+        const int index = list->findText(name);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    static void addFilter(const QString& name, const QStringList& patterns)
+    {
+        filterButton(1, QStringLiteral("cmdFilterAdd"))->trigger();
+        control<QLineEdit>(QStringLiteral("txtFilterName"))->setText(name);
+        for (const QString& pattern : patterns) {
+            control<QLineEdit>(QStringLiteral("txtFilterEdit"))->setText(pattern);
+            filterButton(2, QStringLiteral("cmdtxt2lst"))->trigger();
+        }
+        filterButton(4, QStringLiteral("cmdOK"))->trigger();
+    }
+    static QString filterEntry(int n)
+    {
+        return readIniString(
+            QStringLiteral("Filter"), QStringLiteral("f%1").arg(n), appState().strSettingsFile);
+    }
+
+    test::TestDir program;
+    test::TestDir data;
+    QString openTag = QStringLiteral("OpenFile1");
+    QList<bool> expertModes;
+    int translations = 0;
+};
+
+} // namespace
+
+class TestFrmOptions final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnTheStoredLanguageOrTheFirst_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("stored/exact") << "English"
+                                      << "English";
+        QTest::newRow("unknown/first listed") << "Klingon"
+                                              << "Deutsch";
+        QTest::newRow("other case/first listed") << "english"
+                                                 << "Deutsch";
+    }
+    void opensOnTheStoredLanguageOrTheFirst()
+    {
+        OptionsFixture fixture;
+        QFETCH(QString, stored);
+        QFETCH(QString, selected);
+        (void)Settings::setLanguageName(stored);
+        frmOptions& dialog = OptionsFixture::dialog();
+        QCOMPARE(OptionsFixture::control<QComboBox>("cmbLngSel")->currentText(), selected);
+        QCOMPARE(Settings::languageName(), selected);
+        QCOMPARE(appState().strLngFile, fixture.program.filePath(selected + ".lng"));
+        QVERIFY(!OptionsFixture::control<QLabel>("picLng")->pixmap().isNull());
+        dialog.unload();
+    }
+
+    void listsTheLaterOfTwoLanguagesOfOneName()
+    {
+        OptionsFixture fixture;
+        fixture.program.createFile("b.lng", "[Main]\r\nlngname=English\r\nlngicon=2\r\n");
+        fixture.program.createFile("c.LNG", "[Main]\r\nlngname=Capital\r\n");
+        OptionsFixture::dialog();
+        auto* list = OptionsFixture::control<QComboBox>("cmbLngSel");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->findText("Capital"), -1);
+        // "b.lng" lists after "English.lng".
+        QCOMPARE(appState().strLngFile, fixture.program.filePath("b.lng"));
+    }
+
+    // A language chosen is active at once; leaving without OK gives back the one of opening.
+    void givesBackTheLanguageOfOpeningWithoutOK_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("close button") << true;
+    }
+    void givesBackTheLanguageOfOpeningWithoutOK()
+    {
+        OptionsFixture fixture;
+        QFETCH(bool, closeButton);
+        frmOptions& dialog = OptionsFixture::dialog();
+        OptionsFixture::chooseLanguage("Deutsch");
+        QCOMPARE(Settings::languageName(), QString("Deutsch"));
+        QCOMPARE(appState().strLngFile, fixture.program.filePath("Deutsch.lng"));
+        QCOMPARE(OptionsFixture::control<QTabBar>("TabStrip1")->tabText(0), QString("Allgemein"));
+        if (closeButton)
+            dialog.close();
+        else
+            OptionsFixture::control<QPushButton>("cmdCancel")->click();
+        QVERIFY(!FormLoader::loaded<frmOptions>());
+        QCOMPARE(Settings::languageName(), QString("English"));
+        QCOMPARE(appState().strLngFile, fixture.program.filePath("English.lng"));
+        QCOMPARE(fixture.translations, 0);
+    }
+
+    void keepsTheChosenLanguageAndTheOptionsOnOK()
+    {
+        OptionsFixture fixture;
+        appState().arrSecQuest = {false, true, false, true};
+        OptionsFixture::dialog();
+        auto* questions = OptionsFixture::control<QListWidget>("lstSecQuest");
+        QCOMPARE(questions->count(), 3);
+        questions->item(1)->setCheckState(Qt::Checked);
+        OptionsFixture::chooseLanguage("Deutsch");
+        // A change of language puts back the stored marks.
+        QCOMPARE(questions->item(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(questions->item(0)->checkState(), Qt::Checked);
+        questions->item(2)->setCheckState(Qt::Unchecked);
+        OptionsFixture::control<QCheckBox>("chkSaveSettings")->setChecked(true);
+        OptionsFixture::control<QCheckBox>("chkProtocolRen")->setChecked(true);
+        OptionsFixture::control<QCheckBox>("chkShowHidden")->setChecked(true);
+        OptionsFixture::control<QRadioButton>("optPower")->setChecked(true);
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+
+        const AppState& state = appState();
+        QCOMPARE(Settings::languageName(), QString("Deutsch"));
+        QCOMPARE(state.strLngFile, fixture.program.filePath("Deutsch.lng"));
+        QVERIFY(Settings::saveSettingsOption() && state.boolSaveSettings);
+        QVERIFY(Settings::protocolRenamesOption() && state.boolProtocolRen);
+        QVERIFY(Settings::securityQuestion(1) && !Settings::securityQuestion(2)
+            && !Settings::securityQuestion(3));
+        QVERIFY(state.boolShowHiddenFiles);
+        QCOMPARE(fixture.openTag, QString("OpenFile2"));
+        QCOMPARE(fixture.expertModes, QList<bool> {false});
+        QCOMPARE(fixture.translations, 1);
+    }
+
+    void warnsOnlyWhenTheUserSwitchesTheExpertModeOn()
+    {
+        OptionsFixture fixture;
+        test::ScriptedPrompt prompt;
+        appState().boolExpertMode = true;
+        OptionsFixture::dialog();
+        QVERIFY(prompt.asked.empty());
+        auto* experts = OptionsFixture::control<QCheckBox>("chkExperts");
+        experts->click();
+        QVERIFY(prompt.asked.empty());
+        experts->click();
+        QCOMPARE(prompt.askedTexts(), QStringList {getLngText("Messages", "MsgText33")});
+    }
+
+    void addsFiltersTrimmedAndEndsTheListWithAnEmptyEntry()
+    {
+        OptionsFixture fixture;
+        (void)Settings::setOpenFilters({"Old|*.a", "Older|*.b", "Oldest|*.c"});
+        OptionsFixture::dialog();
+        OptionsFixture::addFilter("  Pictures  ", {"*.jpg", "*.png"});
+        // While the editor is open the tab strip stays on the filters tab.
+        OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(2);
+        OptionsFixture::filterButton(1, "cmdFilterEdit")->trigger();
+        OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(0);
+        QCOMPARE(OptionsFixture::control<QTabBar>("TabStrip1")->currentIndex(), 2);
+        QCOMPARE(OptionsFixture::control<QWidget>("Frame2")->isVisibleTo(&OptionsFixture::dialog()), true);
+        OptionsFixture::filterButton(4, "cmdCancel")->trigger();
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+        QCOMPARE(OptionsFixture::filterEntry(4), QString("Pictures|*.jpg;*.png"));
+        QCOMPARE(OptionsFixture::filterEntry(5), QString());
+        QCOMPARE(Settings::openFilters().size(), 4);
+    }
+
+    void editsOnlyTheSelectedFilter()
+    {
+        OptionsFixture fixture;
+        (void)Settings::setOpenFilters({"One|*.1", "Two|*.2", "Three|*.3; *.33"});
+        OptionsFixture::dialog();
+        OptionsFixture::control<QComboBox>("cmbFilters")->setCurrentIndex(2);
+        OptionsFixture::filterButton(1, "cmdFilterEdit")->trigger();
+        auto* patterns = OptionsFixture::control<QListWidget>("lstFilters");
+        QCOMPARE(patterns->count(), 2);
+        QCOMPARE(patterns->item(1)->text(), QString("*.33"));
+        patterns->setCurrentRow(0);
+        OptionsFixture::filterButton(3, "cmdlst2txt")->trigger();
+        QCOMPARE(OptionsFixture::control<QLineEdit>("txtFilterEdit")->text(), QString("*.3"));
+        OptionsFixture::control<QLineEdit>("txtFilterName")->setText("Third");
+        OptionsFixture::filterButton(4, "cmdOK")->trigger();
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+        QCOMPARE(Settings::openFilters(), (QStringList {"One|*.1", "Two|*.2", "Third|*.33"}));
+    }
+
+    void refusesABarInAFilterNameOrPattern()
+    {
+        OptionsFixture fixture;
+        OptionsFixture::dialog();
+        OptionsFixture::filterButton(1, "cmdFilterAdd")->trigger();
+        OptionsFixture::control<QLineEdit>("txtFilterEdit")->setText("*.a|b");
+        QVERIFY(!OptionsFixture::filterButton(2, "cmdtxt2lst")->isEnabled());
+        OptionsFixture::filterButton(2, "cmdtxt2lst")->trigger();
+        QCOMPARE(OptionsFixture::control<QListWidget>("lstFilters")->count(), 0);
+        OptionsFixture::control<QLineEdit>("txtFilterEdit")->setText("*.a");
+        OptionsFixture::filterButton(2, "cmdtxt2lst")->trigger();
+        OptionsFixture::control<QLineEdit>("txtFilterName")->setText("A|B");
+        QVERIFY(!OptionsFixture::filterButton(4, "cmdOK")->isEnabled());
+        OptionsFixture::filterButton(4, "cmdOK")->trigger();
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+        QCOMPARE(Settings::openFilters(), QStringList());
+    }
+
+    void deletesAfterYesAndDisablesEditAndDeleteWhenNoneIsLeft()
+    {
+        OptionsFixture fixture;
+        (void)Settings::setOpenFilters({"Only|*.x"});
+        test::ScriptedPrompt prompt({PromptAnswer::No, PromptAnswer::Yes});
+        OptionsFixture::dialog();
+        OptionsFixture::filterButton(1, "cmdFilterDelete")->trigger();
+        QCOMPARE(OptionsFixture::control<QComboBox>("cmbFilters")->count(), 1);
+        OptionsFixture::filterButton(1, "cmdFilterDelete")->trigger();
+        QCOMPARE(OptionsFixture::control<QComboBox>("cmbFilters")->count(), 0);
+        QVERIFY(!OptionsFixture::filterButton(1, "cmdFilterEdit")->isEnabled());
+        QVERIFY(!OptionsFixture::filterButton(1, "cmdFilterDelete")->isEnabled());
+        // Triggered from code with nothing selected, they still do nothing.
+        OptionsFixture::filterButton(1, "cmdFilterEdit")->trigger();
+        OptionsFixture::filterButton(1, "cmdFilterDelete")->trigger();
+        QCOMPARE(prompt.asked.size(), std::size_t(2));
+        QVERIFY(!OptionsFixture::control<QWidget>("Frame2")->isVisibleTo(&OptionsFixture::dialog()));
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+        QCOMPARE(OptionsFixture::filterEntry(1), QString());
+    }
+
+    void resetTakesTheDesktopColoursAsReferences()
+    {
+        OptionsFixture fixture;
+        appState().lngDlgBackColor = 0x123456;
+        OptionsFixture::dialog();
+        OptionsFixture::control<QPushButton>("cmdReset")->click();
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+        QCOMPARE(static_cast<std::uint32_t>(appState().lngDlgBackColor), 0x8000000Fu);
+        QCOMPARE(static_cast<std::uint32_t>(appState().lngDlgForeColor), 0x80000012u);
+        // The reference survives the settings file.
+        (void)Settings::setDialogBackColor(appState().lngDlgBackColor);
+        QCOMPARE(Settings::dialogBackColor(), appState().lngDlgBackColor);
+    }
+
+    void escapeOpensTheHelpInsteadOfClosing()
+    {
+        OptionsFixture fixture;
+        test::OpenedUrls opened;
+        frmOptions& dialog = OptionsFixture::dialog();
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(FormLoader::loaded<frmOptions>());
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.urls.front().fragment(), QString("frmOptions"));
+    }
+
+    // Several languages and none chosen: start-up asks through the dialog, once.
+    void startUpAsksForTheLanguageThroughTheDialog()
+    {
+        OptionsFixture fixture;
+        (void)Settings::setLanguageName(QString());
+        appState().strLngFile.clear();
+        int asked = 0;
+        test::whenShown("frmOptions", [&](QWidget*) {
+            ++asked;
+            OptionsFixture::chooseLanguage("English");
+            OptionsFixture::control<QPushButton>("cmdOk")->click();
+        });
+        QVERIFY(selectLanguageFile([] { showOptionsDialog(nullptr); }));
+        QCOMPARE(asked, 1);
+        QCOMPARE(appState().strLngFile, fixture.program.filePath("English.lng"));
+        QCOMPARE(Settings::languageName(), QString("English"));
+        // The next start finds the choice and asks nothing.
+        QVERIFY(selectLanguageFile([&] { ++asked; }));
+        QCOMPARE(asked, 1);
+    }
+};
+
+QTEST_MAIN(TestFrmOptions)
+#include "test_frmOptions.moc"

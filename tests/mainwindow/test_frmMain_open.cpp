@@ -1,0 +1,252 @@
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "MainWindowFixture.h"
+#include "app/language.h"
+#include "app/settings_catalogue.h"
+#include "engine/WindowDriver.h"
+#include "mainwindow/FrmOpen.h"
+#include "mainwindow/clsMdlCommonDialog.h"
+#include "support/ScriptedPrompt.h"
+
+using namespace kalvo;
+using test::MainWindowFixture;
+
+namespace {
+
+// Runs `action` on the next open dialog once its own loop runs.
+void whenOpenDialog(std::function<void(QFileDialog&)> action)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection
+        = QObject::connect(&commonDialog(), &clsMdlCommonDialog::DialogInitialized, [connection, action] {
+              QObject::disconnect(*connection);
+              QTimer::singleShot(0, [action] {
+                  if (QFileDialog* dialog = commonDialog().liveDialog())
+                      action(*dialog);
+              });
+          });
+}
+
+void typeAndOpen(QFileDialog& dialog, const QString& text)
+{
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(text);
+    static_cast<QDialog&>(dialog).accept();
+}
+
+QStringList rowNames()
+{
+    QStringList names;
+    FileListStore& store = MainWindowFixture::window().store();
+    for (int i = 0; i < store.rowCount(); ++i)
+        names.append(store.row(i).key());
+    names.sort();
+    return names;
+}
+
+QStringList under(const QString& root, QStringList names)
+{
+    for (QString& name : names)
+        name.prepend(root);
+    names.sort();
+    return names;
+}
+
+QCheckBox* mainCheck(const QString& name)
+{
+    return MainWindowFixture::window().controls().get<QCheckBox>(name);
+}
+
+} // namespace
+
+class TestFrmMainOpen final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensTheChosenFilesAndRemembersTheFolder()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            fixture.files.createFile(name);
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        QVERIFY(MainWindowFixture::item("mnuOpenFile")->isEnabled());
+        whenOpenDialog([](QFileDialog& dialog) { typeAndOpen(dialog, "\"a.txt\" \"c.txt\""); });
+        MainWindowFixture::item("mnuOpenFile")->trigger();
+        QCOMPARE(rowNames(), under(fixture.files.path(), {"a.txt", "c.txt"}));
+        QCOMPARE(Settings::lastPath(), fixture.files.path());
+        QCOMPARE(Settings::lastFilter(), 1);
+    }
+
+    void changesNothingWhenTheDialogIsCancelled()
+    {
+        MainWindowFixture fixture;
+        fixture.files.createFile("a.txt");
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        whenOpenDialog([](QFileDialog& dialog) { dialog.reject(); });
+        MainWindowFixture::window().showOpenDialog(1);
+        QCOMPARE(MainWindowFixture::window().store().rowCount(), 0);
+        QCOMPARE(Settings::lastFilter(), -1);
+    }
+
+    // With "all files" the marker stands in the name box; names without a dot count, hidden
+    // files only when shown, sub-folders only with the second option.
+    void opensAllFilesOfAFolder_data()
+    {
+        QTest::addColumn<bool>("subFolders");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("folder") << false << false << QStringList {"Makefile", "a.txt"};
+        QTest::newRow("folder/hidden shown") << false << true << QStringList {".dot", "Makefile", "a.txt"};
+        QTest::newRow("with sub-folders") << true << false << QStringList {"Makefile", "a.txt", "sub/b.txt"};
+    }
+    void opensAllFilesOfAFolder()
+    {
+        MainWindowFixture fixture;
+        QFETCH(bool, subFolders);
+        QFETCH(bool, hidden);
+        QFETCH(QStringList, expected);
+        for (const char* name : {"a.txt", "Makefile", ".dot", "sub/b.txt"})
+            fixture.files.createFile(name);
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        appState().boolShowHiddenFiles = hidden;
+        mainCheck("chkAll")->setChecked(true);
+        QVERIFY(mainCheck("chkSub")->isEnabled());
+        mainCheck("chkSub")->setChecked(subFolders);
+        QString shownText;
+        whenOpenDialog([&](QFileDialog& dialog) {
+            shownText = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
+            static_cast<QDialog&>(dialog).accept();
+        });
+        MainWindowFixture::window().showOpenDialog(1);
+        QCOMPARE(shownText, getLngText("FrmOpen", "AllFiles"));
+        QCOMPARE(rowNames(), under(fixture.files.path(), expected));
+        QCOMPARE(Settings::lastPath(), fixture.files.path());
+    }
+
+    void choosingAFileSwitchesAllFilesOffAndCheckingPutsTheMarkerBack()
+    {
+        MainWindowFixture fixture;
+        fixture.files.createFile("a.txt");
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        mainCheck("chkAll")->setChecked(true);
+        QString afterChoice;
+        QString afterCheck;
+        bool subEnabled = true;
+        whenOpenDialog([&](QFileDialog& dialog) {
+            emit commonDialog().FileChanged(fixture.files.filePath("a.txt"));
+            dialog.findChild<QLineEdit*>("fileNameEdit")->setText("a.txt");
+            afterChoice = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
+            subEnabled = mainCheck("chkSub")->isEnabled();
+            mainCheck("chkAll")->setChecked(true);
+            afterCheck = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
+            dialog.reject();
+        });
+        MainWindowFixture::window().showOpenDialog(1);
+        QCOMPARE(afterChoice, QString("a.txt"));
+        QVERIFY(!subEnabled);
+        QCOMPARE(afterCheck, getLngText("FrmOpen", "AllFiles"));
+    }
+
+    void opensTheEntriesOfAListFile()
+    {
+        MainWindowFixture fixture;
+        fixture.files.createFile("one.mp3");
+        fixture.files.createFile("two.mp3");
+        fixture.files.createFile("list.m3u", "#EXTM3U\r\none.mp3\r\ntwo.mp3\r\n");
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        whenOpenDialog([](QFileDialog& dialog) { typeAndOpen(dialog, "list.m3u"); });
+        MainWindowFixture::item("mnuOpenFromList")->trigger();
+        QCOMPARE(rowNames(), under(fixture.files.path(), {"one.mp3", "two.mp3"}));
+    }
+
+    void cancellingTheWalkKeepsTheRowsAndTheLastFolder()
+    {
+        MainWindowFixture fixture;
+        for (int i = 0; i < 400; ++i)
+            fixture.files.createFile(QString("d%1/f.txt").arg(i % 40) + QString::number(i));
+        (void)Settings::setLastPath(QStringLiteral("/nowhere/"));
+        MainWindowFixture::window();
+        mainCheck("chkAll")->setChecked(true);
+        mainCheck("chkSub")->setChecked(true);
+        whenOpenDialog([&](QFileDialog& dialog) {
+            dialog.setDirectory(fixture.files.path());
+            QTimer::singleShot(
+                0, [] { MainWindowFixture::toolButton("btnBarLeft", "CancelAction")->trigger(); });
+            static_cast<QDialog&>(dialog).accept();
+        });
+        QTest::qWait(50);
+        MainWindowFixture::window().showOpenDialog(1);
+        const int rows = MainWindowFixture::window().store().rowCount();
+        QVERIFY2(rows > 0 && rows < 400, qPrintable(QString::number(rows)));
+        QCOMPARE(appState().intCancelAction, 0);
+        QCOMPARE(Settings::lastPath(), QString("/nowhere/"));
+    }
+
+    void powerDialogOpensAChosenFolderWithItsTree()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"top.txt", "pics/a.jpg", "pics/deep/b.jpg", "pics/c.txt"})
+            fixture.files.createFile(name);
+        (void)Settings::setPowerFilters({{false, "*.*"}, {true, "*.jpg"}});
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        MainWindowFixture::toolButton("btnBarMain", "OpenFile")->setProperty("tag", "OpenFile2");
+        test::whenShown("FrmOpen", [&](QWidget* window) {
+            auto& dialog = *static_cast<FrmOpen*>(window);
+            QCOMPARE(dialog.currentPath(), fixture.files.path());
+            auto* list = dialog.controls().get<QListWidget>(u"lstFiles");
+            // The mask lets no file of the top folder through; the folder is listed.
+            QCOMPARE(list->count(), 1);
+            list->item(0)->setSelected(true);
+            dialog.controls().get<QPushButton>(u"cmdOpen")->click();
+        });
+        MainWindowFixture::item("mnuOpenFile")->trigger();
+        QCOMPARE(rowNames(), under(fixture.files.path(), {"pics/a.jpg", "pics/deep/b.jpg"}));
+        QCOMPARE(Settings::powerFilters(), (QList<Settings::PowerFilter> {{false, "*.*"}, {true, "*.jpg"}}));
+    }
+
+    void powerDialogTakesAllFilesOfTheFolderAndKeepsTheMasks()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"a.txt", "b.gif", "sub/c.txt"})
+            fixture.files.createFile(name);
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        test::ScriptedPrompt prompt;
+        prompt.enter(QStringLiteral("*.all"));
+        prompt.enter(QStringLiteral("\"*.t|x:t\""));
+        auto& dialog = FormLoader::load<FrmOpen>();
+        auto* masks = dialog.controls().get<QListWidget>(u"lstFilters");
+        QCOMPARE(masks->count(), 0);
+        QAction* add = dialog.controls().get<QToolBar>(u"BtnBarFilter")->actions().at(0);
+        add->trigger();
+        add->trigger();
+        QCOMPARE(masks->count(), 2);
+        QCOMPARE(masks->item(1)->text(), QString("*.txt"));
+        // The second mask unchecks the first; Edit and Delete of the first do nothing.
+        QCOMPARE(masks->item(0)->checkState(), Qt::Unchecked);
+        masks->setCurrentRow(0);
+        QVERIFY(!dialog.controls().get<QToolBar>(u"BtnBarFilter")->actions().at(2)->isEnabled());
+        auto* all = dialog.controls().get<QCheckBox>(u"chkAllFiles");
+        QVERIFY(all->isChecked() && all->isEnabled());
+        dialog.controls().get<QCheckBox>(u"chkSubFolders")->setChecked(true);
+        dialog.controls().get<QPushButton>(u"cmdOpen")->click();
+        QCOMPARE(dialog.queue(), under(fixture.files.path(), {"a.txt", "sub/c.txt"}));
+        QCOMPARE(
+            Settings::powerFilters(), (QList<Settings::PowerFilter> {{false, "*.all"}, {true, "*.txt"}}));
+        QVERIFY(mainCheck("chkAll")->isChecked() && mainCheck("chkSub")->isChecked());
+    }
+};
+
+QTEST_MAIN(TestFrmMainOpen)
+#include "test_frmMain_open.moc"

@@ -1,0 +1,236 @@
+#include <sys/stat.h>
+
+#include <QTest>
+
+#include "app/like_pattern.h"
+#include "mainwindow/open_procedure.h"
+#include "mainwindow/power_open.h"
+#include "support/TestDir.h"
+
+using namespace kalvo;
+
+namespace {
+
+struct Walked {
+    QStringList paths;
+    int stopAfter = -1;
+    OpenWalk walk(const QString& patterns = QStringLiteral("*.*"))
+    {
+        OpenWalk settings;
+        settings.patterns = patterns;
+        settings.addFile = [this](const QString& path) {
+            paths.append(path);
+            return true;
+        };
+        settings.cancelled = [this] { return stopAfter >= 0 && paths.size() >= stopAfter; };
+        return settings;
+    }
+};
+
+QStringList relative(const QStringList& paths, const QString& root)
+{
+    QStringList names;
+    for (const QString& path : paths)
+        names.append(path.mid(root.size()));
+    return names;
+}
+
+} // namespace
+
+class TestOpenProcedure final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matchesNamesLikeTheDialogsDo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star/any case") << "Photo.JPG"
+                                       << "*.jpg" << true;
+        QTest::newRow("star/whole name") << "photo.jpg.bak"
+                                         << "*.jpg" << false;
+        QTest::newRow("star/empty run") << ".jpg"
+                                        << "*.jpg" << true;
+        QTest::newRow("question/one character") << "a1.txt"
+                                                << "a?.txt" << true;
+        QTest::newRow("question/not none") << "a.txt"
+                                           << "a?.txt" << false;
+        QTest::newRow("hash/digit") << "img7.png"
+                                    << "img#.png" << true;
+        QTest::newRow("hash/letter") << "imgx.png"
+                                     << "img#.png" << false;
+        QTest::newRow("list/in") << "b.txt"
+                                 << "[abc].txt" << true;
+        QTest::newRow("list/range") << "K.txt"
+                                    << "[a-m].txt" << true;
+        QTest::newRow("list/negated") << "b.txt"
+                                      << "[!abc].txt" << false;
+        QTest::newRow("list/unclosed is literal") << "[a.txt"
+                                                  << "[a.txt" << true;
+        QTest::newRow("backtracking") << "aXbXc"
+                                      << "a*b*c" << true;
+    }
+    void matchesNamesLikeTheDialogsDo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(matchesLikePattern(name, pattern), matches);
+    }
+
+    void takesEveryNameForAllFilesAndEitherOfTwoPatterns()
+    {
+        QVERIFY(matchesPatternList("README", "*.*"));
+        QVERIFY(matchesPatternList("a.png", "*.jpg; *.png"));
+        QVERIFY(!matchesPatternList("a.gif", "*.jpg;*.png"));
+    }
+
+    void offersAllFilesFirstAndStopsAtAnEntryWithoutBar()
+    {
+        const auto items = buildOpenFilterItems("All files", {"Pictures|*.jpg;*.png", "broken", "Later|*.x"});
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].tag, QString("*.*"));
+        QCOMPARE(items[1].text, QString("Pictures (*.jpg;*.png)"));
+        QCOMPARE(items[1].tag, QString("*.jpg;*.png"));
+    }
+
+    void findsTheAllFilesFolderWithoutEverTakingTheRoot_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("marker/cut") << "/home/u/pics/All files"
+                                    << "All files"
+                                    << "/home/u/pics/";
+        QTest::newRow("marker/other case") << "/home/u/pics/ALL FILES"
+                                           << "All files"
+                                           << "/home/u/pics/";
+        QTest::newRow("marker/missing text") << "/home/u/pics/All files"
+                                             << ""
+                                             << "/shown/";
+        QTest::newRow("marker/not found") << "/home/u/pics/x.txt"
+                                          << "All files"
+                                          << "/shown/";
+    }
+    void findsTheAllFilesFolderWithoutEverTakingTheRoot()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, marker);
+        QFETCH(QString, folder);
+        QCOMPARE(allFilesFolder(part, marker, "/shown"), folder);
+    }
+
+    void splitsASelectionIntoPaths()
+    {
+        QCOMPARE(openResultPaths({{"/a/b.txt"}, 1, "/a"}), QStringList {"/a/b.txt"});
+        QCOMPARE(openResultPaths({{"/a", "b", "c"}, 1, "/a"}), (QStringList {"/a/b", "/a/c"}));
+    }
+
+    // Depth first, the sub-folders of the standard dialog in reverse listing order; hidden
+    // files only when shown; no link to a folder and no special file is taken.
+    void walksTheTreeSafely()
+    {
+        test::TestDir dir;
+        for (const char* name :
+            {"a.txt", "noext", ".hidden.txt", "s1/b.txt", "s1/deep/c.txt", "s2/d.txt", "s2/e.gif"})
+            dir.createFile(name);
+        QVERIFY(QFile::link(dir.path(), dir.filePath("s2/loop")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.txt")).constData(), 0600), 0);
+
+        Walked walked;
+        OpenWalk walk = walked.walk("*.txt");
+        walk.withSubfolders = true;
+        QVERIFY(walkOpenFolder(dir.path(), walk));
+        QStringList names = relative(walked.paths, dir.path());
+        QVERIFY(names.contains("a.txt") && names.contains("s1/b.txt") && names.contains("s1/deep/c.txt")
+            && names.contains("s2/d.txt"));
+        QCOMPARE(names.size(), 4);
+        QVERIFY(names.indexOf("s1/b.txt") + 1 == names.indexOf("s1/deep/c.txt"));
+
+        Walked hidden;
+        OpenWalk shown = hidden.walk("*.*");
+        shown.showHiddenFiles = true;
+        shown.includeFirstFolder = true;
+        QVERIFY(walkOpenFolder(dir.path(), shown));
+        QCOMPARE(relative(hidden.paths, dir.path()).size(), 3);
+        QVERIFY(relative(hidden.paths, dir.path()).contains("noext"));
+    }
+
+    void walksThePowerDialogsFoldersByNameAndSkipsTheFirstWhenAsked()
+    {
+        test::TestDir dir;
+        for (const char* name : {"top.txt", "b/2.txt", "a/1.txt", "a/z/3.txt", ".h/4.txt"})
+            dir.createFile(name);
+        Walked walked;
+        OpenWalk walk = walked.walk();
+        walk.withSubfolders = true;
+        walk.reverseSubfolders = false;
+        walk.includeFirstFolder = false;
+        walk.skipHiddenFolders = true;
+        QVERIFY(walkOpenFolder(dir.path(), walk));
+        QCOMPARE(relative(walked.paths, dir.path()), (QStringList {"a/1.txt", "a/z/3.txt", "b/2.txt"}));
+    }
+
+    void stopsWhenCancelled()
+    {
+        test::TestDir dir;
+        for (int i = 0; i < 5; ++i)
+            dir.createFile(QString("s%1/f.txt").arg(i));
+        Walked walked;
+        walked.stopAfter = 2;
+        OpenWalk walk = walked.walk();
+        walk.withSubfolders = true;
+        QVERIFY(!walkOpenFolder(dir.path(), walk));
+        QCOMPARE(walked.paths.size(), 2);
+    }
+
+    void keepsTheMaskRules_data()
+    {
+        QTest::addColumn<QList<bool>>("before");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QList<bool>>("after");
+        QTest::newRow("first checked/others off")
+            << QList<bool> {true, true, true} << 0 << QList<bool> {true, false, false};
+        QTest::newRow("other checked/first off")
+            << QList<bool> {true, true, false} << 1 << QList<bool> {false, true, false};
+        QTest::newRow("last unchecked/first back")
+            << QList<bool> {false, false, false} << 2 << QList<bool> {true, false, false};
+        QTest::newRow("out of range/unchanged")
+            << QList<bool> {false, true} << 5 << QList<bool> {false, true};
+    }
+    void keepsTheMaskRules()
+    {
+        QFETCH(QList<bool>, before);
+        QFETCH(int, changed);
+        QFETCH(QList<bool>, after);
+        QList<Settings::PowerFilter> masks;
+        for (bool checked : before)
+            masks.append({checked, "*.x"});
+        applyMaskRules(masks, changed);
+        QList<bool> result;
+        for (const auto& mask : masks)
+            result.append(mask.checked);
+        QCOMPARE(result, after);
+    }
+
+    void buildsThePatternOfTheCheckedMasks()
+    {
+        QCOMPARE(maskPattern({}), QString("*.*"));
+        QCOMPARE(maskPattern({{false, "*.*"}, {true, "*.jpg"}, {true, "*.png"}}), QString("*.jpg;*.png"));
+        QCOMPARE(cleanMaskText("\"*.j/p:g<>\\|?\""), QString("*.jpg?"));
+    }
+
+    void listsTheRootAndTheHomeFolderAmongTheDrives()
+    {
+        const QList<PowerDrive> drives = powerDrives();
+        QVERIFY(!drives.isEmpty());
+        QCOMPARE(drives.front().root, QString("/"));
+        for (const PowerDrive& drive : drives)
+            QVERIFY2(
+                !drive.root.startsWith("/proc") && !drive.root.startsWith("/sys"), qPrintable(drive.root));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpenProcedure)
+#include "test_open_procedure.moc"
