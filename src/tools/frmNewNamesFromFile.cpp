@@ -19,6 +19,7 @@
 #include "app/settings_store.h"
 #include "app/translate_window.h"
 #include "dialogs/ActionContext.h"
+#include "dialogs/detail/PictureButton.h"
 #include "filelist/FileListStore.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
@@ -61,8 +62,9 @@ void frmNewNamesFromFile::buildControls()
     m_txtFile = addControl(new QLineEdit(this), "txtFile");
     m_txtFile->setReadOnly(true);
     m_txtFile->setMinimumWidth(360);
-    auto* cmdSelFile = addControl(new QPushButton(this), "cmdSelFile");
-    cmdSelFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    auto* cmdSelFile
+        = addControl(detail::pictureButton(this, "document-open", QStyle::SP_DirOpenIcon), "cmdSelFile");
+    lblFile->setBuddy(m_txtFile);
     connect(cmdSelFile, &QPushButton::clicked, this, [this] {
         const QString chosen = openDlgHandleCSV();
         if (chosen.isEmpty())
@@ -76,6 +78,7 @@ void frmNewNamesFromFile::buildControls()
 
     auto* lblStructure = addControl(new QLabel(this), "lblStructure", 0);
     m_txtStructure = addControl(new QLineEdit(QStringLiteral("<F1>"), this), "txtStructure");
+    lblStructure->setBuddy(m_txtStructure);
     m_chkKeepFileExtension = addControl(new QCheckBox(this), "chkKeepFileExtension");
 
     m_cmdOK = addControl(new QPushButton(this), "cmdOK");
@@ -107,6 +110,7 @@ QLayout* frmNewNamesFromFile::buildColumnGrid()
     m_lblSeparator = addControl(new QLabel(this), "lblSeparator");
     m_cmbSeparator = addControl(new QComboBox(this), "cmbSeparator");
     connect(m_cmbSeparator, &QComboBox::activated, this, [this](int index) { separatorChosen(index); });
+    m_lblSeparator->setBuddy(m_cmbSeparator);
     grid->addWidget(m_lblSeparator, 0, 0);
     grid->addWidget(m_cmbSeparator, 0, 1);
 
@@ -114,6 +118,8 @@ QLayout* frmNewNamesFromFile::buildColumnGrid()
     m_cmbOldFN = addControl(new QComboBox(this), "cmbOldFN");
     m_lblNewFN = addControl(new QLabel(this), "lblNewFN");
     m_cmbNewFN = addControl(new QComboBox(this), "cmbNewFN");
+    m_lblOldFN->setBuddy(m_cmbOldFN);
+    m_lblNewFN->setBuddy(m_cmbNewFN);
     grid->addWidget(m_lblOldFN, 1, 0);
     grid->addWidget(m_cmbOldFN, 1, 1);
     grid->addWidget(m_lblNewFN, 2, 0);
@@ -121,6 +127,7 @@ QLayout* frmNewNamesFromFile::buildColumnGrid()
     for (int i = 0; i < 3; ++i) {
         m_lblNewFNopt[i] = addControl(new QLabel(this), "lblNewFNopt", i + 1);
         m_cmbNewFNopt[i] = addControl(new QComboBox(this), "cmbNewFNopt", i + 1);
+        m_lblNewFNopt[i]->setBuddy(m_cmbNewFNopt[i]);
         grid->addWidget(m_lblNewFNopt[i], 3 + i, 0);
         grid->addWidget(m_cmbNewFNopt[i], 3 + i, 1);
     }
