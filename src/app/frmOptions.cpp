@@ -78,8 +78,10 @@ void frmOptions::wireControls()
         for (QAction* button : bar->actions()) {
             for (const auto& [key, handler] : buttons) {
                 if (button->property("key").toString() == QLatin1String(key)) {
-                    connect(button, &QAction::triggered, this, [this, handler] {
-                        (this->*handler)();
+                    // clang 14 cannot capture a structured binding.
+                    const auto run = handler;
+                    connect(button, &QAction::triggered, this, [this, run] {
+                        (this->*run)();
                         refreshFilters();
                         updateEditorButtons();
                     });

@@ -195,7 +195,8 @@ QWidget* frmOptions::buildDialogsTab()
             = addControl(colourBox(frame), QStringLiteral("picColor"), index);
         auto* choose = addControl(new QPushButton(frame), QStringLiteral("cmdSelColor"), index);
         caption->setBuddy(choose);
-        connect(choose, &QPushButton::clicked, this, [this, index] { cmdSelColor_Click(index); });
+        const int which = index;
+        connect(choose, &QPushButton::clicked, this, [this, which] { cmdSelColor_Click(which); });
         layout->addWidget(caption, row, 0);
         layout->addWidget(m_picColor[static_cast<std::size_t>(index)], row, 1);
         layout->addWidget(choose, row, 2);

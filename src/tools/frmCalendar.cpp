@@ -134,7 +134,8 @@ QLayout* frmCalendar::buildTimeRow()
     const std::pair<QLineEdit*, QScrollBar*> parts[] = {{m_txtTimeHour, m_scrollTimeHour},
         {m_txtTimeMinute, m_scrollTimeMinute}, {m_txtTimeSecond, m_scrollTimeSecond}};
     for (int i = 0; i < 3; ++i) {
-        auto [box, bar] = parts[i];
+        QLineEdit* box = parts[i].first;
+        QScrollBar* bar = parts[i].second;
         connect(bar, &QScrollBar::valueChanged, this, [this, box, bar] { scrollTime_Change(bar, box); });
         row->addWidget(box);
         row->addWidget(bar);
