@@ -456,4 +456,19 @@ Result<void> setImagePreviewPlacement(const ImagePreviewPlacement& placement)
     return {};
 }
 
+void loadProgramOptions()
+{
+    AppState& state = appState();
+    state.boolSaveSettings = saveSettingsOption();
+    state.boolProtocolRen = protocolRenamesOption();
+    for (int i = 1; i <= 3; ++i)
+        state.arrSecQuest[static_cast<std::size_t>(i)] = securityQuestion(i);
+    state.boolExpertMode = expertMode();
+    state.lngDlgBackColor = dialogBackColor();
+    state.lngDlgForeColor = dialogForeColor();
+    state.boolCheckExistence = checkExistence();
+    state.boolLoadEXIFDates = loadExifDates();
+    state.boolShowHiddenFiles = showHiddenFiles();
+}
+
 } // namespace kalvo::Settings

@@ -183,4 +183,10 @@ Result<void> setExportElementOrder(ExportKind kind, const QStringList& keys);
 QString exportElementChecked(ExportKind kind);
 Result<void> setExportElementChecked(ExportKind kind, const QList<bool>& checked);
 
+// Puts the stored program options (history, remembered dialog values, questions, expert mode,
+// dialog colours, existence check, EXIF dates, hidden files) into the program's state, so
+// that a window shown before the main window (the first start's language question) shows
+// and writes back what is stored.
+void loadProgramOptions();
+
 } // namespace kalvo::Settings

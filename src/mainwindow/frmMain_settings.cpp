@@ -100,9 +100,8 @@ void frmMain::restoreWindowPlacement()
 
 void frmMain::restoreOptions()
 {
-    AppState& state = appState();
-    state.boolSaveSettings = Settings::saveSettingsOption();
-    state.boolProtocolRen = Settings::protocolRenamesOption();
+    Settings::loadProgramOptions();
+    const AppState& state = appState();
     // The history file is created empty when missing; a data folder that refuses it must
     // not stop the start-up (the rename run reports its own failure to write).
     if (!state.strDataPath.isEmpty()) {
@@ -110,19 +109,11 @@ void frmMain::restoreOptions()
         if (history.open(QIODevice::Append))
             history.close();
     }
-    for (int i = 1; i <= 3; ++i)
-        state.arrSecQuest[static_cast<std::size_t>(i)] = Settings::securityQuestion(i);
-    state.boolExpertMode = Settings::expertMode();
     setExpertMode();
-    state.lngDlgBackColor = Settings::dialogBackColor();
-    state.lngDlgForeColor = Settings::dialogForeColor();
-    state.boolCheckExistence = Settings::checkExistence();
-    state.boolLoadEXIFDates = Settings::loadExifDates();
     m_chkAll->setChecked(Settings::openAllFiles());
     m_chkSub->setChecked(Settings::openSubfolders());
     setControlTag(button(m_btnBarMain, QStringLiteral("OpenFile")),
         Settings::openDialogStyle() == 2 ? QStringLiteral("OpenFile2") : QStringLiteral("OpenFile1"));
-    state.boolShowHiddenFiles = Settings::showHiddenFiles();
     setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")),
         Settings::renameStyle() == 2 ? QStringLiteral("TakeChanges2") : QStringLiteral("TakeChanges1"));
     action(QStringLiteral("mnuShowSplash"))->setChecked(Settings::showSplash());

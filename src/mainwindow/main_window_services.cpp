@@ -2,6 +2,7 @@
 
 #include "app/frmOptions.h"
 #include "app/language.h"
+#include "app/settings_catalogue.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Prompt.h"
 #include "platform/ui/Form.h"
@@ -22,7 +23,12 @@ StartupServices programStartupServices()
     services.addFileToList = [](const QString& path) { FormLoader::load<frmMain>().addFileToList(path); };
     services.openListFile = [](const QString& path) { FormLoader::load<frmMain>().openListFile(path); };
     // Several languages and none chosen: the options dialog asks, before any window shows.
-    services.selectLanguageFile = [] { selectLanguageFile([] { showOptionsDialog(nullptr); }); };
+    services.selectLanguageFile = [] {
+        selectLanguageFile([] {
+            Settings::loadProgramOptions();
+            showOptionsDialog(nullptr);
+        });
+    };
     services.reportNoDataFolder = [](const QString& folder) {
         prompts().ask(
             {getLngText("Messages", "MsgNoDataFolder", folder), getLngText("Messages", "msgCapAttention"),

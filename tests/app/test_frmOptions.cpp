@@ -17,6 +17,7 @@
 #include "app/settings_store.h"
 #include "dialogs/DialogFixture.h"
 #include "engine/WindowDriver.h"
+#include "mainwindow/main_window_services.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDir.h"
@@ -334,6 +335,29 @@ private slots:
         // The next start finds the choice and asks nothing.
         QVERIFY(selectLanguageFile([&] { ++asked; }));
         QCOMPARE(asked, 1);
+    }
+
+    void theFirstStartQuestionShowsAndKeepsTheDeliveredOptions()
+    {
+        OptionsFixture fixture;
+        QFile::remove(appState().strSettingsFile);
+        QVERIFY(QFile::copy(QStringLiteral(KALVO_RESOURCES "/settings.zqp"), appState().strSettingsFile));
+        clearIniCache();
+        appState().strLngFile.clear();
+        bool historyShown = false;
+        bool valuesShown = false;
+        test::whenShown("frmOptions", [&](QWidget*) {
+            historyShown = OptionsFixture::control<QCheckBox>("chkProtocolRen")->isChecked();
+            valuesShown = OptionsFixture::control<QCheckBox>("chkSaveSettings")->isChecked();
+            OptionsFixture::chooseLanguage("English");
+            OptionsFixture::control<QPushButton>("cmdOk")->click();
+        });
+        programStartupServices().selectLanguageFile();
+        QVERIFY(historyShown);
+        QVERIFY(valuesShown);
+        QVERIFY(Settings::protocolRenamesOption());
+        QVERIFY(Settings::saveSettingsOption());
+        QCOMPARE(Settings::languageName(), QString("English"));
     }
 };
 
