@@ -39,17 +39,6 @@ constexpr int NoLimit = 32767;
 // An ID3v2 track holds "track/total" (ID3v2.3 section 4.2.1 TRCK), up to "999/999".
 constexpr int TrackWithTotalLimit = 7;
 
-QString fieldText(const QWidget* field)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(field))
-        return line->text();
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(field))
-        return edit->toPlainText();
-    if (const auto* combo = qobject_cast<const QComboBox*>(field))
-        return combo->currentText();
-    return {};
-}
-
 void setFieldText(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -83,6 +72,17 @@ bool isMP3Name(const QString& path)
 }
 
 } // namespace
+
+QString frmID3Data::fieldText(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(field))
+        return edit->toPlainText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(field))
+        return combo->currentText();
+    return {};
+}
 
 frmID3Data::frmID3Data()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)

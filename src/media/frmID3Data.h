@@ -50,6 +50,8 @@ class frmID3Data final : public QDialog, public Form {
     Q_DISABLE_COPY_MOVE(frmID3Data)
 
 public:
+    // The text of a tag field, whichever kind of box it is.
+    static QString fieldText(const QWidget* field);
     frmID3Data();
     ~frmID3Data() override;
 

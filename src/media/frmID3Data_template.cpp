@@ -31,17 +31,6 @@ QString menuCaption(const QString& name)
     return withoutAccessKeys(caption);
 }
 
-QString textOf(const QWidget* field)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(field))
-        return line->text();
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(field))
-        return edit->toPlainText();
-    if (const auto* combo = qobject_cast<const QComboBox*>(field))
-        return combo->currentText();
-    return {};
-}
-
 void putText(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -102,7 +91,7 @@ void frmID3Data::setTemplateColor(QWidget* field)
     if (intMode != 2)
         return;
     QColor color(255, 255, 0);
-    switch (templateKind(textOf(field), markers())) {
+    switch (templateKind(fieldText(field), markers())) {
     case TemplateKind::Keep:
         color = QColor(100, 255, 100);
         break;
@@ -147,7 +136,7 @@ void frmID3Data::applyTemplate(bool restore, int index)
             }
             continue;
         }
-        resolveField(field, textOf(field));
+        resolveField(field, fieldText(field));
     }
 }
 
@@ -182,7 +171,7 @@ void frmID3Data::cmdApplyClick()
 {
     for (int i = 1; i <= 2; ++i) {
         for (QWidget* field : templateFields(i))
-            setControlTag(field, textOf(field));
+            setControlTag(field, fieldText(field));
         setControlTag(
             m_tags[i].check, m_tags[i].check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     }
