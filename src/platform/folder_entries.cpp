@@ -77,8 +77,11 @@ FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
     }
     ::closedir(dir);
     if (order == EntryOrder::ByName) {
-        const auto byName
-            = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+        // Names that differ only in case keep one order from run to run.
+        const auto byName = [](const QString& a, const QString& b) {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        };
         std::sort(entries.files.begin(), entries.files.end(), byName);
         std::sort(entries.folders.begin(), entries.folders.end(), byName);
     }

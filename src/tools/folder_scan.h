@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+
+namespace kalvo {
+
+// What the folder comparison reads of a scanned file.
+struct ScannedFile final {
+    qint64 size = 0;
+    // The last write in whole seconds since 1970-01-01 00:00 UTC, so that two stamps of
+    // one instant compare equal whatever the file systems' precision or the local time.
+    qint64 modified = 0;
+};
+
+// The files of one scan under their keys, in the order the scan found them. A key is the
+// file's path relative to the scanned folder with "/" between folders; keys compare
+// exactly, letter case included.
+class FileCollection final {
+public:
+    // False, and nothing changes, when the key is taken already.
+    bool add(const QString& key, const ScannedFile& file);
+    // The position of the key, or -1.
+    qsizetype indexOf(const QString& key) const;
+    bool contains(const QString& key) const { return indexOf(key) >= 0; }
+    qsizetype count() const { return qsizetype(m_entries.size()); }
+    const QString& key(qsizetype position) const { return m_entries[std::size_t(position)].key; }
+    const ScannedFile& file(qsizetype position) const { return m_entries[std::size_t(position)].file; }
+    void clear();
+
+private:
+    struct Entry final {
+        QString key;
+        ScannedFile file;
+    };
+    std::vector<Entry> m_entries;
+    QHash<QString, qsizetype> m_positions;
+};
+
+// True when the bare file name matches one pattern of the ";"-separated list by the
+// wildcard rules of matchesLikePattern, without regard to case. The parts are taken as
+// they stand, blanks included, so an empty part matches no name. "*.*" matches every name,
+// also one without a dot, as in the open dialogs.
+bool matchesFilter(const QString& fileName, const QString& patterns);
+
+struct FolderScanHooks final {
+    // Receives the progress text after each file taken; may be empty.
+    std::function<void(const QString&)> status;
+    // Called after each folder, so that the window can repaint and take events.
+    std::function<void()> folderDone;
+};
+
+// Empties the collection, then fills it with the regular files of the folder that match
+// the patterns, and with those of every folder below it when asked: breadth first, the
+// root's own files first, each folder's entries by name. Links to folders are never
+// followed, and no FIFO, device or socket is taken; a folder that cannot be read gives
+// what it listed and the walk goes on. A missing root (or an empty text) gives nothing.
+void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
+    const QString& patterns, const FolderScanHooks& hooks = {});
+
+} // namespace kalvo
