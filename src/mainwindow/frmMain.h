@@ -77,6 +77,7 @@ public:
     void mnuHistory_Click();
     void mnuInfo_Click();
     void mnuFindDuplications_Click();
+    void mnuSyncFolders_Click();
     void mnuNewNamesFromFile_Click();
     void mnuEditMan_Click();
     void mnuID3Data1_Click();

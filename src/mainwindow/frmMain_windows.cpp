@@ -27,6 +27,7 @@
 #include "platform/ui/BusyScope.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
+#include "tools/frmSynchronize.h"
 
 namespace kalvo {
 
@@ -106,6 +107,11 @@ void frmMain::mnuFindDuplications_Click()
 void frmMain::mnuNewNamesFromFile_Click()
 {
     showNewNamesFromFile(this);
+}
+
+void frmMain::mnuSyncFolders_Click()
+{
+    showSynchronize(this);
 }
 
 // The popup menu runs the click handling of the row it opens over, so the selected row is
@@ -213,6 +219,7 @@ void frmMain::wireWindowCommands()
     on("mnuInfo", &frmMain::mnuInfo_Click);
     on("mnuFindDuplications", &frmMain::mnuFindDuplications_Click);
     on("mnuNewNamesFromFile", &frmMain::mnuNewNamesFromFile_Click);
+    on("mnuSyncFolders", &frmMain::mnuSyncFolders_Click);
     on("mnuEditMan", &frmMain::mnuEditMan_Click);
     on("btnBarLeftEditMan", &frmMain::mnuEditMan_Click);
     on("mnuID3Data", &frmMain::mnuID3Data1_Click);

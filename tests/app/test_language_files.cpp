@@ -50,6 +50,7 @@
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
 #include "tools/frmOffset.h"
+#include "tools/frmSynchronize.h"
 
 using namespace kalvo;
 
@@ -117,6 +118,9 @@ const std::vector<WindowCase>& programWindows()
         {"frmOptions", []() -> Form& { return FormLoader::load<frmOptions>(); }, {},
             {"picLng", "picColor", "picColorTest"}},
         {"FrmOpen", []() -> Form& { return FormLoader::load<FrmOpen>(); }, {}, {}},
+        // The wait label and the popup menu take texts that the window's code builds.
+        {"frmSynchronize", []() -> Form& { return FormLoader::load<frmSynchronize>(); }, {},
+            {"lblPleaseWait", "mnuCopyL2R", "mnuCopyR2L", "mnuNoAction"}},
     };
     return windows;
 }
@@ -169,7 +173,9 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"Messages", "msgCapSearchFinished"}, {"frmFindDuplications", "lblIdentical"},
         {"Messages", "msgNameListUnreadable"}, {"Messages", "msgNameListReport"},
         {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgNameNotText"}, {"Messages", "MsgNamesSkipped"},
-        {"Messages", "MsgNotAList"}, {"Messages", "MsgHistoryNotAFile"}};
+        {"Messages", "MsgNotAList"}, {"Messages", "MsgHistoryNotAFile"}, {"frmSynchronize", "lstColHead02"},
+        {"frmSynchronize", "lblPleaseWait1"}, {"frmSynchronize", "lblPleaseWait2"},
+        {"frmSynchronize", "lblFinished"}};
     return keys;
 }
 

@@ -23,6 +23,7 @@
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFileAttributes.h"
 #include "tools/frmFindDuplications.h"
+#include "tools/frmSynchronize.h"
 
 using namespace kalvo;
 
@@ -37,6 +38,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmPrefixSuffix", [] { return FormLoader::load<frmPrefixSuffix>().helpContext(); }},
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
         {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
+        {"frmSynchronize", [] { return FormLoader::load<frmSynchronize>().helpContext(); }},
         {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
         {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
         {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
