@@ -42,6 +42,9 @@ constexpr int KeyRole = Qt::UserRole;
 constexpr int ActionRole = Qt::UserRole + 1;
 // The progress texts are painted at most this often.
 constexpr int PaintMilliseconds = 40;
+// The items of the result list's popup menu.
+constexpr std::pair<const char*, SyncAction> PopupItems[] = {{"mnuCopyL2R", SyncAction::CopyLeftToRight},
+    {"mnuCopyR2L", SyncAction::CopyRightToLeft}, {"mnuNoAction", SyncAction::None}};
 
 QString messages(const char* key)
 {
@@ -178,9 +181,7 @@ void frmSynchronize::buildHiddenControls()
         addControl(new QLabel(this), QString::fromLatin1(name))->hide();
     m_mnuPopup1 = new QMenu(this);
     m_mnuPopup1->setObjectName(QStringLiteral("mnuPopup1"));
-    const std::pair<const char*, SyncAction> items[] = {{"mnuCopyL2R", SyncAction::CopyLeftToRight},
-        {"mnuCopyR2L", SyncAction::CopyRightToLeft}, {"mnuNoAction", SyncAction::None}};
-    for (const auto& [name, action] : items) {
+    for (const auto& [name, action] : PopupItems) {
         QAction* item = addControl(m_mnuPopup1->addAction(QString()), QString::fromLatin1(name));
         connect(item, &QAction::triggered, this, [this, action] { setSyncAction(action); });
     }
@@ -196,13 +197,8 @@ void frmSynchronize::formLoad()
     palette.setColor(QPalette::Window, this->palette().color(QPalette::Window));
     bar->setPalette(palette);
     m_lstResult->setHeaderLabels({QString(), sectionText("lstColHead02"), QString()});
-    for (const SyncAction action :
-        {SyncAction::CopyLeftToRight, SyncAction::CopyRightToLeft, SyncAction::None}) {
-        const char* name = action == SyncAction::CopyLeftToRight ? "mnuCopyL2R"
-            : action == SyncAction::CopyRightToLeft              ? "mnuCopyR2L"
-                                                                 : "mnuNoAction";
+    for (const auto& [name, action] : PopupItems)
         controls().get<QAction>(QString::fromLatin1(name))->setText(actionCaption(action));
-    }
     setPageSize(7260, 3200);
     loadControlValues(*this, Section, ValuesPlace::Settings);
     checkPaths();

@@ -96,8 +96,11 @@ private slots:
         QStringList firstRows;
         QStringList secondRows;
         QString finished;
-        ModalAnswer replace("frmReplaceQuestion",
-            [](QWidget* question) { question->findChild<QPushButton*>("cmdReplace")->click(); });
+        bool skipIsDefault = false;
+        ModalAnswer replace("frmReplaceQuestion", [&skipIsDefault](QWidget* question) {
+            skipIsDefault = question->findChild<QPushButton*>("cmdSkip")->isDefault();
+            question->findChild<QPushButton*>("cmdReplace")->click();
+        });
         ModalAnswer wizard("frmSynchronize", [&](QWidget* window) {
             auto* next = control<QPushButton>(window, "cmdNext");
             QVERIFY(!next->isEnabled());
@@ -137,6 +140,7 @@ private slots:
 
         QVERIFY(wizard.answered());
         QVERIFY(replace.answered());
+        QVERIFY(skipIsDefault);
         QCOMPARE(firstRows,
             (QStringList {"Sub/new.txt (14.11.2023 22:13:20,  3 Bytes)|Copy --->|<missing>",
                 "changed.txt (newer:  14.11.2023 22:15:00,  5 Bytes)|Copy --->|changed.txt (older:  "
