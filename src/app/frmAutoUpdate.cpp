@@ -110,6 +110,12 @@ void frmAutoUpdate::formQueryUnload(bool& cancel)
     cancel = m_working;
 }
 
+void frmAutoUpdate::reject()
+{
+    if (!m_working)
+        QDialog::reject();
+}
+
 void frmAutoUpdate::showCheckMode()
 {
     setLanguage(*this, QStringLiteral("frmAutoUpdate"));

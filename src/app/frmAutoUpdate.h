@@ -28,6 +28,9 @@ public:
     // Where the results mode leaves the verified installer's path.
     void setInstallerTarget(QString* installer) { m_installer = installer; }
 
+    // Esc closes the window only while nothing runs.
+    void reject() override;
+
 protected:
     void formActivate() override;
     void formQueryUnload(bool& cancel) override;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -208,6 +209,7 @@ private slots:
         QTest::newRow("no signature") << "unsigned" << true;
         QTest::newRow("key ring missing") << "no key ring" << true;
         QTest::newRow("only 100 bytes") << "small" << false;
+        QTest::newRow("download cut off halfway") << "cut" << false;
         QTest::newRow("address in plain http") << "http" << false;
         QTest::newRow("redirected to plain http") << "redirect" << false;
     }
@@ -229,6 +231,8 @@ private slots:
         else if (fault == u"small")
             f.server.serve(
                 QStringLiteral("/files/setup.run"), {200, f.installerBytes.left(100).leftJustified(100)});
+        else if (fault == u"cut")
+            f.server.serve(QStringLiteral("/files/setup.run"), {200, f.installerBytes, {}, 120});
         else if (fault == u"http")
             offer.replace(f.server.base().toUtf8(), "http://zq-software.example");
         else if (fault == u"redirect") {
@@ -254,6 +258,11 @@ private slots:
             // What failed the check is not kept where it could be started later.
             QVERIFY(!QFile::exists(installerPath()));
             QVERIFY(!QFile::exists(installerSignaturePath()));
+        }
+        // A download that failed leaves nothing behind, no part and no temporary file.
+        if (fault != u"small") {
+            QCOMPARE(
+                QDir(f.data.path()).entryList(QDir::Files), QStringList {QStringLiteral("settings.zqp")});
         }
         // The fault shows before the next download: a small file needs no signature, a
         // refused redirect is never followed.

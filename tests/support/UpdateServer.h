@@ -21,6 +21,9 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray location = {};
+        // Sends only this many bytes of the body and then closes the connection, as a
+        // download cut off halfway; -1 sends it all.
+        qsizetype cutAfter = -1;
     };
 
     LocalHttpServer()
@@ -65,7 +68,8 @@ private:
             + " X\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
         if (!reply.location.isEmpty())
             response += "Location: " + reply.location + "\r\n";
-        socket->write(response + "\r\n" + reply.body);
+        socket->write(
+            response + "\r\n" + (reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter)));
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
