@@ -192,6 +192,8 @@ void frmAutoUpdate::cmdUpdate_Click()
     m_cmdUpdate->setEnabled(false);
     const bool fetched = downloadFile(address, installerPath(), size, progress)
         && QFileInfo(installerPath()).size() >= MinimumInstallerSize;
+    // The detached signature lies beside the installer on the server, under its address
+    // followed by ".sig".
     const bool verified = fetched
         && downloadFile(address + QStringLiteral(".sig"), installerSignaturePath(), 0, progress)
         && verifyDetachedSignature(installerPath(), installerSignaturePath(), Settings::updateKeyring());
