@@ -1,6 +1,7 @@
 #include "app/settings_catalogue.h"
 
 #include "app/AppState.h"
+#include "app/product.h"
 #include "app/settings_store.h"
 
 namespace kalvo::Settings {
@@ -331,6 +332,19 @@ QString languageName()
 Result<void> setLanguageName(const QString& name)
 {
     return write(General, QStringLiteral("lng"), name);
+}
+
+QString updateServer()
+{
+    const QString value = readText(General, QStringLiteral("updateserver"));
+    return value.isEmpty() ? MakerWebAddress.toString() : value;
+}
+
+QString updateKeyring()
+{
+    const QString value = readText(General, QStringLiteral("updatekeyring"));
+    const QString file = value.isEmpty() ? QStringLiteral("update-keyring.gpg") : value;
+    return file.startsWith(u'/') ? file : appState().strAppPath + file;
 }
 
 int dialogBackColor()

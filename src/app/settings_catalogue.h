@@ -105,6 +105,11 @@ Result<void> setLastFilter(int index);
 // "lngname" of the active language file; "" when missing.
 QString languageName();
 Result<void> setLanguageName(const QString& name);
+// Scheme and host of the update server, "https://zq-software.example" when missing.
+QString updateServer();
+// The key ring against which a downloaded installer's signature is checked: a path, or a
+// file name in the program folder; "update-keyring.gpg" when missing.
+QString updateKeyring();
 
 // [Dialogs]
 

@@ -76,6 +76,7 @@ public:
     void mnuRenameStructure_Click();
     void mnuHistory_Click();
     void mnuInfo_Click();
+    void mnuUpdate_Click();
     void mnuFindDuplications_Click();
     void mnuSyncFolders_Click();
     void mnuNewNamesFromFile_Click();

@@ -4,9 +4,13 @@
 #include "mainwindow/frmMain.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSet>
 
+#include "app/frmAutoUpdate.h"
 #include "app/frmInfo.h"
+#include "app/language.h"
+#include "app/update_check.h"
 #include "dialogs/ActionDialog.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmFileExtension.h"
@@ -24,6 +28,7 @@
 #include "engine/frmEditMan.h"
 #include "engine/name_structure_expander.h"
 #include "media/frmID3Data.h"
+#include "platform/Prompt.h"
 #include "platform/ui/BusyScope.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
@@ -97,6 +102,22 @@ void frmMain::mnuHistory_Click()
 void frmMain::mnuInfo_Click()
 {
     showAboutWindow(this);
+}
+
+// The installer replaces the program's files, so it starts only once the program has
+// closed through its usual questions; a Cancel there keeps the program and starts nothing.
+void frmMain::mnuUpdate_Click()
+{
+    const QString installer = showUpdateCheck(this);
+    if (installer.isEmpty() || !close())
+        return;
+    if (!startInstaller(installer)) {
+        prompts().ask(PromptRequest {
+            getLngText(QStringLiteral("Messages"), QStringLiteral("msgInstallerNotStarted"), installer),
+            getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
+            PromptIcon::Warning});
+    }
+    QCoreApplication::quit();
 }
 
 void frmMain::mnuFindDuplications_Click()
@@ -217,6 +238,7 @@ void frmMain::wireWindowCommands()
     on("mnuRenameStructure", &frmMain::mnuRenameStructure_Click);
     on("mnuHistory", &frmMain::mnuHistory_Click);
     on("mnuInfo", &frmMain::mnuInfo_Click);
+    on("mnuUpdate", &frmMain::mnuUpdate_Click);
     on("mnuFindDuplications", &frmMain::mnuFindDuplications_Click);
     on("mnuNewNamesFromFile", &frmMain::mnuNewNamesFromFile_Click);
     on("mnuSyncFolders", &frmMain::mnuSyncFolders_Click);

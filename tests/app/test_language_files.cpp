@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/AppState.h"
+#include "app/frmAutoUpdate.h"
 #include "app/frmInfo.h"
 #include "app/frmOptions.h"
 #include "app/frmStart.h"
@@ -64,6 +65,22 @@ struct WindowCase {
     QString section;
     QStringList setAtRunTime;
 };
+
+// The results of an update check with two offers, as the server would describe them.
+Form& sampleUpdateResults()
+{
+    auto& window = FormLoader::load<frmAutoUpdate>();
+    window.setTag(QStringLiteral("ShowResults"));
+    UpdateInfo info;
+    info.answer = UpdateAnswer::UpdateAvailable;
+    info.update = {QStringLiteral("https://zq-software.example/setup.run"), QStringLiteral("Kalvo 2.0"),
+        QStringLiteral("Faster renaming of large folders, and a new name structure for dates."),
+        QStringLiteral("5000000")};
+    info.optional = {QStringLiteral("https://zq-software.example/extras.run"), QStringLiteral("Extras"),
+        QStringLiteral("More language files."), QStringLiteral("100000")};
+    window.setOffers(info);
+    return window;
+}
 
 // Every window of the program. Each window task adds its window here with one line, e.g.
 // {"frmStart", [] -> Form& { return FormLoader::load<frmStart>(); }, {}, {"lblVers"}}.
@@ -121,6 +138,11 @@ const std::vector<WindowCase>& programWindows()
         // The wait label and the popup menu take texts that the window's code builds.
         {"frmSynchronize", []() -> Form& { return FormLoader::load<frmSynchronize>(); }, {},
             {"lblPleaseWait", "mnuCopyL2R", "mnuCopyR2L", "mnuNoAction"}},
+        // The offers' captions and descriptions come from the update server.
+        {"frmAutoUpdate", []() -> Form& { return FormLoader::load<frmAutoUpdate>(); }, "frmAutoUpdate",
+            {"cmdUpdate", "lblUpdateInfo", "cmdOptUpdate", "lblOptUpdateInfo"}},
+        {"frmAutoUpdateResults", []() -> Form& { return sampleUpdateResults(); }, "frmAutoUpdateResults",
+            {"cmdUpdate", "lblUpdateInfo", "cmdOptUpdate", "lblOptUpdateInfo"}},
     };
     return windows;
 }
@@ -175,7 +197,9 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"frmNewNamesFromFile", "capCSV"}, {"Messages", "MsgNameNotText"}, {"Messages", "MsgNamesSkipped"},
         {"Messages", "MsgNotAList"}, {"Messages", "MsgHistoryNotAFile"}, {"frmSynchronize", "lstColHead02"},
         {"frmSynchronize", "lblPleaseWait1"}, {"frmSynchronize", "lblPleaseWait2"},
-        {"frmSynchronize", "lblFinished"}};
+        {"frmSynchronize", "lblFinished"}, {"Messages", "msgNoUpdates"}, {"Messages", "msgNoConnection"},
+        {"Messages", "msgDownloadUpdate"}, {"Messages", "msgUpdateNotVerified"},
+        {"Messages", "msgInstallerNotStarted"}};
     return keys;
 }
 
