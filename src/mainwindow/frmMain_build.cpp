@@ -13,9 +13,8 @@ namespace {
 // names and texts and stay disabled until then.
 const QStringList& unbuiltMenuItems()
 {
-    static const QStringList names {"mnuUpdate", "mnuStartRecordScript", "mnuStopRecordScript",
-        "mnuStartRunScript", "mnuRunSelectedScript", "mnuFileList", "mnuMP3List", "mnuEXIFList",
-        "mnuSyncFolders", "mnuShowAssistant"};
+    static const QStringList names {
+        "mnuUpdate", "mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuSyncFolders", "mnuShowAssistant"};
     return names;
 }
 

@@ -30,6 +30,7 @@
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
+#include "dialogs/frmScript.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
@@ -117,6 +118,7 @@ const std::vector<WindowCase>& programWindows()
         {"frmOptions", []() -> Form& { return FormLoader::load<frmOptions>(); }, {},
             {"picLng", "picColor", "picColorTest"}},
         {"FrmOpen", []() -> Form& { return FormLoader::load<FrmOpen>(); }, {}, {}},
+        {"frmScript", []() -> Form& { return FormLoader::load<frmScript>(); }, {}, {}},
     };
     return windows;
 }
@@ -149,6 +151,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
         {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
         {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+        {"Messages", "MsgText31"}, {"Messages", "MsgCap12"}, {"Messages", "MsgText32"},
+        {"Messages", "msgDeleteScript"}, {"Messages", "MsgScriptNotStored"},
+        {"Messages", "MsgScriptNotDeleted"}, {"Messages", "MsgScriptDamaged"},
+        {"Messages", "MsgScriptStopped"}, {"Messages", "MsgScriptStepSkipped"},
+        {"Messages", "MsgScriptNoRows"}, {"Messages", "MsgScriptNoAction"}, {"Messages", "MsgScriptNoBlock"},
         {"Main", "locale"}, {"Messages", "MsgNoHelpViewer"}, {"Messages", "MsgNameEmpty"},
         {"Messages", "MsgNameSlash"}, {"Messages", "MsgNameDots"}, {"Messages", "MsgNameTooLong"},
         {"Messages", "MsgTargetIsFolder"}, {"frmNameStructure", "NewStructureName"},
