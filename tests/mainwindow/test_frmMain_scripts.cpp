@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -77,7 +78,12 @@ struct ScriptFixture : MainWindowFixture {
     static QString scriptPanel() { return window().findChild<QLabel*>(QStringLiteral("Script"))->text(); }
 };
 
+// Sets a dialog's controls as a user would before pressing OK.
+using DialogSetup = std::function<void(QWidget*)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogSetup)
 
 class TestFrmMainScripts final : public QObject {
     Q_OBJECT
@@ -135,6 +141,95 @@ private slots:
         QCOMPARE(fixture.window().findChild<QLabel*>("lblSelectedScript")->text(), entry->text());
         QCOMPARE(scriptState().intScriptMode, 0);
         QVERIFY(scriptState().strScriptFile.isEmpty());
+    }
+
+    void everyActionDialogRecordsAndReplaysInBothModes_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<DialogSetup>("setup");
+        QTest::newRow("numbering") << "frmNumber"
+                                   << "mnuRename01" << DialogSetup([](QWidget* d) {
+                                          control<QLineEdit>(d, "txtInit")->setText("7");
+                                      });
+        QTest::newRow("renumbering") << "frmRenumber"
+                                     << "mnuRename02" << DialogSetup([](QWidget* d) {
+                                            control<QComboBox>(d, "cmbAnzahl")->setCurrentIndex(3);
+                                        });
+        QTest::newRow("extension") << "frmFileExtension"
+                                   << "mnuRename03" << DialogSetup([](QWidget* d) {
+                                          control<QLineEdit>(d, "txtFE")->setText("md");
+                                      });
+        QTest::newRow("case") << "frmULCase"
+                              << "mnuRename04" << DialogSetup([](QWidget* d) {
+                                     control<QRadioButton>(d, "opt1", 3)->click();
+                                 });
+        QTest::newRow("prefix and suffix")
+            << "frmPrefixSuffix"
+            << "mnuRename05"
+            << DialogSetup([](QWidget* d) { control<QLineEdit>(d, "txtSu")->setText(" end"); });
+        QTest::newRow("replace") << "frmReplace"
+                                 << "mnuRename06" << DialogSetup([](QWidget* d) {
+                                        control<QLineEdit>(d, "txtToRep")->setText("2");
+                                        control<QLineEdit>(d, "txtRepBy")->setText("two");
+                                    });
+        QTest::newRow("insert") << "frmInsert"
+                                << "mnuRename07" << DialogSetup([](QWidget* d) {
+                                       control<QLineEdit>(d, "txtIns")->setText("in ");
+                                   });
+        QTest::newRow("move") << "frmMove"
+                              << "mnuRename08" << DialogSetup([](QWidget* d) {
+                                     auto* sample = control<QLineEdit>(d, "txtFileName");
+                                     sample->setSelection(0, 1);
+                                     QTest::mouseRelease(sample, Qt::LeftButton, {}, QPoint(1, 1));
+                                     control<QScrollBar>(d, "HScroll1")->setValue(1);
+                                 });
+        QTest::newRow("date and time") << "frmDateTime"
+                                       << "mnuRename09" << DialogSetup([](QWidget*) {});
+        QTest::newRow("shorten") << "frmTrim"
+                                 << "mnuRename10" << DialogSetup([](QWidget* d) {
+                                        control<QRadioButton>(d, "opt1", 1)->click();
+                                    });
+    }
+
+    void everyActionDialogRecordsAndReplaysInBothModes()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, menu);
+        QFETCH(DialogSetup, setup);
+        ScriptFixture fixture;
+        const QDateTime time(QDate(2026, 12, 14), QTime(10, 20, 30));
+        fixture.files.createFile("x7 long name.txt", "x", time);
+        fixture.open();
+        const QStringList original = fixture.newNames();
+        fixture.item("mnuStartRecordScript")->trigger();
+        ModalAnswer recording(qPrintable(dialog), [&](QWidget* window) {
+            setup(window);
+            press(window, "cmdOK");
+        });
+        fixture.item(menu)->trigger();
+        QVERIFY(recording.answered());
+        const QStringList recorded = fixture.newNames();
+        QVERIFY2(recorded != original, qPrintable(recorded.join(", ")));
+        ScriptedPrompt prompt;
+        prompt.enter(dialog);
+        fixture.item("mnuStopRecordScript")->trigger();
+        const QList<SavedScript> scripts = savedScripts();
+        QCOMPARE(scripts.size(), 1);
+        const QString file = scriptFolder() + scripts[0].fileName;
+
+        fixture.resetNames();
+        fixture.window().playScriptFile(file, ScriptPlay::Attended);
+        QCOMPARE(fixture.newNames(), recorded);
+
+        fixture.resetNames();
+        ModalAnswer confirmed(qPrintable(dialog), [](QWidget* window) { press(window, "cmdOK"); });
+        scriptState().strScriptFile = file;
+        scriptState().intScriptMode = 2;
+        QCOMPARE(runScript().opened, 1);
+        QVERIFY(confirmed.answered());
+        QCOMPARE(fixture.newNames(), recorded);
+        QVERIFY(prompt.asked.empty());
     }
 
     void stepByStepShowsEachDialogAndCancelSkipsOnlyThatStep()
