@@ -27,6 +27,14 @@ template<typename Control> Control* control(QWidget* window, const char* name, i
         dynamic_cast<Form*>(window)->controls().find(QString::fromLatin1(name), index));
 }
 
+// For a look at the windows: KALVO_GRAB_DIR names a folder for their pictures.
+void grab(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QStringLiteral("/scripts-%1.png").arg(QString::fromLatin1(name)));
+}
+
 void press(QWidget* window, const char* button)
 {
     control<QPushButton>(window, button)->click();
@@ -139,6 +147,8 @@ private slots:
         entry->trigger();
         QCOMPARE(fixture.newNames(), recorded);
         QCOMPARE(fixture.window().findChild<QLabel*>("lblSelectedScript")->text(), entry->text());
+        fixture.item("mnuShowBtnBarScript")->trigger();
+        grab(&fixture.window(), "main-window");
         QCOMPARE(scriptState().intScriptMode, 0);
         QVERIFY(scriptState().strScriptFile.isEmpty());
     }
@@ -241,6 +251,7 @@ private slots:
             QVERIFY(!control<QPushButton>(window, "cmdStart")->isEnabled());
             control<QListWidget>(window, "lstScript")->setCurrentRow(0);
             control<QRadioButton>(window, "optRunSingleSteps")->click();
+            grab(window, "frmScript");
             press(window, "cmdStart");
         });
         QString caption;
