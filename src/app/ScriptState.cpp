@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/AppState.h"
+#include "app/language.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -38,6 +39,19 @@ Result<void> initScriptRecording()
     if (!leftover.remove())
         return Error {ErrorCode::PathAccess, state.strScriptRecFile, leftover.errorString()};
     return {};
+}
+
+bool playsUnattended()
+{
+    const ScriptState& state = instance();
+    return state.unattended && state.intScriptMode == 1;
+}
+
+void noteSkippedStep(const QString& reason)
+{
+    ScriptState& state = instance();
+    state.notes.append(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgScriptStepSkipped"),
+        QString::number(state.intScriptStep), state.strScriptFile, reason));
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/Result.h"
 
@@ -19,6 +20,11 @@ struct ScriptState final {
     int intScriptRecording = 0;
     // The file a recording is written to.
     QString strScriptRecFile;
+    // True while a script started from the command line plays: nobody is there to answer,
+    // so a step that cannot apply is skipped with a note instead of a question.
+    bool unattended = false;
+    // The notes of the steps skipped so far in the unattended play.
+    QStringList notes;
 };
 
 ScriptState& scriptState();
@@ -28,5 +34,10 @@ void resetScriptState();
 // so that a new recording starts empty; no recording runs afterwards. Fails when the
 // leftover file cannot be deleted.
 Result<void> initScriptRecording();
+
+// True while a script plays every step by itself with nobody to answer.
+bool playsUnattended();
+// Notes why the step being played is skipped (`reason` a text for the user).
+void noteSkippedStep(const QString& reason);
 
 } // namespace kalvo

@@ -141,6 +141,11 @@ ApplyEnvironment ActionDialog::engineEnvironment(ActionContext& context) const
 
 void ActionDialog::refuseInput(const QString& messageKey, QWidget* focus)
 {
+    // Nobody is there to correct the input: the step is skipped (OK closes the dialog).
+    if (playsUnattended()) {
+        noteSkippedStep(getLngText(QStringLiteral("Messages"), messageKey));
+        return;
+    }
     PromptRequest request;
     request.text = getLngText(QStringLiteral("Messages"), messageKey);
     request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgCap05"));
@@ -174,6 +179,10 @@ void ActionDialog::keepValues()
     PromptRequest request;
     request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgValuesNotKept"),
         kept.error().path, kept.error().message);
+    if (playsUnattended()) {
+        scriptState().notes.append(request.text);
+        return;
+    }
     request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention"));
     request.icon = PromptIcon::Warning;
     prompts().ask(request);
@@ -182,7 +191,7 @@ void ActionDialog::keepValues()
 void ActionDialog::cmdOKClick()
 {
     runApply();
-    if (!m_inputRefused)
+    if (!m_inputRefused || playsUnattended())
         unload();
 }
 
@@ -220,6 +229,10 @@ void ActionDialog::keyPressEvent(QKeyEvent* event)
 void keepOverActiveWindow(QDialog& dialog)
 {
     QWidget* active = QApplication::activeWindow();
+    // A dialog closed just before, as a played step that applied nothing, can still be the
+    // active window; owned by it, this one would go when it is deleted.
+    while (active && !active->isVisible())
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
     if (active && active != &dialog)
         dialog.setParent(active, dialog.windowFlags());
 }

@@ -167,9 +167,12 @@ void frmMove::formActivate()
     sampleChanged();
     // A played step without a block to move (no rows, or no name part) is skipped, so that a
     // script running by itself does not wait for a user.
-    if (scriptState().intScriptMode == 1 && m_from < 1)
+    if (scriptState().intScriptMode == 1 && m_from < 1) {
+        if (playsUnattended())
+            noteSkippedStep(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgScriptNoBlock")));
         QMetaObject::invokeMethod(
             this, [this] { unload(); }, Qt::QueuedConnection);
+    }
 }
 
 void frmMove::sampleChanged()

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/ScriptState.h"
 #include "app/language.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/NameTextBox.h"
@@ -205,9 +206,12 @@ void frmRenumber::detectNumbers()
     if (numbersQualify(trailing, files))
         m_erkNum->addItem(sectionText("cmbSuffix"), int(NumberSide::End));
     if (m_erkNum->count() == 0) {
-        prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText14")),
-            getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
-            PromptIcon::Warning, PromptAnswer::Ok});
+        if (playsUnattended())
+            noteSkippedStep(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText14")));
+        else
+            prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText14")),
+                getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
+                PromptIcon::Warning, PromptAnswer::Ok});
         m_erkNum->addItem(NoKind);
     }
     m_erkNum->setCurrentIndex(0);

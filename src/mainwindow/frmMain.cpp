@@ -114,6 +114,7 @@ void frmMain::formLoad()
     compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
     restoreToolbars();
+    fillScriptMenu();
     Form_Resize();
     restoreListSettings();
     restoreWindowPlacement();
@@ -343,12 +344,13 @@ void frmMain::formQueryUnload(bool& cancel)
             request.buttons = PromptButtons::YesNoCancel;
             request.icon = PromptIcon::Question;
             request.defaultAnswer = PromptAnswer::Cancel;
-            if (prompts().ask(request) == PromptAnswer::Cancel) {
+            const PromptAnswer answer = prompts().ask(request);
+            if (answer == PromptAnswer::Cancel) {
                 cancel = true;
                 return;
             }
-            // Storing the recording belongs to the script recorder, which is not built yet;
-            // the recording file is dropped at the next start either way.
+            if (answer == PromptAnswer::Yes)
+                mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
         saveViewSettings();

@@ -37,6 +37,9 @@ struct RenameReport;
 // menus and toolbars, refreshes the preview after each change and asks its closing
 // questions. The rows live in the store; the views only show it. While it is loaded it is
 // the renaming dialogs' context.
+// Whether somebody is there to answer while a script plays.
+enum class ScriptPlay { Attended, Unattended };
+
 class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -83,6 +86,17 @@ public:
     void mnuEditMan_Click();
     void mnuID3Data1_Click();
     void mnuID3Data2_Click();
+
+    // Scripts: recording, the script window, the chosen script of the script toolbar and
+    // the saved scripts of its button menu.
+    void mnuStartRecordScript_Click();
+    void mnuStopRecordScript_Click();
+    void mnuStartRunScript_Click();
+    void RunSelectedScript_Click();
+    void fillScriptMenu();
+    // Takes `path` as the script file and, when it exists, plays all its steps; unattended
+    // (from the command line) a step that cannot apply is skipped with a note.
+    void playScriptFile(const QString& path, ScriptPlay play);
 
     // The commands that copy, move and delete listed files and change their attributes;
     // the expert ones follow setExpertMode.
@@ -219,6 +233,11 @@ private:
     void wireFileCommands();
     void runSelAction(const QString& tag);
     void deleteFilesInScope(bool toTrash);
+    // frmMain_scripts.cpp
+    void wireScriptCommands();
+    void setRecordingCommands(bool recording);
+    void scriptDropDownClick(QAction* item);
+    void playScript();
     // frmMain_open.cpp
     void wireOpenCommands();
     void chkAll_Click();

@@ -13,8 +13,7 @@ namespace {
 // names and texts and stay disabled until then.
 const QStringList& unbuiltMenuItems()
 {
-    static const QStringList names {"mnuStartRecordScript", "mnuStopRecordScript", "mnuStartRunScript",
-        "mnuRunSelectedScript", "mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuShowAssistant"};
+    static const QStringList names {"mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuShowAssistant"};
     return names;
 }
 

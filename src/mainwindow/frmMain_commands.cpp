@@ -322,6 +322,7 @@ void frmMain::wireCommands()
     wireWindowCommands();
     wireFileCommands();
     wireOpenCommands();
+    wireScriptCommands();
 }
 
 } // namespace kalvo

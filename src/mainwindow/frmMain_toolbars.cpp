@@ -99,8 +99,7 @@ QIcon buttonIcon(const QString& key)
 // The button keys whose commands other tasks build: they stay disabled until then.
 bool isUnbuiltButton(const QString& key)
 {
-    static const QStringList keys {
-        "StartRecordScript", "StopRecordScript", "StartRunScript", "RunSelectedScript", "TakeChanges2"};
+    static const QStringList keys {"TakeChanges2"};
     return keys.contains(key);
 }
 
@@ -191,7 +190,7 @@ void frmMain::buildScriptToolbar()
     addToolBar(Qt::TopToolBarArea, m_btnbarScript);
     addGap(m_btnbarScript, 15);
     addButton(m_btnbarScript, QStringLiteral("StartRecordScript"));
-    addButton(m_btnbarScript, QStringLiteral("StopRecordScript"));
+    addButton(m_btnbarScript, QStringLiteral("StopRecordScript"))->setEnabled(false);
     addGap(m_btnbarScript, 170);
     addButton(m_btnbarScript, QStringLiteral("StartRunScript"));
     auto* frame = new QWidget(m_btnbarScript);

@@ -1,5 +1,6 @@
 #include "mainwindow/main_window_services.h"
 
+#include "app/ScriptState.h"
 #include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
@@ -22,6 +23,13 @@ StartupServices programStartupServices()
     // runs before the first row arrives.
     services.addFileToList = [](const QString& path) { FormLoader::load<frmMain>().addFileToList(path); };
     services.openListFile = [](const QString& path) { FormLoader::load<frmMain>().openListFile(path); };
+    // Nobody answers a script of the command line: steps that cannot apply are skipped.
+    services.runScript = [](const QString& path, bool exists) {
+        if (exists)
+            FormLoader::load<frmMain>().playScriptFile(path, ScriptPlay::Unattended);
+        else
+            scriptState().strScriptFile = path;
+    };
     // Several languages and none chosen: the options dialog asks, before any window shows.
     services.selectLanguageFile = [] {
         selectLanguageFile([] {

@@ -31,6 +31,7 @@
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
+#include "dialogs/frmScript.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/FrmHistory.h"
@@ -143,6 +144,7 @@ const std::vector<WindowCase>& programWindows()
             {"cmdUpdate", "lblUpdateInfo", "cmdOptUpdate", "lblOptUpdateInfo"}},
         {"frmAutoUpdateResults", []() -> Form& { return sampleUpdateResults(); }, "frmAutoUpdateResults",
             {"cmdUpdate", "lblUpdateInfo", "cmdOptUpdate", "lblOptUpdateInfo"}},
+        {"frmScript", []() -> Form& { return FormLoader::load<frmScript>(); }, {}, {}},
     };
     return windows;
 }
@@ -175,6 +177,11 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"Messages", "MsgCap11"}, {"frmMain", "RefreshPreview"}, {"frmMain", "mnuViewSortingAsc"},
         {"frmMain", "mnuViewSortingDesc"}, {"FrmOpen", "AllFiles"}, {"FrmULCASE", "Frameapply"},
         {"Messages", "MsgNoHelp"}, {"Messages", "MsgValuesNotKept"}, {"FrmScript", "FrmRunCaption"},
+        {"Messages", "MsgText31"}, {"Messages", "MsgCap12"}, {"Messages", "MsgText32"},
+        {"Messages", "msgDeleteScript"}, {"Messages", "MsgScriptNotStored"},
+        {"Messages", "MsgScriptNotDeleted"}, {"Messages", "MsgScriptDamaged"},
+        {"Messages", "MsgScriptStopped"}, {"Messages", "MsgScriptStepSkipped"},
+        {"Messages", "MsgScriptNoRows"}, {"Messages", "MsgScriptNoAction"}, {"Messages", "MsgScriptNoBlock"},
         {"Main", "locale"}, {"Messages", "MsgNoHelpViewer"}, {"Messages", "MsgNameEmpty"},
         {"Messages", "MsgNameSlash"}, {"Messages", "MsgNameDots"}, {"Messages", "MsgNameTooLong"},
         {"Messages", "MsgTargetIsFolder"}, {"frmNameStructure", "NewStructureName"},

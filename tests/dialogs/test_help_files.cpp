@@ -16,6 +16,7 @@
 #include "dialogs/frmPrefixSuffix.h"
 #include "dialogs/frmRenumber.h"
 #include "dialogs/frmReplace.h"
+#include "dialogs/frmScript.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/frmSelAction.h"
@@ -47,6 +48,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmReplace", [] { return FormLoader::load<frmReplace>().helpContext(); }},
         {"frmInsert", [] { return FormLoader::load<frmInsert>().helpContext(); }},
         {"frmTrim", [] { return FormLoader::load<frmTrim>().helpContext(); }},
+        {"frmScript", [] { return FormLoader::load<frmScript>().helpContext(); }},
         {"frmSelAction",
             [] {
                 auto& dialog = FormLoader::load<frmSelAction>();

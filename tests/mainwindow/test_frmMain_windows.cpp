@@ -111,12 +111,13 @@ private slots:
         fixture.window().refreshPreview();
         for (const char* name : {"mnuRename", "mnuRename01", "mnuRename02", "mnuRename03", "mnuRename04",
                  "mnuRename05", "mnuRename06", "mnuRename07", "mnuRename08", "mnuRename09", "mnuRename10",
-                 "mnuRenameStructure", "mnuEditMan", "mnuNewNamesFromFile"})
+                 "mnuRenameStructure", "mnuEditMan", "mnuNewNamesFromFile", "mnuStartRecordScript",
+                 "mnuStartRunScript"})
             QVERIFY2(fixture.item(name)->isEnabled(), name);
         for (const char* key : {"Rename01", "Rename02", "Rename03", "Rename04", "Rename05", "Rename06",
                  "Rename07", "Rename08", "Rename09", "Rename10", "Rename99"})
             QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
-        for (const char* name : {"mnuStartRecordScript", "mnuShowAssistant"})
+        for (const char* name : {"mnuStopRecordScript", "mnuShowAssistant"})
             QVERIFY2(!fixture.item(name)->isEnabled(), name);
         QCOMPARE(fixture.item("mnuRename07")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
         QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
