@@ -14,8 +14,7 @@ namespace {
 const QStringList& unbuiltMenuItems()
 {
     static const QStringList names {"mnuUpdate", "mnuStartRecordScript", "mnuStopRecordScript",
-        "mnuStartRunScript", "mnuRunSelectedScript", "mnuFileList", "mnuMP3List", "mnuEXIFList",
-        "mnuSyncFolders", "mnuShowAssistant"};
+        "mnuStartRunScript", "mnuRunSelectedScript", "mnuSyncFolders", "mnuShowAssistant"};
     return names;
 }
 
