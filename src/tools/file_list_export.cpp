@@ -148,28 +148,30 @@ QString htmlText(const QString& stamp, const std::vector<ListLine>& lines)
     return html + QStringLiteral("</p></div></body></html>");
 }
 
-QString pathCell(const QString& key, const ExportEntry& entry)
+// What a column of the information list holds, resolved once for all files.
+struct InfoColumn final {
+    enum class Kind { Folder, Name, Path, Value } kind = Kind::Value;
+    // The reader's value: its name, and for the MP3 reader its place in the reader's table.
+    QString property;
+    int mp3Index = -1;
+};
+
+InfoColumn infoColumn(const QString& key)
 {
     if (key.compare(PathOnly, Qt::CaseInsensitive) == 0)
-        return withTrailingSlash(entry.folder);
+        return {InfoColumn::Kind::Folder};
     if (key.compare(FileOnly, Qt::CaseInsensitive) == 0)
-        return entry.name;
-    return entry.key;
-}
-
-bool isPathKey(const QString& key)
-{
-    return key.compare(PathOnly, Qt::CaseInsensitive) == 0 || key.compare(FileOnly, Qt::CaseInsensitive) == 0
-        || key.compare(PathFile, Qt::CaseInsensitive) == 0;
-}
-
-QString propertyName(const QString& key)
-{
-    return key.size() >= 2 ? key.mid(1, key.size() - 2) : QString();
+        return {InfoColumn::Kind::Name};
+    if (key.compare(PathFile, Qt::CaseInsensitive) == 0)
+        return {InfoColumn::Kind::Path};
+    // The key without its angle brackets.
+    const QString property = key.size() >= 2 ? key.mid(1, key.size() - 2) : QString();
+    return {InfoColumn::Kind::Value, property, clsMP3Infos::propertyIndex(property)};
 }
 
 // The row of one entry, or nothing when its reader cannot read the file.
-std::optional<QStringList> infoRow(const ExportEntry& entry, const QStringList& keys, ExportMode mode)
+std::optional<QStringList> infoRow(
+    const ExportEntry& entry, const std::vector<InfoColumn>& columns, ExportMode mode)
 {
     std::optional<clsMP3Infos> mp3;
     if (mode == ExportMode::MP3List) {
@@ -184,14 +186,23 @@ std::optional<QStringList> infoRow(const ExportEntry& entry, const QStringList& 
             return std::nullopt;
     }
     QStringList row;
-    row.reserve(keys.size());
-    for (const QString& key : keys) {
-        if (isPathKey(key))
-            row.append(pathCell(key, entry));
-        else if (mp3)
-            row.append(exportCellText(mp3->propertyText(propertyName(key))));
-        else
-            row.append(exportCellText(objEXIF().textProperty(propertyName(key)).value_or(QString())));
+    row.reserve(static_cast<qsizetype>(columns.size()));
+    for (const InfoColumn& column : columns) {
+        switch (column.kind) {
+        case InfoColumn::Kind::Folder:
+            row.append(withTrailingSlash(entry.folder));
+            break;
+        case InfoColumn::Kind::Name:
+            row.append(entry.name);
+            break;
+        case InfoColumn::Kind::Path:
+            row.append(entry.key);
+            break;
+        case InfoColumn::Kind::Value:
+            row.append(exportCellText(mp3 ? mp3->propertyText(column.mp3Index)
+                                          : objEXIF().textProperty(column.property).value_or(QString())));
+            break;
+        }
     }
     return row;
 }
@@ -321,12 +332,16 @@ QString exportCellText(QString value)
 QList<QStringList> readInfoList(const std::vector<ExportEntry>& entries, const QStringList& keys,
     ExportMode mode, const std::function<void(int, int)>& progress)
 {
+    std::vector<InfoColumn> columns;
+    columns.reserve(static_cast<std::size_t>(keys.size()));
+    for (const QString& key : keys)
+        columns.push_back(infoColumn(key));
     QList<QStringList> rows;
     const int count = static_cast<int>(entries.size());
     for (int i = 0; i < count; ++i) {
         if (progress)
             progress(i + 1, count);
-        if (std::optional<QStringList> row = infoRow(entries[static_cast<std::size_t>(i)], keys, mode))
+        if (std::optional<QStringList> row = infoRow(entries[static_cast<std::size_t>(i)], columns, mode))
             rows.append(std::move(*row));
     }
     if (mode == ExportMode::EXIFList)
