@@ -83,6 +83,9 @@ public:
     void mnuFindDuplications_Click();
     void mnuSyncFolders_Click();
     void mnuNewNamesFromFile_Click();
+    void mnuFileList_Click();
+    void mnuMP3List_Click();
+    void mnuEXIFList_Click();
     void mnuEditMan_Click();
     void mnuID3Data1_Click();
     void mnuID3Data2_Click();

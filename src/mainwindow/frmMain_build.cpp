@@ -13,7 +13,7 @@ namespace {
 // names and texts and stay disabled until then.
 const QStringList& unbuiltMenuItems()
 {
-    static const QStringList names {"mnuFileList", "mnuMP3List", "mnuEXIFList", "mnuShowAssistant"};
+    static const QStringList names {"mnuShowAssistant"};
     return names;
 }
 

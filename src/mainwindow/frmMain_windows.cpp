@@ -30,6 +30,7 @@
 #include "media/frmID3Data.h"
 #include "platform/Prompt.h"
 #include "platform/ui/BusyScope.h"
+#include "tools/frmFileList.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
 #include "tools/frmSynchronize.h"
@@ -133,6 +134,21 @@ void frmMain::mnuNewNamesFromFile_Click()
 void frmMain::mnuSyncFolders_Click()
 {
     showSynchronize(this);
+}
+
+void frmMain::mnuFileList_Click()
+{
+    showFileList(ExportMode::FileList, this);
+}
+
+void frmMain::mnuMP3List_Click()
+{
+    showFileList(ExportMode::MP3List, this);
+}
+
+void frmMain::mnuEXIFList_Click()
+{
+    showFileList(ExportMode::EXIFList, this);
 }
 
 // The popup menu runs the click handling of the row it opens over, so the selected row is
@@ -242,6 +258,9 @@ void frmMain::wireWindowCommands()
     on("mnuFindDuplications", &frmMain::mnuFindDuplications_Click);
     on("mnuNewNamesFromFile", &frmMain::mnuNewNamesFromFile_Click);
     on("mnuSyncFolders", &frmMain::mnuSyncFolders_Click);
+    on("mnuFileList", &frmMain::mnuFileList_Click);
+    on("mnuMP3List", &frmMain::mnuMP3List_Click);
+    on("mnuEXIFList", &frmMain::mnuEXIFList_Click);
     on("mnuEditMan", &frmMain::mnuEditMan_Click);
     on("btnBarLeftEditMan", &frmMain::mnuEditMan_Click);
     on("mnuID3Data", &frmMain::mnuID3Data1_Click);

@@ -152,6 +152,10 @@ public:
     // export); booleans read "True" or "False". An unknown name gives "".
     static const QStringList& propertyNames();
     QString propertyText(const QString& name) const;
+    // The same by the name's place in propertyNames (compared without regard to case; -1 for
+    // an unknown name), so that a caller reading many files looks each name up once.
+    static int propertyIndex(QStringView name);
+    QString propertyText(int index) const;
 
     // The name of a genre number from the program's genre table; "" outside it.
     static QString genreName(int genreNumber);

@@ -111,11 +111,25 @@ const QStringList& clsMP3Infos::propertyNames()
 
 QString clsMP3Infos::propertyText(const QString& name) const
 {
-    for (const auto& [key, getter] : getters()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return getter(*this);
+    return propertyText(propertyIndex(name));
+}
+
+int clsMP3Infos::propertyIndex(QStringView name)
+{
+    const std::vector<std::pair<QString, Getter>>& table = getters();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (QStringView(table[i].first).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
     }
-    return {};
+    return -1;
+}
+
+QString clsMP3Infos::propertyText(int index) const
+{
+    const std::vector<std::pair<QString, Getter>>& table = getters();
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size())
+        return {};
+    return table[static_cast<std::size_t>(index)].second(*this);
 }
 
 } // namespace kalvo

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include "dialogs/ActionContext.h"
 #include "dialogs/detail/PictureButton.h"
 #include "filelist/FileListStore.h"
+#include "mainwindow/clsMdlCommonDialog.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
 #include "tools/names_from_list.h"
@@ -187,8 +187,11 @@ void frmNewNamesFromFile::restoreValues()
 
 QString frmNewNamesFromFile::openDlgHandleCSV()
 {
-    return QFileDialog::getOpenFileName(this, QString(), QString(),
-        text("capCSV") + QStringLiteral(" (*.csv *.txt)"), nullptr, QFileDialog::DontUseNativeDialog);
+    clsMdlCommonDialog& dialog = commonDialog();
+    dialog.OpenFilter = text("capCSV") + QStringLiteral("|*.csv;*.txt");
+    if (dialog.ShowOpen(this, 3) != 1)
+        return {};
+    return dialog.openResult().parts.value(0);
 }
 
 void frmNewNamesFromFile::openCSVFile()

@@ -49,6 +49,7 @@
 #include "support/TestDir.h"
 #include "tools/frmCalendar.h"
 #include "tools/frmFileAttributes.h"
+#include "tools/frmFileList.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmNewNamesFromFile.h"
 #include "tools/frmOffset.h"
@@ -83,6 +84,17 @@ Form& sampleUpdateResults()
     return window;
 }
 
+// The export window in the mode of its Tag.
+Form& fileListWindow(const char* tag) auto& window = FormLoader::load<frmFileList>();
+window.setTag(QString::fromLatin1(tag));
+}
+
+// The controls of the export's file-list frame, which the information lists keep hidden.
+QStringList fileListModeControls() return {"frameOutput", "optOutputFileName", "optOutputFullPath",
+    "optOutputPathOnce", "chkOutputSize", "chkOutputCDate", "chkOutputMDate", "frameFormat",
+    "optFormatPlainText", "optFormatFormattedText"};
+}
+
 // Every window of the program. Each window task adds its window here with one line, e.g.
 // {"frmStart", [] -> Form& { return FormLoader::load<frmStart>(); }, {}, {"lblVers"}}.
 const std::vector<WindowCase>& programWindows()
@@ -106,6 +118,12 @@ const std::vector<WindowCase>& programWindows()
         {"frmFindDuplications", []() -> Form& { return FormLoader::load<frmFindDuplications>(); }, {}, {}},
         {"frmNewNamesFromFile", []() -> Form& { return FormLoader::load<frmNewNamesFromFile>(); }, {},
             {"lblF1", "lblF2", "lblF3", "lblF4"}},
+        // One window in three modes; each mode's section holds the texts of the frame it shows.
+        {"frmFileList", [] -> Form& { return fileListWindow("frmFileList"); }, "frmFileList", {}},
+        {"frmFileList/mp3", [] -> Form& { return fileListWindow("frmMP3List"); }, "frmMP3List",
+            fileListModeControls()},
+        {"frmFileList/exif", [] -> Form& { return fileListWindow("frmEXIFList"); }, "frmEXIFList",
+            fileListModeControls()},
         {"frmDateTimeFormat", []() -> Form& { return FormLoader::load<frmDateTimeFormat>(); }, {},
             {"lblPreview"}},
         {"frmNumber", []() -> Form& { return FormLoader::load<frmNumber>(); }, {}, {}},
@@ -206,7 +224,10 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"frmSynchronize", "lblPleaseWait1"}, {"frmSynchronize", "lblPleaseWait2"},
         {"frmSynchronize", "lblFinished"}, {"Messages", "msgNoUpdates"}, {"Messages", "msgNoConnection"},
         {"Messages", "msgDownloadUpdate"}, {"Messages", "msgUpdateNotVerified"},
-        {"Messages", "msgInstallerNotStarted"}};
+        {"Messages", "msgInstallerNotStarted"}, {"Messages", "MsgText35"}, {"Messages", "MsgCap14"},
+        {"Messages", "msgNoElementSelected"}, {"Messages", "msgNoFileSelected"},
+        {"Messages", "msgExportNotWritten"}, {"frmMain", "lstColHead04"}, {"frmMain", "lstColHead05"},
+        {"ComboBoxes", "cmbPath-1"}, {"ComboBoxes", "cmbMP3Tag-1"}, {"ComboBoxes", "cmbExif-1"}};
     return keys;
 }
 

@@ -23,6 +23,7 @@
 #include "media/frmID3Data.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFileAttributes.h"
+#include "tools/frmFileList.h"
 #include "tools/frmFindDuplications.h"
 #include "tools/frmSynchronize.h"
 
@@ -62,6 +63,13 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
                 return dialog.helpContext();
             }},
         {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
+        {"frmFileList", [] { return FormLoader::load<frmFileList>().helpContext(); }},
+        {"frmFileList/exif",
+            [] {
+                auto& window = FormLoader::load<frmFileList>();
+                window.setTag(QStringLiteral("frmEXIFList"));
+                return window.helpContext();
+            }},
         {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
         {"frmID3Data template",
             [] {

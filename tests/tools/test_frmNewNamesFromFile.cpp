@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +80,33 @@ private slots:
         QCOMPARE(prompt.asked.size(), std::size_t(1));
         QVERIFY(prompt.asked.front().text.contains("Lines that matched no file: 3"));
         QCOMPARE(readIniLong("frmNewNamesFromFile", "chkKeepFileExtension", appState().strSettingsFile), 1);
+    }
+
+    void theListIsChosenThroughTheProgramsOpenDialog()
+    {
+        ListFixture fixture;
+        const QString list = fixture.data.createFile("chosen.txt", "Old,New\r\nb.mp3,Second\r\n");
+        QString separator;
+        QString shownFile;
+        ModalAnswer open("dlgOpen", [&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            files->selectFile(list);
+            static_cast<QDialog*>(files)->accept();
+        });
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            control<QPushButton>(window, "cmdSelFile")->click();
+            shownFile = control<QLineEdit>(window, "txtFile")->text();
+            separator = control<QComboBox>(window, "cmbSeparator")->currentText();
+            QTest::keyClick(control<QComboBox>(window, "cmbNewFN"), Qt::Key_Down);
+            control<QPushButton>(window, "cmdOK")->click();
+            // Closes the window should OK have stayed disabled.
+            control<QPushButton>(window, "cmdCancel")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(open.answered());
+        QCOMPARE(shownFile, list);
+        QCOMPARE(separator, QString(","));
+        QCOMPARE(fixture.newNameOf("b.mp3"), QString("Second"));
     }
 
     void aStoredListThatIsGoneIsForgottenAndOkStaysDisabled()
