@@ -85,14 +85,18 @@ Form& sampleUpdateResults()
 }
 
 // The export window in the mode of its Tag.
-Form& fileListWindow(const char* tag) auto& window = FormLoader::load<frmFileList>();
-window.setTag(QString::fromLatin1(tag));
+Form& fileListWindow(const char* tag)
+{
+    auto& window = FormLoader::load<frmFileList>();
+    window.setTag(QString::fromLatin1(tag));
+    return window;
 }
 
 // The controls of the export's file-list frame, which the information lists keep hidden.
-QStringList fileListModeControls() return {"frameOutput", "optOutputFileName", "optOutputFullPath",
-    "optOutputPathOnce", "chkOutputSize", "chkOutputCDate", "chkOutputMDate", "frameFormat",
-    "optFormatPlainText", "optFormatFormattedText"};
+QStringList fileListModeControls()
+{
+    return {"frameOutput", "optOutputFileName", "optOutputFullPath", "optOutputPathOnce", "chkOutputSize",
+        "chkOutputCDate", "chkOutputMDate", "frameFormat", "optFormatPlainText", "optFormatFormattedText"};
 }
 
 // Every window of the program. Each window task adds its window here with one line, e.g.
