@@ -26,7 +26,9 @@ std::optional<QImage> makeThumbnail(const QString& path, int edge, const QColor&
         const QSize upright = turned ? stored.transposed() : stored;
         const QSize target = thumbnailPlacement(upright, edge).size();
         // JPEG decodes straight at a fraction of its size; the reader scales before it turns.
-        if (target.isValid() && target.width() < upright.width())
+        // Other formats gain nothing from the reader's own scaling, which turns a two-colour
+        // picture into a dithered black-and-white one: the painter scales those.
+        if (reader.format() == "jpeg" && target.isValid() && target.width() < upright.width())
             reader.setScaledSize(turned ? target.transposed() : target);
     }
     if (!reader.read(&picture) || picture.isNull())

@@ -61,7 +61,10 @@ Step failed(ErrorCode code, const QString& path, const char* message)
 
 QString absolutePath(const QString& path)
 {
-    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (path.isEmpty())
+        return QString();
+    // An absolute path needs no look at the working folder: a batch plans thousands.
+    return QDir::cleanPath(path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath());
 }
 
 bool isPattern(const QString& path)
@@ -226,7 +229,8 @@ Step OperationRun::runItem(const PlannedItem& item)
 
 Step OperationRun::deleteItem(const QString& source)
 {
-    const EntryType type = inspectEntry(source).type;
+    const EntryInfo entry = inspectEntry(source);
+    const EntryType type = entry.type;
     if (type == EntryType::Special)
         return failed(ErrorCode::PathAccess, source, "The item is not a regular file");
     if (m_request.deleteMode == DeleteMode::ForGood) {
@@ -235,7 +239,7 @@ Step OperationRun::deleteItem(const QString& source)
     }
     if (type == EntryType::Missing)
         return failed(errorFromErrno(ENOENT, source));
-    auto trashed = moveEntryToTrash(source);
+    auto trashed = moveEntryToTrash(source, entry);
     if (!trashed)
         return failed(trashed.error());
     return Step {ItemOutcome::Done, {}, *trashed, false};

@@ -58,6 +58,28 @@ private slots:
         QVERIFY(near(square->pixel(50, 95), Red));
     }
 
+    void aPalettePictureShrunkKeepsItsColours_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("two colours") << QImage::Format_Mono;
+        QTest::newRow("256 colours") << QImage::Format_Indexed8;
+    }
+
+    void aPalettePictureShrunkKeepsItsColours()
+    {
+        QFETCH(QImage::Format, format);
+        TestDir dir;
+        QImage picture(80, 60, format);
+        picture.setColorTable({QColor(Qt::black).rgb(), Red.rgb()});
+        picture.fill(1);
+        const QString path = dir.filePath("palette.png");
+        QVERIFY(picture.save(path));
+        const auto square = makeThumbnail(path, 32, Background);
+        QVERIFY(square);
+        for (const QPoint& inside : {QPoint(2, 8), QPoint(16, 16), QPoint(29, 22)})
+            QVERIFY2(near(square->pixel(inside), Red), qPrintable(QColor(square->pixel(inside)).name()));
+    }
+
     void whatIsNoReadablePictureGivesNone_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -63,6 +63,24 @@ private slots:
         QVERIFY(handler.deleteQuestions.isEmpty());
     }
 
+    void aTrashRemovedBetweenTwoDeletionsIsMadeAgain()
+    {
+        test::TestDir dir;
+        test::ScriptedFileHandler handler;
+        const QString first = dir.createFile("first.txt", "1");
+        QVERIFY(!runFileOperation(deletion({first}, DeleteMode::Trash, DeleteConfirmation::None), handler)
+                     .anyFailed());
+        QVERIFY(QDir(trashFolder()).removeRecursively());
+
+        const QString second = dir.createFile("second.txt", "2");
+        const auto report
+            = runFileOperation(deletion({second}, DeleteMode::Trash, DeleteConfirmation::None), handler);
+        QVERIFY(!report.anyFailed());
+        QVERIFY(QFileInfo::exists(trashFolder() + "/files/second.txt"));
+        QVERIFY(QFileInfo::exists(trashFolder() + "/info/second.txt.trashinfo"));
+        QVERIFY(dir.entries().isEmpty());
+    }
+
     void whatCannotBeTrashedIsReportedAndKept()
     {
         test::TestDir dir;

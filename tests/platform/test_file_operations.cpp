@@ -290,6 +290,25 @@ private slots:
             QStringList {"a.txt"});
     }
 
+    void aCopyCutOffByAFullDiskLeavesNoFileBehind()
+    {
+        test::TestDir dir;
+        const QString source = dir.createFile("src/a.txt", QByteArray(256 * 1024, 'n'));
+        QVERIFY(createFolder(dir.filePath("dst")).ok());
+        test::ScriptedFileHandler handler;
+        FileOperationReport report;
+        {
+            test::FileSizeLimit limit(4096);
+            report = runFileOperation(
+                request(FileOperationKind::Copy, {source}, {dir.filePath("dst/a.txt")}, TargetMode::PerItem),
+                handler);
+        }
+        QCOMPARE(outcomes(report), QList {ItemOutcome::Failed});
+        QCOMPARE(report.items[0].error.code, ErrorCode::Other);
+        QVERIFY(QDir(dir.filePath("dst")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(dir.read("src/a.txt").size(), 256 * 1024);
+    }
+
     void moveWithinAFileSystemRenamesAndNeverReplaces()
     {
         test::TestDir dir;

@@ -1,6 +1,7 @@
 #include "platform/detail/file_removal.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -50,19 +51,41 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The deletion date of the trash information, formatted once a second: a batch trashes
+// thousands of files in one, and every reading of the local time looks at the zone file.
+QByteArray deletionDate()
+{
+    thread_local std::time_t formattedSecond = -1;
+    thread_local QByteArray formatted;
+    const std::time_t now = std::time(nullptr);
+    if (now != formattedSecond) {
+        formattedSecond = now;
+        formatted
+            = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toUtf8();
+    }
+    return formatted;
+}
+
 // Moves an entry of the home trash's file system into it as the trash standard says: the
 // info file is claimed first under a free name (created exclusively), then the entry takes
 // that name in "files" without replacing anything; a failed move takes its info file back.
 Result<QString> moveIntoHomeTrash(const QString& path, const QString& trash)
 {
     const QString name = entryName(path);
-    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate="
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toUtf8() + "\n";
+    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/")
+        + "\nDeletionDate=" + deletionDate() + "\n";
+    bool remade = false;
     for (int number = 1; number <= MaxTrashNames; ++number) {
         const QString trashName = number == 1 ? name : name + u'.' + QString::number(number);
         const QByteArray infoPath
             = QFile::encodeName(trash + QStringLiteral("/info/") + trashName + ".trashinfo");
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // The trash is made once for a batch; one removed meanwhile is made again.
+        if (fd < 0 && errno == ENOENT && !remade) {
+            remade = true;
+            ensureHomeTrash();
+            fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -105,20 +128,20 @@ Result<void> removeTree(const QString& folder)
 
 } // namespace
 
-Result<QString> moveEntryToTrash(const QString& path)
+Result<QString> moveEntryToTrash(const QString& path, const EntryInfo& entry)
 {
-    // A batch trashes into one trash: it is prepared, and its device read, once.
+    // A batch trashes into one trash: it is prepared, and its device read, once; a trash
+    // removed meanwhile is made again when its information file cannot be created.
     thread_local QString preparedTrash;
     thread_local std::optional<dev_t> trashDevice;
     const QString trash
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    if (trash != preparedTrash || !folderExists(trash + QStringLiteral("/info"))) {
+    if (trash != preparedTrash) {
         preparedTrash = ensureHomeTrash();
         trashDevice = folderDevice(trash + QStringLiteral("/files/x"));
     }
-    const EntryInfo entry = inspectEntry(path);
     if (entry.type != EntryType::Missing && trashDevice == entry.device)
-        return moveIntoHomeTrash(QFileInfo(path).absoluteFilePath(), trash);
+        return moveIntoHomeTrash(path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath(), trash);
     // Elsewhere the trash of the entry's own file system takes it, found by Qt.
     QString placeInTrash;
     const bool moved = QFile::moveToTrash(path, &placeInTrash);

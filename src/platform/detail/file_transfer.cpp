@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,31 +60,33 @@ Result<void> writeAll(int fd, const char* data, qsizetype size, const QString& t
     return {};
 }
 
-Result<qint64> copyData(int in, int out, const QString& source, const QString& target)
+// Copies `expected` bytes, the size the source had when it was opened. A file that grew
+// meanwhile is caught by the size check after the copy; one that shrank ends early.
+Result<qint64> copyData(int in, int out, qint64 expected, const QString& source, const QString& target)
 {
-    QByteArray buffer(CopyBufferSize, Qt::Uninitialized);
+    // A small file needs no buffer of the full size; the one more byte reads past a
+    // shrunken end in one call.
+    QByteArray buffer(qBound<qint64>(1, expected + 1, CopyBufferSize), Qt::Uninitialized);
     qint64 total = 0;
-    for (;;) {
+    while (total < expected) {
         const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errorFromErrno(errno, source);
         if (got == 0)
-            return total;
+            break;
         if (auto written = writeAll(out, buffer.constData(), got, target); !written)
             return written.error();
         total += got;
     }
+    return total;
 }
 
-// Opens the source without following a link and without blocking, and makes sure it is a
-// regular file before a byte is read.
-Result<int> openRegularSource(const QString& source, struct stat& info)
+// Makes sure the source, opened without following a link and without blocking, is a regular
+// file before a byte is read.
+Result<int> checkRegularSource(int fd, const QString& source, struct stat& info)
 {
-    const int fd = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errorFromErrno(errno, source);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return failure(ErrorCode::PathAccess, source, "The item is not a regular file");
@@ -91,29 +94,72 @@ Result<int> openRegularSource(const QString& source, struct stat& info)
     return fd;
 }
 
-Result<void> copyRegularFile(const QString& source, const QString& target, Placement placement, Flush flush)
+// Fills `out` from the source and gives it the source's permission bits and times; flushed
+// to the disk when asked. Fails when the source changed size while it was copied.
+Result<void> fillCopy(
+    int in, const struct stat& info, int out, Flush flush, const QString& source, const QString& target)
 {
-    struct stat info { };
-    auto opened = openRegularSource(source, info);
-    if (!opened)
-        return opened.error();
-    FileDescriptor in(*opened);
-
-    QTemporaryFile temporary(parentFolder(target) + QStringLiteral("/.kalvo-copy-XXXXXX"));
-    if (!temporary.open())
-        return Error {ErrorCode::PathAccess, target, temporary.errorString()};
-    const int out = temporary.handle();
-    auto copied = copyData(in.get(), out, source, target);
+    auto copied = copyData(in, out, qint64(info.st_size), source, target);
     if (!copied)
         return copied.error();
     struct stat after { };
-    if (::fstat(in.get(), &after) != 0 || *copied != after.st_size)
+    if (::fstat(in, &after) != 0 || *copied != after.st_size)
         return failure(ErrorCode::Other, source, "The file changed while it was copied");
-
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0
         || (flush == Flush::Yes && ::fsync(out) != 0))
         return errorFromErrno(errno, target);
+    return {};
+}
+
+// Whether an unnamed file can be given a name through /proc: without /proc it cannot.
+bool canLinkUnnamedFiles()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+// The copy is made as an unnamed file in the target's folder and takes the target's name
+// only when complete. A link never replaces a name, so no rename is needed after it, and a
+// copy cut off by a crash leaves nothing behind. Nothing when the file system makes no
+// unnamed files; the caller then copies through a named temporary file.
+std::optional<Result<void>> copyToUnnamedFile(
+    int in, const struct stat& info, const QString& target, Flush flush, const QString& source)
+{
+    if (!canLinkUnnamedFiles())
+        return std::nullopt;
+    const int fd = ::open(encoded(parentFolder(target)).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        return std::nullopt;
+    if (fd < 0)
+        return Result<void>(errorFromErrno(errno, target));
+    FileDescriptor out(fd);
+    if (auto filled = fillCopy(in, info, out.get(), flush, source, target); !filled)
+        return filled;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(target).constData(), AT_SYMLINK_FOLLOW) != 0)
+        return Result<void>(errorFromErrno(errno, target));
+    return Result<void>();
+}
+
+Result<void> copyRegularFile(
+    int sourceFd, const QString& source, const QString& target, Placement placement, Flush flush)
+{
+    struct stat info { };
+    auto opened = checkRegularSource(sourceFd, source, info);
+    if (!opened)
+        return opened.error();
+    FileDescriptor in(*opened);
+
+    if (placement == Placement::NoReplace) {
+        if (auto copied = copyToUnnamedFile(in.get(), info, target, flush, source))
+            return *copied;
+    }
+    QTemporaryFile temporary(parentFolder(target) + QStringLiteral("/.kalvo-copy-XXXXXX"));
+    if (!temporary.open())
+        return Error {ErrorCode::PathAccess, target, temporary.errorString()};
+    if (auto filled = fillCopy(in.get(), info, temporary.handle(), flush, source, target); !filled)
+        return filled;
     if (auto placed = place(temporary.fileName(), target, placement); !placed)
         return placed;
     temporary.setAutoRemove(false);
@@ -184,9 +230,13 @@ std::optional<dev_t> folderDevice(const QString& path)
 
 Result<void> copyEntryFile(const QString& source, const QString& target, Placement placement, Flush flush)
 {
-    if (inspectEntry(source).type == EntryType::Link)
+    // Opened without following a link: a link refuses, and is copied as a link.
+    const int fd = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
         return copyLink(source, target, placement);
-    return copyRegularFile(source, target, placement, flush);
+    if (fd < 0)
+        return errorFromErrno(errno, source);
+    return copyRegularFile(fd, source, target, placement, flush);
 }
 
 Result<void> renameEntry(const QString& source, const QString& target, Placement placement)
