@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include "app/AppState.h"
@@ -217,9 +218,19 @@ void ActionDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// A window that has just hidden itself to make room (the assistant) may still count as the
+// active one until the window system says otherwise: the dialog is not made its child, which
+// would open it over a hidden window, but the program's main window's.
 void keepOverActiveWindow(QDialog& dialog)
 {
     QWidget* active = QApplication::activeWindow();
+    if (active && !active->isVisible()) {
+        active = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+                active = window;
+        }
+    }
     if (active && active != &dialog)
         dialog.setParent(active, dialog.windowFlags());
 }

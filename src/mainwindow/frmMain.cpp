@@ -19,6 +19,7 @@
 #include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/product.h"
+#include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
 #include "filelist/FileListModel.h"
@@ -100,6 +101,7 @@ frmMain::~frmMain()
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);
+    setAssistantCommands(nullptr);
     setBusyCancelControl(nullptr);
 }
 
@@ -109,6 +111,7 @@ void frmMain::formLoad()
     AppState& state = appState();
     state.boolAppInit = true;
     setActionContext(this);
+    setAssistantCommands(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
     compactIniFile(state.strSettingsFile);
@@ -129,6 +132,9 @@ void frmMain::formLoad()
         && mainWindowServices().showSplashWindow)
         mainWindowServices().showSplashWindow();
     state.boolAppInit = false;
+    // The menu item's toggle opens the assistant unless the user switched it off.
+    action(QStringLiteral("mnuShowAssistant"))->setChecked(!Settings::showAssistant());
+    mnuShowAssistant_Click();
 }
 
 void frmMain::formActivate()
@@ -260,6 +266,7 @@ void frmMain::refreshPreview()
         enableCommand(button(m_btnBarMain, QStringLiteral("Undo")), result.canUndo());
     }
     showStatus(fillPlaceholders(statusText(1), result.rowCount, result.lngDirCount, result.lngChanged));
+    keepAssistantOnStep();
     if (isVisible())
         activateWindow();
     m_refreshing = false;
@@ -358,7 +365,8 @@ void frmMain::formQueryUnload(bool& cancel)
 
 void frmMain::formUnload()
 {
-    FormLoader::unload<frmPreview>();
+    unloadToolWindows();
+    setAssistantCommands(nullptr);
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

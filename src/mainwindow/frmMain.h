@@ -7,6 +7,7 @@
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
+#include "dialogs/frmAssistant.h"
 #include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
@@ -37,7 +38,11 @@ struct RenameReport;
 // menus and toolbars, refreshes the preview after each change and asks its closing
 // questions. The rows live in the store; the views only show it. While it is loaded it is
 // the renaming dialogs' context.
-class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
+class frmMain final : public QMainWindow,
+                      public Form,
+                      public ActionContext,
+                      private MainWindowTexts,
+                      private AssistantCommands {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -100,6 +105,8 @@ public:
     void openQueuedFiles(const QStringList& queue);
     void mnuOptions_Click();
     void mnuHelpContent_Click();
+    // Flips the menu item's check mark and opens or closes the assistant to match.
+    void mnuShowAssistant_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
@@ -137,6 +144,7 @@ protected:
     void formQueryUnload(bool& cancel) override;
     void formUnload() override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -213,6 +221,16 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
+    // frmMain_assistant.cpp
+    int listRowCount() const override;
+    bool isMenuItemEnabled(const QString& menuName) const override;
+    void runCommand(const QString& command) override;
+    QIcon toolbarPicture(const QString& key) const override;
+    void assistantClosed() override;
+    void showAssistant();
+    void keepAssistantOnStep();
+    void sendAssistantBehind();
+    void unloadToolWindows();
     // frmMain_files.cpp
     void wireFileCommands();
     void runSelAction(const QString& tag);

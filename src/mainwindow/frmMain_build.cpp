@@ -15,7 +15,7 @@ const QStringList& unbuiltMenuItems()
 {
     static const QStringList names {"mnuUpdate", "mnuStartRecordScript", "mnuStopRecordScript",
         "mnuStartRunScript", "mnuRunSelectedScript", "mnuFileList", "mnuMP3List", "mnuEXIFList",
-        "mnuSyncFolders", "mnuShowAssistant"};
+        "mnuSyncFolders"};
     return names;
 }
 

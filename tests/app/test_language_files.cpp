@@ -19,6 +19,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmAssistant.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
@@ -117,6 +118,8 @@ const std::vector<WindowCase>& programWindows()
         {"frmOptions", []() -> Form& { return FormLoader::load<frmOptions>(); }, {},
             {"picLng", "picColor", "picColorTest"}},
         {"FrmOpen", []() -> Form& { return FormLoader::load<FrmOpen>(); }, {}, {}},
+        // The step markers show the step numbers.
+        {"frmAssistant", []() -> Form& { return FormLoader::load<frmAssistant>(); }, {}, {"lbl1"}},
     };
     return windows;
 }

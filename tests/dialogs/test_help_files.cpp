@@ -6,6 +6,7 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmAssistant.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
@@ -59,6 +60,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
             }},
         {"frmFileAttributes", [] { return FormLoader::load<frmFileAttributes>().formName(); }},
         {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
+        {"frmAssistant", [] { return FormLoader::load<frmAssistant>().formName(); }},
         {"frmID3Data template",
             [] {
                 auto& editor = FormLoader::load<frmID3Data>();

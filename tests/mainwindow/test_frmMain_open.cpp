@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "MainWindowFixture.h"
+#include "OpenDialogAnswer.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "engine/WindowDriver.h"
@@ -16,28 +17,10 @@
 
 using namespace kalvo;
 using test::MainWindowFixture;
+using test::typeAndOpen;
+using test::whenOpenDialog;
 
 namespace {
-
-// Runs `action` on the next open dialog once its own loop runs.
-void whenOpenDialog(std::function<void(QFileDialog&)> action)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection
-        = QObject::connect(&commonDialog(), &clsMdlCommonDialog::DialogInitialized, [connection, action] {
-              QObject::disconnect(*connection);
-              QTimer::singleShot(0, [action] {
-                  if (QFileDialog* dialog = commonDialog().liveDialog())
-                      action(*dialog);
-              });
-          });
-}
-
-void typeAndOpen(QFileDialog& dialog, const QString& text)
-{
-    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(text);
-    static_cast<QDialog&>(dialog).accept();
-}
 
 QStringList rowNames()
 {

@@ -116,8 +116,7 @@ private slots:
         for (const char* key : {"Rename01", "Rename02", "Rename03", "Rename04", "Rename05", "Rename06",
                  "Rename07", "Rename08", "Rename09", "Rename10", "Rename99"})
             QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
-        for (const char* name : {"mnuStartRecordScript", "mnuShowAssistant"})
-            QVERIFY2(!fixture.item(name)->isEnabled(), name);
+        QVERIFY(!fixture.item("mnuStartRecordScript")->isEnabled());
         QCOMPARE(fixture.item("mnuRename07")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
         QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
         QCOMPARE(fixture.item("mnuRename02")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F2));
