@@ -100,7 +100,7 @@ QIcon buttonIcon(const QString& key)
 bool isUnbuiltButton(const QString& key)
 {
     static const QStringList keys {
-        "StartRecordScript", "StopRecordScript", "StartRunScript", "RunSelectedScript", "TakeChanges2"};
+        "StartRecordScript", "StopRecordScript", "StartRunScript", "RunSelectedScript"};
     return keys.contains(key);
 }
 
