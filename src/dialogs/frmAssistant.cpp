@@ -180,9 +180,14 @@ void frmAssistant::formLoad()
     setLanguage(*this);
     setStandardButtons(*this);
     paintGradient(this, GradientBlue, GradientWhite);
-    // The window keeps its design size unless a language needs more room.
-    const QSize design(twipsToPixels(DesignWidthTwips), twipsToPixels(DesignHeightTwips));
-    setFixedSize(design.expandedTo(sizeHint()));
+    // The window keeps its design size unless a step needs more room in this language.
+    QSize size(twipsToPixels(DesignWidthTwips), twipsToPixels(DesignHeightTwips));
+    for (int step = 1; step <= 3; ++step) {
+        setStep(step);
+        layout()->activate();
+        size = size.expandedTo(sizeHint());
+    }
+    setFixedSize(size);
     placeWindow();
     if (registeredCommands) {
         const int side = m_cmdOK->sizeHint().height();
@@ -264,10 +269,26 @@ void frmAssistant::enableNextAsTakeChanges()
         registeredCommands && registeredCommands->isMenuItemEnabled(QStringLiteral("mnuTakeChanges")));
 }
 
-void frmAssistant::showAgain()
+void frmAssistant::bringToFront()
 {
     show();
+    m_keepInFront = true;
     bringWindowToFront(this);
+}
+
+void frmAssistant::stepBack()
+{
+    if (m_keepInFront)
+        m_keepInFront = false;
+    else
+        sendWindowToBack(this);
+}
+
+void frmAssistant::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_keepInFront = false;
 }
 
 // The dialogs opened meanwhile are not covered by the assistant: it hides while they run.
@@ -284,7 +305,7 @@ void frmAssistant::cmdOK_Click()
     if (isUnloading())
         return;
     cmbAction_Click();
-    showAgain();
+    bringToFront();
     enableNextAsTakeChanges();
     if (m_cmdNext->isEnabled() && m_cmdNext->isVisible())
         m_cmdNext->setFocus();
@@ -298,7 +319,7 @@ void frmAssistant::lblOpenFiles_Click()
     if (isUnloading())
         return;
     m_cmdNext->setEnabled(registeredCommands && registeredCommands->listRowCount() > 0);
-    showAgain();
+    bringToFront();
     if (m_cmdNext->isEnabled())
         m_cmdNext->setFocus();
 }

@@ -48,6 +48,13 @@ public:
     // Shows step 1 (open files), 2 (choose an action) or 3 (take or reject).
     void setStep(int intStep);
 
+    // Shows the window in front of the others and gives it the focus.
+    void bringToFront();
+    // Puts the window behind the others when the user turns to the main window. The main
+    // window's activation that the window system reports after the assistant was brought
+    // to front (a dialog that closed, a refresh that focused it) is not the user's turn.
+    void stepBack();
+
     // The entries of cmbAction past the renaming dialogs: undo, and going on to step 3.
     static constexpr int UndoEntry = 11;
     static constexpr int TakeStepEntry = 12;
@@ -57,6 +64,7 @@ protected:
     void formUnload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
@@ -69,8 +77,6 @@ private:
     void takeOrReject(const QString& command);
     void enableTakeStep(bool enabled);
     void enableNextAsTakeChanges();
-    // Shows the window again after a command it hid for, on top of the others.
-    void showAgain();
     bool okAllowed(int entry) const;
 
     std::array<QWidget*, 3> m_shape {};
@@ -86,6 +92,7 @@ private:
     QPushButton* m_cmdBack = nullptr;
     QPushButton* m_cmdNext = nullptr;
     QPushButton* m_cmdHelp = nullptr;
+    bool m_keepInFront = false;
 };
 
 } // namespace kalvo

@@ -17,6 +17,7 @@
 #include "app/ScriptState.h"
 #include "app/control_helpers.h"
 #include "app/frmOptions.h"
+#include "app/frmStart.h"
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_catalogue.h"
@@ -132,9 +133,13 @@ void frmMain::formLoad()
         && mainWindowServices().showSplashWindow)
         mainWindowServices().showSplashWindow();
     state.boolAppInit = false;
-    // The menu item's toggle opens the assistant unless the user switched it off.
-    action(QStringLiteral("mnuShowAssistant"))->setChecked(!Settings::showAssistant());
-    mnuShowAssistant_Click();
+    // The assistant opens unless the user switched it off, once the splash has gone, so
+    // that it does not cover it.
+    action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
+    if (QWidget* splash = FormLoader::loaded<frmStart>())
+        connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
+    else
+        showAssistant();
 }
 
 void frmMain::formActivate()

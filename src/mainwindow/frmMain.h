@@ -105,8 +105,6 @@ public:
     void openQueuedFiles(const QStringList& queue);
     void mnuOptions_Click();
     void mnuHelpContent_Click();
-    // Flips the menu item's check mark and opens or closes the assistant to match.
-    void mnuShowAssistant_Click();
 
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);

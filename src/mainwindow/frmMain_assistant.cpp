@@ -10,7 +10,6 @@
 
 #include "mainwindow/frmPreview.h"
 #include "platform/ui/BusyScope.h"
-#include "platform/ui/window_order.h"
 
 namespace kalvo {
 
@@ -60,13 +59,6 @@ void frmMain::assistantClosed()
     action(QStringLiteral("mnuShowAssistant"))->setChecked(false);
 }
 
-void frmMain::mnuShowAssistant_Click()
-{
-    QAction* item = action(QStringLiteral("mnuShowAssistant"));
-    item->setChecked(!item->isChecked());
-    showAssistant();
-}
-
 // The assistant follows the menu item's check mark.
 void frmMain::showAssistant()
 {
@@ -76,8 +68,7 @@ void frmMain::showAssistant()
     }
     auto& assistant = FormLoader::load<frmAssistant>();
     assistant.setTag(LoadedTag);
-    assistant.show();
-    bringWindowToFront(&assistant);
+    assistant.bringToFront();
 }
 
 // The current step while changes are pending, else the first; an assistant that was not
@@ -102,7 +93,7 @@ void frmMain::sendAssistantBehind()
     if (!assistant)
         return;
     if (assistant->isVisible())
-        sendWindowToBack(assistant);
+        assistant->stepBack();
     else if (assistant->tag() != LoadedTag)
         FormLoader::unload<frmAssistant>();
 }
