@@ -96,6 +96,8 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    // The splash is a child of this window and goes with it.
+    disconnect(m_afterSplash);
     if (auto* preview = FormLoader::loaded<frmPreview>())
         preview->setHooks({});
     optionsHooks() = {};
@@ -137,7 +139,7 @@ void frmMain::formLoad()
     // that it does not cover it.
     action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
     if (QWidget* splash = FormLoader::loaded<frmStart>())
-        connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
+        m_afterSplash = connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
     else
         showAssistant();
 }
@@ -370,6 +372,7 @@ void frmMain::formQueryUnload(bool& cancel)
 
 void frmMain::formUnload()
 {
+    disconnect(m_afterSplash);
     unloadToolWindows();
     setAssistantCommands(nullptr);
     setMainWindowTexts(nullptr);

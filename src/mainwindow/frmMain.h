@@ -305,6 +305,8 @@ private:
     QString m_editedText;
     // The added-files count not yet shown in the status bar.
     int m_addedCount = 0;
+    // Opens the assistant once the splash has gone.
+    QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;
 };
 
