@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/dialog_dressing.h"
@@ -123,35 +124,47 @@ QWidget* frmAssistant::buildMarkers()
     return row;
 }
 
+// One page per step in one place; a page keeps the room of its controls while they are
+// hidden, so that the window is sized for its widest step.
 QWidget* frmAssistant::buildSteps()
 {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_lblOpenFiles = addControl(linkLabel(row), "lblOpenFiles");
-    m_lblRenamingAction = addControl(new QLabel(row), "lblRenamingAction");
-    m_cmbAction = addControl(new QComboBox(row), "cmbAction");
+    m_steps = new QStackedWidget(this);
+    auto page = [this](std::initializer_list<QWidget*> controls) {
+        auto* widget = new QWidget(m_steps);
+        auto* layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* control : controls) {
+            control->setParent(widget);
+            QSizePolicy policy = control->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            control->setSizePolicy(policy);
+            layout->addWidget(control);
+            if (control == m_lblTakeChanges)
+                layout->addSpacing(24);
+        }
+        layout->addStretch(1);
+        m_steps->addWidget(widget);
+    };
+    m_lblOpenFiles = addControl(linkLabel(this), "lblOpenFiles");
+    m_lblRenamingAction = addControl(new QLabel(this), "lblRenamingAction");
+    m_cmbAction = addControl(new QComboBox(this), "cmbAction");
     m_cmbAction->setMinimumWidth(twipsToPixels(3600));
-    m_cmdOK = addControl(new QPushButton(row), "cmdOK");
-    m_imgTakeChanges = new QLabel(row);
+    m_cmdOK = addControl(new QPushButton(this), "cmdOK");
+    m_imgTakeChanges = new QLabel(this);
     controls().add(m_imgTakeChanges, QStringLiteral("imgTakeChanges"), -1, ControlKind::Other);
-    m_lblTakeChanges = addControl(linkLabel(row), "lblTakeChanges");
-    m_imgRejectChanges = new QLabel(row);
+    m_lblTakeChanges = addControl(linkLabel(this), "lblTakeChanges");
+    m_imgRejectChanges = new QLabel(this);
     controls().add(m_imgRejectChanges, QStringLiteral("imgRejectChanges"), -1, ControlKind::Other);
-    m_lblRejectChanges = addControl(linkLabel(row), "lblRejectChanges");
-    for (QWidget* control : std::initializer_list<QWidget*> {
-             m_lblOpenFiles, m_lblRenamingAction, m_cmbAction, m_cmdOK, m_imgTakeChanges, m_lblTakeChanges})
-        layout->addWidget(control);
-    layout->addSpacing(24);
-    layout->addWidget(m_imgRejectChanges);
-    layout->addWidget(m_lblRejectChanges);
-    layout->addStretch(1);
+    m_lblRejectChanges = addControl(linkLabel(this), "lblRejectChanges");
+    page({m_lblOpenFiles});
+    page({m_lblRenamingAction, m_cmbAction, m_cmdOK});
+    page({m_imgTakeChanges, m_lblTakeChanges, m_imgRejectChanges, m_lblRejectChanges});
     for (QLabel* link :
         {m_lblOpenFiles, m_imgTakeChanges, m_lblTakeChanges, m_imgRejectChanges, m_lblRejectChanges}) {
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
     }
-    return row;
+    return m_steps;
 }
 
 void frmAssistant::buildControls()
@@ -163,6 +176,10 @@ void frmAssistant::buildControls()
     m_cmdBack = addControl(new QPushButton(this), "cmdBack");
     m_cmdNext = addControl(new QPushButton(this), "cmdNext");
     m_cmdHelp = addControl(new QPushButton(this), "cmdHelp");
+    // The buttons keep their places from step to step.
+    QSizePolicy keepRoom = m_cmdBack->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_cmdBack->setSizePolicy(keepRoom);
     for (QPushButton* button : {m_cmdBack, m_cmdNext, m_cmdHelp})
         bottom->addWidget(button);
     layout->addLayout(bottom);
@@ -180,14 +197,9 @@ void frmAssistant::formLoad()
     setLanguage(*this);
     setStandardButtons(*this);
     paintGradient(this, GradientBlue, GradientWhite);
-    // The window keeps its design size unless a step needs more room in this language.
-    QSize size(twipsToPixels(DesignWidthTwips), twipsToPixels(DesignHeightTwips));
-    for (int step = 1; step <= 3; ++step) {
-        setStep(step);
-        layout()->activate();
-        size = size.expandedTo(sizeHint());
-    }
-    setFixedSize(size);
+    // The window keeps its design size unless its widest step needs more room in this language.
+    const QSize design(twipsToPixels(DesignWidthTwips), twipsToPixels(DesignHeightTwips));
+    setFixedSize(design.expandedTo(sizeHint()));
     placeWindow();
     if (registeredCommands) {
         const int side = m_cmdOK->sizeHint().height();
@@ -227,6 +239,8 @@ void frmAssistant::setStep(int intStep)
         std::initializer_list<QWidget*> {m_cmbAction, m_cmdBack, m_cmdNext, m_cmdOK, m_imgTakeChanges,
             m_imgRejectChanges, m_lblOpenFiles, m_lblRejectChanges, m_lblRenamingAction, m_lblTakeChanges})
         control->hide();
+    if (intStep >= 1 && intStep <= 3)
+        m_steps->setCurrentIndex(intStep - 1);
     const bool canTake
         = registeredCommands && registeredCommands->isMenuItemEnabled(QStringLiteral("mnuTakeChanges"));
     if (intStep == 1) {

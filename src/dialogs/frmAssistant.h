@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 
 namespace kalvo {
 
@@ -79,6 +80,7 @@ private:
     void enableNextAsTakeChanges();
     bool okAllowed(int entry) const;
 
+    QStackedWidget* m_steps = nullptr;
     std::array<QWidget*, 3> m_shape {};
     std::array<QLabel*, 3> m_lblStep {};
     QLabel* m_lblOpenFiles = nullptr;
