@@ -228,6 +228,8 @@ private:
     void showAssistant();
     void keepAssistantOnStep();
     void sendAssistantBehind();
+    // Opens an open assistant afresh, in the language just chosen, where it stood.
+    void reopenAssistant();
     void unloadToolWindows();
     // frmMain_files.cpp
     void wireFileCommands();

@@ -107,6 +107,15 @@ void frmMain::changeEvent(QEvent* event)
     }
 }
 
+void frmMain::reopenAssistant()
+{
+    if (!FormLoader::loaded<frmAssistant>())
+        return;
+    FormLoader::unload<frmAssistant>();
+    action(QStringLiteral("mnuShowAssistant"))->setChecked(true);
+    showAssistant();
+}
+
 void frmMain::unloadToolWindows()
 {
     FormLoader::unload<frmAssistant>();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/frmOptions.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
 #include "dialogs/frmAssistant.h"
@@ -243,6 +244,22 @@ private slots:
         fixture.window();
         QVERIFY(!assistant());
         QVERIFY(!fixture.item("mnuShowAssistant")->isChecked());
+    }
+
+    // A language chosen in the options reaches the open assistant too.
+    void speaksTheLanguageChosenWhileItIsOpen()
+    {
+        MainWindowFixture fixture;
+        fixture.window();
+        QCOMPARE(assistant()->controls().get<QLabel>(u"lblStep", 1)->text(), QStringLiteral("Open files"));
+        assistant()->move(30, 40);
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/Deutsch.lng");
+        optionsHooks().translateMainWindow();
+        QVERIFY(assistant() && assistant()->isVisible());
+        QCOMPARE(
+            assistant()->controls().get<QLabel>(u"lblStep", 1)->text(), QStringLiteral("Dateien öffnen"));
+        QCOMPARE(assistant()->pos(), QPoint(30, 40));
+        QVERIFY(fixture.item("mnuShowAssistant")->isChecked());
     }
 
     void aRefreshClosesAnAssistantTheMenuDidNotOpen()
