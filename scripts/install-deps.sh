@@ -4,7 +4,7 @@
 set -eu
 packages="cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev gpgv"
 case "${1:-run}" in
-    test) packages="$packages clang libclang-rt-14-dev clang-format xvfb xauth python3-mutagen rsync gnupg" ;;
+    test) packages="$packages clang libclang-rt-14-dev clang-format xvfb xauth python3-mutagen rsync gnupg desktop-file-utils" ;;
     run) packages="$packages qt6-gtk-platformtheme" ;;
 esac
 missing=""

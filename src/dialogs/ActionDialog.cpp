@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include "app/AppState.h"
@@ -226,13 +227,25 @@ void ActionDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// A window that has just hidden itself to make room (the assistant) may still count as the
+// active one until the window system says otherwise: the dialog is not made its child, which
+// would open it over a hidden window, but the program's main window's.
 void keepOverActiveWindow(QDialog& dialog)
 {
     QWidget* active = QApplication::activeWindow();
-    // A dialog closed just before, as a played step that applied nothing, can still be the
-    // active window; owned by it, this one would go when it is deleted.
-    while (active && !active->isVisible())
-        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    // A dialog closed just before (a played step that applied nothing, the assistant that
+    // just hid) can still be the active window: owned by it, this one would go when it is
+    // deleted, or stand over a hidden window. The visible main window takes it then.
+    if (active && !active->isVisible()) {
+        while (active && !active->isVisible())
+            active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+        if (!active) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+                    active = window;
+            }
+        }
+    }
     if (active && active != &dialog)
         dialog.setParent(active, dialog.windowFlags());
 }

@@ -1,9 +1,12 @@
 #include "mainwindow/clsMdlCommonDialog.h"
 
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/language.h"
 #include "platform/file_system.h"
@@ -23,6 +26,27 @@ public:
 
     QString typedText;
 
+    // Qt judges the name box as the name of an existing file and disables Open for the
+    // marker, again whenever the folder's listing arrives: Open stays enabled for it.
+    void keepOpenForMarker()
+    {
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        m_open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!m_open || !box)
+            return;
+        m_open->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, [this] { enableOpenForMarker(); });
+        enableOpenForMarker();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_open && event->type() == QEvent::EnabledChange)
+            enableOpenForMarker();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
     void accept() override
     {
         emit m_wrapper.PressedOKButton();
@@ -38,7 +62,21 @@ public:
     }
 
 private:
+    bool holdsMarker() const
+    {
+        const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString& marker = m_wrapper.strAllFilesText;
+        return box && !marker.isEmpty() && box->text().contains(marker, Qt::CaseInsensitive);
+    }
+
+    void enableOpenForMarker()
+    {
+        if (m_open && !m_open->isEnabled() && holdsMarker())
+            m_open->setEnabled(true);
+    }
+
     clsMdlCommonDialog& m_wrapper;
+    QPushButton* m_open = nullptr;
 };
 
 QString withoutShownPatterns(const QString& text)
@@ -105,6 +143,8 @@ int clsMdlCommonDialog::ShowOpen(QWidget* owner, int intMode, bool startWithMark
         dialog.selectNameFilter(filters[lngFilterIndex - 1]);
     if (intMode != 3 && startWithMarker)
         dialog.selectFile(strAllFilesText);
+    if (intMode != 3)
+        dialog.keepOpenForMarker();
 
     connect(&dialog, &QFileDialog::currentChanged, this, [this](const QString& path) {
         if (fileExists(path))

@@ -17,8 +17,10 @@
 #include "app/ScriptState.h"
 #include "app/control_helpers.h"
 #include "app/frmOptions.h"
+#include "app/frmStart.h"
 #include "app/language.h"
 #include "app/product.h"
+#include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
 #include "filelist/FileListModel.h"
@@ -94,12 +96,15 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    // The splash is a child of this window and goes with it.
+    disconnect(m_afterSplash);
     if (auto* preview = FormLoader::loaded<frmPreview>())
         preview->setHooks({});
     optionsHooks() = {};
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);
+    setAssistantCommands(nullptr);
     setBusyCancelControl(nullptr);
 }
 
@@ -109,6 +114,7 @@ void frmMain::formLoad()
     AppState& state = appState();
     state.boolAppInit = true;
     setActionContext(this);
+    setAssistantCommands(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
     compactIniFile(state.strSettingsFile);
@@ -130,6 +136,13 @@ void frmMain::formLoad()
         && mainWindowServices().showSplashWindow)
         mainWindowServices().showSplashWindow();
     state.boolAppInit = false;
+    // The assistant opens unless the user switched it off, once the splash has gone, so
+    // that it does not cover it.
+    action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
+    if (QWidget* splash = FormLoader::loaded<frmStart>())
+        m_afterSplash = connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
+    else
+        showAssistant();
 }
 
 void frmMain::formActivate()
@@ -170,11 +183,10 @@ void frmMain::enableCommand(QObject* control, bool flag)
 {
     if (!control)
         return;
-    const bool enabled = flag && !control->property("unbuilt").toBool();
     if (auto* menu = qobject_cast<QMenu*>(control))
-        menu->menuAction()->setEnabled(enabled);
+        menu->menuAction()->setEnabled(flag);
     else
-        kalvo::setEnabled(enabled, {control});
+        kalvo::setEnabled(flag, {control});
 }
 
 QAction* frmMain::action(const QString& name, int index) const
@@ -261,6 +273,7 @@ void frmMain::refreshPreview()
         enableCommand(button(m_btnBarMain, QStringLiteral("Undo")), result.canUndo());
     }
     showStatus(fillPlaceholders(statusText(1), result.rowCount, result.lngDirCount, result.lngChanged));
+    keepAssistantOnStep();
     if (isVisible())
         activateWindow();
     m_refreshing = false;
@@ -360,7 +373,9 @@ void frmMain::formQueryUnload(bool& cancel)
 
 void frmMain::formUnload()
 {
-    FormLoader::unload<frmPreview>();
+    disconnect(m_afterSplash);
+    unloadToolWindows();
+    setAssistantCommands(nullptr);
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

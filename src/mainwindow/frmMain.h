@@ -7,6 +7,7 @@
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
+#include "dialogs/frmAssistant.h"
 #include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
@@ -40,7 +41,11 @@ struct RenameReport;
 // Whether somebody is there to answer while a script plays.
 enum class ScriptPlay { Attended, Unattended };
 
-class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
+class frmMain final : public QMainWindow,
+                      public Form,
+                      public ActionContext,
+                      private MainWindowTexts,
+                      private AssistantCommands {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -156,6 +161,7 @@ protected:
     void formQueryUnload(bool& cancel) override;
     void formUnload() override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -232,6 +238,18 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
+    // frmMain_assistant.cpp
+    int listRowCount() const override;
+    bool isMenuItemEnabled(const QString& menuName) const override;
+    void runCommand(const QString& command) override;
+    QIcon toolbarPicture(const QString& key) const override;
+    void assistantClosed() override;
+    void showAssistant();
+    void keepAssistantOnStep();
+    void sendAssistantBehind();
+    // Opens an open assistant afresh, in the language just chosen, where it stood.
+    void reopenAssistant();
+    void unloadToolWindows();
     // frmMain_files.cpp
     void wireFileCommands();
     void runSelAction(const QString& tag);
@@ -313,6 +331,8 @@ private:
     QString m_editedText;
     // The added-files count not yet shown in the status bar.
     int m_addedCount = 0;
+    // Opens the assistant once the splash has gone.
+    QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;
 };
 

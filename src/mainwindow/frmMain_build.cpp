@@ -9,14 +9,6 @@ namespace kalvo {
 
 namespace {
 
-// The menu items whose windows or procedures other tasks build: they exist with their
-// names and texts and stay disabled until then.
-const QStringList& unbuiltMenuItems()
-{
-    static const QStringList names {"mnuShowAssistant"};
-    return names;
-}
-
 const QHash<QString, QKeySequence>& shortcuts()
 {
     static const QHash<QString, QKeySequence> keys {
@@ -49,10 +41,6 @@ QAction* frmMain::addMenuItem(QMenu* menu, const QString& name, int index)
     addControl(item, name, index);
     if (const auto shortcut = shortcuts().constFind(name); shortcut != shortcuts().constEnd())
         item->setShortcut(*shortcut);
-    if (unbuiltMenuItems().contains(name)) {
-        item->setProperty("unbuilt", true);
-        item->setEnabled(false);
-    }
     return item;
 }
 
@@ -60,10 +48,6 @@ QMenu* frmMain::addSubMenu(QMenu* menu, const QString& name)
 {
     QMenu* sub = menu ? menu->addMenu(name) : menuBar()->addMenu(name);
     addControl(sub, name);
-    if (unbuiltMenuItems().contains(name)) {
-        sub->setProperty("unbuilt", true);
-        sub->menuAction()->setEnabled(false);
-    }
     return sub;
 }
 

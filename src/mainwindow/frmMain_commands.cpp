@@ -258,6 +258,8 @@ void frmMain::wireViewCommands()
     on(QStringLiteral("mnuGridLines"), -1, [this] { mnuGridLines_Click(); });
     // The menu entry has flipped its check mark already.
     on(QStringLiteral("mnuImgPreview"), -1, [this] { showImagePreview(); });
+    // The menu entry has flipped its check mark already.
+    on(QStringLiteral("mnuShowAssistant"), -1, [this] { showAssistant(); });
     on(QStringLiteral("mnuShowBtnBarMain"), -1,
         [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarMain"), m_btnBarMain); });
     on(QStringLiteral("mnuShowBtnBarScript"), -1,

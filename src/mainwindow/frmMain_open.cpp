@@ -66,6 +66,7 @@ void frmMain::wireOpenCommands()
     hooks.translateMainWindow = [this] {
         setLanguage(*this);
         setLngalt();
+        reopenAssistant();
     };
 }
 

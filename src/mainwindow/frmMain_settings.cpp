@@ -117,7 +117,6 @@ void frmMain::restoreOptions()
     setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")),
         Settings::renameStyle() == 2 ? QStringLiteral("TakeChanges2") : QStringLiteral("TakeChanges1"));
     action(QStringLiteral("mnuShowSplash"))->setChecked(Settings::showSplash());
-    action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
 }
 
 // Shut-down steps that run before the closing questions: columns, view and placement.

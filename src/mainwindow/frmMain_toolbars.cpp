@@ -96,13 +96,6 @@ QIcon buttonIcon(const QString& key)
     return qApp->style()->standardIcon(picture.fallback);
 }
 
-// The button keys whose commands other tasks build: they stay disabled until then.
-bool isUnbuiltButton(const QString& key)
-{
-    static const QStringList keys {"TakeChanges2"};
-    return keys.contains(key);
-}
-
 } // namespace
 
 QAction* frmMain::addButton(QToolBar* bar, const QString& key, int style)
@@ -114,10 +107,6 @@ QAction* frmMain::addButton(QToolBar* bar, const QString& key, int style)
         button->setCheckable(true);
     if (static_cast<ToolButtonStyle>(style) == ToolButtonStyle::DropDown)
         button->setMenu(new QMenu(this));
-    if (isUnbuiltButton(key)) {
-        button->setProperty("unbuilt", true);
-        button->setEnabled(false);
-    }
     bar->addAction(button);
     return button;
 }
@@ -135,10 +124,6 @@ void frmMain::addDropDownItems(QAction* button, const QStringList& keys)
     for (const QString& key : keys) {
         QAction* item = button->menu()->addAction(key);
         item->setProperty("key", key);
-        if (isUnbuiltButton(key)) {
-            item->setProperty("unbuilt", true);
-            item->setEnabled(false);
-        }
     }
     // The button's Tag holds the key of the item chosen last; the first at design.
     setControlTag(button, keys.value(0));

@@ -20,6 +20,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "dialogs/frmAssistant.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
@@ -167,6 +168,8 @@ const std::vector<WindowCase>& programWindows()
         {"frmAutoUpdateResults", []() -> Form& { return sampleUpdateResults(); }, "frmAutoUpdateResults",
             {"cmdUpdate", "lblUpdateInfo", "cmdOptUpdate", "lblOptUpdateInfo"}},
         {"frmScript", []() -> Form& { return FormLoader::load<frmScript>(); }, {}, {}},
+        // The step markers show the step numbers.
+        {"frmAssistant", []() -> Form& { return FormLoader::load<frmAssistant>(); }, {}, {"lbl1"}},
     };
     return windows;
 }

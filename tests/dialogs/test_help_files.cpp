@@ -6,6 +6,7 @@
 #include "DialogFixture.h"
 #include "app/help_file.h"
 #include "app/language.h"
+#include "dialogs/frmAssistant.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "dialogs/frmFileExtension.h"
@@ -71,6 +72,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
                 return window.helpContext();
             }},
         {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
+        {"frmAssistant", [] { return FormLoader::load<frmAssistant>().formName(); }},
         {"frmID3Data template",
             [] {
                 auto& editor = FormLoader::load<frmID3Data>();

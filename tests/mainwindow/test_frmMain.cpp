@@ -64,8 +64,10 @@ private slots:
             window.controls().get<QLabel>(u"lblSelectedScript")->text(), QStringLiteral("No script chosen"));
         QCOMPARE(window.model().headerData(3, Qt::Horizontal).toString(), QStringLiteral("New name"));
         QCOMPARE(window.controls().get<QComboBox>(u"lstApplyTo")->currentText(), QStringLiteral("All files"));
-        // A command whose window is not built yet is there, disabled.
-        QVERIFY(fixture.item("mnuShowAssistant") && !fixture.item("mnuShowAssistant")->isEnabled());
+        // With no stored choice the assistant opens, and its menu item shows it.
+        QVERIFY(
+            fixture.item("mnuShowAssistant")->isEnabled() && fixture.item("mnuShowAssistant")->isChecked());
+        QVERIFY(FormLoader::loaded<frmAssistant>() && FormLoader::loaded<frmAssistant>()->isVisible());
     }
 
     void commandLineFilesLoadTheWindowAndFillTheList()

@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include "MainWindowFixture.h"
 #include "app/control_values.h"
 #include "app/language.h"
+#include "app/language_keys.h"
 #include "engine/frmSelAction.h"
 #include "platform/ui/ControlRegistry.h"
 #include "support/ModalAnswer.h"
@@ -206,6 +209,32 @@ private slots:
         QCOMPARE(fixture.keys(), (QStringList {"dst/x_a.txt", "dst/x_b.txt"}));
         QCOMPARE(fixture.window().lngChanged(), 0);
         QVERIFY(!fixture.item("mnuUndo")->isEnabled());
+    }
+
+    // The toolbar's drop-down takes by copying too; the button then keeps that mode.
+    void theTakeButtonsCopyItemCopiesAndBecomesTheButtonsMode()
+    {
+        FilesFixture fixture({"a.txt"});
+        const QString target = fixture.files.filePath("dst");
+        QVERIFY(QDir().mkpath(target));
+        QAction* take = fixture.toolButton("BtnBarMain", "TakeChanges");
+        QAction* copyItem = take->menu()->actions().value(1);
+        QCOMPARE(copyItem->property("key").toString(), QStringLiteral("TakeChanges2"));
+        for (const char* prefix : {"x_", "y_"}) {
+            fixture.applyAction([prefix](const QString& name) { return QString::fromLatin1(prefix) + name; });
+            QVERIFY(copyItem->isEnabled());
+            ModalAnswer answer("frmSelAction", [&](QWidget* dialog) {
+                control<QLineEdit>(dialog, "txtTargetPath")->setText(target);
+                press(dialog, "cmdOK");
+            });
+            // First through the drop-down item, then by a plain click on the button.
+            (prefix == std::string_view("x_") ? copyItem : take)->trigger();
+            QVERIFY(answer.answered());
+        }
+        QCOMPARE(fixture.onDisk("dst"), (QStringList {"x_a.txt", "y_x_a.txt"}));
+        QCOMPARE(fixture.onDisk("src"), QStringList {"a.txt"});
+        QCOMPARE(controlTag(take), QStringLiteral("TakeChanges2"));
+        QVERIFY(take->toolTip().endsWith(QStringLiteral(" [%1]").arg(withoutAccessKeys(copyItem->text()))));
     }
 
     void eachJobReopensWithItsOwnStoredChoices()

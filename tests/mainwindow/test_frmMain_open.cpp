@@ -1,12 +1,16 @@
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "MainWindowFixture.h"
+#include "OpenDialogAnswer.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "engine/WindowDriver.h"
@@ -16,28 +20,10 @@
 
 using namespace kalvo;
 using test::MainWindowFixture;
+using test::typeAndOpen;
+using test::whenOpenDialog;
 
 namespace {
-
-// Runs `action` on the next open dialog once its own loop runs.
-void whenOpenDialog(std::function<void(QFileDialog&)> action)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection
-        = QObject::connect(&commonDialog(), &clsMdlCommonDialog::DialogInitialized, [connection, action] {
-              QObject::disconnect(*connection);
-              QTimer::singleShot(0, [action] {
-                  if (QFileDialog* dialog = commonDialog().liveDialog())
-                      action(*dialog);
-              });
-          });
-}
-
-void typeAndOpen(QFileDialog& dialog, const QString& text)
-{
-    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(text);
-    static_cast<QDialog&>(dialog).accept();
-}
 
 QStringList rowNames()
 {
@@ -129,6 +115,41 @@ private slots:
         QCOMPARE(shownText, getLngText("FrmOpen", "AllFiles"));
         QCOMPARE(rowNames(), under(fixture.files.path(), expected));
         QCOMPARE(Settings::lastPath(), fixture.files.path());
+    }
+
+    // The dialog judges its name box again when the folder's listing arrives, and the
+    // marker names no file: its Open button must still take it, before and after checking.
+    void theOpenButtonTakesTheAllFilesMarker_data()
+    {
+        QTest::addColumn<bool>("checkedBeforeOpening");
+        QTest::newRow("checked before") << true;
+        QTest::newRow("checked in the dialog") << false;
+    }
+    void theOpenButtonTakesTheAllFilesMarker()
+    {
+        QFETCH(bool, checkedBeforeOpening);
+        MainWindowFixture fixture;
+        for (const char* name : {"a.txt", "b.txt"})
+            fixture.files.createFile(name);
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        mainCheck("chkAll")->setChecked(checkedBeforeOpening);
+        bool enabled = false;
+        whenOpenDialog([&](QFileDialog& dialog) {
+            if (!checkedBeforeOpening)
+                mainCheck("chkAll")->setChecked(true);
+            QSignalSpy listed(dialog.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded);
+            listed.wait(2000);
+            QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            enabled = open->isEnabled();
+            if (enabled)
+                open->click();
+            else
+                dialog.reject();
+        });
+        MainWindowFixture::item("mnuOpenFile")->trigger();
+        QVERIFY(enabled);
+        QCOMPARE(rowNames(), under(fixture.files.path(), {"a.txt", "b.txt"}));
     }
 
     void choosingAFileSwitchesAllFilesOffAndCheckingPutsTheMarkerBack()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "app/settings_catalogue.h"
 #include "filelist/FileListModel.h"
 #include "mainwindow/IconListView.h"
 #include "mainwindow/ThumbnailLoader.h"
@@ -296,6 +297,8 @@ private slots:
     void thePointerShowsTheTextOfTheCellUnderIt()
     {
         MainWindowFixture fixture;
+        // The pointer must reach the list, not the assistant lying over it.
+        static_cast<void>(Settings::setShowAssistant(false));
         addFiles({fixture.files.createFile("some rather long name.txt")});
         QWidget* viewport = fixture.list()->viewport();
         QTest::mouseMove(viewport, fixture.list()->visualRect(rowIndex(0, 2)).center());

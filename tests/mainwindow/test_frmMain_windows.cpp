@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(actionContext(), nullptr);
     }
 
-    void windowCommandsAreEnabledByTheRowsAndUnbuiltOnesStayDisabled()
+    void windowCommandsAreEnabledByTheRows()
     {
         MainWindowFixture fixture;
         fixture.window();
@@ -117,8 +117,7 @@ private slots:
         for (const char* key : {"Rename01", "Rename02", "Rename03", "Rename04", "Rename05", "Rename06",
                  "Rename07", "Rename08", "Rename09", "Rename10", "Rename99"})
             QVERIFY2(fixture.toolButton("BtnBarMain", key)->isEnabled(), key);
-        for (const char* name : {"mnuStopRecordScript", "mnuShowAssistant"})
-            QVERIFY2(!fixture.item(name)->isEnabled(), name);
+        QVERIFY(!fixture.item("mnuStopRecordScript")->isEnabled());
         QCOMPARE(fixture.item("mnuRename07")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
         QCOMPARE(fixture.item("mnuRename05")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F6));
         QCOMPARE(fixture.item("mnuRename02")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F2));
