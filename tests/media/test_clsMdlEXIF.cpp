@@ -199,6 +199,7 @@ private slots:
         clsMdlEXIF& exif = objEXIF();
         QVERIFY(!exif.Load(path));
         QCOMPARE(exif.Tag(0), ExifValue());
+        QCOMPARE(readExifDate(path), QString());
         for (const QString& name : clsMdlEXIF::textPropertyNames()) {
             const QString expected
                 = name.endsWith(QLatin1String("WH")) || name.endsWith(QLatin1String("XYResolution"))
@@ -241,6 +242,7 @@ private slots:
         const QString path = m_dir.filePath("missing.jpg");
         QVERIFY(!objEXIF().Load(path));
         QCOMPARE(objEXIF().EXIF_Make(), QString());
+        QCOMPARE(readExifDate(path), QString());
         QVERIFY(!QFile::exists(path));
         releaseObjEXIF();
         QVERIFY(!objEXIF().Load(QString()));
@@ -251,6 +253,7 @@ private slots:
         const QString path = m_dir.filePath("pipe.jpg");
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         QVERIFY(!objEXIF().Load(path));
+        QCOMPARE(readExifDate(path), QString());
     }
 };
 
