@@ -1,8 +1,11 @@
 #include "media/clsMdlEXIF.h"
 
+#include <atomic>
 #include <memory>
 
 #include <QByteArrayView>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "media/detail/ByteReader.h"
 #include "media/detail/FileHead.h"
@@ -15,6 +18,7 @@ namespace kalvo {
 namespace {
 
 constexpr std::int32_t DateTakenTag = 36867;
+constexpr qsizetype MaxDateReaderHelpers = 3;
 
 std::unique_ptr<clsMdlEXIF>& sharedInstance()
 {
@@ -250,6 +254,31 @@ QString readExifDate(const QString& path)
     readIFDs(reader, *tiffStart, *ifd0, ExifWalk {tags, exifIfd, DateTakenTag});
     // Every entry kept is one of the date taken; the first counts.
     return tags && !tags->empty() ? dateTakenText(tags->front().value) : QString();
+}
+
+std::vector<QString> readExifDates(const QStringList& paths)
+{
+    std::vector<QString> dates(static_cast<std::size_t>(paths.size()));
+    std::atomic<qsizetype> next {0};
+    const auto readRemaining = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            dates[static_cast<std::size_t>(i)] = readExifDate(paths[i]);
+    };
+    // Threads beyond a few gain nothing on one disk; a thread is worth its start only for
+    // some files. Only threads idle at once are taken, so a busy pool never holds this up.
+    constexpr qsizetype FilesPerHelper = 16;
+    const qsizetype wanted = std::min<qsizetype>(MaxDateReaderHelpers, paths.size() / FilesPerHelper);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore finished;
+    int helpers = 0;
+    while (helpers < wanted && pool.tryStart([&] {
+        readRemaining();
+        finished.release();
+    }))
+        ++helpers;
+    readRemaining();
+    finished.acquire(helpers);
+    return dates;
 }
 
 const QStringList& clsMdlEXIF::textPropertyNames()

@@ -66,6 +66,10 @@ private:
 // The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none, as a fresh
 // instance's EXIF_Date gives it; reads only the entries and bytes the date needs.
 QString readExifDate(const QString& path);
+// The dates taken of many JPEG files, in the order of the paths, as readExifDate gives
+// them. Most of a date's time goes into the system's opening and reading of the file, so a
+// few files are read at once on idle threads of the global pool, beside the caller.
+std::vector<QString> readExifDates(const QStringList& paths);
 
 // The one shared instance, created on first use.
 clsMdlEXIF& objEXIF();

@@ -237,6 +237,20 @@ private slots:
         QCOMPARE(readExifDate(fixture("plain.jpg")), QString());
     }
 
+    void readsTheDatesOfManyFilesInTheirOrder()
+    {
+        const QStringList samples {"camera-le.jpg", "plain.jpg", "missing.jpg", "camera-be.jpg"};
+        QStringList paths;
+        for (int i = 0; i < 200; ++i)
+            paths.append(fixture(samples[i % samples.size()]));
+        const std::vector<QString> dates = readExifDates(paths);
+        QCOMPARE(dates.size(), std::size_t(paths.size()));
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            QCOMPARE(dates[std::size_t(i)],
+                i % 4 == 0 || i % 4 == 3 ? QStringLiteral("2005-01-01 12:00:00") : QString());
+        QVERIFY(readExifDates({}).empty());
+    }
+
     void neitherReadsNorCreatesAMissingFile()
     {
         const QString path = m_dir.filePath("missing.jpg");

@@ -6,9 +6,10 @@ namespace kalvo {
 
 namespace {
 
+// One per thread: the EXIF dates of many files are read on several threads at once.
 const QRegularExpression& datePattern()
 {
-    static const QRegularExpression pattern(
+    thread_local const QRegularExpression pattern(
         QStringLiteral("^ *(?:(?<isoY>\\d{4})(?<sep>[-/])(?<isoM>\\d{1,2})\\k<sep>(?<isoD>\\d{1,2})"
                        "|(?<euD>\\d{1,2})\\.(?<euM>\\d{1,2})\\.(?<euY>\\d{4})"
                        "|(?<usM>\\d{1,2})/(?<usD>\\d{1,2})/(?<usY>\\d{4}))"
