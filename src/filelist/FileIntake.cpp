@@ -22,6 +22,7 @@ namespace kalvo {
 namespace {
 
 constexpr std::uint64_t YieldInterval = 100;
+constexpr qsizetype ReadAheadFiles = 256;
 
 bool needsCleaning(const QString& path)
 {
@@ -102,7 +103,7 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
     if (isJpegName(key) && appState().boolLoadEXIFDates) {
-        row.setExifDate(m_hooks.exifDate ? m_hooks.exifDate(key) : readExifDate(key));
+        row.setExifDate(exifDateOf(absolutePath, key));
         row.setExifDateRead();
     }
     if (!m_store.appendRow(std::move(row)))
@@ -110,6 +111,29 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
     const int count = m_store.countAddedFile();
     if (m_hooks.showAddedCount)
         m_hooks.showAddedCount(count);
+}
+
+QString FileIntake::exifDateOf(const QString& absolutePath, const QString& key)
+{
+    if (m_hooks.exifDate)
+        return m_hooks.exifDate(key);
+    const auto read = m_readDates.constFind(absolutePath);
+    return read != m_readDates.cend() ? *read : readExifDate(key);
+}
+
+void FileIntake::readExifDatesAhead(const QString& folder, const QStringList& names)
+{
+    m_readDates.clear();
+    if (m_hooks.exifDate || !appState().boolLoadEXIFDates)
+        return;
+    QStringList paths;
+    for (const QString& name : names) {
+        if (isJpegName(name) && !m_store.contains(folder + name))
+            paths.push_back(folder + name);
+    }
+    const std::vector<QString> dates = readExifDates(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        m_readDates.insert(paths[i], dates[static_cast<std::size_t>(i)]);
 }
 
 const QString& FileIntake::listedFolder(const QString& folder)
@@ -140,8 +164,15 @@ void FileIntake::addFolderToList(const QString& folderPath)
     const FolderEntries entries = readFolderEntries(folder);
     ++m_walkDepth;
     m_skippedNames += entries.skipped;
-    for (const QString& name : entries.files)
-        addFileToList(folder + name);
+    // The EXIF dates of a part of the files are read together, on several threads, before
+    // the part is added; the parts are small, so a cancel request is still taken at once.
+    for (qsizetype from = 0; from < entries.files.size(); from += ReadAheadFiles) {
+        const QStringList part = entries.files.mid(from, ReadAheadFiles);
+        readExifDatesAhead(folder, part);
+        for (const QString& name : part)
+            addFileToList(folder + name);
+    }
+    m_readDates.clear();
     for (const QString& name : entries.folders)
         addFolderToList(folder + name);
     if (--m_walkDepth > 0 || m_skippedNames == 0)

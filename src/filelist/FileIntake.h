@@ -66,6 +66,8 @@ private:
     void tell(const QString& messageKey, const QStringList& arguments);
     void addRow(const QString& absolutePath, const FileFacts& facts);
     const QString& listedFolder(const QString& folder);
+    QString exifDateOf(const QString& absolutePath, const QString& key);
+    void readExifDatesAhead(const QString& folder, const QStringList& names);
 
     // The folder of the last row added, the spelling it is listed under and its identity:
     // rows of one folder follow each other, so a folder is looked at once.
@@ -75,6 +77,9 @@ private:
     // The first spelling seen of every folder, so that a file reached through a link to its
     // folder is listed under the path it already has.
     QHash<FolderIdentity, QString> m_spellings;
+
+    // The EXIF dates read ahead for the part of a folder being added, by absolute path.
+    QHash<QString, QString> m_readDates;
 
     FileListStore& m_store;
     IntakeHooks m_hooks;

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "app/text_helpers.h"
+#include "filelist/detail/stamp_text.h"
 
 namespace kalvo {
 
@@ -57,6 +58,45 @@ template<typename Compare> void sortBy(std::vector<int>& order, SortOrder direct
         sortIn([&](int a, int b) { return compare(b, a) < 0; });
 }
 
+// Sizes of a terabyte and more outgrow the twelve digits of the size tag; a key of 19 digits
+// is wide enough for any size, so the text order stays the order of numbers.
+constexpr qsizetype SizeKeyDigits = 19;
+
+// The text a sort by the sub-item takes of the row. Numbers and times are written into the
+// buffers, texts shared, so that checking a row whose text did not change allocates nothing.
+struct SourceBuffers {
+    QString text;
+    char16_t stamp[StampTextSize];
+    char16_t size[SizeKeyDigits];
+};
+
+QStringView sortSource(const FileListStore& store, int index, int subItem, SourceBuffers& buffers)
+{
+    const FileRow& row = store.row(index);
+    switch (subItem) {
+    case SubItem::Created:
+        return writeLocalStamp(row.created(), buffers.stamp);
+    case SubItem::Modified:
+        return writeLocalStamp(row.modified(), buffers.stamp);
+    case SubItem::Size:
+        if (std::int64_t rest = row.size(); rest >= 0) {
+            for (qsizetype k = SizeKeyDigits - 1; k >= 0; --k, rest /= 10)
+                buffers.size[k] = char16_t(u'0' + rest % 10);
+            return QStringView(buffers.size, SizeKeyDigits);
+        }
+        buffers.text = QString::number(row.size()).rightJustified(SizeKeyDigits, u'0');
+        return buffers.text;
+    default:
+        buffers.text = store.text(index, subItem);
+        return buffers.text;
+    }
+}
+
+bool sameText(QStringView a, const QString& b)
+{
+    return a.size() == b.size() && (a.data() == b.constData() || a == QStringView(b));
+}
+
 } // namespace
 
 void FileListStore::sortRows()
@@ -85,21 +125,19 @@ void FileListStore::updateSortKeys(int subItem)
 {
     int firstChanged = -1;
     int lastChanged = -1;
+    SourceBuffers buffers;
     for (int i = 0; i < rowCount(); ++i) {
         FileRow& row = *m_rows[static_cast<std::size_t>(i)];
         FileRow::SortCache& cache = row.m_sortCache;
-        // Sizes of a terabyte and more outgrow the twelve digits of the size tag; this key is
-        // wide enough for any size, so the text order stays the order of numbers.
-        QString source = subItem == SubItem::Size ? QString::number(row.size()).rightJustified(19, u'0')
-                                                  : text(i, subItem);
+        const QStringView source = sortSource(*this, i, subItem, buffers);
         if (cache.subItem == subItem && cache.generation == m_collationGeneration && cache.key
-            && cache.source == source)
+            && sameText(source, cache.source))
             continue;
-        row.setSortKeyText(subItem == SubItem::Size ? source : getNaturalSortKey(source));
+        cache.source = source.data() == buffers.text.constData() ? buffers.text : source.toString();
+        row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
         cache.key = caseFreeKey(m_collator, row.sortKeyText());
         cache.subItem = subItem;
         cache.generation = m_collationGeneration;
-        cache.source = std::move(source);
         firstChanged = firstChanged < 0 ? i : firstChanged;
         lastChanged = i;
     }

@@ -1,5 +1,7 @@
 #include "filelist/FileRow.h"
 
+#include <algorithm>
+
 #include <QLocale>
 
 namespace kalvo {
@@ -140,9 +142,15 @@ int FileRow::undoLevelCount() const
 
 void FileRow::pushUndoLevel()
 {
-    m_undoLevels.prepend(m_snapshot);
-    if (m_undoLevels.size() > MaxUndoLevels)
+    if (m_undoLevels.size() >= MaxUndoLevels) {
+        // A full history loses its deepest level: the levels move down in place, which spares
+        // a refresh of 100,000 rows as many new lists.
         m_undoLevels.resize(MaxUndoLevels);
+        std::move_backward(m_undoLevels.begin(), m_undoLevels.end() - 1, m_undoLevels.end());
+        m_undoLevels.first() = m_snapshot;
+    } else {
+        m_undoLevels.prepend(m_snapshot);
+    }
     trimUndoLevels();
     m_snapshot = m_newName;
 }

@@ -1,10 +1,12 @@
 #include "filelist/file_facts.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <QDate>
 #include <QTime>
 
+#include "filelist/detail/stamp_text.h"
 #include "platform/file_metadata.h"
 
 namespace kalvo {
@@ -35,18 +37,25 @@ LocalStamp localStampFromEpoch(std::int64_t seconds)
         parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
-QString formatLocalStamp(LocalStamp stamp)
+QStringView writeLocalStamp(LocalStamp stamp, char16_t (&text)[StampTextSize])
 {
     if (stamp < 0 || stamp > 99991231235959)
         stamp = UnreadableStamp;
-    char16_t text[] = u"0000-00-00 00:00:00";
+    static constexpr char16_t Separators[] = u"0000-00-00 00:00:00";
+    std::copy(Separators, Separators + StampTextSize, text);
     putDigits(text + 4, stamp / 10000000000, 4);
     putDigits(text + 7, stamp / 100000000, 2);
     putDigits(text + 10, stamp / 1000000, 2);
     putDigits(text + 13, stamp / 10000, 2);
     putDigits(text + 16, stamp / 100, 2);
     putDigits(text + 19, stamp, 2);
-    return QString::fromUtf16(text, 19);
+    return QStringView(text, StampTextSize);
+}
+
+QString formatLocalStamp(LocalStamp stamp)
+{
+    char16_t text[StampTextSize];
+    return writeLocalStamp(stamp, text).toString();
 }
 
 std::optional<LocalStamp> parseLocalStamp(QStringView text)

@@ -1,10 +1,14 @@
 #include "media/clsMdlEXIF.h"
 
+#include <atomic>
 #include <memory>
 
 #include <QByteArrayView>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "media/detail/ByteReader.h"
+#include "media/detail/FileHead.h"
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "media/detail/exif_walk.h"
@@ -14,6 +18,7 @@ namespace kalvo {
 namespace {
 
 constexpr std::int32_t DateTakenTag = 36867;
+constexpr qsizetype MaxDateReaderHelpers = 3;
 
 std::unique_ptr<clsMdlEXIF>& sharedInstance()
 {
@@ -44,6 +49,67 @@ std::optional<std::int64_t> roundedQuotient(const QString& text)
     return q;
 }
 
+// The start of the TIFF header inside the first APP1 segment, when that segment is the
+// Exif one.
+std::optional<std::uint64_t> exifTiffStart(const ByteReader& reader)
+{
+    if (reader.u8(0) != 0xFF || reader.u8(1) != 0xD8)
+        return std::nullopt;
+    // JPEG (ITU T.81) annex B.1.1: the segments follow each other, each a marker and a
+    // two-byte length that counts itself. Only the first APP1 segment counts, even when it
+    // is not the Exif one; the walk stops at the start of the image data, so a picture
+    // without Exif is not read to its end.
+    std::uint64_t pos = 2;
+    while (true) {
+        if (reader.u8(pos) != 0xFF)
+            return std::nullopt;
+        while (reader.u8(pos + 1) == 0xFF)
+            ++pos;
+        const auto marker = reader.u8(pos + 1);
+        if (!marker || *marker == 0xDA || *marker == 0xD9)
+            return std::nullopt;
+        // Markers without a length: TEM and the restart markers.
+        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (*marker == 0xE1) {
+            if (reader.bytesUpTo(pos + 4, 4) != "Exif")
+                return std::nullopt;
+            return pos + 10;
+        }
+        const auto length = reader.u16(pos + 2);
+        if (!length || *length < 2)
+            return std::nullopt;
+        pos += 2 + *length;
+    }
+}
+
+// Reads the byte order of the TIFF header into the reader; the position of IFD0.
+std::optional<std::uint64_t> firstIfd(ByteReader& reader, std::uint64_t tiffStart)
+{
+    // TIFF 6.0 section 2: "II" is little-endian; anything else is taken as big-endian.
+    const auto order = reader.u8(tiffStart);
+    if (!order)
+        return std::nullopt;
+    reader.setByteOrder(*order == 0x49 ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+    const auto ifd0 = reader.u32(tiffStart + 4);
+    if (!ifd0)
+        return std::nullopt;
+    return tiffStart + *ifd0;
+}
+
+// Exif 2.3 section 4.6.5: "YYYY:MM:DD HH:MM:SS"; the date's two colons become "-". Empty
+// when the value is no date.
+QString dateTakenText(const ExifValue& value)
+{
+    QString text = exifValueText(value);
+    qsizetype at = 0;
+    for (int replaced = 0; replaced < 2 && (at = text.indexOf(u':', at)) >= 0; ++replaced)
+        text[at] = u'-';
+    return readsAsDate(text) ? text : QString();
+}
+
 } // namespace
 
 clsMdlEXIF& objEXIF()
@@ -59,40 +125,6 @@ void releaseObjEXIF()
     sharedInstance().reset();
 }
 
-bool clsMdlEXIF::findExifBlock(const ByteReader& reader)
-{
-    if (reader.u8(0) != 0xFF || reader.u8(1) != 0xD8)
-        return false;
-    // JPEG (ITU T.81) annex B.1.1: the segments follow each other, each a marker and a
-    // two-byte length that counts itself. Only the first APP1 segment counts, even when it
-    // is not the Exif one; the walk stops at the start of the image data, so a picture
-    // without Exif is not read to its end.
-    std::uint64_t pos = 2;
-    while (true) {
-        if (reader.u8(pos) != 0xFF)
-            return false;
-        while (reader.u8(pos + 1) == 0xFF)
-            ++pos;
-        const auto marker = reader.u8(pos + 1);
-        if (!marker || *marker == 0xDA || *marker == 0xD9)
-            return false;
-        // Markers without a length: TEM and the restart markers.
-        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (*marker == 0xE1) {
-            m_app1Pos = pos;
-            m_tiffStart = m_app1Pos + 10;
-            return reader.bytesUpTo(m_app1Pos + 4, 4) == "Exif";
-        }
-        const auto length = reader.u16(pos + 2);
-        if (!length || *length < 2)
-            return false;
-        pos += 2 + *length;
-    }
-}
-
 bool clsMdlEXIF::Load(const QString& picFile)
 {
     if (m_picFile.isEmpty())
@@ -105,20 +137,16 @@ bool clsMdlEXIF::Load(const QString& picFile)
     if (!file.open(m_picFile))
         return false;
     ByteReader reader(file);
-    if (!findExifBlock(reader)) {
+    const auto tiffStart = exifTiffStart(reader);
+    if (!tiffStart) {
         m_loaded = false;
         return false;
     }
-    // TIFF 6.0 section 2: "II" is little-endian; anything else is taken as big-endian.
-    const auto order = reader.u8(m_tiffStart);
-    if (!order)
-        return false;
-    reader.setByteOrder(*order == 0x49 ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
-    const auto ifd0 = reader.u32(m_tiffStart + 4);
+    const auto ifd0 = firstIfd(reader, *tiffStart);
     if (!ifd0)
         return false;
     m_loaded = true;
-    readIFDs(reader, m_tiffStart, m_tiffStart + *ifd0, ExifWalk {m_tags, m_exifIFD});
+    readIFDs(reader, *tiffStart, *ifd0, ExifWalk {m_tags, m_exifIFD});
     return true;
 }
 
@@ -150,12 +178,7 @@ ExifValue clsMdlEXIF::Tag(std::int32_t exifTag)
             continue;
         if (exifTag != DateTakenTag)
             return entry.value;
-        // Exif 2.3 section 4.6.5: "YYYY:MM:DD HH:MM:SS"; the date's two colons become "-".
-        QString text = exifValueText(entry.value);
-        qsizetype at = 0;
-        for (int replaced = 0; replaced < 2 && (at = text.indexOf(u':', at)) >= 0; ++replaced)
-            text[at] = u'-';
-        if (parseDateText(text))
+        if (QString text = dateTakenText(entry.value); !text.isEmpty())
             return text;
         return {};
     }
@@ -218,10 +241,44 @@ QString clsMdlEXIF::EXIF_Date()
 
 QString readExifDate(const QString& path)
 {
-    clsMdlEXIF reader;
-    if (!reader.Load(path))
+    FileHead file;
+    if (!file.open(path))
         return {};
-    return reader.EXIF_Date();
+    ByteReader reader(file);
+    const auto tiffStart = exifTiffStart(reader);
+    const auto ifd0 = tiffStart ? firstIfd(reader, *tiffStart) : std::nullopt;
+    if (!ifd0)
+        return {};
+    std::optional<std::vector<EXIFTagEntry>> tags;
+    std::uint32_t exifIfd = 0;
+    readIFDs(reader, *tiffStart, *ifd0, ExifWalk {tags, exifIfd, DateTakenTag});
+    // Every entry kept is one of the date taken; the first counts.
+    return tags && !tags->empty() ? dateTakenText(tags->front().value) : QString();
+}
+
+std::vector<QString> readExifDates(const QStringList& paths)
+{
+    std::vector<QString> dates(static_cast<std::size_t>(paths.size()));
+    std::atomic<qsizetype> next {0};
+    const auto readRemaining = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            dates[static_cast<std::size_t>(i)] = readExifDate(paths[i]);
+    };
+    // Threads beyond a few gain nothing on one disk; a thread is worth its start only for
+    // some files. Only threads idle at once are taken, so a busy pool never holds this up.
+    constexpr qsizetype FilesPerHelper = 16;
+    const qsizetype wanted = std::min<qsizetype>(MaxDateReaderHelpers, paths.size() / FilesPerHelper);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore finished;
+    int helpers = 0;
+    while (helpers < wanted && pool.tryStart([&] {
+        readRemaining();
+        finished.release();
+    }))
+        ++helpers;
+    readRemaining();
+    finished.acquire(helpers);
+    return dates;
 }
 
 const QStringList& clsMdlEXIF::textPropertyNames()

@@ -11,8 +11,6 @@
 
 namespace kalvo {
 
-class ByteReader;
-
 // Reads the EXIF data of one JPEG image: the first APP1 segment, IFD0 and the IFDs chained
 // behind it, then the Exif sub-IFD once. One instance serves one file; its users release
 // the shared instance between files. The file is only read, by position, never loaded
@@ -56,21 +54,22 @@ public:
     static const QStringList& textPropertyNames();
 
 private:
-    bool findExifBlock(const ByteReader& reader);
     QString wholeResolution(std::int32_t tag);
 
     QString m_picFile;
-    std::uint64_t m_app1Pos = 0;
-    std::uint64_t m_tiffStart = 0;
     std::optional<std::vector<EXIFTagEntry>> m_tags;
     std::uint32_t m_exifIFD = 0;
     bool m_loaded = false;
     bool m_tried = false;
 };
 
-// The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none; reads the
-// file once with an instance of its own.
+// The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none, as a fresh
+// instance's EXIF_Date gives it; reads only the entries and bytes the date needs.
 QString readExifDate(const QString& path);
+// The dates taken of many JPEG files, in the order of the paths, as readExifDate gives
+// them. Most of a date's time goes into the system's opening and reading of the file, so a
+// few files are read at once on idle threads of the global pool, beside the caller.
+std::vector<QString> readExifDates(const QStringList& paths);
 
 // The one shared instance, created on first use.
 clsMdlEXIF& objEXIF();

@@ -1,6 +1,7 @@
 #include "platform/DateValue.h"
 
 #include <cmath>
+#include <ctime>
 
 #include <QRegularExpression>
 
@@ -53,6 +54,17 @@ DateValue DateValue::fromDateTime(const QDateTime& dateTime)
 
 DateValue DateValue::fromSecsSinceEpoch(qint64 secs)
 {
+    // The system's conversion reads the zone rules once (a caller that changes the zone calls
+    // tzset); QDateTime has the system check them anew for every conversion, and a date
+    // action over 100,000 files converts 300,000 times.
+    const auto seconds = static_cast<std::time_t>(secs);
+    std::tm parts {};
+    if (::localtime_r(&seconds, &parts)) {
+        const QDate day(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+        const QTime clock(parts.tm_hour, parts.tm_min, parts.tm_sec);
+        if (day.isValid() && clock.isValid())
+            return fromDateTime(day, clock);
+    }
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
     return moment.isValid() ? fromDateTime(moment.date(), moment.time()) : UnreadFileTime;
 }

@@ -12,6 +12,7 @@
 #include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
+#include "media/clsMdlEXIF.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 #include "support/TestDir.h"
@@ -253,6 +254,35 @@ private slots:
         appState().boolLoadEXIFDates = false;
         intake.addFileToList(dir.createFile("f.jpg"));
         QCOMPARE(asked.size(), 3);
+    }
+
+    // The program's own reader reads the dates of many photos at once, ahead of adding them:
+    // each row still gets the date of its own file, across the parts read together.
+    void readsTheExifDateOfEachPhotoOfAFolder()
+    {
+        test::TestDir dir;
+        const QStringList samples {"camera-le.jpg", "plain.jpg", "camera-be.jpg", "zero-date-be.jpg"};
+        QList<QByteArray> bytes;
+        for (const QString& sample : samples) {
+            QFile file(QStringLiteral(KALVO_FIXTURES "/exif/") + sample);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes.append(file.readAll());
+        }
+        constexpr int Photos = 600;
+        for (int i = 0; i < Photos; ++i)
+            dir.createFile(QStringLiteral("top/p%1.jpg").arg(i, 3, 10, QChar(u'0')), bytes[i % bytes.size()]);
+        dir.createFile("top/note.txt", bytes[0]);
+        FileListStore store;
+        FileIntake(store).addFolderToList(dir.filePath("top"));
+        QCOMPARE(store.rowCount(), Photos + 1);
+        int dated = 0;
+        for (int i = 0; i < store.rowCount(); ++i) {
+            const QString name = store.row(i).currentName();
+            const QString expected = name.endsWith(u".jpg") ? readExifDate(store.row(i).key()) : QString();
+            QCOMPARE(store.row(i).exifDate(), expected);
+            dated += expected.isEmpty() ? 0 : 1;
+        }
+        QCOMPARE(dated, Photos / 2);
     }
 
     void listFilesAddTheirEntries_data()

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/text_helpers.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListStore.h"
 #include "filelist/list_items.h"
@@ -214,6 +215,38 @@ private slots:
         store.updateRow(0, [](FileRow& row) { row.setNewName(QStringLiteral("zz")); });
         store.restoreSortOrder();
         QCOMPARE(store.row(store.rowCount() - 1).newName(), QStringLiteral("zz"));
+    }
+
+    // The sort keeps each row's key until its text changes: a refresh must see a changed
+    // time or new name, even one of the same length, and move only that row.
+    void aRefreshMovesARowWhoseSortedTextChanged_data()
+    {
+        QTest::addColumn<int>("subItem");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("changed");
+        const QStringList times {"2001-01-01 10:00:00", "2001-01-01 11:00:00", "2001-01-01 12:00:00"};
+        QTest::newRow("modified") << int(SubItem::Modified) << times << "2001-01-01 13:00:00";
+        QTest::newRow("created") << int(SubItem::Created) << times << "2001-01-01 12:00:01";
+        QTest::newRow("new name") << int(SubItem::NewName) << QStringList {"a1", "a2", "a3"} << "a4";
+    }
+
+    void aRefreshMovesARowWhoseSortedTextChanged()
+    {
+        QFETCH(int, subItem);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, changed);
+        FileListStore store;
+        fill(store, {"x", "y", "z"});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(store.setText(i, subItem, texts[i]));
+        QVERIFY(store.sortList(subItem + 1));
+        QCOMPARE(names(store), QStringList({"x", "y", "z"}));
+        QVERIFY(store.setText(0, subItem, changed));
+        store.restoreSortOrder();
+        QCOMPARE(names(store), QStringList({"y", "z", "x"}));
+        QCOMPARE(store.text(2, SubItem::SortKey), getNaturalSortKey(changed));
+        store.restoreSortOrder();
+        QCOMPARE(names(store), QStringList({"y", "z", "x"}));
     }
 
     void aRefreshSortsEqualKeysByFolderAndKeepsTheirOrderElse()

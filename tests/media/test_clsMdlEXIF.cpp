@@ -199,6 +199,7 @@ private slots:
         clsMdlEXIF& exif = objEXIF();
         QVERIFY(!exif.Load(path));
         QCOMPARE(exif.Tag(0), ExifValue());
+        QCOMPARE(readExifDate(path), QString());
         for (const QString& name : clsMdlEXIF::textPropertyNames()) {
             const QString expected
                 = name.endsWith(QLatin1String("WH")) || name.endsWith(QLatin1String("XYResolution"))
@@ -236,11 +237,26 @@ private slots:
         QCOMPARE(readExifDate(fixture("plain.jpg")), QString());
     }
 
+    void readsTheDatesOfManyFilesInTheirOrder()
+    {
+        const QStringList samples {"camera-le.jpg", "plain.jpg", "missing.jpg", "camera-be.jpg"};
+        QStringList paths;
+        for (int i = 0; i < 200; ++i)
+            paths.append(fixture(samples[i % samples.size()]));
+        const std::vector<QString> dates = readExifDates(paths);
+        QCOMPARE(dates.size(), std::size_t(paths.size()));
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            QCOMPARE(dates[std::size_t(i)],
+                i % 4 == 0 || i % 4 == 3 ? QStringLiteral("2005-01-01 12:00:00") : QString());
+        QVERIFY(readExifDates({}).empty());
+    }
+
     void neitherReadsNorCreatesAMissingFile()
     {
         const QString path = m_dir.filePath("missing.jpg");
         QVERIFY(!objEXIF().Load(path));
         QCOMPARE(objEXIF().EXIF_Make(), QString());
+        QCOMPARE(readExifDate(path), QString());
         QVERIFY(!QFile::exists(path));
         releaseObjEXIF();
         QVERIFY(!objEXIF().Load(QString()));
@@ -251,6 +267,7 @@ private slots:
         const QString path = m_dir.filePath("pipe.jpg");
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         QVERIFY(!objEXIF().Load(path));
+        QCOMPARE(readExifDate(path), QString());
     }
 };
 

@@ -52,12 +52,16 @@ private:
     test::TestDir m_dir;
     int m_files = 0;
 
-    // Loads the bytes into a fresh shared reader.
+    // Loads the bytes into a fresh shared reader. The date reader, which walks only for the
+    // date, must find the date the whole walk finds, however malformed the file.
     clsMdlEXIF& load(const QByteArray& bytes, bool expected = true)
     {
         const QString path = m_dir.createFile(QStringLiteral("f%1.jpg").arg(++m_files), bytes);
         releaseObjEXIF();
-        [&] { QCOMPARE(objEXIF().Load(path), expected); }();
+        [&] {
+            QCOMPARE(objEXIF().Load(path), expected);
+            QCOMPARE(readExifDate(path), objEXIF().EXIF_Date());
+        }();
         return objEXIF();
     }
 
@@ -325,6 +329,51 @@ private slots:
         QCOMPARE(text(exif.Tag(1001)).size(), TextBytes - 1);
         QCOMPARE(text(exif.Tag(1002)).size(), qsizetype(MaxExifValueBytes - 2 * (TextBytes - 1)));
         QCOMPARE(exif.Tag(1003), ExifValue());
+    }
+
+    // Where reading only the date could part from the whole walk: the value budget spent by
+    // the entries before it, values far into the file, the first of two dates, an entry
+    // that ends the walk before the date is reached.
+    void readsTheDateAloneAsTheWholeWalkFindsIt_data()
+    {
+        QTest::addColumn<quint32>("textBefore");
+        QTest::addColumn<quint32>("dateAt");
+        QTest::addColumn<quint16>("ifd1DateType");
+        QTest::addColumn<QString>("expected");
+        // The text's count holds its NUL; the make of IFD1, walked before the date, takes 19.
+        const quint32 budgetLeftFor19 = MaxExifValueBytes - 2 * 19 + 1;
+        QTest::newRow("plain") << 0u << 200u << quint16(0) << "2005-01-01 12:00:00";
+        QTest::newRow("budget/just enough left")
+            << budgetLeftFor19 << 200u << quint16(0) << "2005-01-01 12:00:00";
+        QTest::newRow("budget/one byte short") << budgetLeftFor19 + 1 << 200u << quint16(0) << "";
+        QTest::newRow("far/date beyond the first pages")
+            << 0u << 150000u << quint16(0) << "2005-01-01 12:00:00";
+        QTest::newRow("far/past the end of the file") << 0u << 0xFFFFFF00u << quint16(0) << "";
+        QTest::newRow("first date/in ifd1") << 0u << 200u << quint16(Ascii) << "2001-02-03 04:05:06";
+        QTest::newRow("first date/a number") << 0u << 200u << quint16(Long) << "";
+    }
+
+    void readsTheDateAloneAsTheWholeWalkFindsIt()
+    {
+        QFETCH(quint32, textBefore);
+        QFETCH(quint32, dateAt);
+        QFETCH(quint16, ifd1DateType);
+        QFETCH(QString, expected);
+        for (const bool little : {true, false}) {
+            TiffBuilder t(little);
+            // IFD0: a long text (value at 1000), the Exif pointer, the link to IFD1, which
+            // holds a second date or a make.
+            t.putIfd(8, {{270, Ascii, textBefore, 1000}, {ExifPointer, Long, 1, 60}}, 100);
+            t.putIfd(60, {{DateTaken, Ascii, 20, dateAt}}, 0);
+            const quint16 ifd1Tag = ifd1DateType ? DateTaken : 271;
+            t.putIfd(100, {{ifd1Tag, ifd1DateType ? ifd1DateType : quint16(Ascii), 20, 160}}, 0);
+            t.putBytes(160, QByteArray("2001:02:03 04:05:06", 20));
+            if (dateAt < 0xFFFF0000u)
+                t.putBytes(dateAt, QByteArray("2005:01:01 12:00:00", 20));
+            if (textBefore > 0)
+                t.putBytes(1000 + textBefore, "x");
+            QCOMPARE(load(t.jpeg()).EXIF_Date(), expected);
+        }
     }
 
     void readsTheFirstFileAgainOnASecondLoad()

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "media/detail/ByteReader.h"
+#include "media/detail/FileHead.h"
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "support/TestDir.h"
@@ -26,6 +27,8 @@ private slots:
         QTest::newRow("leap day") << "2004-02-29 00:00:00" << QDateTime(QDate(2004, 2, 29), QTime(0, 0));
         QTest::newRow("no/blanks and colons") << "    -  -     :  :  " << none;
         QTest::newRow("no/zeros") << "0000-00-00 00:00:00" << none;
+        QTest::newRow("no/year below 100") << "0099-01-01 12:00:00" << none;
+        QTest::newRow("no/no such minute") << "2005-01-01 12:60:00" << none;
         QTest::newRow("no/no leap day") << "2005-02-29" << none;
         QTest::newRow("no/hour 24") << "2005-01-01 24:00:00" << none;
         QTest::newRow("no/mixed separators") << "2005-01/01" << none;
@@ -39,6 +42,7 @@ private slots:
         QFETCH(QDateTime, expected);
         const auto date = parseDateText(text);
         QCOMPARE(date.has_value(), expected.isValid());
+        QCOMPARE(readsAsDate(text), expected.isValid());
         if (date)
             QCOMPARE(*date, expected);
     }
@@ -66,16 +70,68 @@ private slots:
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>((i * 7919) >> 3);
         test::TestDir dir;
-        PagedFile file;
-        QVERIFY(file.open(dir.createFile("big.bin", bytes)).ok());
-        QCOMPARE(file.size(), std::uint64_t(bytes.size()));
-        ByteReader reader(file);
-        // Jumps back and forth across more pages than the cache holds.
-        for (const qsizetype pos : {0, 16383, 50000, 16380, 99000, 3, 102400, 60000, 16384 * 6 - 2}) {
-            QCOMPARE(reader.bytesUpTo(pos, 9000), bytes.mid(pos, 9000));
+        const QString path = dir.createFile("big.bin", bytes);
+        PagedFile paged;
+        FileHead head;
+        QVERIFY(paged.open(path).ok());
+        QVERIFY(head.open(path).ok());
+        for (ByteSource* file : std::initializer_list<ByteSource*> {&paged, &head}) {
+            ByteReader reader(*file);
+            // Jumps back and forth across more pages than the caches hold.
+            for (const qsizetype pos : {0, 16383, 50000, 16380, 99000, 3, 102400, 60000, 16384 * 6 - 2})
+                QCOMPARE(reader.bytesUpTo(pos, 9000), bytes.mid(pos, 9000));
+            QCOMPARE(reader.bytesUpTo(bytes.size() - 2, 10), bytes.right(2));
+            QCOMPARE(reader.u16(bytes.size() - 1), std::nullopt);
+            QCOMPARE(file->size(), std::uint64_t(bytes.size()));
         }
-        QCOMPARE(reader.bytesUpTo(bytes.size() - 2, 10), bytes.right(2));
-        QVERIFY(!file.open(dir.filePath("missing")).ok());
+        QVERIFY(!paged.open(dir.filePath("missing")).ok());
+        QVERIFY(!FileHead().open(dir.filePath("missing")).ok());
+    }
+
+    // The head of a file learns its end from its reads: a short file, a read far past the
+    // bytes read so far, and what is no file to read all give the same bytes as the file.
+    void findsTheEndOfAFileFromItsReads_data()
+    {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<qint64>("pos");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("short file/inside") << 100 << qint64(10) << qint64(20);
+        QTest::newRow("short file/across the end") << 100 << qint64(90) << qint64(20);
+        QTest::newRow("empty file") << 0 << qint64(0) << qint64(1);
+        QTest::newRow("one page/just past the end") << 4096 << qint64(4095) << qint64(2);
+        QTest::newRow("gap/end before the page read") << 5000 << qint64(12000) << qint64(4);
+        QTest::newRow("gap/end inside the page read") << 13000 << qint64(12000) << qint64(4);
+        QTest::newRow("far/huge count") << 9000 << qint64(8) << (qint64(1) << 32);
+        QTest::newRow("far/beyond the pages") << 300000 << qint64(200000) << qint64(100);
+    }
+
+    void findsTheEndOfAFileFromItsReads()
+    {
+        QFETCH(int, fileSize);
+        QFETCH(qint64, pos);
+        QFETCH(qint64, count);
+        QByteArray bytes(fileSize, Qt::Uninitialized);
+        for (int i = 0; i < fileSize; ++i)
+            bytes[i] = static_cast<char>(i * 31 + (i >> 8));
+        test::TestDir dir;
+        FileHead head;
+        QVERIFY(head.open(dir.createFile("f.bin", bytes)).ok());
+        ByteReader reader(head);
+        const auto start = static_cast<std::uint64_t>(pos);
+        QCOMPARE(reader.available(start, std::uint64_t(count)),
+            std::uint64_t(qBound<qint64>(0, qMin<qint64>(count, fileSize - pos), count)));
+        QCOMPARE(reader.bytesUpTo(start, std::uint64_t(count)), bytes.mid(pos, count));
+        QCOMPARE(reader.available(start, UINT64_MAX - start), std::uint64_t(qMax<qint64>(0, fileSize - pos)));
+        QCOMPARE(head.size(), std::uint64_t(fileSize));
+    }
+
+    void readsAFolderAsAnEmptyFile()
+    {
+        test::TestDir dir;
+        FileHead head;
+        QVERIFY(head.open(dir.path()).ok());
+        QCOMPARE(ByteReader(head).u8(0), std::nullopt);
+        QCOMPARE(head.size(), std::uint64_t(0));
     }
 };
 

@@ -16,7 +16,7 @@ std::size_t MemorySource::readAt(std::uint64_t pos, char* out, std::size_t count
 
 bool ByteReader::readExact(std::uint64_t pos, std::uint8_t* out, std::size_t count) const
 {
-    if (pos > m_source.size() || m_source.size() - pos < count)
+    if (m_source.available(pos, count) < count)
         return false;
     return m_source.readAt(pos, reinterpret_cast<char*>(out), count) == count;
 }
@@ -51,9 +51,9 @@ std::optional<std::uint32_t> ByteReader::u32(std::uint64_t pos) const
 
 QByteArray ByteReader::bytesUpTo(std::uint64_t pos, std::uint64_t count) const
 {
-    if (pos >= m_source.size())
+    const std::uint64_t n = m_source.available(pos, count);
+    if (n == 0)
         return {};
-    const std::uint64_t n = std::min(count, m_source.size() - pos);
     QByteArray out(static_cast<qsizetype>(n), Qt::Uninitialized);
     out.resize(static_cast<qsizetype>(m_source.readAt(pos, out.data(), static_cast<std::size_t>(n))));
     return out;

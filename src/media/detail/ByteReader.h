@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,12 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t size() const = 0;
+    // How many of `count` bytes from `pos` the source holds; a source that learns its size
+    // lazily answers without asking for it while the bytes lie within what it has read.
+    virtual std::uint64_t available(std::uint64_t pos, std::uint64_t count)
+    {
+        return pos >= size() ? 0 : std::min(count, size() - pos);
+    }
     // Copies up to `count` bytes from `pos` into `out`; returns how many it copied (fewer
     // only at the end of the source).
     virtual std::size_t readAt(std::uint64_t pos, char* out, std::size_t count) = 0;
@@ -47,6 +54,10 @@ public:
     void setByteOrder(ByteOrder order) { m_order = order; }
     ByteOrder byteOrder() const { return m_order; }
     std::uint64_t size() const { return m_source.size(); }
+    std::uint64_t available(std::uint64_t pos, std::uint64_t count) const
+    {
+        return m_source.available(pos, count);
+    }
 
     std::optional<std::uint8_t> u8(std::uint64_t pos) const;
     std::optional<std::uint16_t> u16(std::uint64_t pos) const;

@@ -6,9 +6,10 @@ namespace kalvo {
 
 namespace {
 
+// One per thread: the EXIF dates of many files are read on several threads at once.
 const QRegularExpression& datePattern()
 {
-    static const QRegularExpression pattern(
+    thread_local const QRegularExpression pattern(
         QStringLiteral("^ *(?:(?<isoY>\\d{4})(?<sep>[-/])(?<isoM>\\d{1,2})\\k<sep>(?<isoD>\\d{1,2})"
                        "|(?<euD>\\d{1,2})\\.(?<euM>\\d{1,2})\\.(?<euY>\\d{4})"
                        "|(?<usM>\\d{1,2})/(?<usD>\\d{1,2})/(?<usY>\\d{4}))"
@@ -27,7 +28,28 @@ int firstNumber(const QRegularExpressionMatch& match, std::initializer_list<cons
     return 0;
 }
 
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+}
+
 } // namespace
+
+bool readsAsDate(QStringView text)
+{
+    static constexpr char16_t Shape[] = u"dddd-dd-dd dd:dd:dd";
+    bool plain = text.size() == 19;
+    for (qsizetype i = 0; plain && i < 19; ++i)
+        plain = Shape[i] == u'd' ? text[i] >= u'0' && text[i] <= u'9' : text[i] == QChar(Shape[i]);
+    if (!plain)
+        return parseDateText(text).has_value();
+    const int year = digitsAt(text, 0, 4);
+    return year >= 100 && QDate::isValid(year, digitsAt(text, 5, 2), digitsAt(text, 8, 2))
+        && QTime::isValid(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
+}
 
 std::optional<QDateTime> parseDateText(QStringView text)
 {

@@ -16,5 +16,8 @@ namespace kalvo {
 // An optional time follows after blanks or a "T": hours:minutes or hours:minutes:seconds,
 // 0-23, 0-59, 0-59. A date without a time is midnight. Anything else is no date.
 std::optional<QDateTime> parseDateText(QStringView text);
+// Whether parseDateText accepts the text; quick for "YYYY-MM-DD HH:MM:SS", the form EXIF
+// dates become, which needs neither the pattern nor the local time zone.
+bool readsAsDate(QStringView text);
 
 } // namespace kalvo

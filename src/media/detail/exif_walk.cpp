@@ -72,6 +72,14 @@ struct Reading {
         complete = static_cast<std::uint64_t>(bytes.size()) == count;
         return bytes;
     }
+
+    // What take() would spend and tell, without the bytes.
+    bool skip(std::uint64_t pos, std::uint64_t count)
+    {
+        const std::uint64_t got = reader.available(pos, std::min(count, budget));
+        budget -= got;
+        return got == count;
+    }
 };
 
 // A value that fits into the entry's 4-byte field at `field`.
@@ -185,6 +193,30 @@ bool readEntry(Reading& r, std::uint64_t pos, EXIFTagEntry& entry)
     return readOffsetValue(r, entry);
 }
 
+// Checks the 12-byte entry at `pos` as readEntry reads it, without decoding its value;
+// false where readEntry fails.
+bool skimEntry(Reading& r, std::uint64_t pos)
+{
+    const auto type = r.reader.u16(pos + 2);
+    const auto count = r.reader.u32(pos + 4);
+    if (!type || !count)
+        return false;
+    const int unit = unitSize(*type);
+    if (unit == 0)
+        return true;
+    if (unit < 8 && std::uint64_t(*count) * unit <= 4)
+        return r.reader.available(pos + 8, 4) == 4;
+    const auto offset = r.reader.u32(pos + 8);
+    if (!offset)
+        return false;
+    const std::uint64_t at = r.tiffStart + *offset;
+    if (*type == Rational || *type == SRational)
+        return r.skip(at, 8);
+    if (*type == Ascii || *type == Undefined)
+        return r.skip(at, std::uint64_t(*count) - 1);
+    return r.skip(at, std::uint64_t(*count) * unit);
+}
+
 // The Exif IFD pointer's value as an offset; nullopt when it is no number of 32 bits.
 std::optional<std::uint32_t> pointerOffset(const ExifValue& value)
 {
@@ -204,6 +236,16 @@ std::optional<std::uint32_t> pointerOffset(const ExifValue& value)
     return static_cast<std::uint32_t>(number);
 }
 
+bool notePointer(const EXIFTagEntry& entry, ExifWalk& walk)
+{
+    if (entry.tagNumber != ExifIfdPointerTag)
+        return true;
+    const auto offset = pointerOffset(entry.value);
+    if (offset)
+        walk.exifIfdOffset = *offset;
+    return offset.has_value();
+}
+
 // Reads the entries of the IFD at `pos`; false when the walk must end.
 bool readIfdEntries(Reading& r, std::uint64_t pos, std::uint16_t n, ExifWalk& walk)
 {
@@ -212,14 +254,31 @@ bool readIfdEntries(Reading& r, std::uint64_t pos, std::uint16_t n, ExifWalk& wa
     tags.resize(first + n);
     for (std::size_t k = 0; k < n; ++k) {
         EXIFTagEntry& entry = tags[first + k];
-        if (!readEntry(r, pos + 2 + 12 * k, entry))
+        if (!readEntry(r, pos + 2 + 12 * k, entry) || !notePointer(entry, walk))
             return false;
-        if (entry.tagNumber == ExifIfdPointerTag) {
-            const auto offset = pointerOffset(entry.value);
-            if (!offset)
+    }
+    return true;
+}
+
+// As readIfdEntries, keeping only the entries of walk.onlyTag.
+bool readIfdEntriesOfTag(Reading& r, std::uint64_t pos, std::uint16_t n, ExifWalk& walk)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t at = pos + 2 + 12 * k;
+        const auto tag = r.reader.u16(at);
+        if (!tag)
+            return false;
+        if (*tag != walk.onlyTag && *tag != ExifIfdPointerTag) {
+            if (!skimEntry(r, at))
                 return false;
-            walk.exifIfdOffset = *offset;
+            continue;
         }
+        EXIFTagEntry entry;
+        const bool read = readEntry(r, at, entry);
+        if (*tag == walk.onlyTag)
+            walk.tags->push_back(entry);
+        if (!read || !notePointer(entry, walk))
+            return false;
     }
     return true;
 }
@@ -238,6 +297,7 @@ QString exifValueText(const ExifValue& value)
 void readIFDs(const ByteReader& reader, std::uint64_t tiffStart, std::uint64_t firstIfd, ExifWalk walk)
 {
     Reading r {reader, tiffStart};
+    std::size_t entries = walk.tags ? walk.tags->size() : 0;
     std::unordered_set<std::uint64_t> visited;
     bool exifVisited = false;
     std::uint64_t pos = firstIfd;
@@ -248,7 +308,10 @@ void readIFDs(const ByteReader& reader, std::uint64_t tiffStart, std::uint64_t f
         if (*n > 0) {
             if (!walk.tags)
                 walk.tags.emplace();
-            if (walk.tags->size() + *n > MaxExifEntries || !readIfdEntries(r, pos, *n, walk))
+            if (entries + *n > MaxExifEntries)
+                return;
+            entries += *n;
+            if (!(walk.onlyTag ? readIfdEntriesOfTag(r, pos, *n, walk) : readIfdEntries(r, pos, *n, walk)))
                 return;
         }
         std::uint32_t next = 0;

@@ -22,6 +22,10 @@ struct ExifWalk {
     std::optional<std::vector<EXIFTagEntry>>& tags;
     // Offset of the Exif sub-IFD, updated by every Exif IFD pointer entry read.
     std::uint32_t& exifIfdOffset;
+    // When not 0, only the entries of this tag are kept. The others are still checked as far
+    // as their reading could fail or use up the value budget, but their values are not
+    // decoded, so the walk ends where the full one ends and finds the same entries.
+    std::int32_t onlyTag = 0;
 };
 
 // Walks the IFD chain from `firstIfd` (an absolute position), then the Exif sub-IFD once,
