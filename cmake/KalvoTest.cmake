@@ -7,10 +7,8 @@ function(kalvo_add_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE kalvo_ui Qt6::Test)
-        target_precompile_headers(${name} REUSE_FROM kalvo_test_pch_ui)
     else()
         target_link_libraries(${name} PRIVATE kalvo_core Qt6::Test)
-        target_precompile_headers(${name} REUSE_FROM kalvo_test_pch_core)
     endif()
     target_compile_definitions(${name} PRIVATE
         KALVO_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
