@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
+#include <QWidget>
 
 #include "app/AppState.h"
 #include "app/ScriptState.h"
@@ -17,6 +18,16 @@
 #include "support/TestDir.h"
 
 namespace kalvo::test {
+
+// The control of that object name in a dialog; a test that names a control the dialog lacks
+// stops at once with the name.
+template<typename T> T* control(QWidget& dialog, const char* name)
+{
+    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
 
 // The main window as the dialogs see it: a real list of rows, the apply scope and a
 // refresh that counts.

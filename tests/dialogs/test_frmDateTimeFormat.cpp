@@ -19,13 +19,7 @@ using namespace kalvo;
 
 namespace {
 
-template<typename T> T* control(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
+using test::control;
 
 QPushButton* button(QWidget& window, const char* name)
 {

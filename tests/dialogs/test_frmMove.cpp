@@ -12,13 +12,7 @@ using namespace kalvo;
 
 namespace {
 
-template<typename T> T* control(QWidget& dialog, const char* name)
-{
-    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
+using test::control;
 
 QLineEdit* box(QWidget& dialog, const char* name)
 {

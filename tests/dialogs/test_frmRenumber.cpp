@@ -16,13 +16,7 @@ using namespace kalvo;
 
 namespace {
 
-template<typename T> T* control(QWidget& dialog, const char* name)
-{
-    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
+using test::control;
 
 QPushButton* button(QWidget& dialog, const char* name)
 {
