@@ -171,11 +171,7 @@ void frmScript::keyPressEvent(QKeyEvent* event)
 
 void showScriptWindow(QWidget* owner)
 {
-    auto& window = FormLoader::load<frmScript>();
-    if (owner)
-        window.setParent(owner, window.windowFlags());
-    window.exec();
-    FormLoader::unload<frmScript>();
+    FormLoader::showModal<frmScript>(owner);
 }
 
 } // namespace kalvo

@@ -361,12 +361,8 @@ void frmFileList::reject()
 
 void showFileList(ExportMode mode, QWidget* owner)
 {
-    auto& window = FormLoader::load<frmFileList>();
-    window.setTag(tagOfExportMode(mode));
-    if (owner)
-        window.setParent(owner, window.windowFlags());
-    window.exec();
-    FormLoader::unload<frmFileList>();
+    FormLoader::showModal<frmFileList>(
+        owner, [mode](frmFileList& window) { window.setTag(tagOfExportMode(mode)); });
 }
 
 } // namespace kalvo

@@ -311,11 +311,7 @@ void frmFindDuplications::reject()
 
 void showFindDuplications(QWidget* owner)
 {
-    auto& window = FormLoader::load<frmFindDuplications>();
-    if (owner)
-        window.setParent(owner, window.windowFlags());
-    window.exec();
-    FormLoader::unload<frmFindDuplications>();
+    FormLoader::showModal<frmFindDuplications>(owner);
 }
 
 } // namespace kalvo

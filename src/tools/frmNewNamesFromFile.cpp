@@ -307,11 +307,7 @@ void frmNewNamesFromFile::reject()
 
 void showNewNamesFromFile(QWidget* owner)
 {
-    auto& window = FormLoader::load<frmNewNamesFromFile>();
-    if (owner)
-        window.setParent(owner, window.windowFlags());
-    window.exec();
-    FormLoader::unload<frmNewNamesFromFile>();
+    FormLoader::showModal<frmNewNamesFromFile>(owner);
 }
 
 } // namespace kalvo

@@ -417,11 +417,7 @@ void frmSynchronize::reject()
 
 void showSynchronize(QWidget* owner)
 {
-    auto& window = FormLoader::load<frmSynchronize>();
-    if (owner)
-        window.setParent(owner, window.windowFlags());
-    window.exec();
-    FormLoader::unload<frmSynchronize>();
+    FormLoader::showModal<frmSynchronize>(owner);
 }
 
 } // namespace kalvo

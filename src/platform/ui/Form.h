@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <typeindex>
 
 #include <QString>
@@ -84,6 +85,19 @@ public:
     {
         if (Form* form = find(typeid(F)))
             form->unload();
+    }
+
+    // Loads the dialog F, lets `prepare` set it up, shows it modally over `owner` and unloads
+    // it when it closes.
+    template<typename F> static void showModal(QWidget* owner, const std::function<void(F&)>& prepare = {})
+    {
+        F& window = load<F>();
+        if (prepare)
+            prepare(window);
+        if (owner)
+            window.setParent(owner, window.windowFlags());
+        window.exec();
+        unload<F>();
     }
 
     // Unloads every loaded form and releases its window (tests, and the end of the run).
