@@ -234,8 +234,20 @@ void frmInsert::showFormatPreview()
         DateValue::fromDateTime(QDateTime::currentDateTime()), m_txtFormat->text(), QLocale::system()));
 }
 
+// The picker opens on the hidden type with the hidden format chosen, and on OK sets both; the
+// change of the format then refreshes the preview. Cancel leaves both as they were.
 void frmInsert::cmdSelFormatClick()
-{ }
+{
+    QStringList typeNames;
+    for (int i = 0; i < m_cmbType->count(); ++i)
+        typeNames.append(m_cmbType->itemText(i));
+    const std::optional<DateTimeFormatChoice> chosen
+        = pickDateTimeFormat(this, typeNames, {m_cmbType->currentIndex(), m_txtFormat->text()});
+    if (!chosen)
+        return;
+    m_cmbType->setCurrentIndex(chosen->type);
+    m_txtFormat->setText(chosen->format);
+}
 
 QString frmInsert::piece() const
 {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -14,8 +16,10 @@
 
 #include "MainWindowFixture.h"
 #include "app/frmInfo.h"
+#include "app/settings_catalogue.h"
 #include "app/startup.h"
 #include "dialogs/ActionContext.h"
+#include "dialogs/date_time_formats.h"
 #include "dialogs/frmPrefixSuffix.h"
 #include "engine/FrmHistory.h"
 #include "engine/frmNotRenamed.h"
@@ -47,6 +51,11 @@ void press(QWidget* window, const char* button)
     control<QPushButton>(window, QString::fromLatin1(button))->click();
 }
 
+void press(Form& form, const char* button)
+{
+    form.controls().get<QPushButton>(QString::fromLatin1(button))->click();
+}
+
 // A main window over real files, given on the command line, whose take of changes runs the
 // real rename run and writes the history.
 struct RealFilesFixture : MainWindowFixture {
@@ -76,9 +85,37 @@ struct RealFilesFixture : MainWindowFixture {
 // Opens the dialog through `trigger` and runs `script` on it once it is modal on screen.
 bool runDialog(const char* dialogName, const std::function<void()>& trigger, const DialogScript& script)
 {
-    ModalAnswer answer(dialogName, [&](QWidget* dialog) { script(formOf(dialog)); });
+    ModalAnswer answer(dialogName, [&](QWidget* dialog) {
+        const QPointer<QWidget> shown(dialog);
+        script(formOf(dialog));
+        // A failed check leaves the script early; the dialog must not stay open.
+        if (shown && shown->isVisible())
+            shown->close();
+    });
     trigger();
     return answer.answered();
+}
+
+// Presses the format button of a date dialog and runs `script` on the picker it opens;
+// false when no picker opened.
+bool pickFormat(Form& dialog, const DialogScript& script)
+{
+    ModalAnswer answer("frmDateTimeFormat", [&](QWidget* picker) {
+        script(formOf(picker));
+        // A failed check leaves the script early; the picker must not stay open.
+        if (picker->isVisible())
+            picker->close();
+    });
+    press(dialog, "cmdSelFormat");
+    return answer.answered();
+}
+
+// Shows the format list of that type in the picker, as a click on the type list does.
+void chooseFormatType(Form& picker, int type)
+{
+    auto* types = picker.controls().get<QComboBox>(u"cmbType");
+    types->setCurrentIndex(type);
+    emit types->activated(type);
 }
 
 } // namespace
@@ -245,6 +282,83 @@ private slots:
         QCOMPARE(fixture.newNames(), expected);
         QCOMPARE(fixture.window().lngChanged(), 2);
         QCOMPARE(fixture.filesOnDisk(), (QStringList {"p1.txt", "p3.txt"}));
+    }
+
+    void theInsertDialogsFormatButtonSetsTheFormatAndCancelLeavesIt()
+    {
+        RealFilesFixture fixture({"a.txt"});
+        buildDateTimeFormats({});
+        QVERIFY(runDialog(
+            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
+            [](Form& insert) {
+                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
+                auto* format = insert.controls().get<QLineEdit>(u"txtFormat");
+                QVERIFY(pickFormat(insert, [](Form& picker) {
+                    chooseFormatType(picker, 1);
+                    picker.controls().get<QListWidget>(u"lstFormat")->setCurrentRow(2);
+                    press(picker, "cmdOK");
+                }));
+                QCOMPARE(format->text(), QString("hh_nn_ss"));
+                QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
+                QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormatPreview")->text().size(), 8);
+
+                // The picker opens on the chosen format; Cancel leaves the dialog as it was.
+                int openedOn = -1;
+                QVERIFY(pickFormat(insert, [&](Form& picker) {
+                    auto* list = picker.controls().get<QListWidget>(u"lstFormat");
+                    openedOn = list->currentRow();
+                    list->setCurrentRow(0);
+                    press(picker, "cmdCancel");
+                }));
+                QCOMPARE(openedOn, 2);
+                QCOMPARE(format->text(), QString("hh_nn_ss"));
+                QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
+                press(insert, "cmdCancel");
+            }));
+        QCOMPARE(fixture.newNames(), QStringList {"a.txt"});
+    }
+
+    void aFormatAddedFromTheInsertDialogIsKeptWhenTheDialogIsCancelled()
+    {
+        RealFilesFixture fixture({"a.txt"});
+        buildDateTimeFormats({});
+        QVERIFY(runDialog(
+            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
+            [](Form& insert) {
+                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
+                QVERIFY(pickFormat(insert, [](Form& picker) {
+                    chooseFormatType(picker, UserFormatType);
+                    press(picker, "cmdFormatAdd");
+                    picker.controls().get<QLineEdit>(u"txtFormat")->setText(QStringLiteral("-"));
+                    press(picker, "cmdFormatOK");
+                    press(picker, "cmdCancel");
+                }));
+                QVERIFY(insert.controls().get<QLineEdit>(u"txtFormat")->text().isEmpty());
+                press(insert, "cmdCancel");
+            }));
+
+        // Read back as the next start would: the list comes from the settings file.
+        buildDateTimeFormats(Settings::dateTimeFormats());
+        QStringList listed;
+        QVERIFY(runDialog(
+            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
+            [&](Form& insert) {
+                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
+                insert.controls().get<QRadioButton>(u"opt1", 5)->click();
+                QVERIFY(pickFormat(insert, [&](Form& picker) {
+                    chooseFormatType(picker, UserFormatType);
+                    auto* list = picker.controls().get<QListWidget>(u"lstFormat");
+                    for (int i = 0; i < list->count(); ++i)
+                        listed.append(list->item(i)->text());
+                    list->setCurrentRow(list->count() - 1);
+                    press(picker, "cmdOK");
+                }));
+                QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormat")->text(), QString("-"));
+                press(insert, "cmdOK");
+            }));
+        QCOMPARE(listed, QStringList {"-"});
+        // "-" holds no date code, so the inserted date reads the same on every day.
+        QCOMPARE(fixture.newNames(), QStringList {"a-.txt"});
     }
 
     void aPrefixTakenInPlaceRenamesTheFilesAndWritesTheHistory()
