@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,24 @@ bool runDialog(const char* dialogName, const std::function<void()>& trigger, con
     return answer.answered();
 }
 
+// Adds the name of the entry (a menu or toolbar action, by its name or its button key) when it
+// is disabled, and does the same for the entries of its own menu; separators and the room of
+// embedded controls have no name and count as nothing.
+void collectDisabled(QAction* entry, QStringList& disabled)
+{
+    if (entry->isSeparator())
+        return;
+    QString name = entry->property("key").toString();
+    if (name.isEmpty())
+        name = entry->menu() ? entry->menu()->objectName() : entry->objectName();
+    if (!name.isEmpty() && !entry->isEnabled())
+        disabled.append(name);
+    if (entry->menu()) {
+        for (QAction* item : entry->menu()->actions())
+            collectDisabled(item, disabled);
+    }
+}
+
 // Presses the format button of a date dialog and runs `script` on the picker it opens;
 // false when no picker opened.
 bool pickFormat(Form& dialog, const DialogScript& script)
@@ -161,6 +180,52 @@ private slots:
         QCOMPARE(fixture.item("mnuRename09")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
         QCOMPARE(fixture.item("mnuRename08")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
         QCOMPARE(fixture.item("mnuRenameStructure")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    void withRowsEveryCommandIsEnabledButTheFewThatWaitForSomethingElse()
+    {
+        MainWindowFixture fixture;
+        // A saved script fills the script button's list; expert mode opens the expert menu.
+        fixture.data.createFile(
+            "Script/20261214200000.zqs", "[Main]\r\nName=Prefix\r\nSteps=1\r\n[1]\r\nType=5\r\ntxtPr=x\r\n");
+        QStringList paths;
+        for (const char* name : {"a.txt", "song.mp3", "photo.jpg", "b.doc"})
+            paths.append(fixture.files.createFile(QString::fromLatin1(name), QByteArray(200, 'x')));
+        processCommandArguments(commandArguments(paths), programStartupServices());
+        appState().boolExpertMode = true;
+        fixture.window().setExpertMode();
+        // A pending change, which gives Undo a level too.
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        int mp3 = -1;
+        for (int i = 0; i < fixture.window().store().rowCount(); ++i) {
+            if (fixture.window().store().row(i).key().endsWith(u"song.mp3"))
+                mp3 = i;
+        }
+        fixture.list()->selectRow(mp3);
+        fixture.window().lstFilesDetails_Click();
+
+        QStringList disabled;
+        for (QAction* entry : fixture.window().menuBar()->actions())
+            collectDisabled(entry, disabled);
+        for (QAction* entry : fixture.window().controls().get<QMenu>(u"mnuPopup1")->actions())
+            collectDisabled(entry, disabled);
+        for (const char* name : {"BtnBarMain", "btnbarScript", "btnBarLeft"}) {
+            auto* bar = fixture.window().controls().get<QToolBar>(QString::fromLatin1(name));
+            for (QAction* button : bar->actions())
+                collectDisabled(button, disabled);
+        }
+        disabled.sort();
+        QStringList rightlyDisabled {
+            // The left bar's cancel stops the adding of files, and none are being added.
+            "CancelAction",
+            // The folder and name columns always show: the panel under the list is made of them.
+            "mnuViewPre(1)", "mnuViewPre(2)", "mnuViewPre(3)",
+            // Hidden, with no command of its own; Qt disables a hidden action.
+            "mnuRunSelectedScript",
+            // Nothing is being recorded, so there is nothing to stop.
+            "mnuStopRecordScript", "StopRecordScript"};
+        rightlyDisabled.sort();
+        QCOMPARE(disabled.join(u' '), rightlyDisabled.join(u' '));
     }
 
     void eachRenamingDialogChangesTheListFromMenuAndToolbar_data()
