@@ -355,6 +355,35 @@ private slots:
         QCOMPARE(run.opened, 2);
     }
 
+    void stepByStepHoldsARefusedStepWithAMessageUntilTheUserCorrectsIt()
+    {
+        ScriptFixture fixture;
+        const QString script
+            = fixture.files.createFile("refused.zqs", scriptText("Refused", {RefusedStep, PrefixStep}));
+        fixture.open();
+        ScriptedPrompt prompt;
+        bool keptOpen = false;
+        QStringList namesWhenRefused;
+        ModalAnswer replace("frmReplace", [&](QWidget* dialog) {
+            press(dialog, "cmdOK");
+            keptOpen = dialog->isVisible();
+            namesWhenRefused = fixture.newNames();
+            control<QLineEdit>(dialog, "txtToRep")->setText("1");
+            press(dialog, "cmdOK");
+        });
+        ModalAnswer prefix("frmPrefixSuffix", [](QWidget* dialog) { press(dialog, "cmdOK"); });
+        scriptState().strScriptFile = script;
+        scriptState().intScriptMode = 2;
+        const ScriptRun run = runScript();
+        QVERIFY(replace.answered() && prefix.answered());
+        QVERIFY(keptOpen);
+        QCOMPARE(namesWhenRefused, QStringList({"a1.txt", "b22.txt"}));
+        QCOMPARE(prompt.askedTexts(), QStringList({"Please enter the text to replace."}));
+        QCOMPARE(fixture.newNames(), QStringList({"new ax.txt", "new b22.txt"}));
+        QVERIFY(!run.stopped);
+        QCOMPARE(run.opened, 2);
+    }
+
     void anEmptyListSkipsEveryStepUnattendedAndStopsTheAttendedPlay()
     {
         ScriptFixture fixture;
@@ -366,6 +395,16 @@ private slots:
         QVERIFY(fixture.scriptPanel().contains("the file list is empty"));
 
         fixture.window().playScriptFile(script, ScriptPlay::Attended);
+        QCOMPARE(prompt.askedTexts(),
+            QStringList({"The script stopped at step 1: the file list is empty, so no action can apply."}));
+
+        // Step by step, the play stops at the first step in the same way.
+        prompt.asked.clear();
+        scriptState().strScriptFile = script;
+        scriptState().intScriptMode = 2;
+        const ScriptRun run = runScript();
+        QVERIFY(run.stopped);
+        QCOMPARE(run.opened, 0);
         QCOMPARE(prompt.askedTexts(),
             QStringList({"The script stopped at step 1: the file list is empty, so no action can apply."}));
     }
