@@ -1,3 +1,6 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -74,6 +77,26 @@ bool loaded()
     return !MainWindowFixture::window().thumbnails().isLoading();
 }
 
+// A one-colour PNG stored without compression, so that its byte size follows from its
+// dimensions alone, with the given modification time.
+QString writeStoredPicture(
+    const TestDir& dir, const QString& name, QSize size, const QColor& colour, const QDateTime& modified)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString path = dir.filePath(name);
+    {
+        QImageWriter writer(path, "png");
+        writer.setQuality(100);
+        if (!writer.write(picture))
+            return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        return {};
+    return path;
+}
+
 } // namespace
 
 class TestFrmMainViews final : public QObject {
@@ -124,21 +147,34 @@ private slots:
         QVERIFY(fixture.item("mnuViewIconSize", 3)->isChecked());
     }
 
+    void aSwapOfTwoPhotosShowsEachRowItsOwnPicture_data()
+    {
+        QTest::addColumn<QSize>("sizeOfB");
+        QTest::newRow("different sizes") << QSize(60, 30);
+        // The rows' facts alone cannot tell these two apart.
+        QTest::newRow("equal size and time") << QSize(40, 40);
+    }
+
     void aSwapOfTwoPhotosShowsEachRowItsOwnPicture()
     {
+        QFETCH(QSize, sizeOfB);
         MainWindowFixture fixture;
         mainWindowServices().renameFiles = {};
-        addFiles({writePicture(fixture.files, "a.png", QSize(40, 40), Qt::red),
-            writePicture(fixture.files, "b.png", QSize(60, 30), Qt::blue)});
+        const QDateTime modified(QDate(2021, 5, 6), QTime(7, 8, 9));
+        const QString a = writeStoredPicture(fixture.files, "a.png", QSize(40, 40), Qt::red, modified);
+        const QString b = writeStoredPicture(fixture.files, "b.png", sizeOfB, Qt::blue, modified);
+        QCOMPARE(QFileInfo(a).size() == QFileInfo(b).size(), sizeOfB == QSize(40, 40));
+        addFiles({a, b});
         fixture.item("mnuViewDetailsIcons")->trigger();
         QTRY_VERIFY(loaded());
         QCOMPARE(shownPicture(0).pixelColor(16, 16), QColor(Qt::red));
+        QCOMPARE(shownPicture(1).pixelColor(16, 16), QColor(Qt::blue));
 
         fixture.applyAction([](const QString& name) { return name == u"a.png" ? "b.png" : "a.png"; });
         setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
         ScriptedPrompt prompt({PromptAnswer::Yes});
         fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
-        QCOMPARE(QImage(fixture.files.filePath("a.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(QImage(a).pixelColor(0, 0), QColor(Qt::blue));
         QTRY_VERIFY(loaded());
         for (int row = 0; row < 2; ++row) {
             const QColor onDisk = QImage(fixture.window().store().row(row).key()).pixelColor(0, 0);
