@@ -291,15 +291,39 @@ private slots:
         QTest::keyClick(editor(), Qt::Key_Escape);
         QTRY_VERIFY(!window.blnLabelEdit());
         QVERIFY(!editor());
+        // Emptied, or left with refused characters only: the name it had stays.
+        for (const QString& text : {QStringLiteral("??"), QString()}) {
+            clickIcon(0);
+            clickIcon(0);
+            QVERIFY(window.blnLabelEdit());
+            editor()->setText(text);
+            QTest::keyClick(editor(), Qt::Key_Return);
+            QTRY_VERIFY(!window.blnLabelEdit());
+            QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
+            QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
+        }
+    }
+
+    void anEditEndedByChoosingAnotherRowGoesToTheEditedRow()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("x.txt"), fixture.files.createFile("y.txt")});
+        frmMain& window = fixture.window();
+        fixture.item("mnuViewIcons")->trigger();
         clickIcon(0);
         clickIcon(0);
         QVERIFY(window.blnLabelEdit());
-        // Emptied, or left with refused characters only: the name it had stays.
-        editor()->setText(QStringLiteral("??"));
-        QTest::keyClick(editor(), Qt::Key_Return);
+        auto* editor = iconView()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("edited.txt"));
+        // Choosing the other row ends the edit; that row is the selected one when it lands.
+        clickIcon(1);
         QTRY_VERIFY(!window.blnLabelEdit());
-        QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
-        QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
+        QCOMPARE(window.store().row(0).newName(), QStringLiteral("edited.txt"));
+        QCOMPARE(window.store().row(1).newName(), QStringLiteral("y.txt"));
+        QCOMPARE(window.store().row(1).itemText(), QStringLiteral("y.txt"));
+        QCOMPARE(panelText(2), QStringLiteral("y.txt"));
+        QCOMPARE(panelText(3), QStringLiteral("y.txt"));
     }
 
     void thePanelKeepsShowingTheSelectedRow()
