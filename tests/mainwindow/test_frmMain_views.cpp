@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -95,6 +96,18 @@ QString writeStoredPicture(
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
         return {};
     return path;
+}
+
+int runningThreads()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
 }
 
 } // namespace
@@ -352,6 +365,46 @@ private slots:
         QCOMPARE(panelText(1), QString());
         QCOMPARE(panelText(3), QString());
         QVERIFY(!fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+    }
+
+    void thePanelShowsTheSelectedRowUnderItsNameAfterTakingChanges()
+    {
+        MainWindowFixture fixture;
+        mainWindowServices().renameFiles = {};
+        addFiles({fixture.files.createFile("b.txt"), fixture.files.createFile("a.txt")});
+        QTest::mouseClick(fixture.list()->viewport(), Qt::LeftButton, {},
+            fixture.list()->visualRect(rowIndex(0, 2)).center());
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        fixture.applyAction([](const QString& name) { return name == u"b.txt" ? "z.txt" : "_a.txt"; });
+        setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
+        ScriptedPrompt prompt({PromptAnswer::Yes});
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+        QVERIFY(QFile::exists(fixture.files.filePath("z.txt")));
+        QVERIFY(QFile::exists(fixture.files.filePath("_a.txt")));
+        QCOMPARE(panelText(1), fixture.files.path());
+        QCOMPARE(panelText(2), QStringLiteral("z.txt"));
+        QCOMPARE(panelText(3), QStringLiteral("z.txt"));
+        QVERIFY(fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+    }
+
+    void closingTheWindowWhileThumbnailsLoadEndsTheirReads()
+    {
+        MainWindowFixture fixture;
+        QStringList paths;
+        for (int i = 0; i < 150; ++i)
+            paths.append(
+                writePicture(fixture.files, QStringLiteral("p%1.png").arg(i), QSize(500, 400), Qt::green));
+        addFiles(paths);
+        const int threadsBefore = runningThreads();
+        QVERIFY(threadsBefore > 0);
+        QPointer<frmMain> window = &fixture.window();
+        QPointer<ThumbnailLoader> loader = &window->thumbnails();
+        fixture.item("mnuViewIcons")->trigger();
+        QVERIFY(!loaded());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(loader.isNull());
+        QTRY_VERIFY(runningThreads() <= threadsBefore);
     }
 
     void thePointerShowsTheTextOfTheCellUnderIt()
