@@ -17,6 +17,18 @@ public:
     // Where the item lies in the view's contents, whatever the scroll position.
     QRect itemRect(const QModelIndex& index) const { return rectForIndex(index); }
     bool isEditing() const { return state() == EditingState; }
+
+signals:
+    // An in-place editor has closed, whichever way: by its own keys, or ended by the view
+    // when another item becomes current, which the delegate does not announce.
+    void editorClosed();
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        QListView::closeEditor(editor, hint);
+        emit editorClosed();
+    }
 };
 
 } // namespace kalvo

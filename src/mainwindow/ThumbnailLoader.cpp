@@ -82,7 +82,6 @@ void ThumbnailLoader::setEdge(int edge, const QColor& background, const QColor& 
         m_cache.setEdge(edge);
     }
     m_background = background;
-    ++m_generation;
     m_pool.clear();
     m_pending.clear();
     m_noPicture = QPixmap::fromImage(makeNoPicture(edge, background, lines));
@@ -98,15 +97,15 @@ void ThumbnailLoader::request(const QList<Request>& files)
         if (m_cache.state(file.key, file.facts) != ThumbnailCache<QPixmap>::State::Missing)
             continue;
         const auto pending = m_pending.constFind(file.key);
-        if (pending != m_pending.constEnd() && *pending == file.facts)
+        if (pending != m_pending.constEnd() && pending->facts == file.facts)
             continue;
-        m_pending.insert(file.key, file.facts);
-        const int generation = m_generation;
+        const quint64 ticket = ++m_lastTicket;
+        m_pending.insert(file.key, {file.facts, ticket});
         const QColor background = m_background;
-        m_pool.start([this, generation, key = file.key, facts = file.facts, edge, background] {
+        m_pool.start([this, ticket, key = file.key, edge, background] {
             std::optional<QImage> image = makeThumbnail(key, edge, background);
             QMetaObject::invokeMethod(
-                this, [=, this] { arrived(generation, key, facts, image); }, Qt::QueuedConnection);
+                this, [=, this] { arrived(key, ticket, image); }, Qt::QueuedConnection);
         });
     }
     if (wasIdle && m_pending.isEmpty())
@@ -126,17 +125,24 @@ QPixmap ThumbnailLoader::picture(const QString& key, const ThumbnailFacts& facts
     return {};
 }
 
-void ThumbnailLoader::arrived(
-    int generation, const QString& key, ThumbnailFacts facts, const std::optional<QImage>& image)
+void ThumbnailLoader::forget(const QString& key)
 {
-    if (generation != m_generation)
+    m_cache.forget(key);
+    m_pending.remove(key);
+}
+
+// Only the read the key waits for counts: one for older facts, for another edge or for a
+// forgotten file may finish after it and would put an outdated picture in its place.
+void ThumbnailLoader::arrived(const QString& key, quint64 ticket, const std::optional<QImage>& image)
+{
+    const auto pending = m_pending.constFind(key);
+    if (pending == m_pending.constEnd() || pending->ticket != ticket)
         return;
     if (image)
-        m_cache.store(key, facts, QPixmap::fromImage(*image));
+        m_cache.store(key, pending->facts, QPixmap::fromImage(*image));
     else
-        m_cache.storeFailure(key, facts);
-    if (const auto pending = m_pending.constFind(key); pending != m_pending.constEnd() && *pending == facts)
-        m_pending.erase(pending);
+        m_cache.storeFailure(key, pending->facts);
+    m_pending.erase(pending);
     m_arrivedSinceAnnounce = true;
     if (m_pending.isEmpty()) {
         m_announce.stop();

@@ -48,6 +48,9 @@ public:
     void request(const QList<Request>& files);
     // The file's thumbnail, "NoPic" when it cannot be read, a null pixmap while it loads.
     QPixmap picture(const QString& key, const ThumbnailFacts& facts) const;
+    // Forgets the picture under the key and drops a read of it still running: the path now
+    // names another file, which may have the same facts.
+    void forget(const QString& key);
     const ThumbnailCache<QPixmap>& cache() const { return m_cache; }
     bool isLoading() const { return !m_pending.isEmpty(); }
 
@@ -58,17 +61,22 @@ signals:
     void finished();
 
 private:
-    void arrived(
-        int generation, const QString& key, ThumbnailFacts facts, const std::optional<QImage>& image);
+    // The read a key waits for; a read whose ticket is no longer the key's is outdated.
+    struct Pending {
+        ThumbnailFacts facts;
+        quint64 ticket = 0;
+    };
+
+    void arrived(const QString& key, quint64 ticket, const std::optional<QImage>& image);
     void announce();
 
     ThumbnailCache<QPixmap> m_cache;
     QPixmap m_noPicture;
     QColor m_background;
-    QHash<QString, ThumbnailFacts> m_pending;
+    QHash<QString, Pending> m_pending;
     QThreadPool m_pool;
     QTimer m_announce;
-    int m_generation = 0;
+    quint64 m_lastTicket = 0;
     bool m_arrivedSinceAnnounce = false;
 };
 

@@ -289,6 +289,10 @@ private:
     QTableView* m_details = nullptr;
     IconListView* m_icons = nullptr;
     ThumbnailLoader* m_thumbnails = nullptr;
+    // Each row's key when its thumbnail was last asked for. Rows keep their facts when their
+    // key changes (a rename run, a copy or move), so two files of equal size and time that
+    // trade names would otherwise show each other's pictures.
+    QHash<const FileRow*, QString> m_thumbnailKeys;
     QToolBar* m_btnBarMain = nullptr;
     QToolBar* m_btnbarScript = nullptr;
     QToolBar* m_btnBarLeft = nullptr;

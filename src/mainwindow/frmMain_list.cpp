@@ -126,8 +126,7 @@ void frmMain::buildList()
     m_icons = new IconListView(m_listStack);
     m_icons->setObjectName(QStringLiteral("lstFilesIcons"));
     m_icons->setModel(m_model);
-    auto* iconDelegate = new FileListDelegate(thumbnail, commit, m_icons);
-    m_icons->setItemDelegate(iconDelegate);
+    m_icons->setItemDelegate(new FileListDelegate(thumbnail, commit, m_icons));
     m_icons->setSelectionModel(m_details->selectionModel());
     m_icons->setViewMode(QListView::IconMode);
     m_icons->setResizeMode(QListView::Adjust);
@@ -157,7 +156,7 @@ void frmMain::buildList()
         syncSelection();
         lstFilesDetails_Click();
     });
-    connect(iconDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
+    connect(m_icons, &IconListView::editorClosed, this, [this] { labelEditClosed(); });
 
     m_thumbnails = new ThumbnailLoader(this);
     connect(m_thumbnails, &ThumbnailLoader::picturesArrived, this, [this] {

@@ -36,6 +36,18 @@ ThumbnailFacts factsOf(const FileRow& row)
     return ThumbnailFacts {row.size(), row.modified()};
 }
 
+// True when the row had another key when its thumbnail was last asked for; `former` is then
+// that key.
+bool keyChanged(const QHash<const FileRow*, QString>& asked, const FileRow& row, QString* former = nullptr)
+{
+    const auto found = asked.constFind(&row);
+    if (found == asked.constEnd() || *found == row.key())
+        return false;
+    if (former)
+        *former = *found;
+    return true;
+}
+
 } // namespace
 
 QString frmMain::rowDragFormat()
@@ -48,6 +60,9 @@ QPixmap frmMain::thumbnailFor(const QModelIndex& index) const
     if (m_view == ListViewStyle::Details || m_lngThumbSize == 0 || index.row() >= m_store.rowCount())
         return {};
     const FileRow& row = m_store.row(index.row());
+    // A row given another key since the thumbnails were asked for waits for the next refresh.
+    if (keyChanged(m_thumbnailKeys, row))
+        return {};
     return m_thumbnails->picture(row.key(), factsOf(row));
 }
 
@@ -68,10 +83,19 @@ void frmMain::loadThumbnails()
     }
     QList<ThumbnailLoader::Request> files;
     files.reserve(m_store.rowCount());
+    QHash<const FileRow*, QString> keys;
+    keys.reserve(m_store.rowCount());
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const FileRow& row = m_store.row(i);
+        // Both paths of a re-pointed row may now name other files than their pictures show.
+        if (QString former; keyChanged(m_thumbnailKeys, row, &former)) {
+            m_thumbnails->forget(former);
+            m_thumbnails->forget(row.key());
+        }
+        keys.insert(&row, row.key());
         files.append({row.key(), factsOf(row)});
     }
+    m_thumbnailKeys = std::move(keys);
     m_thumbnails->request(files);
     m_details->viewport()->update();
     m_icons->viewport()->update();

@@ -1,6 +1,10 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -74,6 +78,38 @@ bool loaded()
     return !MainWindowFixture::window().thumbnails().isLoading();
 }
 
+// A one-colour PNG stored without compression, so that its byte size follows from its
+// dimensions alone, with the given modification time.
+QString writeStoredPicture(
+    const TestDir& dir, const QString& name, QSize size, const QColor& colour, const QDateTime& modified)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString path = dir.filePath(name);
+    {
+        QImageWriter writer(path, "png");
+        writer.setQuality(100);
+        if (!writer.write(picture))
+            return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        return {};
+    return path;
+}
+
+int runningThreads()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestFrmMainViews final : public QObject {
@@ -124,21 +160,34 @@ private slots:
         QVERIFY(fixture.item("mnuViewIconSize", 3)->isChecked());
     }
 
+    void aSwapOfTwoPhotosShowsEachRowItsOwnPicture_data()
+    {
+        QTest::addColumn<QSize>("sizeOfB");
+        QTest::newRow("different sizes") << QSize(60, 30);
+        // The rows' facts alone cannot tell these two apart.
+        QTest::newRow("equal size and time") << QSize(40, 40);
+    }
+
     void aSwapOfTwoPhotosShowsEachRowItsOwnPicture()
     {
+        QFETCH(QSize, sizeOfB);
         MainWindowFixture fixture;
         mainWindowServices().renameFiles = {};
-        addFiles({writePicture(fixture.files, "a.png", QSize(40, 40), Qt::red),
-            writePicture(fixture.files, "b.png", QSize(60, 30), Qt::blue)});
+        const QDateTime modified(QDate(2021, 5, 6), QTime(7, 8, 9));
+        const QString a = writeStoredPicture(fixture.files, "a.png", QSize(40, 40), Qt::red, modified);
+        const QString b = writeStoredPicture(fixture.files, "b.png", sizeOfB, Qt::blue, modified);
+        QCOMPARE(QFileInfo(a).size() == QFileInfo(b).size(), sizeOfB == QSize(40, 40));
+        addFiles({a, b});
         fixture.item("mnuViewDetailsIcons")->trigger();
         QTRY_VERIFY(loaded());
         QCOMPARE(shownPicture(0).pixelColor(16, 16), QColor(Qt::red));
+        QCOMPARE(shownPicture(1).pixelColor(16, 16), QColor(Qt::blue));
 
         fixture.applyAction([](const QString& name) { return name == u"a.png" ? "b.png" : "a.png"; });
         setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
         ScriptedPrompt prompt({PromptAnswer::Yes});
         fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
-        QCOMPARE(QImage(fixture.files.filePath("a.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(QImage(a).pixelColor(0, 0), QColor(Qt::blue));
         QTRY_VERIFY(loaded());
         for (int row = 0; row < 2; ++row) {
             const QColor onDisk = QImage(fixture.window().store().row(row).key()).pixelColor(0, 0);
@@ -255,15 +304,39 @@ private slots:
         QTest::keyClick(editor(), Qt::Key_Escape);
         QTRY_VERIFY(!window.blnLabelEdit());
         QVERIFY(!editor());
+        // Emptied, or left with refused characters only: the name it had stays.
+        for (const QString& text : {QStringLiteral("??"), QString()}) {
+            clickIcon(0);
+            clickIcon(0);
+            QVERIFY(window.blnLabelEdit());
+            editor()->setText(text);
+            QTest::keyClick(editor(), Qt::Key_Return);
+            QTRY_VERIFY(!window.blnLabelEdit());
+            QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
+            QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
+        }
+    }
+
+    void anEditEndedByChoosingAnotherRowGoesToTheEditedRow()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("x.txt"), fixture.files.createFile("y.txt")});
+        frmMain& window = fixture.window();
+        fixture.item("mnuViewIcons")->trigger();
         clickIcon(0);
         clickIcon(0);
         QVERIFY(window.blnLabelEdit());
-        // Emptied, or left with refused characters only: the name it had stays.
-        editor()->setText(QStringLiteral("??"));
-        QTest::keyClick(editor(), Qt::Key_Return);
+        auto* editor = iconView()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("edited.txt"));
+        // Choosing the other row ends the edit; that row is the selected one when it lands.
+        clickIcon(1);
         QTRY_VERIFY(!window.blnLabelEdit());
-        QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
-        QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
+        QCOMPARE(window.store().row(0).newName(), QStringLiteral("edited.txt"));
+        QCOMPARE(window.store().row(1).newName(), QStringLiteral("y.txt"));
+        QCOMPARE(window.store().row(1).itemText(), QStringLiteral("y.txt"));
+        QCOMPARE(panelText(2), QStringLiteral("y.txt"));
+        QCOMPARE(panelText(3), QStringLiteral("y.txt"));
     }
 
     void thePanelKeepsShowingTheSelectedRow()
@@ -292,6 +365,46 @@ private slots:
         QCOMPARE(panelText(1), QString());
         QCOMPARE(panelText(3), QString());
         QVERIFY(!fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+    }
+
+    void thePanelShowsTheSelectedRowUnderItsNameAfterTakingChanges()
+    {
+        MainWindowFixture fixture;
+        mainWindowServices().renameFiles = {};
+        addFiles({fixture.files.createFile("b.txt"), fixture.files.createFile("a.txt")});
+        QTest::mouseClick(fixture.list()->viewport(), Qt::LeftButton, {},
+            fixture.list()->visualRect(rowIndex(0, 2)).center());
+        QCOMPARE(panelText(2), QStringLiteral("b.txt"));
+        fixture.applyAction([](const QString& name) { return name == u"b.txt" ? "z.txt" : "_a.txt"; });
+        setControlTag(fixture.toolButton("BtnBarMain", "TakeChanges"), QStringLiteral("TakeChanges1"));
+        ScriptedPrompt prompt({PromptAnswer::Yes});
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+        QVERIFY(QFile::exists(fixture.files.filePath("z.txt")));
+        QVERIFY(QFile::exists(fixture.files.filePath("_a.txt")));
+        QCOMPARE(panelText(1), fixture.files.path());
+        QCOMPARE(panelText(2), QStringLiteral("z.txt"));
+        QCOMPARE(panelText(3), QStringLiteral("z.txt"));
+        QVERIFY(fixture.toolButton("btnBarLeft", "DelList")->isEnabled());
+    }
+
+    void closingTheWindowWhileThumbnailsLoadEndsTheirReads()
+    {
+        MainWindowFixture fixture;
+        QStringList paths;
+        for (int i = 0; i < 150; ++i)
+            paths.append(
+                writePicture(fixture.files, QStringLiteral("p%1.png").arg(i), QSize(500, 400), Qt::green));
+        addFiles(paths);
+        const int threadsBefore = runningThreads();
+        QVERIFY(threadsBefore > 0);
+        QPointer<frmMain> window = &fixture.window();
+        QPointer<ThumbnailLoader> loader = &window->thumbnails();
+        fixture.item("mnuViewIcons")->trigger();
+        QVERIFY(!loaded());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(loader.isNull());
+        QTRY_VERIFY(runningThreads() <= threadsBefore);
     }
 
     void thePointerShowsTheTextOfTheCellUnderIt()
