@@ -351,6 +351,8 @@ void frmOptions::cmdOK_Click()
     state.boolShowHiddenFiles = m_chkShowHidden->isChecked();
     if (optionsHooks().translateMainWindow)
         optionsHooks().translateMainWindow();
+    if (optionsHooks().confirmed)
+        optionsHooks().confirmed();
     m_confirmed = true;
     unload();
 }

@@ -32,6 +32,8 @@ struct OptionsHooks final {
     std::function<void(bool on)> setExpertMode;
     // Translates the main window and renews its other texts.
     std::function<void()> translateMainWindow;
+    // Called last by OK, once the options are in the program's state.
+    std::function<void()> confirmed;
 };
 
 // The main window sets these while it lives.

@@ -485,4 +485,19 @@ void loadProgramOptions()
     state.boolShowHiddenFiles = showHiddenFiles();
 }
 
+void storeProgramOptions()
+{
+    const AppState& state = appState();
+    (void)setSaveSettingsOption(state.boolSaveSettings);
+    (void)setProtocolRenamesOption(state.boolProtocolRen);
+    for (int i = 1; i <= 3; ++i)
+        (void)setSecurityQuestion(i, state.arrSecQuest[static_cast<std::size_t>(i)]);
+    (void)setExpertMode(state.boolExpertMode);
+    (void)setDialogBackColor(state.lngDlgBackColor);
+    (void)setDialogForeColor(state.lngDlgForeColor);
+    (void)setCheckExistence(state.boolCheckExistence);
+    (void)setLoadExifDates(state.boolLoadEXIFDates);
+    (void)setShowHiddenFiles(state.boolShowHiddenFiles);
+}
+
 } // namespace kalvo::Settings

@@ -193,5 +193,8 @@ Result<void> setExportElementChecked(ExportKind kind, const QList<bool>& checked
 // that a window shown before the main window (the first start's language question) shows
 // and writes back what is stored.
 void loadProgramOptions();
+// Stores those options of the program's state in the settings: what the first start's
+// language question was given must reach the main window, which reads them when it starts.
+void storeProgramOptions();
 
 } // namespace kalvo::Settings

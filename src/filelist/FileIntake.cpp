@@ -71,13 +71,23 @@ FileIntake::FileIntake(FileListStore& store, IntakeHooks hooks)
     , m_hooks(std::move(hooks))
 { }
 
-void FileIntake::addFileToList(const QString& path)
+void FileIntake::countCall()
 {
     if (++m_calls % YieldInterval == 0 && m_hooks.yieldToEvents) {
         // Let the view show what has been added before the window takes its events.
         m_store.flush();
         m_hooks.yieldToEvents();
     }
+}
+
+void FileIntake::passFolder()
+{
+    countCall();
+}
+
+void FileIntake::addFileToList(const QString& path)
+{
+    countCall();
     if (path.isEmpty())
         return;
     const QString absolute = absolutePath(path);

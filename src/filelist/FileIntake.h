@@ -17,7 +17,7 @@ struct FileFacts;
 // What the adding of files needs of the window. Every hook may be left empty.
 struct IntakeHooks final {
     // Lets the window system process pending events (the moment a click on "CancelAction"
-    // is taken); called on every hundredth call of addFileToList.
+    // is taken); called on every hundredth call of addFileToList or passFolder.
     std::function<void()> yieldToEvents;
     // Shows the added-files counter: the count, a blank and status text 2.
     std::function<void(int count)> showAddedCount;
@@ -56,11 +56,16 @@ public:
     // Adds dropped or opened paths in order, stopping on a cancel request (which is reset).
     // True when it was cancelled. The caller refreshes the preview.
     bool addPathsToList(const QStringList& paths);
+    // Counts a folder that a caller's walk passes, as a call of addFileToList counts: a walk
+    // through folders that hold nothing to add still yields to the window system, where a
+    // click on "CancelAction" is taken.
+    void passFolder();
 
-    // Calls of addFileToList since the program started.
+    // Calls of addFileToList and passFolder since the program started.
     std::uint64_t callCount() const { return m_calls; }
 
 private:
+    void countCall();
     bool takeCancelRequest();
     void refreshPreview();
     void tell(const QString& messageKey, const QStringList& arguments);

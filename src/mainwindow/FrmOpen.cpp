@@ -15,7 +15,6 @@
 #include "app/like_pattern.h"
 #include "app/translate_window.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/open_procedure.h"
 #include "mainwindow/power_open.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
@@ -329,50 +328,32 @@ bool FrmOpen::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void FrmOpen::queueFolderTree(const QString& folder, bool includeFirst, bool stayOnVolume)
-{
-    OpenWalk walk;
-    walk.patterns = filePattern();
-    walk.showHiddenFiles = appState().boolShowHiddenFiles;
-    walk.skipHiddenFolders = !appState().boolShowHiddenFiles;
-    walk.withSubfolders = true;
-    walk.reverseSubfolders = false;
-    walk.includeFirstFolder = includeFirst;
-    walk.stayOnVolume = stayOnVolume;
-    walk.addFile = [this](const QString& path) {
-        m_queue.append(path);
-        return true;
-    };
-    walkOpenFolder(folder, walk);
-}
-
 void FrmOpen::cmdOpen_Click()
 {
-    m_queue.clear();
+    m_choice = {};
     const QString path = currentPath();
+    m_choice.folder = path;
+    m_choice.patterns = filePattern();
     const bool allFiles = m_chkAllFiles->isChecked() && m_chkAllFiles->isEnabled();
-    QList<const QListWidgetItem*> folders;
+    // A chosen folder or drive brings its whole tree; a drive stays on its own volume.
     for (int i = 0; i < m_lstFiles->count(); ++i) {
         const QListWidgetItem* item = m_lstFiles->item(i);
         const bool file = item->data(KindRole).toInt() == FileItem;
         if (file && (item->isSelected() || allFiles))
-            m_queue.append(path + item->data(KeyRole).toString());
+            m_choice.files.append(path + item->data(KeyRole).toString());
         else if (!file && item->isSelected())
-            folders.append(item);
+            m_choice.trees.append(
+                {item->data(KeyRole).toString(), true, item->data(KindRole).toInt() == DriveItem});
     }
-    // A chosen folder or drive brings its whole tree; a drive stays on its own volume.
-    for (const QListWidgetItem* item : std::as_const(folders))
-        queueFolderTree(item->data(KeyRole).toString(), true, item->data(KindRole).toInt() == DriveItem);
-    if (folders.isEmpty() && m_chkSubFolders->isEnabled() && m_chkSubFolders->isChecked() && !path.isEmpty())
-        queueFolderTree(path, false, false);
+    if (m_choice.trees.isEmpty() && m_chkSubFolders->isEnabled() && m_chkSubFolders->isChecked()
+        && !path.isEmpty())
+        m_choice.trees.append({path, false, false});
 
     writePowerFilters();
     if (QCheckBox* all = mainCheckBox(QStringLiteral("chkAll")))
         all->setChecked(m_chkAllFiles->isChecked());
     if (QCheckBox* sub = mainCheckBox(QStringLiteral("chkSub")))
         sub->setChecked(m_chkSubFolders->isChecked());
-    if (!m_queue.isEmpty())
-        (void)Settings::setLastPath(addBackslash(path));
     accept();
 }
 
@@ -387,10 +368,10 @@ void showPowerOpenDialog(frmMain* owner)
     if (owner)
         dialog.setParent(owner, dialog.windowFlags());
     const bool opened = dialog.exec() == QDialog::Accepted;
-    const QStringList queue = dialog.queue();
+    const PowerOpenChoice choice = dialog.choice();
     FormLoader::unload<FrmOpen>();
     if (opened && owner)
-        owner->openQueuedFiles(queue);
+        owner->openPowerChoice(choice);
 }
 
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "app/settings_catalogue.h"
+#include "mainwindow/open_procedure.h"
 #include "platform/ui/Form.h"
 
 class QCheckBox;
@@ -19,7 +20,8 @@ class frmMain;
 
 // The Power open dialog: one folder at a time (or the drives), checkable masks kept in the
 // settings, and the options for all files of the folder and of its sub-folders. Open
-// queues the chosen files and hands them to the main window once the dialog has closed.
+// notes the chosen files and folder trees; the main window takes them once the dialog has
+// closed, walking the trees while its "CancelAction" can stop them.
 class FrmOpen final : public QDialog, public Form {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FrmOpen)
@@ -31,8 +33,8 @@ public:
     void Add2lstFiles(const QString& path);
     // The current folder with its "/"; "" while the drives are shown.
     QString currentPath() const;
-    // The files queued by the last Open.
-    const QStringList& queue() const { return m_queue; }
+    // What the last Open chose.
+    const PowerOpenChoice& choice() const { return m_choice; }
 
 protected:
     void formLoad() override;
@@ -55,13 +57,12 @@ private:
     void allFilesRule();
     void chkAllFiles_Click();
     void cmdOpen_Click();
-    void queueFolderTree(const QString& folder, bool includeFirst, bool stayOnVolume);
     void writePowerFilters();
 
     QList<Settings::PowerFilter> masks() const;
     QString filePattern() const;
 
-    QStringList m_queue;
+    PowerOpenChoice m_choice;
     bool m_filtersReady = false;
     bool m_allSelected = false;
 
@@ -76,7 +77,7 @@ private:
     QLineEdit* m_txtPfad = nullptr;
 };
 
-// Shows the Power open dialog modally over the main window and adds what it queued.
+// Shows the Power open dialog modally over the main window and adds what it chose.
 void showPowerOpenDialog(frmMain* owner);
 
 } // namespace kalvo

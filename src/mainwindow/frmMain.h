@@ -31,6 +31,7 @@ namespace kalvo {
 class FileListModel;
 class IconListView;
 class ThumbnailLoader;
+struct PowerOpenChoice;
 struct RenameReport;
 
 // The program's main window and the owner of the file list: it loads the rest of the
@@ -117,11 +118,11 @@ public:
     void mnuDeleteFiles2_Click();
 
     // Opening files: the standard dialog (mode 1 files, 2 list files), the Power dialog,
-    // and the queue the Power dialog fills.
+    // and what the Power dialog chose.
     void mnuOpenFile_Click();
     void mnuOpenFromList_Click();
     void showOpenDialog(int mode);
-    void openQueuedFiles(const QStringList& queue);
+    void openPowerChoice(const PowerOpenChoice& choice);
     void mnuOptions_Click();
     void mnuHelpContent_Click();
 

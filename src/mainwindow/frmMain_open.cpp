@@ -156,6 +156,7 @@ void frmMain::showOpenDialog(int mode)
                 m_intake.addFileToList(path);
                 return true;
             };
+            walk.folderReached = [this] { m_intake.passFolder(); };
             walk.cancelled = cancelRequested;
             cancelled = !walkOpenFolder(folder, walk);
             return;
@@ -180,13 +181,32 @@ void frmMain::showOpenDialog(int mode)
     (void)Settings::setLastFilter(dialog.lngFilterIndex);
 }
 
-void frmMain::openQueuedFiles(const QStringList& queue)
+// The chosen files, then the trees walked as the standard dialog walks its folder: while
+// the program is busy, so that "CancelAction" stops the walk between folders and keeps the
+// rows added so far.
+void frmMain::openPowerChoice(const PowerOpenChoice& choice)
 {
     bool cancelled = false;
+    bool offered = false;
     runIntake([&] {
-        for (const QString& path : queue) {
+        for (const QString& path : choice.files) {
             m_intake.addFileToList(path);
+            offered = true;
             if (cancelRequested()) {
+                cancelled = true;
+                return;
+            }
+        }
+        for (const PowerOpenChoice::Tree& tree : choice.trees) {
+            OpenWalk walk = powerTreeWalk(choice, tree, appState().boolShowHiddenFiles);
+            walk.addFile = [&](const QString& path) {
+                m_intake.addFileToList(path);
+                offered = true;
+                return true;
+            };
+            walk.folderReached = [this] { m_intake.passFolder(); };
+            walk.cancelled = cancelRequested;
+            if (!walkOpenFolder(tree.folder, walk)) {
                 cancelled = true;
                 return;
             }
@@ -194,8 +214,10 @@ void frmMain::openQueuedFiles(const QStringList& queue)
     });
     if (cancelled)
         appState().intCancelAction = 0;
-    if (cancelled || !queue.isEmpty())
+    if (cancelled || offered)
         refreshPreview();
+    if (offered && !cancelled)
+        (void)Settings::setLastPath(addBackslash(choice.folder));
 }
 
 } // namespace kalvo

@@ -10,6 +10,15 @@
 
 namespace kalvo {
 
+namespace {
+
+QString openButtonTagOf(int dialogStyle)
+{
+    return dialogStyle == 2 ? QStringLiteral("OpenFile2") : QStringLiteral("OpenFile1");
+}
+
+} // namespace
+
 MainWindowServices& mainWindowServices()
 {
     static MainWindowServices services;
@@ -34,7 +43,17 @@ StartupServices programStartupServices()
     services.selectLanguageFile = [] {
         selectLanguageFile([] {
             Settings::loadProgramOptions();
+            // The main window reads its options from the settings when it starts, after
+            // this question: what OK keeps in the program's state or hands to the window
+            // goes into the settings, or the window's start would take it back.
+            OptionsHooks& hooks = optionsHooks();
+            const OptionsHooks kept = hooks;
+            hooks.openButtonTag = [] { return openButtonTagOf(Settings::openDialogStyle()); };
+            hooks.setOpenButtonTag
+                = [](const QString& tag) { (void)Settings::setOpenDialogStyle(tag.right(1).toInt()); };
+            hooks.confirmed = [] { Settings::storeProgramOptions(); };
             showOptionsDialog(nullptr);
+            hooks = kept;
         });
     };
     services.reportNoDataFolder = [](const QString& folder) {

@@ -69,7 +69,7 @@ bool takeFiles(const QString& folder, const QStringList& files, const OpenWalk& 
 namespace {
 
 // The device of a folder, 0 when it cannot be read.
-dev_t deviceOf(const QString& folder)
+std::uint64_t deviceOnDisk(const QString& folder)
 {
     struct stat info { };
     return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 ? info.st_dev : 0;
@@ -79,7 +79,8 @@ dev_t deviceOf(const QString& folder)
 
 bool walkOpenFolder(const QString& folder, const OpenWalk& walk)
 {
-    const dev_t volume = walk.stayOnVolume ? deviceOf(folder) : 0;
+    const auto deviceOf = walk.deviceOf ? walk.deviceOf : deviceOnDisk;
+    const std::uint64_t volume = walk.stayOnVolume ? deviceOf(folder) : 0;
     const EntryOrder order = walk.reverseSubfolders ? EntryOrder::AsListed : EntryOrder::ByName;
     // A stack walks depth first: the folder on top is the next one.
     std::vector<QString> pending {addBackslash(folder)};
@@ -87,6 +88,8 @@ bool walkOpenFolder(const QString& folder, const OpenWalk& walk)
     while (!pending.empty()) {
         const QString current = pending.back();
         pending.pop_back();
+        if (walk.folderReached)
+            walk.folderReached();
         if (walk.cancelled && walk.cancelled())
             return false;
         if (isPseudoFileSystemFolder(current) || (walk.stayOnVolume && deviceOf(current) != volume))
@@ -106,6 +109,19 @@ bool walkOpenFolder(const QString& folder, const OpenWalk& walk)
             pending.push_back(current + name + u'/');
     }
     return true;
+}
+
+OpenWalk powerTreeWalk(const PowerOpenChoice& choice, const PowerOpenChoice::Tree& tree, bool showHiddenFiles)
+{
+    OpenWalk walk;
+    walk.patterns = choice.patterns;
+    walk.showHiddenFiles = showHiddenFiles;
+    walk.skipHiddenFolders = !showHiddenFiles;
+    walk.withSubfolders = true;
+    walk.reverseSubfolders = false;
+    walk.includeFirstFolder = tree.includeFirstFolder;
+    walk.stayOnVolume = tree.stayOnVolume;
+    return walk;
 }
 
 } // namespace kalvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QList>
@@ -57,11 +58,40 @@ struct OpenWalk final {
     std::function<bool(const QString& path)> addFile;
     // Polled per folder and after every matching file; true stops the walk.
     std::function<bool()> cancelled;
+    // Called as each folder is reached, before it is read: a walk through folders that
+    // hold nothing it takes still lets the caller yield to the window system.
+    std::function<void()> folderReached;
+    // The device a folder lies on, for stayOnVolume; when empty, the file system's.
+    std::function<std::uint64_t(const QString& folder)> deviceOf;
 };
 
 // Walks the folder (with its sub-folders, depth first, when asked), passing every regular
 // file whose name matches and that is not hidden unless hidden files are shown. Links to
 // folders are not followed and pseudo file systems are not entered. False when stopped.
 bool walkOpenFolder(const QString& folder, const OpenWalk& walk);
+
+// What the Power open dialog's Open chose: the files, then the folder trees whose files the
+// main window takes through a walk, which "CancelAction" can stop.
+struct PowerOpenChoice final {
+    struct Tree final {
+        QString folder;
+        // Whether the files of the folder itself are taken (a chosen folder or drive) or
+        // only those of its sub-folders (the sub-folders option).
+        bool includeFirstFolder = true;
+        // A chosen drive: the walk stays on its volume.
+        bool stayOnVolume = false;
+    };
+    QStringList files;
+    QList<Tree> trees;
+    // The masks' file pattern, ";"-separated.
+    QString patterns;
+    // The folder the dialog showed, ending in "/"; "" for the drives.
+    QString folder;
+};
+
+// The walk of one tree of a Power open choice: depth first with sub-folders by name,
+// hidden files and folders only when shown. addFile and the hooks are left to the caller.
+OpenWalk powerTreeWalk(
+    const PowerOpenChoice& choice, const PowerOpenChoice::Tree& tree, bool showHiddenFiles);
 
 } // namespace kalvo

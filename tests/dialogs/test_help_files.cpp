@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "DialogFixture.h"
+#include "app/frmAutoUpdate.h"
+#include "app/frmOptions.h"
 #include "app/help_file.h"
 #include "app/language.h"
 #include "dialogs/frmAssistant.h"
@@ -21,6 +23,7 @@
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
 #include "engine/frmSelAction.h"
+#include "mainwindow/FrmOpen.h"
 #include "media/frmID3Data.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmFileAttributes.h"
@@ -73,6 +76,9 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
             }},
         {"frmID3Data", [] { return FormLoader::load<frmID3Data>().helpContext(); }},
         {"frmAssistant", [] { return FormLoader::load<frmAssistant>().formName(); }},
+        {"frmOptions", [] { return FormLoader::load<frmOptions>().formName(); }},
+        {"FrmOpen", [] { return FormLoader::load<FrmOpen>().formName(); }},
+        {"frmAutoUpdate", [] { return FormLoader::load<frmAutoUpdate>().formName(); }},
         {"frmID3Data template",
             [] {
                 auto& editor = FormLoader::load<frmID3Data>();

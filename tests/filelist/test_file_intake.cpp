@@ -396,6 +396,23 @@ private slots:
         QCOMPARE(intake.callCount(), quint64(102));
     }
 
+    // Folders that a caller's walk passes count as the files it adds do, so a walk through
+    // folders holding nothing to add still yields now and then.
+    void foldersPassedCountTowardsTheYield()
+    {
+        FileListStore store;
+        int yields = 0;
+        IntakeHooks hooks;
+        hooks.yieldToEvents = [&] { ++yields; };
+        FileIntake intake(store, hooks);
+        for (int i = 0; i < 199; ++i)
+            intake.passFolder();
+        QCOMPARE(yields, 1);
+        intake.addFileToList(QString());
+        QCOMPARE(yields, 2);
+        QCOMPARE(store.rowCount(), 0);
+    }
+
     void cancelLetsADroppedFolderFinishFirst()
     {
         test::TestDir dir;

@@ -1,7 +1,11 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -9,10 +13,12 @@
 #include <QUrl>
 
 #include "MainWindowFixture.h"
+#include "app/frmOptions.h"
 #include "app/frmStart.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "engine/WindowDriver.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListModel.h"
 #include "platform/ui/BusyScope.h"
@@ -410,6 +416,48 @@ private slots:
         QCOMPARE(controlTag(fixture.toolButton("BtnBarMain", "OpenFile")), QStringLiteral("OpenFile2"));
         QCOMPARE(window.pos(), QPoint(40, 30));
         QCOMPARE(window.size(), QSize(800, 600));
+    }
+
+    // The first start asks for the language through the options dialog before the main
+    // window reads its options; what the user chose there is what the started window has.
+    void theFirstStartQuestionsChoicesReachTheStartedWindow()
+    {
+        MainWindowFixture fixture;
+        AppState& state = appState();
+        QFile::remove(state.strSettingsFile);
+        QVERIFY(QFile::copy(QStringLiteral(KALVO_RESOURCES "/settings.zqp"), state.strSettingsFile));
+        // A colour of the user's that the question resets.
+        writeIniValue("Dialogs", "BackColor", "255", state.strSettingsFile);
+        clearIniCache();
+        state.strLngFile.clear();
+        mainWindowServices().initProgram = [] { programStartupServices().selectLanguageFile(); };
+        QMap<QString, bool> chosen;
+        bool powerShown = true;
+        whenShown("frmOptions", [&](QWidget* window) {
+            const ControlRegistry& controls = static_cast<frmOptions*>(window)->controls();
+            auto* languages = controls.get<QComboBox>(u"cmbLngSel");
+            languages->setCurrentIndex(languages->findText("English"));
+            emit languages->activated(languages->currentIndex());
+            for (const char* name : {"chkExperts", "chkCheckExistence", "chkShowHidden", "chkLoadEXIF"}) {
+                auto* box = controls.get<QCheckBox>(QString::fromLatin1(name));
+                box->setChecked(!box->isChecked());
+                chosen[QString::fromLatin1(name)] = box->isChecked();
+            }
+            powerShown = controls.get<QRadioButton>(u"optPower")->isChecked();
+            controls.get<QRadioButton>(u"optPower")->setChecked(true);
+            controls.get<QPushButton>(u"cmdReset")->click();
+            controls.get<QPushButton>(u"cmdOk")->click();
+        });
+        fixture.window();
+        QCOMPARE(chosen.size(), 4);
+        QVERIFY(!powerShown);
+        QCOMPARE(state.boolExpertMode, chosen["chkExperts"]);
+        QCOMPARE(state.boolCheckExistence, chosen["chkCheckExistence"]);
+        QCOMPARE(state.boolShowHiddenFiles, chosen["chkShowHidden"]);
+        QCOMPARE(state.boolLoadEXIFDates, chosen["chkLoadEXIF"]);
+        QCOMPARE(state.lngDlgBackColor, std::int32_t(0x8000000F));
+        QCOMPARE(controlTag(fixture.toolButton("BtnBarMain", "OpenFile")), QStringLiteral("OpenFile2"));
+        QCOMPARE(Settings::languageName(), QString("English"));
     }
 
     void aWindowPlacedOffTheScreenStartsAtTheCorner()

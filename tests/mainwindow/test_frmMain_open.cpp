@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include "MainWindowFixture.h"
 #include "OpenDialogAnswer.h"
@@ -16,6 +17,7 @@
 #include "engine/WindowDriver.h"
 #include "mainwindow/FrmOpen.h"
 #include "mainwindow/clsMdlCommonDialog.h"
+#include "platform/ui/BusyScope.h"
 #include "support/ScriptedPrompt.h"
 
 using namespace kalvo;
@@ -262,10 +264,116 @@ private slots:
         QVERIFY(all->isChecked() && all->isEnabled());
         dialog.controls().get<QCheckBox>(u"chkSubFolders")->setChecked(true);
         dialog.controls().get<QPushButton>(u"cmdOpen")->click();
-        QCOMPARE(dialog.queue(), under(fixture.files.path(), {"a.txt", "sub/c.txt"}));
+        MainWindowFixture::window().openPowerChoice(dialog.choice());
+        QCOMPARE(rowNames(), under(fixture.files.path(), {"a.txt", "sub/c.txt"}));
         QCOMPARE(
             Settings::powerFilters(), (QList<Settings::PowerFilter> {{false, "*.all"}, {true, "*.txt"}}));
         QVERIFY(mainCheck("chkAll")->isChecked() && mainCheck("chkSub")->isChecked());
+    }
+
+    // The walk runs after the dialog has closed, busy, with "CancelAction" live: stopped
+    // between folders it keeps the rows walked so far, as the standard dialog's walk does,
+    // and leaves the program and the dialog ready for the next opening.
+    void cancellingThePowerDialogsWalkKeepsTheWalkedRowsAndTheDialogUsable()
+    {
+        MainWindowFixture fixture;
+        // Many folders and few pictures: the walk passes a hundred folders before it has
+        // added a hundred files.
+        QStringList pictures;
+        for (int i = 0; i < 300; ++i) {
+            const QString folder = QString("d%1/").arg(i, 3, 10, QChar('0'));
+            fixture.files.createFile(folder + "x.txt");
+            if (i % 10 == 0)
+                pictures.append(fixture.files.createFile(folder + "p.jpg"));
+        }
+        (void)Settings::setPowerFilters({{false, "*.*"}, {true, "*.jpg"}});
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        MainWindowFixture::toolButton("btnBarMain", "OpenFile")->setProperty("tag", "OpenFile2");
+        test::whenShown("FrmOpen", [](QWidget* window) {
+            auto& dialog = *static_cast<FrmOpen*>(window);
+            dialog.controls().get<QCheckBox>(u"chkAllFiles")->setChecked(true);
+            dialog.controls().get<QCheckBox>(u"chkSubFolders")->setChecked(true);
+            QTimer::singleShot(
+                0, [] { MainWindowFixture::toolButton("btnBarLeft", "CancelAction")->trigger(); });
+            dialog.controls().get<QPushButton>(u"cmdOpen")->click();
+        });
+        MainWindowFixture::item("mnuOpenFile")->trigger();
+        const QStringList walked = rowNames();
+        QVERIFY2(walked.size() < pictures.size(), qPrintable(QString::number(walked.size())));
+        QCOMPARE(walked, pictures.mid(0, walked.size()));
+        QCOMPARE(appState().intCancelAction, 0);
+        QVERIFY(!isBusy());
+        QVERIFY(!MainWindowFixture::toolButton("btnBarLeft", "CancelAction")->isEnabled());
+
+        test::whenShown("FrmOpen", [](QWidget* window) {
+            auto& dialog = *static_cast<FrmOpen*>(window);
+            auto* list = dialog.controls().get<QListWidget>(u"lstFiles");
+            list->findItems("d290", Qt::MatchExactly).value(0)->setSelected(true);
+            dialog.controls().get<QPushButton>(u"cmdOpen")->click();
+        });
+        MainWindowFixture::item("mnuOpenFile")->trigger();
+        QCOMPARE(rowNames(), (QStringList(walked) << fixture.files.path() + "d290/p.jpg"));
+    }
+
+    // A chosen drive brings its tree on its own device only; a chosen folder its whole tree.
+    void aChosenDriveIsWalkedOnItsVolumeOnly()
+    {
+        MainWindowFixture fixture;
+        fixture.files.createFile("pics/a.jpg");
+        MainWindowFixture::window();
+        auto& dialog = FormLoader::load<FrmOpen>();
+        auto* list = dialog.controls().get<QListWidget>(u"lstFiles");
+        auto* open = dialog.controls().get<QPushButton>(u"cmdOpen");
+        dialog.setPath(QString());
+        QCOMPARE(list->item(0)->text(), QString("/"));
+        list->item(0)->setSelected(true);
+        open->click();
+        QCOMPARE(dialog.choice().trees.size(), 1);
+        QCOMPARE(dialog.choice().trees[0].folder, QString("/"));
+        QVERIFY(dialog.choice().trees[0].includeFirstFolder && dialog.choice().trees[0].stayOnVolume);
+
+        dialog.setPath(fixture.files.path());
+        list->findItems("pics", Qt::MatchExactly).value(0)->setSelected(true);
+        open->click();
+        QCOMPARE(dialog.choice().trees.size(), 1);
+        QCOMPARE(dialog.choice().trees[0].folder, fixture.files.path() + "pics/");
+        QVERIFY(dialog.choice().trees[0].includeFirstFolder && !dialog.choice().trees[0].stayOnVolume);
+    }
+
+    void editAndDeleteWithoutAChosenMaskDoNothing_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::newRow("no mask chosen") << -1;
+        QTest::newRow("the first mask") << 0;
+    }
+    void editAndDeleteWithoutAChosenMaskDoNothing()
+    {
+        QFETCH(int, current);
+        MainWindowFixture fixture;
+        const QList<Settings::PowerFilter> stored {{false, "*.*"}, {true, "*.jpg"}, {true, "*.png"}};
+        (void)Settings::setPowerFilters(stored);
+        MainWindowFixture::window();
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        prompt.enter(QStringLiteral("*.gif"));
+        auto& dialog = FormLoader::load<FrmOpen>();
+        auto* masks = dialog.controls().get<QListWidget>(u"lstFilters");
+        masks->setCurrentRow(current);
+        for (QAction* button : dialog.controls().get<QToolBar>(u"BtnBarFilter")->actions()) {
+            if (button->property("key").toString() == u"Add")
+                continue;
+            QVERIFY(!button->isEnabled());
+            // Even a click that reached the button would leave the masks alone.
+            button->setEnabled(true);
+            button->trigger();
+        }
+        QVERIFY(prompt.asked.empty() && prompt.inputs.empty());
+        QCOMPARE(masks->count(), stored.size());
+        for (int i = 0; i < masks->count(); ++i) {
+            QCOMPARE(masks->item(i)->text(), stored[i].mask);
+            QCOMPARE(masks->item(i)->checkState() == Qt::Checked, stored[i].checked);
+        }
+        QCOMPARE(Settings::powerFilters(), stored);
     }
 };
 

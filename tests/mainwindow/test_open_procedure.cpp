@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QTest>
 
 #include "app/like_pattern.h"
 #include "mainwindow/open_procedure.h"
 #include "mainwindow/power_open.h"
+#include "platform/folder_entries.h"
 #include "support/TestDir.h"
 
 using namespace kalvo;
@@ -183,6 +185,96 @@ private slots:
         walk.withSubfolders = true;
         QVERIFY(!walkOpenFolder(dir.path(), walk));
         QCOMPARE(walked.paths.size(), 2);
+    }
+
+    // The hook is polled as each folder is reached, so a walk through a tree of many
+    // folders stops before the next folder once it is cancelled.
+    void stopsBetweenFoldersWhenCancelled()
+    {
+        test::TestDir dir;
+        dir.createFile("top.txt");
+        for (int i = 0; i < 30; ++i)
+            dir.createFile(QString("s%1/f.gif").arg(i, 2, 10, QChar('0')));
+        Walked walked;
+        OpenWalk walk = walked.walk("*.txt");
+        walk.withSubfolders = true;
+        int reached = 0;
+        walk.folderReached = [&] { ++reached; };
+        walk.cancelled = [&] { return reached > 1; };
+        QVERIFY(!walkOpenFolder(dir.path(), walk));
+        QCOMPARE(reached, 2);
+        QCOMPARE(relative(walked.paths, dir.path()), QStringList {"top.txt"});
+    }
+
+    // A chosen drive's tree stays on the drive's device: a folder that another file system
+    // is mounted on is left out, with all below it.
+    void thePowerWalkOfADriveStaysOnItsVolume_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("stayOnVolume");
+        QTest::addColumn<QStringList>("taken");
+        QTest::newRow("drive/mounted folder left out") << "" << true << QStringList {"a/1.txt", "b/4.txt"};
+        QTest::newRow("folder/mounted folder walked")
+            << "" << false << QStringList {"a/1.txt", "b/4.txt", "mnt/2.txt", "mnt/deep/3.txt"};
+        QTest::newRow("drive on the mounted volume/its own tree")
+            << "mnt/" << true << QStringList {"2.txt", "deep/3.txt"};
+    }
+    void thePowerWalkOfADriveStaysOnItsVolume()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, stayOnVolume);
+        QFETCH(QStringList, taken);
+        test::TestDir dir;
+        for (const char* name : {"a/1.txt", "mnt/2.txt", "mnt/deep/3.txt", "b/4.txt"})
+            dir.createFile(name);
+        const QString mounted = dir.path() + "mnt/";
+        PowerOpenChoice choice;
+        choice.patterns = "*.txt";
+        const PowerOpenChoice::Tree tree {dir.path() + start, true, stayOnVolume};
+        Walked walked;
+        OpenWalk walk = powerTreeWalk(choice, tree, false);
+        walk.addFile = walked.walk().addFile;
+        walk.deviceOf = [&](const QString& folder) { return folder.startsWith(mounted) ? 2u : 1u; };
+        QVERIFY(walkOpenFolder(tree.folder, walk));
+        QCOMPARE(relative(walked.paths, tree.folder), taken);
+    }
+
+    void knowsThePseudoFileSystems_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("pseudo");
+        QTest::newRow("proc") << "/proc" << true;
+        QTest::newRow("proc/with slash") << "/proc/" << true;
+        QTest::newRow("sys") << "/sys/" << true;
+        QTest::newRow("dev") << "/dev/" << true;
+        QTest::newRow("dev/not written clean") << "/sys/../dev/." << true;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("tmpfs/a real file system") << "/dev/shm/" << false;
+        QTest::newRow("prefix/not a component") << "/process/" << false;
+        QTest::newRow("prefix/longer name") << "/devices" << false;
+        QTest::newRow("home") << QDir::homePath() << false;
+    }
+    void knowsThePseudoFileSystems()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, pseudo);
+        QCOMPARE(isPseudoFileSystemFolder(folder), pseudo);
+    }
+
+    // Not even a walk that starts in one of them takes a file there.
+    void neverWalksThePseudoFileSystems()
+    {
+        for (const char* folder : {"/proc/", "/sys/", "/dev/"}) {
+            Walked walked;
+            OpenWalk walk = walked.walk();
+            walk.withSubfolders = true;
+            walk.showHiddenFiles = true;
+            int reached = 0;
+            walk.folderReached = [&] { ++reached; };
+            QVERIFY(walkOpenFolder(folder, walk));
+            QVERIFY2(walked.paths.isEmpty(), folder);
+            QCOMPARE(reached, 1);
+        }
     }
 
     void keepsTheMaskRules_data()
