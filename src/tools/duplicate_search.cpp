@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include "platform/FileDescriptor.h"
 
@@ -246,11 +247,29 @@ private:
     bool m_stopped = false;
 };
 
+// Two paths to one file are no duplicates: offered as a pair, deleting "the copy" would
+// remove the only one the user has under the other name. The first path in list order stays,
+// as the user meets it first; the others take no part, so a real copy still groups with it.
+void dropSecondNamesOfOneFile(std::vector<DuplicateCandidate>& candidates)
+{
+    QSet<QPair<std::uint64_t, std::uint64_t>> seen;
+    std::erase_if(candidates, [&seen](const DuplicateCandidate& file) {
+        if (file.inode == 0)
+            return false;
+        const QPair<std::uint64_t, std::uint64_t> identity {file.device, file.inode};
+        if (seen.contains(identity))
+            return true;
+        seen.insert(identity);
+        return false;
+    });
+}
+
 } // namespace
 
 DuplicateSearchResult findDuplicateGroups(
     std::vector<DuplicateCandidate> candidates, const SearchProgress& keepGoing)
 {
+    dropSecondNamesOfOneFile(candidates);
     std::sort(
         candidates.begin(), candidates.end(), [](const DuplicateCandidate& a, const DuplicateCandidate& b) {
             return a.size != b.size ? a.size < b.size : pathLess(a.path, b.path);
@@ -282,7 +301,8 @@ std::optional<DuplicateCandidate> listedCandidate(const QString& path)
     struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return DuplicateCandidate {path, info.st_size};
+    return DuplicateCandidate {
+        path, info.st_size, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Identity filesIdentical(const QString& first, const QString& second, const SearchProgress& keepGoing)
