@@ -171,6 +171,41 @@ private slots:
         QCOMPARE(dir.read("a"), QByteArray("same"));
     }
 
+    // A file of 10^12 bytes made of its first block, a hole and a last byte: the search reads
+    // the data, not the terabyte of the hole.
+    void sparseFilesAreComparedByTheirData_data()
+    {
+        QTest::addColumn<char>("otherLast");
+        QTest::addColumn<Groups>("expected");
+        QTest::newRow("last byte differs") << 'y' << Groups {};
+        QTest::newRow("equal") << 'x' << Groups {{"q", "p"}};
+    }
+
+    void sparseFilesAreComparedByTheirData()
+    {
+        QFETCH(char, otherLast);
+        QFETCH(Groups, expected);
+        constexpr std::int64_t Size = 1'000'000'000'000;
+        TestDir dir;
+        std::vector<DuplicateCandidate> candidates;
+        for (const auto& [name, last] : {std::pair {"p", 'x'}, std::pair {"q", otherLast}}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'A'));
+            if (!file.resize(Size) || !file.seek(Size - 1) || file.write(&last, 1) != 1 || !file.flush())
+                QSKIP("The file system refuses a sparse file of a terabyte");
+            const int fd = file.handle();
+            if (::lseek(fd, 0, SEEK_HOLE) >= Size)
+                QSKIP("The file system keeps no holes");
+            candidates.push_back({file.fileName(), Size});
+        }
+        const DuplicateSearchResult result = findDuplicateGroups(candidates);
+        QVERIFY(!result.stopped);
+        QCOMPARE(namesOf(dir, result.groups), expected);
+        const auto identity = otherLast == 'x' ? Identity::Same : Identity::Different;
+        QCOMPARE(int(filesIdentical(dir.filePath("p"), dir.filePath("q"))), int(identity));
+    }
+
     void comparesTwoFilesByLengthAndBytes_data()
     {
         QTest::addColumn<QByteArray>("first");
