@@ -43,6 +43,8 @@ private:
     void separatorChosen(int index);
     void updateOK();
     void acceptList();
+    // The column chosen in the optional list `i` (0 to 2), -1 for none.
+    int optionalColumn(int i) const;
 
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_cmbSeparator = nullptr;
