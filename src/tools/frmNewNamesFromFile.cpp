@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "app/control_helpers.h"
 #include "app/control_values.h"
 #include "app/csv.h"
+#include "app/help_file.h"
 #include "app/language.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
@@ -322,6 +324,16 @@ void frmNewNamesFromFile::acceptList()
             static_cast<void>(writeIniValue(
                 Section, optionalKey(i), std::int64_t(optionalColumn(i)), appState().strSettingsFile));
     unload();
+}
+
+void frmNewNamesFromFile::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no Help button, so F1 alone opens its topic; Escape closes it as Cancel.
+    if (event->key() == Qt::Key_F1) {
+        showHelpTopic(helpContext());
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmNewNamesFromFile::reject()

@@ -23,6 +23,9 @@ class frmNewNamesFromFile final : public QDialog, public Form {
 public:
     frmNewNamesFromFile();
 
+    // The anchor of the window's topic in the help file.
+    QString helpContext() const { return formName(); }
+
     // The chosen list file's path, or "" when the user cancelled.
     QString openDlgHandleCSV();
     // Detects the separator of the file in txtFile and selects it.
@@ -34,6 +37,7 @@ public:
 
 protected:
     void formLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
