@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include "platform/FileDescriptor.h"
 
@@ -35,32 +36,67 @@ public:
     CandidateReader(const QString& path, std::int64_t size)
         // O_NONBLOCK: a FIFO put in the file's place must not block the search.
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+        , m_size(size)
     {
-        struct stat info { };
-        m_ok = m_fd.get() >= 0 && ::fstat(m_fd.get(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_size == size;
+        m_ok = m_fd.get() >= 0 && hasListedSize();
         if (m_ok)
             ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     bool ok() const { return m_ok; }
 
-    // Reads exactly `length` bytes, or fails (the file shrank or could not be read).
+    // Still a regular file of the listed size.
+    bool hasListedSize() const
+    {
+        struct stat info { };
+        return ::fstat(m_fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == m_size;
+    }
+
+    // Reads exactly `length` bytes at the reading place and moves past them, or fails (the
+    // file shrank or could not be read).
     bool read(char* buffer, std::int64_t length)
     {
         while (length > 0) {
-            const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(length));
+            const ssize_t got = ::pread(m_fd.get(), buffer, static_cast<size_t>(length), m_position);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 return m_ok = false;
             buffer += got;
             length -= got;
+            m_position += got;
         }
         return true;
     }
 
+    void skipTo(std::int64_t offset) { m_position = offset; }
+
+    // Where the file's data starts at or after `offset`: the bytes before it lie in a hole
+    // and read as zeros. The end of the file when only a hole follows; `offset` itself where
+    // the file system cannot tell holes.
+    std::int64_t dataFrom(std::int64_t offset)
+    {
+        if (offset < m_dataEnd)
+            return offset;
+        const off_t data = ::lseek(m_fd.get(), offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                return m_size;
+            m_dataEnd = m_size;
+            return offset;
+        }
+        if (data > offset)
+            return std::min<std::int64_t>(data, m_size);
+        const off_t hole = ::lseek(m_fd.get(), offset, SEEK_HOLE);
+        m_dataEnd = hole > offset ? hole : m_size;
+        return offset;
+    }
+
 private:
     FileDescriptor m_fd;
+    std::int64_t m_size = 0;
+    std::int64_t m_position = 0;
+    // The data known to run up to here, so that reading on asks the file system nothing.
+    std::int64_t m_dataEnd = 0;
     bool m_ok = false;
 };
 
@@ -80,6 +116,15 @@ Comparison compareContents(
     for (std::int64_t done = 0; done < a.size;) {
         if (keepGoing && !keepGoing())
             return Comparison::Stopped;
+        // Where both files lie in a hole they hold zeros alike, so a sparse file of any size
+        // costs only the reading of its data.
+        const std::int64_t zerosEnd = std::min(first.dataFrom(done), second.dataFrom(done));
+        if (zerosEnd > done) {
+            done = zerosEnd;
+            first.skipTo(done);
+            second.skipTo(done);
+            continue;
+        }
         const std::int64_t length = std::min(ReadBlockSize, a.size - done);
         if (!first.read(left.data(), length))
             return Comparison::FirstUnreadable;
@@ -89,6 +134,11 @@ Comparison compareContents(
             return Comparison::Different;
         done += length;
     }
+    // A file cut short behind a skipped hole must not pass for equal.
+    if (!first.hasListedSize())
+        return Comparison::FirstUnreadable;
+    if (!second.hasListedSize())
+        return Comparison::SecondUnreadable;
     return Comparison::Same;
 }
 
@@ -246,11 +296,29 @@ private:
     bool m_stopped = false;
 };
 
+// Two paths to one file are no duplicates: offered as a pair, deleting "the copy" would
+// remove the only one the user has under the other name. The first path in list order stays,
+// as the user meets it first; the others take no part, so a real copy still groups with it.
+void dropSecondNamesOfOneFile(std::vector<DuplicateCandidate>& candidates)
+{
+    QSet<QPair<std::uint64_t, std::uint64_t>> seen;
+    std::erase_if(candidates, [&seen](const DuplicateCandidate& file) {
+        if (file.inode == 0)
+            return false;
+        const QPair<std::uint64_t, std::uint64_t> identity {file.device, file.inode};
+        if (seen.contains(identity))
+            return true;
+        seen.insert(identity);
+        return false;
+    });
+}
+
 } // namespace
 
 DuplicateSearchResult findDuplicateGroups(
     std::vector<DuplicateCandidate> candidates, const SearchProgress& keepGoing)
 {
+    dropSecondNamesOfOneFile(candidates);
     std::sort(
         candidates.begin(), candidates.end(), [](const DuplicateCandidate& a, const DuplicateCandidate& b) {
             return a.size != b.size ? a.size < b.size : pathLess(a.path, b.path);
@@ -282,7 +350,8 @@ std::optional<DuplicateCandidate> listedCandidate(const QString& path)
     struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return DuplicateCandidate {path, info.st_size};
+    return DuplicateCandidate {
+        path, info.st_size, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Identity filesIdentical(const QString& first, const QString& second, const SearchProgress& keepGoing)

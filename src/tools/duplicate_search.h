@@ -10,14 +10,17 @@
 
 namespace kalvo {
 
-// A listed file that may have twins: its path and the size it had when it was listed.
+// A listed file that may have twins: its path, the size it had when it was listed, and the
+// device and inode of the file it names (zero when not taken).
 struct DuplicateCandidate final {
     QString path;
     std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // The candidate for a listed path: a regular file (after following a link to one) with its
-// current size; nothing when there is no such file.
+// current size and identity; nothing when there is no such file.
 std::optional<DuplicateCandidate> listedCandidate(const QString& path);
 
 // Called between pieces of work (before each block read); false stops the search.
@@ -36,7 +39,9 @@ struct DuplicateSearchResult final {
 // regard to case, and exactly where they differ only in case. Files of one size are first
 // told apart by their first block and a hash of their content, but two files join one group
 // only after their bytes were compared. A file that cannot be read, or whose size changed
-// since it was listed, joins no group.
+// since it was listed, joins no group. The candidates come in list order: where several name
+// one file (the same device and inode: hard links, or a link listed beside its target), only
+// the first takes part.
 DuplicateSearchResult findDuplicateGroups(
     std::vector<DuplicateCandidate> candidates, const SearchProgress& keepGoing = {});
 

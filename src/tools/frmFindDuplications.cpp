@@ -25,7 +25,7 @@
 #include "filelist/FileListStore.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
-#include "platform/path_list.h"
+#include "platform/ui/FileOperationDialog.h"
 #include "platform/ui/shell_services.h"
 #include "platform/units.h"
 #include "tools/duplicate_search.h"
@@ -48,6 +48,17 @@ std::vector<DuplicateCandidate> collectDuplicateCandidates(ActionContext& contex
             if (auto candidate = listedCandidate(store.row(i).key()))
                 candidates.push_back(std::move(*candidate));
     return candidates;
+}
+
+// The marked files by their own names: on Linux a "*" is a character of a name, never a
+// pattern that would take other files of the folder along.
+FileOperationRequest markedFilesRequest(FileOperationKind kind, const QStringList& marked)
+{
+    FileOperationRequest request;
+    request.kind = kind;
+    request.sources = marked;
+    request.sourceNames = SourceNames::Literal;
+    return request;
 }
 
 } // namespace
@@ -247,7 +258,10 @@ void frmFindDuplications::carryOutAction()
     if (m_optRemoveMarked->isChecked()) {
         removeRowsOf(marked, false);
     } else if (m_optDeleteMarked->isChecked()) {
-        deleteFiles(joinFileList(marked), DeleteMode::Trash, DeleteConfirmation::Ask);
+        FileOperationRequest request = markedFilesRequest(FileOperationKind::Delete, marked);
+        request.deleteMode = DeleteMode::Trash;
+        request.confirmation = DeleteConfirmation::Ask;
+        runWithProgress(request);
         removeRowsOf(marked, true);
     } else if (m_optMoveMarked->isChecked()) {
         FolderBrowserOptions options;
@@ -257,11 +271,21 @@ void frmFindDuplications::carryOutAction()
             getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText22")), {}, this, options);
         if (folder.isEmpty())
             return;
-        bool aborted = false;
-        moveFiles(joinFileList(marked), folder, CollisionMode::Ask, aborted);
+        FileOperationRequest request = markedFilesRequest(FileOperationKind::Move, marked);
+        // The folder receives every marked file, a single one too, asking before it replaces one.
+        request.targets = {folder};
+        request.targetMode = TargetMode::IntoFolder;
+        request.collision = CollisionMode::Ask;
+        runWithProgress(request);
         removeRowsOf(marked, true);
     }
     unload();
+}
+
+void frmFindDuplications::runWithProgress(const FileOperationRequest& request)
+{
+    FileOperationDialog progress(this);
+    showFailures(progress.run(request));
 }
 
 // After a delete or move only the rows of files that really left their place go, so a file

@@ -13,6 +13,8 @@ class QTreeWidgetItem;
 
 namespace kalvo {
 
+struct FileOperationRequest;
+
 // Finds byte-identical files among the rows of the apply scope as soon as it is shown, lists
 // them in groups with check boxes, and removes the marked files' rows, moves the files to a
 // folder or deletes them to the trash. It reaches the list through the registered action
@@ -44,6 +46,8 @@ private:
     void showGroups(const std::vector<QStringList>& groups);
     void itemChecked(QTreeWidgetItem* item);
     void carryOutAction();
+    // Carries out the move or delete in the progress window and tells its failures.
+    void runWithProgress(const FileOperationRequest& request);
     void removeRowsOf(const QStringList& paths, bool onlyWhenGone);
 
     QLabel* m_lblPleaseWait = nullptr;

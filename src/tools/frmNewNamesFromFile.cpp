@@ -1,9 +1,12 @@
 #include "tools/frmNewNamesFromFile.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include "app/control_helpers.h"
 #include "app/control_values.h"
 #include "app/csv.h"
+#include "app/help_file.h"
 #include "app/language.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
@@ -42,6 +46,13 @@ QString storedText(const QString& key)
 QString text(const char* key)
 {
     return getLngText(Section, QString::fromLatin1(key));
+}
+
+// The optional columns are stored by their column number, -1 for none, so that a stored
+// choice keeps its meaning whatever entries the list shows before the columns.
+QString optionalKey(int i)
+{
+    return QStringLiteral("cmbNewFNopt(%1)").arg(i + 1);
 }
 
 } // namespace
@@ -170,15 +181,16 @@ void frmNewNamesFromFile::restoreValues()
     if (!structure.isEmpty())
         m_txtStructure->setText(structure);
     const QString& settings = appState().strSettingsFile;
-    auto restoreIndex = [&settings](QComboBox* list, const QString& key) {
+    // `offset` is the place of column 0 in the list.
+    auto restoreIndex = [&settings](QComboBox* list, const QString& key, int offset) {
         const int index = readIniLong(Section, key, settings);
-        if (list->isEnabled() && index >= 0 && index < list->count())
-            list->setCurrentIndex(index);
+        if (list->isEnabled() && index >= 0 && index + offset < list->count())
+            list->setCurrentIndex(index + offset);
     };
-    restoreIndex(m_cmbOldFN, QStringLiteral("cmbOldFN"));
-    restoreIndex(m_cmbNewFN, QStringLiteral("cmbNewFN"));
+    restoreIndex(m_cmbOldFN, QStringLiteral("cmbOldFN"), 0);
+    restoreIndex(m_cmbNewFN, QStringLiteral("cmbNewFN"), 0);
     for (int i = 0; i < 3; ++i)
-        restoreIndex(m_cmbNewFNopt[i], QStringLiteral("cmbNewFNopt(%1)").arg(i + 1));
+        restoreIndex(m_cmbNewFNopt[i], optionalKey(i), 1);
     updateOK();
     const int keep = readIniLong(Section, QStringLiteral("chkKeepFileExtension"), settings);
     if (keep >= 0)
@@ -230,10 +242,21 @@ void frmNewNamesFromFile::fillComboBoxes()
     if (!lines || lines->empty())
         return;
     const QStringList& header = lines->front();
+    if (header.isEmpty())
+        return;
     m_cmbOldFN->addItems(header);
     m_cmbNewFN->addItems(header);
-    for (QComboBox* optional : m_cmbNewFNopt)
+    // An optional column may stay unused: its empty first entry, chosen from the start, puts
+    // an empty text in place of its placeholder.
+    for (QComboBox* optional : m_cmbNewFNopt) {
+        optional->addItem(QString());
         optional->addItems(header);
+    }
+}
+
+int frmNewNamesFromFile::optionalColumn(int i) const
+{
+    return std::max(m_cmbNewFNopt[i]->currentIndex() - 1, -1);
 }
 
 void frmNewNamesFromFile::updateOK()
@@ -257,7 +280,7 @@ void frmNewNamesFromFile::renameByCSVFile()
     columns.oldName = m_cmbOldFN->currentIndex();
     columns.values[0] = m_cmbNewFN->currentIndex();
     for (int i = 0; i < 3; ++i)
-        columns.values[i + 1] = m_cmbNewFNopt[i]->currentIndex();
+        columns.values[i + 1] = optionalColumn(i);
     FileListStore& store = context->fileList();
     std::vector<ListedFile> rows;
     rows.reserve(store.rowCount());
@@ -296,8 +319,21 @@ void frmNewNamesFromFile::acceptList()
     renameByCSVFile();
     // The values come back at the next opening whatever the option for dialogs says; a
     // settings file that cannot be written costs only that.
-    static_cast<void>(saveControlValues(*this, Section, ValuesPlace::Settings));
+    if (saveControlValues(*this, Section, ValuesPlace::Settings))
+        for (int i = 0; i < 3; ++i)
+            static_cast<void>(writeIniValue(
+                Section, optionalKey(i), std::int64_t(optionalColumn(i)), appState().strSettingsFile));
     unload();
+}
+
+void frmNewNamesFromFile::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no Help button, so F1 alone opens its topic; Escape closes it as Cancel.
+    if (event->key() == Qt::Key_F1) {
+        showHelpTopic(helpContext());
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmNewNamesFromFile::reject()

@@ -23,6 +23,9 @@ class frmNewNamesFromFile final : public QDialog, public Form {
 public:
     frmNewNamesFromFile();
 
+    // The anchor of the window's topic in the help file.
+    QString helpContext() const { return formName(); }
+
     // The chosen list file's path, or "" when the user cancelled.
     QString openDlgHandleCSV();
     // Detects the separator of the file in txtFile and selects it.
@@ -34,6 +37,7 @@ public:
 
 protected:
     void formLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
@@ -43,6 +47,8 @@ private:
     void separatorChosen(int index);
     void updateOK();
     void acceptList();
+    // The column chosen in the optional list `i` (0 to 2), -1 for none.
+    int optionalColumn(int i) const;
 
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_cmbSeparator = nullptr;

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include "tools/frmFileAttributes.h"
 #include "tools/frmFileList.h"
 #include "tools/frmFindDuplications.h"
+#include "tools/frmNewNamesFromFile.h"
 #include "tools/frmSynchronize.h"
 
 using namespace kalvo;
@@ -45,6 +47,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmNameStructure", [] { return FormLoader::load<frmNameStructure>().helpContext(); }},
         {"frmFindDuplications", [] { return FormLoader::load<frmFindDuplications>().helpContext(); }},
         {"frmSynchronize", [] { return FormLoader::load<frmSynchronize>().helpContext(); }},
+        {"frmNewNamesFromFile", [] { return FormLoader::load<frmNewNamesFromFile>().helpContext(); }},
         {"frmDateTimeFormat", [] { return FormLoader::load<frmDateTimeFormat>().helpContext(); }},
         {"frmDateTime", [] { return FormLoader::load<frmDateTime>().helpContext(); }},
         {"frmMove", [] { return FormLoader::load<frmMove>().helpContext(); }},
@@ -159,6 +162,26 @@ private slots:
         }
         QVERIFY(prompt.asked.empty());
         FormLoader::unload<frmNameStructure>();
+    }
+
+    void theListRenamersF1OpensItsTopicAndEscapeStillCloses()
+    {
+        test::DialogEnvironment environment;
+        test::OpenedUrls opened;
+        test::ScriptedPrompt prompt;
+        auto& window = FormLoader::load<frmNewNamesFromFile>();
+        window.show();
+        QTest::keyClick(&window, Qt::Key_F1);
+        QTest::keyClick(window.controls().get<QLineEdit>(u"txtStructure"), Qt::Key_F1);
+        QCOMPARE(opened.urls.size(), 2);
+        for (const QUrl& url : opened.urls) {
+            QCOMPARE(url.fragment(), QString("frmNewNamesFromFile"));
+            QCOMPARE(url.toLocalFile(), QFileInfo(KALVO_RESOURCES "/Kalvo_en.html").absoluteFilePath());
+        }
+        QVERIFY(prompt.asked.empty());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!FormLoader::loaded<frmNewNamesFromFile>());
+        QCOMPARE(opened.urls.size(), 2);
     }
 
     void aMissingHelpFileIsToldNotOpened()

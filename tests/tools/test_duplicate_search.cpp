@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -128,6 +129,81 @@ private slots:
         QVERIFY(result.stopped);
         QCOMPARE(asked, 2);
         QVERIFY(result.groups.empty());
+    }
+
+    // Rows are given in list order; "name>target" lists a hard link, "name~target" a symbolic
+    // link, any other name a file of content "same", "copy" a file of equal bytes.
+    void pathsToOneFileAreOneFile_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<Groups>("expected");
+        QTest::newRow("hard link") << QStringList {"a", "b>a"} << Groups {};
+        QTest::newRow("symbolic link before its target") << QStringList {"s~a", "a"} << Groups {};
+        QTest::newRow("hard link beside a copy, the first row stays")
+            << QStringList {"b>a", "a", "c"} << Groups {{"c", "b"}};
+        QTest::newRow("symbolic link beside a copy, the first row stays")
+            << QStringList {"a", "s~a", "c"} << Groups {{"c", "a"}};
+    }
+
+    void pathsToOneFileAreOneFile()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(Groups, expected);
+        TestDir dir;
+        dir.createFile("a", "same");
+        std::vector<DuplicateCandidate> candidates;
+        for (const QString& row : listed) {
+            const QString name = row.left(1);
+            const QByteArray path = QFile::encodeName(dir.filePath(name));
+            const QByteArray target = QFile::encodeName(dir.filePath(row.mid(2)));
+            if (row.contains(u'>'))
+                QCOMPARE(::link(target.constData(), path.constData()), 0);
+            else if (row.contains(u'~'))
+                QCOMPARE(::symlink(target.constData(), path.constData()), 0);
+            else if (name != u"a")
+                dir.createFile(name, "same");
+            const auto candidate = listedCandidate(dir.filePath(name));
+            QVERIFY(candidate);
+            candidates.push_back(*candidate);
+        }
+        const DuplicateSearchResult result = findDuplicateGroups(candidates);
+        QCOMPARE(namesOf(dir, result.groups), expected);
+        QCOMPARE(dir.read("a"), QByteArray("same"));
+    }
+
+    // A file of 10^12 bytes made of its first block, a hole and a last byte: the search reads
+    // the data, not the terabyte of the hole.
+    void sparseFilesAreComparedByTheirData_data()
+    {
+        QTest::addColumn<char>("otherLast");
+        QTest::addColumn<Groups>("expected");
+        QTest::newRow("last byte differs") << 'y' << Groups {};
+        QTest::newRow("equal") << 'x' << Groups {{"q", "p"}};
+    }
+
+    void sparseFilesAreComparedByTheirData()
+    {
+        QFETCH(char, otherLast);
+        QFETCH(Groups, expected);
+        constexpr std::int64_t Size = 1'000'000'000'000;
+        TestDir dir;
+        std::vector<DuplicateCandidate> candidates;
+        for (const auto& [name, last] : {std::pair {"p", 'x'}, std::pair {"q", otherLast}}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'A'));
+            if (!file.resize(Size) || !file.seek(Size - 1) || file.write(&last, 1) != 1 || !file.flush())
+                QSKIP("The file system refuses a sparse file of a terabyte");
+            const int fd = file.handle();
+            if (::lseek(fd, 0, SEEK_HOLE) >= Size)
+                QSKIP("The file system keeps no holes");
+            candidates.push_back({file.fileName(), Size});
+        }
+        const DuplicateSearchResult result = findDuplicateGroups(candidates);
+        QVERIFY(!result.stopped);
+        QCOMPARE(namesOf(dir, result.groups), expected);
+        const auto identity = otherLast == 'x' ? Identity::Same : Identity::Different;
+        QCOMPARE(int(filesIdentical(dir.filePath("p"), dir.filePath("q"))), int(identity));
     }
 
     void comparesTwoFilesByLengthAndBytes_data()

@@ -1,8 +1,12 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "app/startup.h"
@@ -139,6 +143,118 @@ private slots:
         QVERIFY(answer.answered());
         QCOMPARE(fixture.keys(), (QStringList {"b.txt", "c.txt", "d.jpg", "e.jpg"}));
         QCOMPARE(fixture.files.entries(), (QStringList {"b.txt", "c.txt", "d.jpg", "e.jpg"}));
+    }
+
+    // A file of the chosen folder bears the name of b.txt; the replace question is answered
+    // with `answer` ("" where none may come).
+    void movesTheMarkedFilesToTheChosenFolder_data()
+    {
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("folder");
+        QTest::addColumn<QByteArray>("bInFolder");
+        QTest::newRow("two files, the existing one kept")
+            << QStringList {"b.txt", "d.jpg"} << QString("cmdSkip")
+            << QStringList {"a.txt", "b.txt", "c.txt", "e.jpg"} << QStringList {"b.txt", "d.jpg"}
+            << QByteArray("old b");
+        QTest::newRow("two files, the existing one replaced")
+            << QStringList {"b.txt", "d.jpg"} << QString("cmdReplace")
+            << QStringList {"a.txt", "c.txt", "e.jpg"} << QStringList {"b.txt", "d.jpg"}
+            << QByteArray("same");
+        QTest::newRow("one file") << QStringList {"d.jpg"} << QString()
+                                  << QStringList {"a.txt", "b.txt", "c.txt", "e.jpg"}
+                                  << QStringList {"b.txt", "d.jpg"} << QByteArray("old b");
+    }
+
+    void movesTheMarkedFilesToTheChosenFolder()
+    {
+        QFETCH(QStringList, marked);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, folder);
+        QFETCH(QByteArray, bInFolder);
+        DuplicatesFixture fixture(TwoGroups);
+        fixture.data.createFile("target/b.txt", "old b");
+        const QString target = fixture.data.filePath("target");
+        ScriptedPrompt prompt;
+        ModalAnswer browse("frmBrowseFolder", [&target](QWidget* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>("tvwFolders");
+            tree->setCurrentIndex(qobject_cast<QFileSystemModel*>(tree->model())->index(target));
+            dialog->findChild<QPushButton*>("cmdOK")->click();
+        });
+        bool asked = false;
+        ModalAnswer replace("frmReplaceQuestion", [&](QWidget* question) {
+            asked = true;
+            question->findChild<QPushButton*>(answer.isEmpty() ? QStringLiteral("cmdCancel") : answer)
+                ->click();
+        });
+        ResultAnswer result([&](QWidget* window) {
+            QTreeWidget* tree = resultTree(window);
+            for (int g = 0; g < tree->topLevelItemCount(); ++g)
+                for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i) {
+                    QTreeWidgetItem* file = tree->topLevelItem(g)->child(i);
+                    if (marked.contains(QFileInfo(file->text(0)).fileName()))
+                        file->setCheckState(0, Qt::Checked);
+                }
+            control<QRadioButton>(window, "optMoveMarked")->setChecked(true);
+            control<QPushButton>(window, "cmdOK")->click();
+        });
+        fixture.item("mnuFindDuplications")->trigger();
+        QVERIFY(result.answered());
+        QVERIFY(browse.answered());
+        QCOMPARE(asked, !answer.isEmpty());
+        QVERIFY(prompt.asked.empty());
+        QCOMPARE(fixture.keys(), keys);
+        QCOMPARE(fixture.files.entries(), keys);
+        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), folder);
+        QCOMPARE(fixture.data.read("target/b.txt"), bInFolder);
+        QCOMPARE(fixture.data.read("target/d.jpg"), QByteArray("larger file"));
+        QVERIFY(!FormLoader::loaded<frmFindDuplications>());
+    }
+
+    void aStarInAMarkedNameTakesNoOtherFileAlong()
+    {
+        DuplicatesFixture fixture({{"x*.jpg", "twin"}, {"xy.jpg", "twin"}, {"xz.jpg", "else"}});
+        ScriptedPrompt prompt({PromptAnswer::Yes});
+        ResultAnswer answer([&](QWidget* window) {
+            QTreeWidgetItem* group = resultTree(window)->topLevelItem(0);
+            QCOMPARE(QFileInfo(group->child(1)->text(0)).fileName(), QString("x*.jpg"));
+            group->child(1)->setCheckState(0, Qt::Checked);
+            control<QRadioButton>(window, "optDeleteMarked")->setChecked(true);
+            control<QPushButton>(window, "cmdOK")->click();
+        });
+        fixture.item("mnuFindDuplications")->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QCOMPARE(fixture.files.entries(), (QStringList {"xy.jpg", "xz.jpg"}));
+        QCOMPARE(fixture.keys(), (QStringList {"xy.jpg", "xz.jpg"}));
+    }
+
+    void closingWhileTheSearchRunsStopsItAndLeavesAllAsItWas()
+    {
+        QList<QPair<QString, QByteArray>> many;
+        for (int i = 0; i < 200; ++i)
+            many.append({QStringLiteral("f%1.bin").arg(i, 3, 10, QChar(u'0')), QByteArray(64 * 1024, 'z')});
+        DuplicatesFixture fixture(many);
+        ScriptedPrompt prompt;
+        // Answers only while the search holds the wait cursor, so the close comes in its midst.
+        ModalAnswer close(
+            "frmFindDuplications", [](QWidget* window) { QVERIFY(!window->close()); },
+            [](QWidget*) { return QApplication::overrideCursor() != nullptr; });
+        bool resultShown = false;
+        ResultAnswer result([&resultShown](QWidget* window) {
+            resultShown = true;
+            control<QPushButton>(window, "cmdCancel")->click();
+        });
+        fixture.item("mnuFindDuplications")->trigger();
+        QVERIFY(close.answered());
+        QVERIFY(!resultShown);
+        QVERIFY(prompt.asked.empty());
+        QVERIFY(!FormLoader::loaded<frmFindDuplications>());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(fixture.keys().size(), 200);
+        QCOMPARE(fixture.files.entries().size(), 200);
     }
 
     void withoutDuplicatesInTheScopeItSaysSoAndCloses()

@@ -82,6 +82,49 @@ private slots:
         QCOMPARE(readIniLong("frmNewNamesFromFile", "chkKeepFileExtension", appState().strSettingsFile), 1);
     }
 
+    void anOptionalColumnIsUnusedUntilOneIsChosen_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("nothing chosen") << QString() << QString("Intro-") << -1;
+        QTest::newRow("the first column") << QString("Old") << QString("Intro-A.MP3") << 0;
+        QTest::newRow("a later column") << QString("Extra") << QString("Intro-X") << 3;
+    }
+
+    void anOptionalColumnIsUnusedUntilOneIsChosen()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        QFETCH(int, stored);
+        ListFixture fixture;
+        const QString list = fixture.data.createFile("names.csv", "Old;New;Nr;Extra\r\nA.MP3;Intro;01;X\r\n");
+        fixture.storeSetting("txtFile", list);
+        fixture.storeSetting("cmbOldFN", "0");
+        fixture.storeSetting("cmbNewFN", "1");
+        ScriptedPrompt prompt;
+        QStringList items;
+        QString shown = "not read";
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            auto* third = control<QComboBox>(window, "cmbNewFNopt", 2);
+            shown = third->currentText();
+            for (int i = 0; i < third->count(); ++i)
+                items.append(third->itemText(i));
+            if (!column.isEmpty())
+                third->setCurrentIndex(third->findText(column));
+            control<QLineEdit>(window, "txtStructure")->setText("<F1>-<F3>");
+            control<QPushButton>(window, "cmdOK")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(items, (QStringList {"", "Old", "New", "Nr", "Extra"}));
+        QCOMPARE(shown, QString());
+        QCOMPARE(fixture.newNameOf("a.mp3"), expected);
+        QVERIFY(prompt.asked.empty());
+        // The choice is kept by its column, as it comes back at the next opening.
+        QCOMPARE(readIniLong("frmNewNamesFromFile", "cmbNewFNopt(2)", appState().strSettingsFile), stored);
+    }
+
     void theListIsChosenThroughTheProgramsOpenDialog()
     {
         ListFixture fixture;
