@@ -11,6 +11,7 @@
 
 #include "platform/detail/file_removal.h"
 #include "platform/detail/file_transfer.h"
+#include "platform/detail/open_folder.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -118,8 +119,9 @@ public:
 
 private:
     std::vector<PlannedItem> plan() const;
-    Step runItem(const PlannedItem& item);
-    Step deleteItem(const QString& source);
+    Step runItem(int index, const PlannedItem& item);
+    std::optional<Step> moveByRename(const QString& source, const QString& target);
+    Step deleteItem(int index, const QString& source);
     bool prepareTargetFolder(const QString& folder, Step& step);
     Step transferEntry(const QString& source, const QString& target);
     std::optional<Placement> resolveTarget(
@@ -137,6 +139,11 @@ private:
     // Folders known to exist, and their devices, so that a batch into one folder asks once.
     QSet<QString> m_readyFolders;
     QHash<QString, std::optional<dev_t>> m_folderDevices;
+    OpenFolders m_folders;
+    QByteArray m_sourceName;
+    QByteArray m_targetName;
+    const std::vector<PlannedItem>* m_items = nullptr;
+    std::optional<HomeTrash> m_trash;
     bool m_cancelled = false;
 };
 
@@ -154,10 +161,11 @@ FileOperationReport OperationRun::run()
             return report;
         }
     }
+    m_items = &items;
     const int total = int(items.size());
     for (int i = 0; i < total && !pollCancel(); ++i) {
         m_handler.progress(i, total, items[std::size_t(i)].source);
-        const Step step = runItem(items[std::size_t(i)]);
+        const Step step = runItem(i, items[std::size_t(i)]);
         if (!step.untouched)
             report.items.push_back(
                 ItemReport {items[std::size_t(i)].source, step.target, step.outcome, step.error});
@@ -215,21 +223,53 @@ bool OperationRun::pollCancel()
     return m_cancelled;
 }
 
-Step OperationRun::runItem(const PlannedItem& item)
+Step OperationRun::runItem(int index, const PlannedItem& item)
 {
     if (item.problem)
         return failed(*item.problem);
     if (m_request.kind == FileOperationKind::Delete)
-        return deleteItem(item.source);
+        return deleteItem(index, item.source);
     Step step;
     if (!prepareTargetFolder(parentFolder(item.target), step))
         return step;
+    if (m_request.kind == FileOperationKind::Move) {
+        if (auto moved = moveByRename(item.source, item.target))
+            return *moved;
+    }
     return transferEntry(item.source, item.target);
 }
 
-Step OperationRun::deleteItem(const QString& source)
+// The common move: a file or link onto a free name of its own file system, one look at the
+// source and one rename, both relative to open folders. Nothing when the item needs the
+// general way (a folder, another file system, a target that exists, a folder that cannot be
+// opened), which then looks at everything again.
+std::optional<Step> OperationRun::moveByRename(const QString& source, const QString& target)
 {
-    const EntryInfo entry = inspectEntry(source);
+    dev_t sourceDevice = 0;
+    dev_t targetDevice = 0;
+    const int from = m_folders.descriptor(folderOf(source), sourceDevice);
+    const int to = m_folders.descriptor(folderOf(target), targetDevice);
+    if (from < 0 || to < 0)
+        return std::nullopt;
+    const char* name = encodeFileName(nameOf(source), m_sourceName);
+    const EntryInfo entry = inspectEntryAt(from, name);
+    if ((entry.type != EntryType::File && entry.type != EntryType::Link) || entry.device != targetDevice)
+        return std::nullopt;
+    const int error = renameNoReplaceAt(from, name, to, encodeFileName(nameOf(target), m_targetName));
+    // An existing target is settled the general way: asked, skipped or given a free name.
+    if (error == EEXIST)
+        return std::nullopt;
+    if (error != 0)
+        return failed(errorFromErrno(error, source));
+    return Step {ItemOutcome::Done, {}, target, false};
+}
+
+Step OperationRun::deleteItem(int index, const QString& source)
+{
+    dev_t device = 0;
+    const int folderFd = m_folders.descriptor(folderOf(source), device);
+    const char* name = encodeFileName(nameOf(source), m_sourceName);
+    const EntryInfo entry = folderFd >= 0 ? inspectEntryAt(folderFd, name) : inspectEntry(source);
     const EntryType type = entry.type;
     if (type == EntryType::Special)
         return failed(ErrorCode::PathAccess, source, "The item is not a regular file");
@@ -239,7 +279,15 @@ Step OperationRun::deleteItem(const QString& source)
     }
     if (type == EntryType::Missing)
         return failed(errorFromErrno(ENOENT, source));
-    auto trashed = moveEntryToTrash(source, entry);
+    if (!m_trash) {
+        // Made at the first entry it takes: a batch that trashes nothing leaves no trash.
+        QStringList paths;
+        for (const PlannedItem& item : *m_items)
+            paths.append(item.source);
+        m_trash.emplace();
+        m_trash->expect(paths);
+    }
+    auto trashed = m_trash->take(index, source, folderFd, name, entry);
     if (!trashed)
         return failed(trashed.error());
     return Step {ItemOutcome::Done, {}, *trashed, false};

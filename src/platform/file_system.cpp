@@ -122,18 +122,23 @@ Result<void> renameNoReplace(const QString& from, const QString& to)
 
 int renameNoReplaceAt(int folderFd, const char* from, const char* to)
 {
-    if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
+    return renameNoReplaceAt(folderFd, from, folderFd, to);
+}
+
+int renameNoReplaceAt(int fromFolderFd, const char* from, int toFolderFd, const char* to)
+{
+    if (::renameat2(fromFolderFd, from, toFolderFd, to, RENAME_NOREPLACE) == 0)
         return 0;
     const int renameError = errno;
     if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP)
         return renameError;
 
     // The file system refuses the flag: a hard link cannot replace an existing name either.
-    if (::linkat(folderFd, from, folderFd, to, 0) != 0)
+    if (::linkat(fromFolderFd, from, toFolderFd, to, 0) != 0)
         return errno;
-    if (::unlinkat(folderFd, from, 0) != 0) {
+    if (::unlinkat(fromFolderFd, from, 0) != 0) {
         const int unlinkError = errno;
-        ::unlinkat(folderFd, to, 0);
+        ::unlinkat(toFolderFd, to, 0);
         return unlinkError;
     }
     return 0;

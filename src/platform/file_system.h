@@ -36,6 +36,8 @@ Result<void> renameNoReplace(const QString& from, const QString& to);
 // 0 on success, else the errno value; EEXIST concerns `to`, every other value `from`.
 // A run over thousands of files of one folder so resolves no folder path per file.
 int renameNoReplaceAt(int folderFd, const char* from, const char* to);
+// The same between two folders, `from` relative to the first and `to` to the second.
+int renameNoReplaceAt(int fromFolderFd, const char* from, int toFolderFd, const char* to);
 
 // The bytes of a file name or path as the file system takes them, NUL-terminated, written
 // into `buffer` and valid while it lives unchanged. A caller that keeps the buffer between

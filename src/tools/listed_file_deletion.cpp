@@ -1,6 +1,8 @@
 #include "tools/listed_file_deletion.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QSet>
 
 #include "tools/FileListRows.h"
@@ -9,11 +11,16 @@ namespace kalvo {
 
 namespace {
 
-// Whether anything stands at the path, a dangling link included.
-bool entryExists(const QString& path)
+enum class Standing { Nothing, Folder, Other };
+
+// What stands at the path, a link seen as itself: a dangling link is something, and a link
+// to a folder is not a folder. One look per listed file.
+Standing standingAt(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return Standing::Nothing;
+    return S_ISDIR(info.st_mode) ? Standing::Folder : Standing::Other;
 }
 
 } // namespace
@@ -36,12 +43,12 @@ ListedDeletion deleteListedFiles(FileListRows& rows, DeleteMode mode, const File
     request.sourceNames = SourceNames::Literal;
     std::vector<ItemReport> refused;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink())
+        const Standing standing = standingAt(path);
+        if (standing == Standing::Folder)
             refused.push_back(ItemReport {path, {}, ItemOutcome::Failed,
                 Error {ErrorCode::PathAccess, path,
                     QStringLiteral("The path is a folder now; it was not deleted")}});
-        else if (info.exists() || info.isSymLink())
+        else if (standing == Standing::Other)
             request.sources.append(path);
     }
     if (!request.sources.isEmpty())
@@ -56,7 +63,7 @@ ListedDeletion deleteListedFiles(FileListRows& rows, DeleteMode mode, const File
     }
     QStringList gone;
     for (const QString& path : paths) {
-        if (done.contains(path) || !entryExists(path))
+        if (done.contains(path) || standingAt(path) == Standing::Nothing)
             gone.append(path);
     }
     if (!gone.isEmpty())

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QDir>
+
 #include <QStandardPaths>
 #include <QTest>
 
@@ -24,6 +26,41 @@ FileOperationRequest deletion(QStringList paths, DeleteMode mode, DeleteConfirma
 QString trashFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+
+QStringList trashEntries(const char* sub)
+{
+    return QDir(trashFolder() + QStringLiteral("/") + QString::fromLatin1(sub))
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The names of the trash's information files that belong to `names` in "files".
+QStringList infoNames(const QStringList& names)
+{
+    QStringList infos;
+    for (const QString& name : names)
+        infos.append(name + QStringLiteral(".trashinfo"));
+    infos.sort();
+    return infos;
+}
+
+QByteArray infoPath(const QString& trashName)
+{
+    QFile info(trashFolder() + QStringLiteral("/info/") + trashName + QStringLiteral(".trashinfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = info.readAll();
+    const qsizetype start = text.indexOf("\nPath=") + 6;
+    return QByteArray::fromPercentEncoding(text.mid(start, text.indexOf('\n', start) - start));
+}
+
+// Enough files for a batch large enough to have its information files made ahead.
+QStringList createBatch(const test::TestDir& dir, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files.append(dir.createFile(QStringLiteral("batch/f%1.txt").arg(i, 3, 10, QChar(u'0')), "x"));
+    return files;
 }
 
 } // namespace
@@ -95,6 +132,71 @@ private slots:
         QCOMPARE(report.items[1].outcome, ItemOutcome::Failed);
         QCOMPARE(report.items[1].error.code, ErrorCode::PathAccess);
         QVERIFY(QFileInfo::exists(pipe));
+    }
+
+    void aLargeBatchNamesItsEntriesAsOneByOneAndKeepsWhatChangedMeanwhile()
+    {
+        QVERIFY(QDir(trashFolder()).removeRecursively());
+        test::TestDir dir;
+        // Entries already in the trash, and names of the batch that collide with them and
+        // with each other: the first "dup.txt" and "x" go on to ".2", and "x.2" so to ".2.2".
+        test::TestDir earlier;
+        QStringList batch {earlier.createFile("dup.txt"), earlier.createFile("x")};
+        test::ScriptedFileHandler handler;
+        QVERIFY(!runFileOperation(deletion(batch, DeleteMode::Trash, DeleteConfirmation::None), handler)
+                     .anyFailed());
+        batch = createBatch(dir, 80);
+        batch << dir.createFile("one/dup.txt", "1") << dir.createFile("two/dup.txt", "2")
+              << dir.createFile("one/x", "x") << dir.createFile("one/x.2", "x.2");
+        // Halfway, one file goes and another becomes a FIFO, after their information may
+        // have been made ahead.
+        handler.meddle = [&](int finished) {
+            if (finished != 20)
+                return;
+            QVERIFY(QFile::remove(batch[50]));
+            QVERIFY(QFile::remove(batch[60]));
+            QVERIFY(::mkfifo(QFile::encodeName(batch[60]).constData(), 0600) == 0);
+        };
+        const auto report
+            = runFileOperation(deletion(batch, DeleteMode::Trash, DeleteConfirmation::None), handler);
+
+        QCOMPARE(report.items.size(), std::size_t(batch.size()));
+        QStringList trashed {"dup.txt", "x"};
+        for (std::size_t i = 0; i < report.items.size(); ++i) {
+            const bool meddled = i == 50 || i == 60;
+            QCOMPARE(report.items[i].outcome, meddled ? ItemOutcome::Failed : ItemOutcome::Done);
+            if (meddled)
+                continue;
+            const QString name = QFileInfo(report.items[i].target).fileName();
+            QCOMPARE(infoPath(name), QFile::encodeName(batch[qsizetype(i)]));
+            trashed.append(name);
+        }
+        QCOMPARE(trashed.mid(trashed.size() - 4), (QStringList {"dup.txt.2", "dup.txt.3", "x.2", "x.2.2"}));
+        trashed.sort();
+        QCOMPARE(trashEntries("files"), trashed);
+        QCOMPARE(trashEntries("info"), infoNames(trashed));
+        QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::System | QDir::Files), QStringList {"f060.txt"});
+    }
+
+    void aCancelledLargeBatchLeavesNoInformationWithoutItsEntry()
+    {
+        QVERIFY(QDir(trashFolder()).removeRecursively());
+        test::TestDir dir;
+        const QStringList batch = createBatch(dir, 150);
+        test::ScriptedFileHandler handler;
+        handler.cancelAfter = 30;
+        const auto report
+            = runFileOperation(deletion(batch, DeleteMode::Trash, DeleteConfirmation::None), handler);
+
+        QVERIFY(report.aborted);
+        QCOMPARE(report.items.size(), std::size_t(30));
+        QStringList trashed;
+        for (const ItemReport& item : report.items)
+            trashed.append(QFileInfo(item.target).fileName());
+        trashed.sort();
+        QCOMPARE(trashEntries("files"), trashed);
+        QCOMPARE(trashEntries("info"), infoNames(trashed));
+        QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::Files).size(), 120);
     }
 
     void deleteForGoodNeverFollowsALinkToAFolder()

@@ -328,6 +328,39 @@ private slots:
         QCOMPARE(dir.read("dst/b.txt"), QByteArray("kept"));
     }
 
+    void aMoveMeddledWithHalfwayReportsEachItemAsItStands()
+    {
+        test::TestDir dir;
+        QStringList sources;
+        for (int i = 0; i < 10; ++i)
+            sources.append(dir.createFile(QStringLiteral("src/a%1.txt").arg(i), "a"));
+        QVERIFY(createFolder(dir.filePath("dst")).ok());
+        test::ScriptedFileHandler handler;
+        handler.replaceAnswers = {ReplaceAnswer::Skip};
+        // After three files: one source goes, one target appears, one source becomes a FIFO.
+        handler.meddle = [&](int finished) {
+            if (finished != 3)
+                return;
+            QVERIFY(QFile::remove(sources[5]));
+            dir.createFile("dst/a6.txt", "other");
+            QVERIFY(QFile::remove(sources[7]) && makeFifo(sources[7]));
+        };
+        const auto report
+            = runFileOperation(request(FileOperationKind::Move, sources, {dir.filePath("dst")}), handler);
+
+        const auto done = ItemOutcome::Done;
+        QCOMPARE(outcomes(report),
+            (QList {done, done, done, done, done, ItemOutcome::Failed, ItemOutcome::Skipped,
+                ItemOutcome::Failed, done, done}));
+        QCOMPARE(report.items[5].error.code, ErrorCode::PathAccess);
+        QCOMPARE(handler.replaceQuestions, QStringList {dir.filePath("dst/a6.txt")});
+        QCOMPARE(dir.read("dst/a6.txt"), QByteArray("other"));
+        QCOMPARE(QDir(dir.filePath("src")).entryList(QDir::System | QDir::Files),
+            (QStringList {"a6.txt", "a7.txt"}));
+        QCOMPARE(QDir(dir.filePath("dst")).entryList(QDir::Files).size(), 8);
+        QVERIFY(!handler.unexpected);
+    }
+
     void moveOfAFolderMergesIntoAnExistingOne()
     {
         test::TestDir dir;

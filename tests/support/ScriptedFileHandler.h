@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include <QStringList>
 
@@ -17,6 +18,9 @@ public:
     bool deleteAnswer = true;
     // Cancels once this many items have started; -1 never.
     int cancelAfter = -1;
+    // Called as each item starts, with the number finished before it: what another
+    // program does to the files meanwhile.
+    std::function<void(int)> meddle;
 
     QStringList replaceQuestions;
     QStringList folderQuestions;
@@ -56,8 +60,11 @@ public:
 
     void progress(int finished, int total, const QString& current) override
     {
-        if (!current.isEmpty())
-            ++started;
+        if (current.isEmpty())
+            return;
+        ++started;
+        if (meddle)
+            meddle(finished);
     }
 
     bool cancelRequested() override { return cancelAfter >= 0 && started >= cancelAfter; }

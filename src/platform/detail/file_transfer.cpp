@@ -205,6 +205,11 @@ EntryInfo inspectEntry(const QString& path)
     struct stat info { };
     if (path.isEmpty() || ::lstat(encoded(path).constData(), &info) != 0)
         return {};
+    return entryInfoOf(info);
+}
+
+EntryInfo entryInfoOf(const struct stat& info)
+{
     EntryType type = EntryType::Special;
     if (S_ISREG(info.st_mode))
         type = EntryType::File;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QString>
@@ -21,6 +22,8 @@ struct EntryInfo final {
 };
 
 EntryInfo inspectEntry(const QString& path);
+// The same for what lstat gave.
+EntryInfo entryInfoOf(const struct stat& info);
 bool isSameEntry(const EntryInfo& a, const EntryInfo& b);
 // The device of the folder that holds `path`, or nothing when it cannot be read.
 std::optional<dev_t> folderDevice(const QString& path);
