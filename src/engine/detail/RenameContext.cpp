@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <QDateTime>
 #include <QFile>
@@ -56,6 +57,35 @@ Result<void> HistoryAppender::open(const QString& path)
     return {};
 }
 
+namespace {
+
+// Copies a name that is ASCII and holds no character the history escapes, as its field;
+// false (with `out` left where it was) for any other name.
+bool copyPlainField(char*& out, QStringView text)
+{
+    char16_t high = 0;
+    bool special = false;
+    char* next = out;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        high |= unit;
+        special |= unit == u'"' || unit == u'|' || unit == u'\r' || unit == u'\n';
+        *next++ = static_cast<char>(unit);
+    }
+    if (high >= 0x80 || special)
+        return false;
+    out = next;
+    return true;
+}
+
+char* copyBytes(char* out, const QByteArray& bytes)
+{
+    std::memcpy(out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return out + bytes.size();
+}
+
+} // namespace
+
 void HistoryAppender::append(const QString& folder, const QString& oldName, const QString& newName)
 {
     if (folder != m_folder || m_folderField.isEmpty()) {
@@ -63,14 +93,35 @@ void HistoryAppender::append(const QString& folder, const QString& oldName, cons
         m_folderField.clear();
         appendHistoryField(m_folderField, folder);
     }
-    m_pending += stamp();
-    m_pending += '"';
-    m_pending += m_folderField;
-    m_pending += '"';
-    appendHistoryField(m_pending, oldName);
-    m_pending += '"';
-    appendHistoryField(m_pending, newName);
-    m_pending += "\r\n";
+    const QByteArray& lineStamp = stamp();
+    // Most lines are plain ASCII: written in place into room made once for the whole line.
+    const qsizetype start = m_pending.size();
+    m_pending.resize(start + lineStamp.size() + m_folderField.size() + oldName.size() + newName.size() + 5);
+    char* out = copyBytes(m_pending.data() + start, lineStamp);
+    *out++ = '"';
+    out = copyBytes(out, m_folderField);
+    *out++ = '"';
+    const char* fields = out;
+    if (copyPlainField(out, oldName)) {
+        *out++ = '"';
+        if (copyPlainField(out, newName)) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            out = nullptr;
+        }
+    } else {
+        out = nullptr;
+    }
+    if (out) {
+        m_pending.resize(out - m_pending.constData());
+    } else {
+        m_pending.resize(fields - m_pending.constData());
+        appendHistoryField(m_pending, oldName);
+        m_pending += '"';
+        appendHistoryField(m_pending, newName);
+        m_pending += "\r\n";
+    }
     if (m_pending.size() >= HistoryBlockBytes)
         static_cast<void>(flush());
 }
