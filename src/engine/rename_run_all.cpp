@@ -56,12 +56,13 @@ struct RunFolder final {
 QString pathOf(const QString& folder, const QString& name)
 {
     const bool slash = folder.endsWith(u'/');
-    QString path;
-    path.reserve(folder.size() + (slash ? 0 : 1) + name.size());
-    path.append(folder);
+    QString path(folder.size() + (slash ? 0 : 1) + name.size(), Qt::Uninitialized);
+    QChar* out = path.data();
+    std::memcpy(out, folder.constData(), static_cast<std::size_t>(folder.size()) * sizeof(QChar));
+    out += folder.size();
     if (!slash)
-        path.append(u'/');
-    path.append(name);
+        *out++ = u'/';
+    std::memcpy(out, name.constData(), static_cast<std::size_t>(name.size()) * sizeof(QChar));
     return path;
 }
 
@@ -446,10 +447,12 @@ QString temporaryName(const QString& folder, const QString& name, int attempt)
     const QString suffix
         = attempt == 0 ? QString(TemporaryMark) : QString(TemporaryMark) + QString::number(attempt);
     QString base = name;
-    while (!base.isEmpty() && !checkNewName(folder, base + suffix).ok()) {
+    QString temporary = base + suffix;
+    while (!base.isEmpty() && !checkNewName(folder, temporary).ok()) {
         base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+        temporary = base + suffix;
     }
-    return base + suffix;
+    return temporary;
 }
 
 void FullRun::moveToTemporary(int index)
@@ -510,15 +513,17 @@ void FullRun::finishTemporaries()
 void FullRun::finishTemporary(const Temporary& temporary)
 {
     const int index = temporary.row;
-    const QString folder = addBackslash(m_store.row(index).folder());
-    const QString finalPath = folder + temporary.newName;
-    Result<void> renamed = borneByOther({folderOf(index), temporary.newName}, index)
-        ? Result<void>(errorFromErrno(EEXIST, finalPath))
-        : renameInFolder(index, temporary.temporaryName, temporary.newName);
-    if (renamed.ok()) {
+    const bool borne = borneByOther(targetOf(index), index);
+    Result<void> renamed
+        = borne ? Result<void>() : renameInFolder(index, temporary.temporaryName, temporary.newName);
+    if (!borne && renamed.ok()) {
         completeRename(index, temporary.oldName, temporary.newName);
         return;
     }
+    const QString folder = addBackslash(m_store.row(index).folder());
+    const QString finalPath = folder + temporary.newName;
+    if (borne)
+        renamed = errorFromErrno(EEXIST, finalPath);
     m_context.fail(renamed.error(), folder + temporary.temporaryName, finalPath);
     // The file goes back to its own name where that is free; else it keeps the temporary
     // name, and so does the row, and the history says where it went so it can be undone.

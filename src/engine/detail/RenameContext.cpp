@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <QDateTime>
@@ -59,20 +61,46 @@ Result<void> HistoryAppender::open(const QString& path)
 
 namespace {
 
+// The lanes below are read and packed in the order of a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
+
+// Whether any 16-bit lane of `word` is zero.
+constexpr std::uint64_t anyZeroLane(std::uint64_t word)
+{
+    constexpr std::uint64_t Ones = 0x0001000100010001;
+    constexpr std::uint64_t Highs = 0x8000800080008000;
+    return (word - Ones) & ~word & Highs;
+}
+
 // Copies a name that is ASCII and holds no character the history escapes, as its field;
-// false (with `out` left where it was) for any other name.
+// false (with `out` left where it was) for any other name. Four characters are looked at
+// and copied at a time: the run writes a line for every file.
 bool copyPlainField(char*& out, QStringView text)
 {
-    char16_t high = 0;
-    bool special = false;
+    constexpr std::uint64_t Ones = 0x0001000100010001;
+    const char16_t* in = text.utf16();
+    const qsizetype size = text.size();
     char* next = out;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
+    std::uint64_t high = 0;
+    std::uint64_t special = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4, next += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, in + i, sizeof units);
+        high |= units;
+        special |= anyZeroLane(units ^ (Ones * u'"')) | anyZeroLane(units ^ (Ones * u'|'))
+            | anyZeroLane(units ^ (Ones * u'\r')) | anyZeroLane(units ^ (Ones * u'\n'));
+        const auto bytes = static_cast<std::uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00)
+            | ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
+        std::memcpy(next, &bytes, sizeof bytes);
+    }
+    for (; i < size; ++i) {
+        const char16_t unit = in[i];
         high |= unit;
         special |= unit == u'"' || unit == u'|' || unit == u'\r' || unit == u'\n';
         *next++ = static_cast<char>(unit);
     }
-    if (high >= 0x80 || special)
+    if ((high & 0xFF80FF80FF80FF80) != 0 || special != 0)
         return false;
     out = next;
     return true;
