@@ -240,8 +240,11 @@ void FullRun::collect()
     int lastIndex = -1;
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const FileRow& row = m_store.row(i);
-        // Rows of one folder mostly follow each other: only a change of folder is looked up.
-        if (lastIndex < 0 || row.folder() != lastFolder) {
+        // Rows of one folder mostly follow each other, mostly sharing one folder text: only a
+        // change of folder is looked up.
+        const bool sameFolder = row.folder().size() == lastFolder.size()
+            && (row.folder().constData() == lastFolder.constData() || row.folder() == lastFolder);
+        if (lastIndex < 0 || !sameFolder) {
             lastFolder = row.folder();
             folder = addBackslash(lastFolder);
             lastIndex = folderIndex(folder);

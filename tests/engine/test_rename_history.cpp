@@ -54,6 +54,10 @@ private slots:
         addRow("line breaks/escaped", QStringLiteral("a\r\nb"), QStringLiteral("a|0D|0Ab"));
         addRow("bar/escaped itself", QStringLiteral("a|22"), QStringLiteral("a|7C22"));
         addRow("other/non-Latin kept", QStringLiteral("Ärger ✓"), QStringLiteral("Ärger ✓"));
+        addRow("long/escape past the eighth character", QStringLiteral("holiday 2024 b|"),
+            QStringLiteral("holiday 2024 b|7C"));
+        addRow("long/non-Latin past the eighth character", QStringLiteral("holiday 2024 \u00E9t\u00E9.jpg"),
+            QStringLiteral("holiday 2024 \u00E9t\u00E9.jpg"));
         addRow("other/non-Latin beside escapes", QStringLiteral("Ärger \"✓\"|\n"),
             QStringLiteral("Ärger |22✓|22|7C|0A"));
     }

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QDateTime>
 #include <QFile>
@@ -21,6 +22,13 @@
 namespace kalvo::detail {
 
 namespace {
+
+// Whether two texts are equal; the rows of one folder share one folder text, so the
+// comparison mostly ends at the pointers.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 
 // Lines are written in blocks of about this many bytes; between blocks they wait in memory.
 constexpr qsizetype HistoryBlockBytes = 64 * 1024;
@@ -61,46 +69,42 @@ Result<void> HistoryAppender::open(const QString& path)
 
 namespace {
 
-// The lanes below are read and packed in the order of a little-endian machine.
-static_assert(std::endian::native == std::endian::little);
-
-// Whether any 16-bit lane of `word` is zero.
-constexpr std::uint64_t anyZeroLane(std::uint64_t word)
-{
-    constexpr std::uint64_t Ones = 0x0001000100010001;
-    constexpr std::uint64_t Highs = 0x8000800080008000;
-    return (word - Ones) & ~word & Highs;
-}
-
 // Copies a name that is ASCII and holds no character the history escapes, as its field;
-// false (with `out` left where it was) for any other name. Four characters are looked at
-// and copied at a time: the run writes a line for every file.
+// false (with `out` left where it was) for any other name. Where the processor allows,
+// eight characters are looked at and copied at a time: the run writes a line for every file.
 bool copyPlainField(char*& out, QStringView text)
 {
-    constexpr std::uint64_t Ones = 0x0001000100010001;
     const char16_t* in = text.utf16();
     const qsizetype size = text.size();
     char* next = out;
-    std::uint64_t high = 0;
-    std::uint64_t special = 0;
     qsizetype i = 0;
-    for (; i + 4 <= size; i += 4, next += 4) {
-        std::uint64_t units;
-        std::memcpy(&units, in + i, sizeof units);
-        high |= units;
-        special |= anyZeroLane(units ^ (Ones * u'"')) | anyZeroLane(units ^ (Ones * u'|'))
-            | anyZeroLane(units ^ (Ones * u'\r')) | anyZeroLane(units ^ (Ones * u'\n'));
-        const auto bytes = static_cast<std::uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00)
-            | ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
-        std::memcpy(next, &bytes, sizeof bytes);
+    bool plain = true;
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    __m128i special = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8, next += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high = _mm_or_si128(high, units);
+        special = _mm_or_si128(special,
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                             _mm_cmpeq_epi16(units, _mm_set1_epi16('|'))),
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
+                    _mm_cmpeq_epi16(units, _mm_set1_epi16('\n')))));
+        // Saturation spoils only characters past ASCII, which make the name fail anyway.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(next), _mm_packus_epi16(units, units));
     }
+    const __m128i highBits = _mm_and_si128(high, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    plain = _mm_movemask_epi8(_mm_cmpeq_epi16(highBits, _mm_setzero_si128())) == 0xFFFF
+        && _mm_movemask_epi8(special) == 0;
+#endif
+    char16_t highUnits = 0;
     for (; i < size; ++i) {
         const char16_t unit = in[i];
-        high |= unit;
-        special |= unit == u'"' || unit == u'|' || unit == u'\r' || unit == u'\n';
+        highUnits |= unit;
+        plain = plain && unit != u'"' && unit != u'|' && unit != u'\r' && unit != u'\n';
         *next++ = static_cast<char>(unit);
     }
-    if ((high & 0xFF80FF80FF80FF80) != 0 || special != 0)
+    if (!plain || highUnits >= 0x80)
         return false;
     out = next;
     return true;
@@ -116,7 +120,7 @@ char* copyBytes(char* out, const QByteArray& bytes)
 
 void HistoryAppender::append(const QString& folder, const QString& oldName, const QString& newName)
 {
-    if (folder != m_folder || m_folderField.isEmpty()) {
+    if (!sameText(folder, m_folder) || m_folderField.isEmpty()) {
         m_folder = folder;
         m_folderField.clear();
         appendHistoryField(m_folderField, folder);
@@ -206,7 +210,7 @@ RenameContext::~RenameContext()
 
 int RenameContext::folderDescriptor(const QString& folder)
 {
-    if (m_folderFd >= 0 && folder == m_openFolder)
+    if (m_folderFd >= 0 && sameText(folder, m_openFolder))
         return m_folderFd;
     if (m_folderFd >= 0)
         ::close(m_folderFd);
