@@ -1,6 +1,5 @@
 #include "engine/new_name_check.h"
 
-#include <algorithm>
 #include <climits>
 #include <optional>
 #include <unistd.h>
@@ -37,10 +36,17 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
         return Refusal {"MsgNameEmpty", "The new name is empty"};
     if (name == u"." || name == u"..")
         return Refusal {"MsgNameDots", "The new name names a folder"};
-    if (name.contains(u'/') || name.contains(QChar(u'\0')))
+    // One pass finds a separator and tells an ASCII name, as long in bytes as in
+    // characters, from one that needs encoding: a run checks every row's name.
+    char16_t high = 0;
+    bool separator = false;
+    for (const QChar c : name) {
+        high |= c.unicode();
+        separator |= c == u'/' || c == u'\0';
+    }
+    if (separator)
         return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
-    // An ASCII name is as long in bytes as in characters; only others need encoding.
-    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii = high < 0x80;
     // Half a surrogate pair (half an emoji typed or pasted) has no bytes on disk: the file
     // would get a replacement character and no longer match its row.
     if (!ascii && !QStringView(name).isValidUtf16())

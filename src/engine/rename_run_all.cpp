@@ -56,12 +56,13 @@ struct RunFolder final {
 QString pathOf(const QString& folder, const QString& name)
 {
     const bool slash = folder.endsWith(u'/');
-    QString path;
-    path.reserve(folder.size() + (slash ? 0 : 1) + name.size());
-    path.append(folder);
+    QString path(folder.size() + (slash ? 0 : 1) + name.size(), Qt::Uninitialized);
+    QChar* out = path.data();
+    std::memcpy(out, folder.constData(), static_cast<std::size_t>(folder.size()) * sizeof(QChar));
+    out += folder.size();
     if (!slash)
-        path.append(u'/');
-    path.append(name);
+        *out++ = u'/';
+    std::memcpy(out, name.constData(), static_cast<std::size_t>(name.size()) * sizeof(QChar));
     return path;
 }
 
@@ -102,6 +103,8 @@ public:
         , m_states(static_cast<std::size_t>(m_store.rowCount()), RowState::Unchanged)
         , m_rowFolders(static_cast<std::size_t>(m_store.rowCount()), 0)
         , m_done(static_cast<std::size_t>(m_store.rowCount()), false)
+        , m_currents(static_cast<std::size_t>(m_store.rowCount()))
+        , m_targets(static_cast<std::size_t>(m_store.rowCount()))
     { }
 
     void run()
@@ -118,8 +121,8 @@ public:
 private:
     int folderOf(int row) const { return m_rowFolders[static_cast<std::size_t>(row)]; }
     const RunFolder& runFolder(int row) const { return m_folders[static_cast<std::size_t>(folderOf(row))]; }
-    FolderName currentOf(int row) const { return {folderOf(row), m_store.row(row).currentName()}; }
-    FolderName targetOf(int row) const { return {folderOf(row), m_store.row(row).newName()}; }
+    const FolderName& currentOf(int row) const { return m_currents[static_cast<std::size_t>(row)]; }
+    const FolderName& targetOf(int row) const { return m_targets[static_cast<std::size_t>(row)]; }
     QString targetPath(int row) const
     {
         return pathOf(m_store.row(row).folder(), m_store.row(row).newName());
@@ -152,9 +155,8 @@ private:
     void renameRow(int index, int holder);
     Result<void> renameInFolder(int index, const QString& oldName, const QString& newName);
     void moveToTemporary(int index);
-    void rename(int index, const QString& oldName, const QString& newName);
-    template<typename Finish>
-    void rename(int index, const QString& oldName, const QString& newName, const Finish& finish);
+    void rename(int index, const FolderName& newName);
+    template<typename Finish> void rename(int index, const FolderName& newName, const Finish& finish);
     void countRenamed();
     void completeRename(int index, const QString& oldName, const QString& newName);
     void step();
@@ -169,6 +171,10 @@ private:
     std::vector<int> m_rowFolders;
     // Rows the rename pass has handled, renamed or not.
     std::vector<bool> m_done;
+    // Each row's current name and new name as keys of the tables below, so that each is
+    // hashed once; the current name follows every rename of the row's file.
+    std::vector<FolderName> m_currents;
+    std::vector<FolderName> m_targets;
     std::vector<int> m_walk;
     std::vector<RunFolder> m_folders;
     QHash<QString, int> m_folderOfPath;
@@ -234,13 +240,20 @@ void FullRun::collect()
     int lastIndex = -1;
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const FileRow& row = m_store.row(i);
-        // Rows of one folder mostly follow each other: only a change of folder is looked up.
-        if (lastIndex < 0 || row.folder() != lastFolder) {
+        // Rows of one folder mostly follow each other, mostly sharing one folder text: only a
+        // change of folder is looked up.
+        const bool sameFolder = row.folder().size() == lastFolder.size()
+            && (row.folder().constData() == lastFolder.constData() || row.folder() == lastFolder);
+        if (lastIndex < 0 || !sameFolder) {
             lastFolder = row.folder();
             folder = addBackslash(lastFolder);
             lastIndex = folderIndex(folder);
         }
         m_rowFolders[static_cast<std::size_t>(i)] = lastIndex;
+        FolderName current(lastIndex, row.currentName());
+        m_targets[static_cast<std::size_t>(i)]
+            = row.hasChange() ? FolderName(lastIndex, row.newName()) : current;
+        m_currents[static_cast<std::size_t>(i)] = std::move(current);
         m_states[static_cast<std::size_t>(i)] = classify(i, folder);
     }
 }
@@ -383,21 +396,22 @@ Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QS
 
 // The bookkeeping of a rename done on disk: the names' bearers and the row's key; the row
 // takes the new name as current name and then goes through `finish`, in one change.
-template<typename Finish>
-void FullRun::rename(int index, const QString& oldName, const QString& newName, const Finish& finish)
+template<typename Finish> void FullRun::rename(int index, const FolderName& newName, const Finish& finish)
 {
-    m_bearers.remove({folderOf(index), oldName});
-    m_bearers.insert({folderOf(index), newName}, index);
-    m_store.setKey(index, pathOf(m_store.row(index).folder(), newName));
+    FolderName& current = m_currents[static_cast<std::size_t>(index)];
+    m_bearers.remove(current);
+    m_bearers.insert(newName, index);
+    current = newName;
+    m_store.setKey(index, pathOf(m_store.row(index).folder(), newName.name));
     m_store.updateRow(index, [&](FileRow& row) {
-        row.setCurrentName(newName);
+        row.setCurrentName(newName.name);
         finish(row);
     });
 }
 
-void FullRun::rename(int index, const QString& oldName, const QString& newName)
+void FullRun::rename(int index, const FolderName& newName)
 {
-    rename(index, oldName, newName, [](FileRow&) {});
+    rename(index, newName, [](FileRow&) {});
 }
 
 void FullRun::renameRow(int index, int holder)
@@ -436,10 +450,12 @@ QString temporaryName(const QString& folder, const QString& name, int attempt)
     const QString suffix
         = attempt == 0 ? QString(TemporaryMark) : QString(TemporaryMark) + QString::number(attempt);
     QString base = name;
-    while (!base.isEmpty() && !checkNewName(folder, base + suffix).ok()) {
+    QString temporary = base + suffix;
+    while (!base.isEmpty() && !checkNewName(folder, temporary).ok()) {
         base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+        temporary = base + suffix;
     }
-    return base + suffix;
+    return temporary;
 }
 
 void FullRun::moveToTemporary(int index)
@@ -450,23 +466,25 @@ void FullRun::moveToTemporary(int index)
     const QString oldName = row.currentName();
     const QString newName = row.newName();
     QString temporary;
+    FolderName temporaryKey;
     Result<void> renamed;
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
         temporary = temporaryName(folder, newName, attempt);
-        if (borneByOther({folderOf(index), temporary}, index))
+        temporaryKey = FolderName(folderOf(index), temporary);
+        if (borneByOther(temporaryKey, index))
             continue;
         renamed = renameInFolder(index, oldName, temporary);
         if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
             break;
     }
-    if (!renamed.ok() || borneByOther({folderOf(index), temporary}, index)) {
+    if (!renamed.ok() || borneByOther(temporaryKey, index)) {
         m_context.fail(renamed.ok() ? errorFromErrno(EEXIST, folder + temporary) : renamed.error(),
             folder + oldName, folder + temporary);
         return;
     }
     countRenamed();
     // Until the final pass the row names the file where it is.
-    rename(index, oldName, temporary);
+    rename(index, temporaryKey);
     m_temporaries.push_back({index, oldName, newName, temporary});
 }
 
@@ -477,8 +495,8 @@ void FullRun::countRenamed()
 
 void FullRun::completeRename(int index, const QString& oldName, const QString& newName)
 {
-    const QString currentName = m_store.row(index).currentName();
-    rename(index, currentName, newName, [&](FileRow& row) {
+    const FolderName& target = targetOf(index);
+    rename(index, target.name == newName ? target : FolderName(folderOf(index), newName), [&](FileRow& row) {
         row.setSnapshot(newName);
         if (row.undoLevelCount() == 0)
             return;
@@ -498,22 +516,24 @@ void FullRun::finishTemporaries()
 void FullRun::finishTemporary(const Temporary& temporary)
 {
     const int index = temporary.row;
-    const QString folder = addBackslash(m_store.row(index).folder());
-    const QString finalPath = folder + temporary.newName;
-    Result<void> renamed = borneByOther({folderOf(index), temporary.newName}, index)
-        ? Result<void>(errorFromErrno(EEXIST, finalPath))
-        : renameInFolder(index, temporary.temporaryName, temporary.newName);
-    if (renamed.ok()) {
+    const bool borne = borneByOther(targetOf(index), index);
+    Result<void> renamed
+        = borne ? Result<void>() : renameInFolder(index, temporary.temporaryName, temporary.newName);
+    if (!borne && renamed.ok()) {
         completeRename(index, temporary.oldName, temporary.newName);
         return;
     }
+    const QString folder = addBackslash(m_store.row(index).folder());
+    const QString finalPath = folder + temporary.newName;
+    if (borne)
+        renamed = errorFromErrno(EEXIST, finalPath);
     m_context.fail(renamed.error(), folder + temporary.temporaryName, finalPath);
     // The file goes back to its own name where that is free; else it keeps the temporary
     // name, and so does the row, and the history says where it went so it can be undone.
     // Either way the row keeps its pending new name.
     if (!borneByOther({folderOf(index), temporary.oldName}, index)
         && renameInFolder(index, temporary.temporaryName, temporary.oldName).ok()) {
-        rename(index, temporary.temporaryName, temporary.oldName);
+        rename(index, FolderName(folderOf(index), temporary.oldName));
         return;
     }
     m_context.recordHistory(m_store.row(index).folder(), temporary.oldName, temporary.temporaryName);

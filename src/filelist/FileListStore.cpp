@@ -24,7 +24,7 @@ void FileListStore::setObserver(FileListObserver* observer)
 
 int FileListStore::indexOf(const QString& key) const
 {
-    const FileRow* row = m_byKey.value(key, nullptr);
+    const FileRow* row = m_byKey.value(IndexKey(key), nullptr);
     return row ? row->m_index : -1;
 }
 
@@ -46,7 +46,8 @@ void FileListStore::setNumberLocale(const QLocale& locale)
 
 bool FileListStore::appendRow(FileRow row)
 {
-    if (m_byKey.contains(row.m_key))
+    const IndexKey key(row.m_key);
+    if (m_byKey.contains(key))
         return false;
     closeReorder();
     // Rows of one folder arrive together; they share one folder text.
@@ -54,7 +55,7 @@ bool FileListStore::appendRow(FileRow row)
         row.m_folder = m_rows.back()->m_folder;
     auto owned = std::make_unique<FileRow>(std::move(row));
     owned->m_index = rowCount();
-    m_byKey.insert(owned->m_key, owned.get());
+    m_byKey.insert(key, owned.get());
     m_rows.push_back(std::move(owned));
     finishOperation();
     return true;
@@ -62,7 +63,7 @@ bool FileListStore::appendRow(FileRow row)
 
 bool FileListStore::insertRow(int index, FileRow row)
 {
-    if (index < 0 || index > rowCount() || m_byKey.contains(row.m_key))
+    if (index < 0 || index > rowCount() || m_byKey.contains(IndexKey(row.m_key)))
         return false;
     if (index == rowCount())
         return appendRow(std::move(row));
@@ -70,7 +71,7 @@ bool FileListStore::insertRow(int index, FileRow row)
     if (m_observer)
         m_observer->insertBegins(index, index);
     auto owned = std::make_unique<FileRow>(std::move(row));
-    m_byKey.insert(owned->m_key, owned.get());
+    m_byKey.insert(IndexKey(owned->m_key), owned.get());
     m_rows.insert(m_rows.begin() + index, std::move(owned));
     renumber(index, rowCount() - 1);
     m_shownRows = rowCount();
@@ -86,11 +87,11 @@ bool FileListStore::setKey(int index, const QString& key)
         return true;
     // A rename run changes thousands of keys: one lookup finds or makes the new key's entry,
     // one erase drops the old one. No row is ever null, so a null entry is a fresh one.
-    FileRow*& holder = m_byKey[key];
+    FileRow*& holder = m_byKey[IndexKey(key)];
     if (holder)
         return false;
     holder = &target;
-    m_byKey.remove(target.m_key);
+    m_byKey.remove(IndexKey(target.m_key));
     target.m_key = key;
     return true;
 }
@@ -175,7 +176,7 @@ void FileListStore::removeRange(int first, int last)
     if (m_observer)
         m_observer->removeBegins(first, last);
     for (int i = first; i <= last; ++i)
-        m_byKey.remove(row(i).m_key);
+        m_byKey.remove(IndexKey(row(i).m_key));
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     renumber(first, rowCount() - 1);
     m_shownRows = rowCount();

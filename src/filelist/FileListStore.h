@@ -40,7 +40,7 @@ public:
     const FileRow& row(int index) const { return *m_rows[static_cast<std::size_t>(index)]; }
     // The index of the row with this key, or -1.
     int indexOf(const QString& key) const;
-    bool contains(const QString& key) const { return m_byKey.contains(key); }
+    bool contains(const QString& key) const { return m_byKey.contains(IndexKey(key)); }
 
     // Sub-item k of a row as the list shows it (0 = the item's own text); sizes take the
     // number locale's thousands separators.
@@ -119,6 +119,24 @@ public:
     void flush();
 
 private:
+    // A key of the index with its hash, made once: the index moves entries when one is
+    // removed, and a rename run removes one for every row it renames.
+    struct IndexKey final {
+        explicit IndexKey(const QString& text)
+            : text(text)
+            , hash(qHash(text, QHashSeed::globalSeed()))
+        { }
+
+        QString text;
+        size_t hash;
+
+        friend bool operator==(const IndexKey& a, const IndexKey& b)
+        {
+            return a.hash == b.hash && a.text == b.text;
+        }
+        friend size_t qHash(const IndexKey& key, size_t seed) { return key.hash ^ seed; }
+    };
+
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
     void updateSortKeys(int subItem);
@@ -133,7 +151,7 @@ private:
     void removeRange(int first, int last);
 
     std::vector<std::unique_ptr<FileRow>> m_rows;
-    QHash<QString, FileRow*> m_byKey;
+    QHash<IndexKey, FileRow*> m_byKey;
     QLocale m_numbers;
     QCollator m_collator;
     // Raised when the collator changes, so that every row's kept sort key is made anew.

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "engine/RenameFixture.h"
+#include "engine/detail/RenameContext.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
@@ -53,6 +54,10 @@ private slots:
         addRow("line breaks/escaped", QStringLiteral("a\r\nb"), QStringLiteral("a|0D|0Ab"));
         addRow("bar/escaped itself", QStringLiteral("a|22"), QStringLiteral("a|7C22"));
         addRow("other/non-Latin kept", QStringLiteral("Ärger ✓"), QStringLiteral("Ärger ✓"));
+        addRow("long/escape past the eighth character", QStringLiteral("holiday 2024 b|"),
+            QStringLiteral("holiday 2024 b|7C"));
+        addRow("long/non-Latin past the eighth character", QStringLiteral("holiday 2024 \u00E9t\u00E9.jpg"),
+            QStringLiteral("holiday 2024 \u00E9t\u00E9.jpg"));
         addRow("other/non-Latin beside escapes", QStringLiteral("Ärger \"✓\"|\n"),
             QStringLiteral("Ärger |22✓|22|7C|0A"));
     }
@@ -70,6 +75,30 @@ private slots:
         QVERIFY(entry.complete);
         QCOMPARE(entry.oldName, name);
         QCOMPARE(entry.newName, name + u'"');
+    }
+
+    // The run's appender writes plain lines in place and others field by field: either way
+    // each line is the one historyLine makes.
+    void appenderWritesTheLinesHistoryLineMakes_data() { fieldsCarryEveryNameTheRunAccepts_data(); }
+    void appenderWritesTheLinesHistoryLineMakes()
+    {
+        QFETCH(QString, name);
+        const QList<QStringList> lines {{"/f/", name, "plain"}, {"/f/", "plain", name}, {name, name, name}};
+        {
+            detail::HistoryAppender appender;
+            QVERIFY(appender.open(historyFilePath()).ok());
+            for (const QStringList& fields : lines)
+                appender.append(fields[0], fields[1], fields[2]);
+            QVERIFY(appender.flush().ok());
+        }
+        QFile written(historyFilePath());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> content = written.readAll().split('\n');
+        QCOMPARE(content.size(), lines.size() + 1);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString stamp = QString::fromLatin1(content[i].left(14));
+            QCOMPARE(content[i], historyLine(stamp, lines[i][0], lines[i][1], lines[i][2]).toUtf8() + '\r');
+        }
     }
 
     void linesOfThePlainFormatReadAsTheyStand()

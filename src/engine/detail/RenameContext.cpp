@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QDateTime>
 #include <QFile>
@@ -18,6 +22,13 @@
 namespace kalvo::detail {
 
 namespace {
+
+// Whether two texts are equal; the rows of one folder share one folder text, so the
+// comparison mostly ends at the pointers.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 
 // Lines are written in blocks of about this many bytes; between blocks they wait in memory.
 constexpr qsizetype HistoryBlockBytes = 64 * 1024;
@@ -56,21 +67,93 @@ Result<void> HistoryAppender::open(const QString& path)
     return {};
 }
 
+namespace {
+
+// Copies a name that is ASCII and holds no character the history escapes, as its field;
+// false (with `out` left where it was) for any other name. Where the processor allows,
+// eight characters are looked at and copied at a time: the run writes a line for every file.
+bool copyPlainField(char*& out, QStringView text)
+{
+    const char16_t* in = text.utf16();
+    const qsizetype size = text.size();
+    char* next = out;
+    qsizetype i = 0;
+    bool plain = true;
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    __m128i special = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8, next += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high = _mm_or_si128(high, units);
+        special = _mm_or_si128(special,
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                             _mm_cmpeq_epi16(units, _mm_set1_epi16('|'))),
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
+                    _mm_cmpeq_epi16(units, _mm_set1_epi16('\n')))));
+        // Saturation spoils only characters past ASCII, which make the name fail anyway.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(next), _mm_packus_epi16(units, units));
+    }
+    const __m128i highBits = _mm_and_si128(high, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    plain = _mm_movemask_epi8(_mm_cmpeq_epi16(highBits, _mm_setzero_si128())) == 0xFFFF
+        && _mm_movemask_epi8(special) == 0;
+#endif
+    char16_t highUnits = 0;
+    for (; i < size; ++i) {
+        const char16_t unit = in[i];
+        highUnits |= unit;
+        plain = plain && unit != u'"' && unit != u'|' && unit != u'\r' && unit != u'\n';
+        *next++ = static_cast<char>(unit);
+    }
+    if (!plain || highUnits >= 0x80)
+        return false;
+    out = next;
+    return true;
+}
+
+char* copyBytes(char* out, const QByteArray& bytes)
+{
+    std::memcpy(out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return out + bytes.size();
+}
+
+} // namespace
+
 void HistoryAppender::append(const QString& folder, const QString& oldName, const QString& newName)
 {
-    if (folder != m_folder || m_folderField.isEmpty()) {
+    if (!sameText(folder, m_folder) || m_folderField.isEmpty()) {
         m_folder = folder;
         m_folderField.clear();
         appendHistoryField(m_folderField, folder);
     }
-    m_pending += stamp();
-    m_pending += '"';
-    m_pending += m_folderField;
-    m_pending += '"';
-    appendHistoryField(m_pending, oldName);
-    m_pending += '"';
-    appendHistoryField(m_pending, newName);
-    m_pending += "\r\n";
+    const QByteArray& lineStamp = stamp();
+    // Most lines are plain ASCII: written in place into room made once for the whole line.
+    const qsizetype start = m_pending.size();
+    m_pending.resize(start + lineStamp.size() + m_folderField.size() + oldName.size() + newName.size() + 5);
+    char* out = copyBytes(m_pending.data() + start, lineStamp);
+    *out++ = '"';
+    out = copyBytes(out, m_folderField);
+    *out++ = '"';
+    const char* fields = out;
+    if (copyPlainField(out, oldName)) {
+        *out++ = '"';
+        if (copyPlainField(out, newName)) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            out = nullptr;
+        }
+    } else {
+        out = nullptr;
+    }
+    if (out) {
+        m_pending.resize(out - m_pending.constData());
+    } else {
+        m_pending.resize(fields - m_pending.constData());
+        appendHistoryField(m_pending, oldName);
+        m_pending += '"';
+        appendHistoryField(m_pending, newName);
+        m_pending += "\r\n";
+    }
     if (m_pending.size() >= HistoryBlockBytes)
         static_cast<void>(flush());
 }
@@ -127,7 +210,7 @@ RenameContext::~RenameContext()
 
 int RenameContext::folderDescriptor(const QString& folder)
 {
-    if (m_folderFd >= 0 && folder == m_openFolder)
+    if (m_folderFd >= 0 && sameText(folder, m_openFolder))
         return m_folderFd;
     if (m_folderFd >= 0)
         ::close(m_folderFd);
