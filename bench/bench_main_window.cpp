@@ -2,7 +2,8 @@
 // as JPEGs, with the EXIF date column on) from the command line until the list is shown,
 // beside a `find` over the same folder; the preview refresh of 100,000 rows in every sort
 // order after an action that changed every row and after one that changed none; and the
-// resident memory of the rows beyond the empty window's.
+// resident memory of the rows beyond the empty window's. KALVO_BENCH_SKIP_ADD=1 leaves out the
+// timing of adding (and the 300,000 files), for work on the refresh alone.
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,7 +109,10 @@ int main(int argc, char** argv)
     const long emptyWindow = residentBytes();
     closeWindow();
 
+    const bool skipAdding = qEnvironmentVariableIntValue("KALVO_BENCH_SKIP_ADD") != 0;
     for (const int count : FileCounts) {
+        if (skipAdding && count != FileCounts[0])
+            continue;
         const QString folder = dir.path() + QStringLiteral("/files%1").arg(count);
         if (!QDir().mkpath(folder) || !bench::createImageFiles(folder, count)) {
             std::fprintf(stderr, "cannot create the files\n");
@@ -116,13 +120,15 @@ int main(int argc, char** argv)
         }
         double find = 1e300;
         double adding = 1e300;
-        for (int run = 0; run < Runs; ++run) {
+        for (int run = 0; run < (skipAdding ? 0 : Runs); ++run) {
             find = std::min(find, milliseconds([&] { bench::runFind(folder); }));
             adding = std::min(adding, addFromCommandLine(folder));
             closeWindow();
         }
-        std::printf("adding %d files from the command line until shown: %.1f ms; find: %.1f ms; ratio %.2f\n",
-            count, adding, find, adding / find);
+        if (!skipAdding)
+            std::printf(
+                "adding %d files from the command line until shown: %.1f ms; find: %.1f ms; ratio %.2f\n",
+                count, adding, find, adding / find);
         if (count == FileCounts[0]) {
             addFromCommandLine(folder);
             std::printf("resident memory per row beyond the empty window: %.0f bytes\n",

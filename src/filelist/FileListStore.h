@@ -139,8 +139,14 @@ private:
 
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
-    void updateSortKeys(int subItem);
-    const QCollatorSortKey& keptKey(int index) const;
+    enum class KeyKind {
+        Number,
+        Collation,
+    };
+    KeyKind keyKindOf(int subItem) const;
+    void updateSortKeys(int subItem, KeyKind kind);
+    void makeCollationKeys(const std::vector<FileRow*>& rows, int subItem);
+    void sortByColumn(int subItem, bool byFolder);
     std::vector<int> folderRanks() const;
     void openReorder();
     void closeReorder();

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <system_error>
+#include <thread>
+
+#include <QThread>
 
 #include "app/text_helpers.h"
 #include "filelist/detail/stamp_text.h"
@@ -57,6 +61,64 @@ template<typename Compare> void sortBy(std::vector<int>& order, SortOrder direct
     else
         sortIn([&](int a, int b) { return compare(b, a) < 0; });
 }
+
+// Where a row stands in a sort by a column: its key, its folder's rank and its present place,
+// side by side, so that a comparison reads no row. The present place settles the last tie,
+// which keeps rows of equal keys and folders in their order as a stable sort would.
+template<typename Key> struct SortEntry final {
+    Key key;
+    int folder;
+    int index;
+};
+
+template<typename Key, typename CompareKeys>
+std::vector<int> sortedOrder(
+    std::vector<SortEntry<Key>>& entries, SortOrder direction, const CompareKeys& compareKeys)
+{
+    const bool ascending = direction == SortOrder::Ascending;
+    const auto less = [&](const SortEntry<Key>& a, const SortEntry<Key>& b) {
+        const SortEntry<Key>& first = ascending ? a : b;
+        const SortEntry<Key>& second = ascending ? b : a;
+        int order = compareKeys(first.key, second.key);
+        if (order == 0)
+            order = threeWay(first.folder, second.folder);
+        return order != 0 ? order < 0 : a.index < b.index;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), less))
+        std::sort(entries.begin(), entries.end(), less);
+    std::vector<int> order;
+    order.reserve(entries.size());
+    for (const auto& entry : entries)
+        order.push_back(entry.index);
+    return order;
+}
+
+// What the collator of the sort is made of, so that other threads can make equal ones.
+struct CollatorOptions final {
+    QLocale locale;
+    Qt::CaseSensitivity caseSensitivity;
+    bool numericMode;
+    bool ignorePunctuation;
+
+    explicit CollatorOptions(const QCollator& collator)
+        : locale(collator.locale())
+        , caseSensitivity(collator.caseSensitivity())
+        , numericMode(collator.numericMode())
+        , ignorePunctuation(collator.ignorePunctuation())
+    { }
+
+    QCollator make() const
+    {
+        QCollator collator(locale);
+        collator.setCaseSensitivity(caseSensitivity);
+        collator.setNumericMode(numericMode);
+        collator.setIgnorePunctuation(ignorePunctuation);
+        return collator;
+    }
+};
+
+// Below this many rows for each thread, starting threads costs more than it saves.
+constexpr std::size_t MinRowsPerThread = 4096;
 
 // Sizes of a terabyte and more outgrow the twelve digits of the size tag; a key of 19 digits
 // is wide enough for any size, so the text order stays the order of numbers.
@@ -118,42 +180,121 @@ void FileListStore::sortRows()
     finishOperation();
 }
 
+// Times and sizes sort by their numbers: their sort texts have one width with the digits in
+// the same places, so the collator orders them as their numbers and holds equal only equal
+// ones. A negative size puts a '-' among the digits and sorts by collation keys.
+FileListStore::KeyKind FileListStore::keyKindOf(int subItem) const
+{
+    if (subItem == SubItem::Created || subItem == SubItem::Modified)
+        return KeyKind::Number;
+    if (subItem != SubItem::Size)
+        return KeyKind::Collation;
+    const bool negative
+        = std::any_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return row->size() < 0; });
+    return negative ? KeyKind::Collation : KeyKind::Number;
+}
+
 // Gives every row the natural key of the sub-item's text (the size as 19 digits) in its
-// sort-key cell, and keeps its collation key; only rows whose text changed since the last
-// sort by that sub-item are worked on.
-void FileListStore::updateSortKeys(int subItem)
+// sort-key cell, and keeps its collation key where the sort needs one; only rows whose text
+// changed since the last sort by that sub-item are worked on.
+void FileListStore::updateSortKeys(int subItem, KeyKind kind)
 {
     int firstChanged = -1;
     int lastChanged = -1;
+    std::vector<FileRow*> unkeyed;
     SourceBuffers buffers;
     for (int i = 0; i < rowCount(); ++i) {
         FileRow& row = *m_rows[static_cast<std::size_t>(i)];
         FileRow::SortCache& cache = row.m_sortCache;
         const QStringView source = sortSource(*this, i, subItem, buffers);
-        if (cache.subItem == subItem && cache.generation == m_collationGeneration && cache.key
-            && sameText(source, cache.source))
+        const bool keyed
+            = kind == KeyKind::Number || (cache.generation == m_collationGeneration && cache.key);
+        if (cache.subItem == subItem && keyed && sameText(source, cache.source))
             continue;
         cache.source = source.data() == buffers.text.constData() ? buffers.text : source.toString();
-        row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
-        cache.key = caseFreeKey(m_collator, row.sortKeyText());
         cache.subItem = subItem;
-        cache.generation = m_collationGeneration;
+        cache.key.reset();
+        if (kind == KeyKind::Collation)
+            unkeyed.push_back(&row);
+        else
+            row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
         firstChanged = firstChanged < 0 ? i : firstChanged;
         lastChanged = i;
     }
+    makeCollationKeys(unkeyed, subItem);
     if (firstChanged >= 0)
         noteCells(firstChanged, lastChanged, SubItem::SortKey, SubItem::SortKey);
+}
+
+// Writes the rows' sort-key cells of their kept texts and makes their collation keys. After
+// an action every row may need one, so many rows are shared among threads, each with a
+// collator of its own: a collator is never used by two threads at once.
+void FileListStore::makeCollationKeys(const std::vector<FileRow*>& rows, int subItem)
+{
+    const int generation = m_collationGeneration;
+    const auto work = [&rows, subItem, generation](
+                          const QCollator& collator, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            FileRow& row = *rows[k];
+            FileRow::SortCache& cache = row.m_sortCache;
+            row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
+            cache.key = caseFreeKey(collator, row.sortKeyText());
+            cache.generation = generation;
+        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(rows.size() / MinRowsPerThread, 1,
+        static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
+    const auto bound = [&](std::size_t part) { return rows.size() * part / threads; };
+    const CollatorOptions options(m_collator);
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    for (; started < threads; ++started) {
+        try {
+            helpers.emplace_back([&, part = started] { work(options.make(), bound(part), bound(part + 1)); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // Parts no thread could be started for are made here.
+    work(m_collator, 0, bound(1));
+    work(m_collator, bound(started), rows.size());
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void FileListStore::sortByColumn(int subItem, bool byFolder)
+{
+    const KeyKind kind = keyKindOf(subItem);
+    updateSortKeys(subItem, kind);
+    const std::vector<int> folders = byFolder ? folderRanks() : std::vector<int>(m_rows.size(), 0);
+    std::vector<int> order;
+    if (kind == KeyKind::Number) {
+        std::vector<SortEntry<std::int64_t>> entries;
+        entries.reserve(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const FileRow& row = *m_rows[i];
+            const std::int64_t key = subItem == SubItem::Size
+                ? row.size()
+                : shownStamp(subItem == SubItem::Created ? row.created() : row.modified());
+            entries.push_back({key, folders[i], static_cast<int>(i)});
+        }
+        order = sortedOrder(entries, m_sortOrder, threeWay);
+    } else {
+        std::vector<SortEntry<const QCollatorSortKey*>> entries;
+        entries.reserve(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            entries.push_back({&*m_rows[i]->m_sortCache.key, folders[i], static_cast<int>(i)});
+        order = sortedOrder(entries, m_sortOrder,
+            [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
+    }
+    applyOrder(order);
+    finishOperation();
 }
 
 bool FileListStore::sortList(int column)
 {
     if (column >= 2 && column <= 8) {
-        updateSortKeys(column - 1);
-        std::vector<int> order(m_rows.size());
-        std::iota(order.begin(), order.end(), 0);
-        sortBy(order, m_sortOrder, [this](int a, int b) { return keptKey(a).compare(keptKey(b)); });
-        applyOrder(order);
-        finishOperation();
+        sortByColumn(column - 1, false);
     } else if (column == SubItem::Position + 1) {
         m_sortKey = SubItem::Position;
         sortRows();
@@ -162,11 +303,6 @@ bool FileListStore::sortList(int column)
     }
     m_sortKey = column - 1;
     return true;
-}
-
-const QCollatorSortKey& FileListStore::keptKey(int index) const
-{
-    return *m_rows[static_cast<std::size_t>(index)]->m_sortCache.key;
 }
 
 // Each row's folder as its place among the distinct folders in the collator's order.
@@ -217,20 +353,16 @@ void FileListStore::restoreSortOrder()
         sortRows();
         return;
     }
+    const int column = m_sortKey + 1;
+    if (column >= 2 && column <= 8) {
+        sortByColumn(m_sortKey, true);
+        return;
+    }
     const std::vector<int> folders = folderRanks();
     const auto folderOf = [&](int i) { return folders[static_cast<std::size_t>(i)]; };
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
-    const int column = m_sortKey + 1;
-    if (column >= 2 && column <= 8) {
-        updateSortKeys(m_sortKey);
-        sortBy(order, m_sortOrder, [&](int a, int b) {
-            const int byKey = keptKey(a).compare(keptKey(b));
-            return byKey != 0 ? byKey : threeWay(folderOf(a), folderOf(b));
-        });
-    } else {
-        sortBy(order, m_sortOrder, [&](int a, int b) { return threeWay(folderOf(a), folderOf(b)); });
-    }
+    sortBy(order, m_sortOrder, [&](int a, int b) { return threeWay(folderOf(a), folderOf(b)); });
     applyOrder(order);
     finishOperation();
 }

@@ -39,8 +39,7 @@ LocalStamp localStampFromEpoch(std::int64_t seconds)
 
 QStringView writeLocalStamp(LocalStamp stamp, char16_t (&text)[StampTextSize])
 {
-    if (stamp < 0 || stamp > 99991231235959)
-        stamp = UnreadableStamp;
+    stamp = shownStamp(stamp);
     static constexpr char16_t Separators[] = u"0000-00-00 00:00:00";
     std::copy(Separators, Separators + StampTextSize, text);
     putDigits(text + 4, stamp / 10000000000, 4);

@@ -1,0 +1,191 @@
+#include <time.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <QCollator>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "app/text_helpers.h"
+#include "filelist/FileListStore.h"
+
+using namespace kalvo;
+
+namespace {
+
+// The text a column sorts by as the list control compares it: the natural key of the shown
+// text, the size as 19 digits.
+QString sortText(const FileListStore& store, int index, int subItem)
+{
+    if (subItem == SubItem::Size)
+        return QString::number(store.row(index).size()).rightJustified(19, u'0');
+    return getNaturalSortKey(store.text(index, subItem));
+}
+
+// The order of the plain, slow comparison: each pair of rows compared through the collator's
+// keys of their case-folded texts, then (for a refresh) of their folders, equal rows kept in
+// their order.
+QStringList plainOrder(const FileListStore& store, int subItem, SortOrder direction, bool byFolder)
+{
+    QCollator collator(store.numberLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Plain {
+        QCollatorSortKey text;
+        QCollatorSortKey folder;
+        QString key;
+    };
+    std::vector<Plain> rows;
+    for (int i = 0; i < store.rowCount(); ++i)
+        rows.push_back({collator.sortKey(sortText(store, i, subItem).toCaseFolded()),
+            collator.sortKey(store.row(i).folder().toCaseFolded()), store.row(i).key()});
+    const auto compare = [&](const Plain& a, const Plain& b) {
+        const int byText = a.text.compare(b.text);
+        return byText != 0 || !byFolder ? byText : a.folder.compare(b.folder);
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Plain& a, const Plain& b) {
+        return direction == SortOrder::Ascending ? compare(a, b) < 0 : compare(b, a) < 0;
+    });
+    QStringList keys;
+    for (const Plain& row : rows)
+        keys.push_back(row.key);
+    return keys;
+}
+
+QStringList keys(const FileListStore& store)
+{
+    QStringList result;
+    for (int i = 0; i < store.rowCount(); ++i)
+        result.push_back(store.row(i).key());
+    return result;
+}
+
+// Local stamps of moments around the end of summer time in Berlin: 02:30 shows twice.
+QList<LocalStamp> stampsAcrossTheEndOfSummerTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    QList<LocalStamp> stamps;
+    for (const std::int64_t seconds : {1729987200, 1729989000, 1729990800, 1729992600, 1729994400})
+        stamps.push_back(localStampFromEpoch(seconds));
+    qputenv("TZ", zone);
+    ::tzset();
+    return stamps;
+}
+
+const QStringList AwkwardNames {"a", "A", "ä", "Ä", "a1", "a01", "a001", "a10", "a9", "A9b", "file-1",
+    "file_1", "file 1", "file.1", "straße", "STRASSE", "ß", "é", "e", "E", "Z", "zz", "Ω", "ω",
+    "x1234567890123456789", "x99999999999999999", "x100000000000000", "x0", "😀", "", ". hidden", "~tilde",
+    "0", "00", "10", "2", "IMG_0001.JPG", "img_0001.jpg", "img_0001.jpeg", "Übung", "Ubahn"};
+
+const QStringList AwkwardFolders {"/x/", "/X/", "/y/", "/ä/", "/a/", "/x/"};
+
+const QList<std::int64_t> AwkwardSizes {0, 1, 999, 1000, 999999999999, 1000000000000, 1000000000001,
+    5000000000000000, std::numeric_limits<std::int64_t>::max(), 1, 0, 4096};
+
+void fillAwkwardRows(FileListStore& store, int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<LocalStamp> stamps = stampsAcrossTheEndOfSummerTime();
+    stamps += {UnreadableStamp, 19800101000001, -1, 100000000000000, 99991231235959, 20240102030405};
+    const auto pick = [&random](const auto& list) { return list[random.bounded(int(list.size()))]; };
+    for (int i = 0; i < count; ++i) {
+        const QString folder = pick(AwkwardFolders);
+        const QString name = pick(AwkwardNames) + (i < AwkwardNames.size() ? QString() : pick(AwkwardNames));
+        FileFacts facts;
+        facts.size = pick(AwkwardSizes);
+        facts.created = pick(stamps);
+        facts.modified = pick(stamps);
+        FileRow row(folder + name + u'#' + QString::number(i), folder, name, facts);
+        row.setNewName(pick(AwkwardNames) + pick(AwkwardNames));
+        row.setExifDate(random.bounded(4) == 0 ? QString() : pick(AwkwardNames));
+        QVERIFY(store.appendRow(std::move(row)));
+    }
+}
+
+void checkSortKeyCells(const FileListStore& store, int subItem)
+{
+    for (int i = 0; i < store.rowCount(); ++i)
+        QCOMPARE(store.row(i).sortKeyText(), sortText(store, i, subItem));
+}
+
+} // namespace
+
+class TestFileListSort final : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every column both ways, by a click (no folder tie-break) and by a refresh, in three
+    // collations, against the plain comparison; then again after every new name changed.
+    void sortsAsThePlainComparison_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("negativeSize");
+        QTest::addColumn<QList<int>>("columns");
+        const QList<int> everyColumn {2, 3, 4, 5, 6, 7, 8};
+        for (const auto& [name, locale] : {std::pair {"C", QLocale::c()},
+                 std::pair {"English", QLocale(QLocale::English, QLocale::UnitedStates)},
+                 std::pair {"German", QLocale(QLocale::German, QLocale::Germany)}}) {
+            QTest::addRow("%s/few rows", name) << locale << 300 << false << everyColumn;
+            QTest::addRow("%s/a negative size", name) << locale << 300 << true << everyColumn;
+        }
+        // Enough rows that the keys of names are made on several threads.
+        QTest::addRow("German/many rows")
+            << QLocale(QLocale::German, QLocale::Germany) << 9000 << false << QList<int> {3, 4};
+    }
+    void sortsAsThePlainComparison()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(int, count);
+        QFETCH(bool, negativeSize);
+        QFETCH(QList<int>, columns);
+        FileListStore store;
+        store.setNumberLocale(locale);
+        fillAwkwardRows(store, count, 7);
+        if (negativeSize) {
+            store.updateRow(5, [](FileRow& row) { row.setSize(-12); });
+            store.updateRow(9, [](FileRow& row) { row.setSize(-15); });
+        }
+        for (const int column : columns) {
+            const int subItem = column - 1;
+            for (const SortOrder direction : {SortOrder::Ascending, SortOrder::Descending}) {
+                store.setSortOrder(direction);
+                QStringList expected = plainOrder(store, subItem, direction, false);
+                QVERIFY(store.sortList(column));
+                QCOMPARE(keys(store), expected);
+                checkSortKeyCells(store, subItem);
+
+                store.updateRows([](FileRow& row) { row.setNewName(row.newName().toUpper() + u'7'); });
+                expected = plainOrder(store, subItem, direction, true);
+                store.restoreSortOrder();
+                QCOMPARE(keys(store), expected);
+                checkSortKeyCells(store, subItem);
+            }
+        }
+    }
+
+    // A sort by time or size must see a changed number on the next refresh, and its
+    // sort-key cell must follow.
+    void aRefreshSeesChangedTimesAndSizes()
+    {
+        FileListStore store;
+        fillAwkwardRows(store, 200, 11);
+        for (const int subItem : {SubItem::Created, SubItem::Modified, SubItem::Size}) {
+            QVERIFY(store.sortList(subItem + 1));
+            store.updateRows([](FileRow& row) {
+                row.setSize(row.size() / 3);
+                row.setModified(row.modified() + 1);
+                row.setCreated(row.created() % 2 == 0 ? UnreadableStamp : row.created());
+            });
+            const QStringList expected = plainOrder(store, subItem, SortOrder::Ascending, true);
+            store.restoreSortOrder();
+            QCOMPARE(keys(store), expected);
+            checkSortKeyCells(store, subItem);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileListSort)
+#include "test_file_list_sort.moc"
