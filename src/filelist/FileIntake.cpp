@@ -15,6 +15,7 @@
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
+#include "platform/idle_threads.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -23,6 +24,10 @@ namespace {
 
 constexpr std::uint64_t YieldInterval = 100;
 constexpr qsizetype ReadAheadFiles = 256;
+// Threads beyond a few gain nothing on one disk; a thread is worth its start only for some
+// files.
+constexpr qsizetype ReadAheadHelpers = 3;
+constexpr qsizetype FilesPerHelper = 16;
 
 bool needsCleaning(const QString& path)
 {
@@ -73,6 +78,8 @@ FileIntake::FileIntake(FileListStore& store, IntakeHooks hooks)
 
 void FileIntake::countCall()
 {
+    // What a folder walk read ahead serves only the path it was read for.
+    const ReadAhead* ahead = std::exchange(m_ahead, nullptr);
     if (++m_calls % YieldInterval == 0 && m_hooks.yieldToEvents) {
         // Let the view show what has been added before the window takes its events.
         m_store.flush();
@@ -91,16 +98,23 @@ void FileIntake::addFileToList(const QString& path)
     if (path.isEmpty())
         return;
     const QString absolute = absolutePath(path);
+    if (ahead && (!ahead->read || ahead->path != absolute))
+        ahead = nullptr;
     if (m_store.contains(absolute))
         return;
     // One statx tells a regular file and gives its facts.
-    if (const auto stamps = readFileStamps(absolute))
-        addRow(absolute, factsFromStamps(*stamps));
+    std::optional<FileStamps> stamps;
+    if (ahead)
+        stamps = ahead->stamps;
+    else if (auto read = readFileStamps(absolute))
+        stamps = *read;
+    if (stamps)
+        addRow(absolute, factsFromStamps(*stamps), ahead);
     else if (folderExists(path))
         addFolderToList(path);
 }
 
-void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
+void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
 {
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
     const QString& folder = listedFolder(absolutePath.left(slash + 1));
@@ -113,7 +127,7 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
     if (isJpegName(key) && appState().boolLoadEXIFDates) {
-        row.setExifDate(exifDateOf(absolutePath, key));
+        row.setExifDate(exifDateOf(key, ahead));
         row.setExifDateRead();
     }
     if (!m_store.appendRow(std::move(row)))
@@ -123,27 +137,41 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts)
         m_hooks.showAddedCount(count);
 }
 
-QString FileIntake::exifDateOf(const QString& absolutePath, const QString& key)
+QString FileIntake::exifDateOf(const QString& key, const ReadAhead* ahead)
 {
     if (m_hooks.exifDate)
         return m_hooks.exifDate(key);
-    const auto read = m_readDates.constFind(absolutePath);
-    return read != m_readDates.cend() ? *read : readExifDate(key);
+    return ahead && ahead->exifDate ? *ahead->exifDate : readExifDate(key);
 }
 
-void FileIntake::readExifDatesAhead(const QString& folder, const QStringList& names)
+struct FileIntake::PartReading final {
+    std::vector<ReadAhead> files;
+    std::optional<IdleThreadWork> work;
+};
+
+std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
+    const QString& folder, const QStringList& names)
 {
-    m_readDates.clear();
-    if (m_hooks.exifDate || !appState().boolLoadEXIFDates)
-        return;
-    QStringList paths;
-    for (const QString& name : names) {
-        if (isJpegName(name) && !m_store.contains(folder + name))
-            paths.push_back(folder + name);
+    auto part = std::make_unique<PartReading>();
+    part->files.resize(static_cast<std::size_t>(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ReadAhead& file = part->files[static_cast<std::size_t>(i)];
+        file.path = folder + names[i];
+        // A listed file is skipped unread, as it will be when added.
+        file.read = !m_store.contains(file.path);
     }
-    const std::vector<QString> dates = readExifDates(paths);
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        m_readDates.insert(paths[i], dates[static_cast<std::size_t>(i)]);
+    const bool dates = !m_hooks.exifDate && appState().boolLoadEXIFDates;
+    part->work.emplace(
+        names.size(), ReadAheadHelpers, FilesPerHelper, [files = part->files.data(), dates](qsizetype i) {
+            ReadAhead& file = files[i];
+            if (!file.read)
+                return;
+            if (auto stamps = readFileStamps(file.path))
+                file.stamps = *stamps;
+            if (dates && file.stamps && isJpegName(file.path))
+                file.exifDate = readExifDate(file.path);
+        });
+    return part;
 }
 
 const QString& FileIntake::listedFolder(const QString& folder)
@@ -174,15 +202,25 @@ void FileIntake::addFolderToList(const QString& folderPath)
     const FolderEntries entries = readFolderEntries(folder);
     ++m_walkDepth;
     m_skippedNames += entries.skipped;
-    // The EXIF dates of a part of the files are read together, on several threads, before
-    // the part is added; the parts are small, so a cancel request is still taken at once.
-    for (qsizetype from = 0; from < entries.files.size(); from += ReadAheadFiles) {
-        const QStringList part = entries.files.mid(from, ReadAheadFiles);
-        readExifDatesAhead(folder, part);
-        for (const QString& name : part)
-            addFileToList(folder + name);
+    m_store.reserve(m_store.rowCount() + int(entries.files.size()));
+    // The times, sizes and EXIF dates of a part of the files are read on several threads
+    // while the part before it is added; the parts are small, so a cancel request is still
+    // taken at once.
+    const qsizetype fileCount = entries.files.size();
+    std::unique_ptr<PartReading> next;
+    if (fileCount > 0)
+        next = startReading(folder, entries.files.mid(0, ReadAheadFiles));
+    for (qsizetype from = 0; from < fileCount; from += ReadAheadFiles) {
+        const std::unique_ptr<PartReading> part = std::move(next);
+        part->work->finish();
+        if (from + ReadAheadFiles < fileCount)
+            next = startReading(folder, entries.files.mid(from + ReadAheadFiles, ReadAheadFiles));
+        for (const ReadAhead& file : part->files) {
+            m_ahead = &file;
+            addFileToList(file.path);
+        }
+        m_ahead = nullptr;
     }
-    m_readDates.clear();
     for (const QString& name : entries.folders)
         addFolderToList(folder + name);
     if (--m_walkDepth > 0 || m_skippedNames == 0)

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -69,10 +73,23 @@ private:
     bool takeCancelRequest();
     void refreshPreview();
     void tell(const QString& messageKey, const QStringList& arguments);
-    void addRow(const QString& absolutePath, const FileFacts& facts);
+    // What was read of one file of a folder being added, ahead of its row.
+    struct ReadAhead final {
+        QString path;
+        bool read = false;
+        std::optional<FileStamps> stamps;
+        // Read when the EXIF date column is on and the name is a JPEG's.
+        std::optional<QString> exifDate;
+    };
+
+    // The files of one part of a folder, read on other threads while the part before it is
+    // added.
+    struct PartReading;
+
+    void addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead);
     const QString& listedFolder(const QString& folder);
-    QString exifDateOf(const QString& absolutePath, const QString& key);
-    void readExifDatesAhead(const QString& folder, const QStringList& names);
+    QString exifDateOf(const QString& key, const ReadAhead* ahead);
+    std::unique_ptr<PartReading> startReading(const QString& folder, const QStringList& names);
 
     // The folder of the last row added, the spelling it is listed under and its identity:
     // rows of one folder follow each other, so a folder is looked at once.
@@ -83,8 +100,8 @@ private:
     // folder is listed under the path it already has.
     QHash<FolderIdentity, QString> m_spellings;
 
-    // The EXIF dates read ahead for the part of a folder being added, by absolute path.
-    QHash<QString, QString> m_readDates;
+    // What was read ahead of the file the folder walk adds next; taken by addFileToList.
+    const ReadAhead* m_ahead = nullptr;
 
     FileListStore& m_store;
     IntakeHooks m_hooks;

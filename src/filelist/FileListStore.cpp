@@ -44,6 +44,18 @@ void FileListStore::setNumberLocale(const QLocale& locale)
     finishOperation();
 }
 
+void FileListStore::reserve(int rows)
+{
+    const auto wanted = static_cast<std::size_t>(std::max(rows, 0));
+    if (wanted <= m_rows.capacity())
+        return;
+    // A walk through many small folders asks once per folder: growing by at least half keeps
+    // that from copying the whole list each time.
+    const std::size_t room = std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2);
+    m_rows.reserve(room);
+    m_byKey.reserve(qsizetype(room));
+}
+
 bool FileListStore::appendRow(FileRow row)
 {
     const IndexKey key(row.m_key);

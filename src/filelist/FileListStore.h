@@ -50,6 +50,8 @@ public:
     // order (an umlaut with its base letter).
     void setNumberLocale(const QLocale& locale);
 
+    // Makes room for this many rows in all, so that a large intake grows nothing row by row.
+    void reserve(int rows);
     // Adds a row at the end; false (and nothing added) when its key is listed already.
     bool appendRow(FileRow row);
     // Adds a row so that it ends at `index` (0 to rowCount()); false when the key is listed

@@ -1,17 +1,15 @@
 #include "media/clsMdlEXIF.h"
 
-#include <atomic>
 #include <memory>
 
 #include <QByteArrayView>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include "media/detail/ByteReader.h"
 #include "media/detail/FileHead.h"
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "media/detail/exif_walk.h"
+#include "platform/idle_threads.h"
 
 namespace kalvo {
 
@@ -259,25 +257,11 @@ QString readExifDate(const QString& path)
 std::vector<QString> readExifDates(const QStringList& paths)
 {
     std::vector<QString> dates(static_cast<std::size_t>(paths.size()));
-    std::atomic<qsizetype> next {0};
-    const auto readRemaining = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++)
-            dates[static_cast<std::size_t>(i)] = readExifDate(paths[i]);
-    };
     // Threads beyond a few gain nothing on one disk; a thread is worth its start only for
-    // some files. Only threads idle at once are taken, so a busy pool never holds this up.
+    // some files.
     constexpr qsizetype FilesPerHelper = 16;
-    const qsizetype wanted = std::min<qsizetype>(MaxDateReaderHelpers, paths.size() / FilesPerHelper);
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    QSemaphore finished;
-    int helpers = 0;
-    while (helpers < wanted && pool.tryStart([&] {
-        readRemaining();
-        finished.release();
-    }))
-        ++helpers;
-    readRemaining();
-    finished.acquire(helpers);
+    forEachOnIdleThreads(paths.size(), MaxDateReaderHelpers, FilesPerHelper,
+        [&](qsizetype i) { dates[static_cast<std::size_t>(i)] = readExifDate(paths[i]); });
     return dates;
 }
 

@@ -285,6 +285,51 @@ private slots:
         QCOMPARE(dated, Photos / 2);
     }
 
+    // A folder walk reads the times, sizes and dates of its files ahead, on several threads;
+    // each row must hold what adding its file alone gives, across parts, links, special
+    // files and a file listed before the walk.
+    void aFolderWalkListsWhatAddingEachFileAloneLists()
+    {
+        test::TestDir dir;
+        QFile sample(QStringLiteral(KALVO_FIXTURES "/exif/camera-le.jpg"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray photo = sample.readAll();
+        constexpr int Files = 600;
+        for (int i = 0; i < Files; ++i) {
+            const QString name
+                = QStringLiteral("top/p%1.%2").arg(i, 3, 10, QChar(u'0')).arg(i % 3 ? "jpg" : "txt");
+            dir.createFile(name, i % 2 ? photo : QByteArray(i, 'x'),
+                QDateTime(QDate(2001, 1, 1 + i % 28), QTime(i % 24, 5)));
+        }
+        QVERIFY(makeLink(dir.filePath("top/p001.jpg"), dir.filePath("top/link.jpg")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("top/pipe.jpg")).constData(), 0600) == 0);
+        dir.createFile("top/sub/inner.jpg", photo);
+        FileListStore walked;
+        FileIntake walk(walked);
+        walk.addFileToList(dir.filePath("top/p004.jpg"));
+        walk.addFolderToList(dir.filePath("top"));
+        QCOMPARE(walked.rowCount(), Files + 2);
+        FileListStore alone;
+        FileIntake eachAlone(alone);
+        for (int i = 0; i < walked.rowCount(); ++i)
+            eachAlone.addFileToList(walked.row(i).key());
+        QCOMPARE(keys(alone), keys(walked));
+        int dated = 0;
+        for (int i = 0; i < walked.rowCount(); ++i) {
+            const FileRow& a = walked.row(i);
+            const FileRow& b = alone.row(i);
+            QCOMPARE(a.folder(), b.folder());
+            QCOMPARE(a.currentName(), b.currentName());
+            QCOMPARE(a.size(), b.size());
+            QCOMPARE(a.modified(), b.modified());
+            QCOMPARE(a.created(), b.created());
+            QCOMPARE(a.exifDate(), b.exifDate());
+            QCOMPARE(a.exifDateRead(), b.exifDateRead());
+            dated += a.exifDate().isEmpty() ? 0 : 1;
+        }
+        QVERIFY(dated > Files / 4);
+    }
+
     void listFilesAddTheirEntries_data()
     {
         QTest::addColumn<QString>("listName");
