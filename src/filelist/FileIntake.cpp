@@ -78,8 +78,6 @@ FileIntake::FileIntake(FileListStore& store, IntakeHooks hooks)
 
 void FileIntake::countCall()
 {
-    // What a folder walk read ahead serves only the path it was read for.
-    const ReadAhead* ahead = std::exchange(m_ahead, nullptr);
     if (++m_calls % YieldInterval == 0 && m_hooks.yieldToEvents) {
         // Let the view show what has been added before the window takes its events.
         m_store.flush();
@@ -94,6 +92,8 @@ void FileIntake::passFolder()
 
 void FileIntake::addFileToList(const QString& path)
 {
+    // What a folder walk read ahead serves only the path it was read for.
+    const ReadAhead* ahead = std::exchange(m_ahead, nullptr);
     countCall();
     if (path.isEmpty())
         return;
