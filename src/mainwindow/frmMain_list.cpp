@@ -1,5 +1,6 @@
 #include "mainwindow/frmMain.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QAction>
@@ -63,6 +64,24 @@ public:
     {
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             m_commit(index, line->text());
+    }
+
+    // An icon's item is as wide as its grid cell and holds the whole thumbnail with two
+    // lines of its name below. The icon view gives every item the size of one of them and
+    // lays them out before the pictures arrive, so the size depends on the picture size
+    // alone, never on the row's picture or name of the moment.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* icons = qobject_cast<const QListView*>(option.widget);
+        if (!icons || icons->viewMode() != QListView::IconMode)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QSize picture = icons->iconSize();
+        const QStyle* style = icons->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, icons) + 1;
+        const int width
+            = icons->gridSize().isValid() ? icons->gridSize().width() : picture.width() + 4 * margin;
+        return QSize(std::max(width, picture.width() + 2 * margin),
+            picture.height() + 4 * margin + 2 * option.fontMetrics.lineSpacing());
     }
 
 protected:
@@ -132,6 +151,9 @@ void frmMain::buildList()
     m_icons->setResizeMode(QListView::Adjust);
     // Icons can be dragged anywhere; the rows then follow them (reorderIconsByPosition).
     m_icons->setMovement(QListView::Free);
+    // A scroll bar that came and went with a moved icon would narrow the view, and the view
+    // lays out its icons anew at each change of width, undoing every move.
+    m_icons->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_icons->setUniformItemSizes(true);
     m_icons->setWordWrap(true);
     m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -252,6 +252,64 @@ private slots:
         QCOMPARE(names(), (QStringList {"a.txt", "b.txt", "d.txt", "c.txt"}));
     }
 
+    void eachIconShowsItsWholePictureWithTheNameBelow_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("32 pixels") << 1 << 32;
+        QTest::newRow("48 pixels") << 2 << 48;
+        QTest::newRow("64 pixels") << 3 << 64;
+        QTest::newRow("96 pixels") << 4 << 96;
+        QTest::newRow("128 pixels") << 5 << 128;
+    }
+
+    // Each item's cell holds its thumbnail, the photo or NoPic, from top to bottom, and the
+    // file name below it, at every picture size.
+    void eachIconShowsItsWholePictureWithTheNameBelow()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, edge);
+        MainWindowFixture fixture;
+        frmMain& window = fixture.window();
+        window.resize(1000, 800);
+        addFiles({writePicture(fixture.files, "photo.png", QSize(300, 300), Qt::red),
+            fixture.files.createFile("notes.txt", "words")});
+        fixture.item("mnuViewIcons")->trigger();
+        IconListView* icons = iconView();
+        // Laid out at the smallest size first, the items must grow with the size chosen.
+        fixture.item("mnuViewIconSize", 1)->trigger();
+        QTRY_VERIFY(loaded());
+        QVERIFY(icons->visualRect(rowIndex(0)).isValid());
+        fixture.item("mnuViewIconSize", entry)->trigger();
+        QTRY_VERIFY(loaded());
+        icons->selectionModel()->clearSelection();
+        const QImage shot = icons->viewport()->grab().toImage();
+        const QColor fills[] = {QColor(Qt::red), window.palette().color(QPalette::Button)};
+        const QStringList shownNames {"photo.png", "notes.txt"};
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(rowIndex(row).data().toString(), shownNames[row]);
+            const QRect cell = icons->visualRect(rowIndex(row));
+            QVERIFY(cell.height() >= edge + icons->fontMetrics().height());
+            // Down the middle of the cell: the picture's colour over its whole height, then
+            // the dark strokes of the name's letters.
+            int pictureBottom = -1;
+            int pictureRows = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                if (shot.pixelColor(cell.center().x(), y) == fills[row]) {
+                    ++pictureRows;
+                    pictureBottom = y;
+                }
+            }
+            QVERIFY2(pictureRows >= edge * 3 / 4, qPrintable(QString::number(pictureRows)));
+            bool letters = false;
+            for (int y = pictureBottom + 1; y <= cell.bottom() && !letters; ++y) {
+                for (int x = cell.left(); x <= cell.right() && !letters; ++x)
+                    letters = shot.pixelColor(x, y).lightness() < 100;
+            }
+            QVERIFY(letters);
+        }
+    }
+
     void movedIconsTakeTheirRowsAlongAndTheOrderSurvivesARefresh()
     {
         MainWindowFixture fixture;
