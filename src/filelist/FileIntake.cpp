@@ -202,31 +202,45 @@ void FileIntake::addFolderToList(const QString& folderPath)
     const FolderEntries entries = readFolderEntries(folder);
     ++m_walkDepth;
     m_skippedNames += entries.skipped;
-    m_store.reserve(m_store.rowCount() + int(entries.files.size()));
-    // The times, sizes and EXIF dates of a part of the files are read on several threads
-    // while the part before it is added; the parts are small, so a cancel request is still
-    // taken at once.
-    const qsizetype fileCount = entries.files.size();
-    std::unique_ptr<PartReading> next;
-    if (fileCount > 0)
-        next = startReading(folder, entries.files.mid(0, ReadAheadFiles));
-    for (qsizetype from = 0; from < fileCount; from += ReadAheadFiles) {
-        const std::unique_ptr<PartReading> part = std::move(next);
-        part->work->finish();
-        if (from + ReadAheadFiles < fileCount)
-            next = startReading(folder, entries.files.mid(from + ReadAheadFiles, ReadAheadFiles));
-        for (const ReadAhead& file : part->files) {
-            m_ahead = &file;
-            addFileToList(file.path);
-        }
-        m_ahead = nullptr;
-    }
+    addNamesOf(folder, entries.files);
     for (const QString& name : entries.folders)
         addFolderToList(folder + name);
     if (--m_walkDepth > 0 || m_skippedNames == 0)
         return;
     const int skipped = std::exchange(m_skippedNames, 0);
     tell(QStringLiteral("MsgNamesSkipped"), {QString::number(skipped), folder});
+}
+
+void FileIntake::addFilesOfFolder(const QString& folderPath, const QStringList& names)
+{
+    FileListStore::UpdateBatch batch(m_store);
+    QString folder = absolutePath(folderPath);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    addNamesOf(folder, names);
+}
+
+void FileIntake::addNamesOf(const QString& folder, const QStringList& names)
+{
+    m_store.reserve(m_store.rowCount() + int(names.size()));
+    // The times, sizes and EXIF dates of a part of the files are read on several threads
+    // while the part before it is added; the parts are small, so a cancel request is still
+    // taken at once.
+    const qsizetype fileCount = names.size();
+    std::unique_ptr<PartReading> next;
+    if (fileCount > 0)
+        next = startReading(folder, names.mid(0, ReadAheadFiles));
+    for (qsizetype from = 0; from < fileCount; from += ReadAheadFiles) {
+        const std::unique_ptr<PartReading> part = std::move(next);
+        part->work->finish();
+        if (from + ReadAheadFiles < fileCount)
+            next = startReading(folder, names.mid(from + ReadAheadFiles, ReadAheadFiles));
+        for (const ReadAhead& file : part->files) {
+            m_ahead = &file;
+            addFileToList(file.path);
+        }
+        m_ahead = nullptr;
+    }
 }
 
 void FileIntake::tell(const QString& messageKey, const QStringList& arguments)

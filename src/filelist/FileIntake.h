@@ -52,6 +52,10 @@ public:
     // are not valid UTF-8 cannot be held as text and renamed back safely: they are skipped,
     // and the user is told how many ("MsgNamesSkipped").
     void addFolderToList(const QString& folderPath);
+    // Adds the named files of one folder, as addFileToList would one by one, reading their
+    // facts ahead on other threads; for walks that choose the files of each folder
+    // themselves.
+    void addFilesOfFolder(const QString& folderPath, const QStringList& names);
     // Adds the entries of a ".m3u", ".pls" or plain list, then refreshes the preview.
     // Relative entries are taken from the list file's folder. A file that is not a list
     // (binary data, a line longer than any path) is refused with "MsgNotAList". A cancel request stops after
@@ -90,6 +94,8 @@ private:
     const QString& listedFolder(const QString& folder);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
     std::unique_ptr<PartReading> startReading(const QString& folder, const QStringList& names);
+    // The files of one folder (an absolute path ending in "/"), read ahead part by part.
+    void addNamesOf(const QString& folder, const QStringList& names);
 
     // The folder of the last row added, the spelling it is listed under and its identity:
     // rows of one folder follow each other, so a folder is looked at once.

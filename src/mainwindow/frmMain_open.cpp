@@ -152,8 +152,8 @@ void frmMain::showOpenDialog(int mode)
                 = index >= 1 && index <= filters.size() ? filters[index - 1].tag : QStringLiteral("*.*");
             walk.showHiddenFiles = appState().boolShowHiddenFiles;
             walk.withSubfolders = m_chkSub->isChecked();
-            walk.addFile = [this](const QString& path) {
-                m_intake.addFileToList(path);
+            walk.addFiles = [this](const QString& folder, const QStringList& names) {
+                m_intake.addFilesOfFolder(folder, names);
                 return true;
             };
             walk.folderReached = [this] { m_intake.passFolder(); };
@@ -199,8 +199,8 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
         }
         for (const PowerOpenChoice::Tree& tree : choice.trees) {
             OpenWalk walk = powerTreeWalk(choice, tree, appState().boolShowHiddenFiles);
-            walk.addFile = [&](const QString& path) {
-                m_intake.addFileToList(path);
+            walk.addFiles = [&](const QString& folder, const QStringList& names) {
+                m_intake.addFilesOfFolder(folder, names);
                 offered = true;
                 return true;
             };

@@ -51,6 +51,16 @@ namespace {
 // Takes the matching files of one folder; false when stopped.
 bool takeFiles(const QString& folder, const QStringList& files, const OpenWalk& walk)
 {
+    if (walk.addFiles) {
+        QStringList taken;
+        for (const QString& name : files) {
+            if (matchesPatternList(name, walk.patterns) && (walk.showHiddenFiles || !name.startsWith(u'.')))
+                taken.append(name);
+        }
+        if (!taken.isEmpty() && !walk.addFiles(folder, taken))
+            return false;
+        return !(walk.cancelled && walk.cancelled());
+    }
     for (const QString& name : files) {
         if (!matchesPatternList(name, walk.patterns))
             continue;

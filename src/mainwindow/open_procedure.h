@@ -56,6 +56,9 @@ struct OpenWalk final {
     bool stayOnVolume = false;
     // Takes one file; false stops the walk.
     std::function<bool(const QString& path)> addFile;
+    // Takes the matching files of one folder at once, in their order, in place of addFile
+    // (so their facts can be read ahead); false stops the walk.
+    std::function<bool(const QString& folder, const QStringList& names)> addFiles;
     // Polled per folder and after every matching file; true stops the walk.
     std::function<bool()> cancelled;
     // Called as each folder is reached, before it is read: a walk through folders that

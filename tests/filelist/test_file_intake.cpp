@@ -314,6 +314,17 @@ private slots:
         for (int i = 0; i < walked.rowCount(); ++i)
             eachAlone.addFileToList(walked.row(i).key());
         QCOMPARE(keys(alone), keys(walked));
+        // A caller's walk that hands over a folder's files by name reads them ahead alike,
+        // also names that are no regular file or already listed.
+        FileListStore named;
+        FileIntake byName(named);
+        QStringList names;
+        for (int i = 0; i < walked.rowCount(); ++i)
+            names.append(walked.row(i).key().mid(dir.filePath("top/").size()));
+        names.insert(3, QStringLiteral("pipe.jpg"));
+        names.append(QStringLiteral("p004.jpg"));
+        byName.addFilesOfFolder(dir.filePath("top"), names);
+        QCOMPARE(keys(named), keys(walked));
         int dated = 0;
         for (int i = 0; i < walked.rowCount(); ++i) {
             const FileRow& a = walked.row(i);
@@ -325,6 +336,8 @@ private slots:
             QCOMPARE(a.created(), b.created());
             QCOMPARE(a.exifDate(), b.exifDate());
             QCOMPARE(a.exifDateRead(), b.exifDateRead());
+            QCOMPARE(named.row(i).exifDate(), b.exifDate());
+            QCOMPARE(named.row(i).modified(), b.modified());
             dated += a.exifDate().isEmpty() ? 0 : 1;
         }
         QVERIFY(dated > Files / 4);

@@ -159,6 +159,54 @@ private slots:
         QVERIFY(relative(hidden.paths, dir.path()).contains("noext"));
     }
 
+    // A caller that takes each folder's files at once gets the same files in the same order
+    // as one that takes them one by one, whatever the settings.
+    void takesAFoldersFilesAtOnceAsOneByOne_data()
+    {
+        QTest::addColumn<QString>("patterns");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("all files, standard") << "*.*" << false << false;
+        QTest::newRow("two patterns, hidden shown") << "*.txt;*.gif" << true << false;
+        QTest::newRow("power, by name") << "*.txt" << false << true;
+        QTest::newRow("nothing matches") << "*.png" << true << true;
+    }
+
+    void takesAFoldersFilesAtOnceAsOneByOne()
+    {
+        QFETCH(QString, patterns);
+        QFETCH(bool, hidden);
+        QFETCH(bool, byName);
+        test::TestDir dir;
+        for (const char* name : {"a.txt", "noext", ".hidden.txt", "B.TXT", "s1/b.txt", "s1/deep/c.txt",
+                 "s1/x.gif", "s2/d.txt", "s2/e.gif", ".h/f.txt"})
+            dir.createFile(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("s1/pipe.txt")).constData(), 0600), 0);
+        const auto configured = [&](OpenWalk walk) {
+            walk.withSubfolders = true;
+            walk.showHiddenFiles = hidden;
+            walk.reverseSubfolders = !byName;
+            walk.skipHiddenFolders = byName;
+            return walk;
+        };
+        Walked oneByOne;
+        QVERIFY(walkOpenFolder(dir.path(), configured(oneByOne.walk(patterns))));
+        Walked unused;
+        OpenWalk atOnce = configured(unused.walk(patterns));
+        atOnce.addFile = nullptr;
+        QStringList taken;
+        int calls = 0;
+        atOnce.addFiles = [&](const QString& folder, const QStringList& names) {
+            ++calls;
+            for (const QString& name : names)
+                taken.append(folder + name);
+            return true;
+        };
+        QVERIFY(walkOpenFolder(dir.path(), atOnce));
+        QCOMPARE(taken, oneByOne.paths);
+        QVERIFY(calls <= 5);
+    }
+
     void walksThePowerDialogsFoldersByNameAndSkipsTheFirstWhenAsked()
     {
         test::TestDir dir;
