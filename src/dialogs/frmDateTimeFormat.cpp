@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -45,6 +46,19 @@ std::optional<DateTimeFormatChoice> pickDateTimeFormat(
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return picker.choice();
+}
+
+void pickDateTimeFormatInto(QWidget* parent, QComboBox& types, QLineEdit& format)
+{
+    QStringList typeNames;
+    for (int i = 0; i < types.count(); ++i)
+        typeNames.append(types.itemText(i));
+    const std::optional<DateTimeFormatChoice> chosen
+        = pickDateTimeFormat(parent, typeNames, {types.currentIndex(), format.text()});
+    if (!chosen)
+        return;
+    types.setCurrentIndex(chosen->type);
+    format.setText(chosen->format);
 }
 
 std::optional<QString> pickDateTimeFormat(QWidget* parent, const QString& current)

@@ -12,6 +12,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedLayout;
@@ -33,6 +34,9 @@ std::optional<QString> pickDateTimeFormat(QWidget* parent, const QString& curren
 // own list of the five types) with `current.type` chosen.
 std::optional<DateTimeFormatChoice> pickDateTimeFormat(
     QWidget* parent, const QStringList& typeNames, const DateTimeFormatChoice& current);
+// The same for a dialog that holds the type in a list of the five types and the pattern in a
+// text box: the picker opens on both and OK sets both; Cancel leaves them as they were.
+void pickDateTimeFormatInto(QWidget* parent, QComboBox& types, QLineEdit& format);
 
 // The date and time format picker: the five format lists, each entry shown as the present
 // moment in its format, and the user's own list with a page to add and edit its entries.

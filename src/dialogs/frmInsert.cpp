@@ -238,15 +238,7 @@ void frmInsert::showFormatPreview()
 // change of the format then refreshes the preview. Cancel leaves both as they were.
 void frmInsert::cmdSelFormatClick()
 {
-    QStringList typeNames;
-    for (int i = 0; i < m_cmbType->count(); ++i)
-        typeNames.append(m_cmbType->itemText(i));
-    const std::optional<DateTimeFormatChoice> chosen
-        = pickDateTimeFormat(this, typeNames, {m_cmbType->currentIndex(), m_txtFormat->text()});
-    if (!chosen)
-        return;
-    m_cmbType->setCurrentIndex(chosen->type);
-    m_txtFormat->setText(chosen->format);
+    pickDateTimeFormatInto(this, *m_cmbType, *m_txtFormat);
 }
 
 QString frmInsert::piece() const
