@@ -16,6 +16,7 @@
 #include "support/FullDisk.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WindowGrab.h"
 #include "tools/frmFileList.h"
 
 using namespace kalvo;
@@ -31,15 +32,6 @@ template<typename Control> Control* control(QWidget* window, const char* name)
 void click(QWidget* window, const char* name)
 {
     control<QPushButton>(window, name)->click();
-}
-
-void grab(QWidget* window, const char* name)
-{
-    const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
-    if (!folder.isEmpty())
-        window->grab().save(
-            QStringLiteral("%1/%2-%3.png")
-                .arg(folder, QString::fromLatin1(name), QFileInfo(appState().strLngFile).baseName()));
 }
 
 QStringList elementKeys(QWidget* window)
@@ -129,7 +121,7 @@ private slots:
         ScriptedPrompt prompt;
         QGuiApplication::clipboard()->clear();
         ModalAnswer answer("frmFileList", [&](QWidget* window) {
-            grab(window, "frmFileList");
+            ::test::grabWindow(window, "frmFileList");
             control<QRadioButton>(window, "optOutputPathOnce")->setChecked(true);
             control<QCheckBox>(window, "chkOutputSize")->setChecked(true);
             control<QRadioButton>(window, plain ? "optFormatPlainText" : "optFormatFormattedText")
@@ -180,7 +172,7 @@ private slots:
             tick(window, "<ID3_Comment>");
             tick(window, "<ID3_Artist>");
             control<QComboBox>(window, "cmbSeparator")->setCurrentIndex(2);
-            grab(window, "frmMP3List");
+            ::test::grabWindow(window, "frmMP3List");
             click(window, "cmdOK");
         });
         fixture.item("mnuMP3List")->trigger();
@@ -218,7 +210,7 @@ private slots:
         SaveAnswer save(fixture.data.filePath("photos.csv"));
         ModalAnswer answer("frmFileList", [&](QWidget* window) {
             shown = elementKeys(window).mid(0, 3);
-            grab(window, "frmEXIFList");
+            ::test::grabWindow(window, "frmEXIFList");
             click(window, "cmdOK");
         });
         fixture.item("mnuEXIFList")->trigger();

@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WindowGrab.h"
 #include "tools/frmFindDuplications.h"
 
 using namespace kalvo;
@@ -45,15 +46,6 @@ struct DuplicatesFixture : MainWindowFixture {
         return list;
     }
 };
-
-void grab(QWidget* window, const char* name)
-{
-    const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
-    if (!folder.isEmpty())
-        window->grab().save(
-            QStringLiteral("%1/%2-%3.png")
-                .arg(folder, QString::fromLatin1(name), QFileInfo(appState().strLngFile).baseName()));
-}
 
 template<typename Control> Control* control(QWidget* window, const char* name)
 {
@@ -88,7 +80,7 @@ private slots:
         QStringList groupTexts;
         QStringList firstGroup;
         ResultAnswer answer([&](QWidget* window) {
-            grab(window, "frmFindDuplications");
+            ::test::grabWindow(window, "frmFindDuplications");
             QTreeWidget* tree = resultTree(window);
             for (int g = 0; g < tree->topLevelItemCount(); ++g)
                 groupTexts.append(tree->topLevelItem(g)->text(0));

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WindowGrab.h"
 #include "tools/file_stamps.h"
 #include "tools/frmSynchronize.h"
 
@@ -52,15 +53,6 @@ template<typename Control> Control* control(QWidget* window, const char* name, i
 {
     return qobject_cast<Control*>(
         dynamic_cast<Form*>(window)->controls().find(QString::fromLatin1(name), index));
-}
-
-void grab(QWidget* window, const char* name)
-{
-    const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR");
-    if (!folder.isEmpty())
-        window->grab().save(
-            QStringLiteral("%1/%2-%3.png")
-                .arg(folder, QString::fromLatin1(name), QFileInfo(appState().strLngFile).baseName()));
 }
 
 QStringList rowTexts(QTreeWidget* list)
@@ -110,7 +102,7 @@ private slots:
             control<QLineEdit>(window, "txtPath", 2)->setText(fixture.right.path());
             QVERIFY(next->isEnabled());
             control<QCheckBox>(window, "chkIncludeSubFolders")->setChecked(true);
-            grab(window, "frmSynchronize-step1");
+            ::test::grabWindow(window, "frmSynchronize-step1");
             next->click();
 
             auto* list = control<QTreeWidget>(window, "lstResult");
@@ -123,7 +115,7 @@ private slots:
             QCOMPARE(kept->foreground(2).color(), QColor(0, 200, 100));
             kept->setSelected(true);
             control<QAction>(window, "mnuNoAction")->trigger();
-            grab(window, "frmSynchronize-step2");
+            ::test::grabWindow(window, "frmSynchronize-step2");
             next->click();
             finished = control<QLabel>(window, "lblPleaseWait")->text();
             QVERIFY(!next->isEnabled());
