@@ -1,5 +1,6 @@
 #include "app/text_helpers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/replace_text.h"
@@ -11,27 +12,25 @@ namespace {
 constexpr qsizetype SortKeyDigits = 15;
 constexpr int LongRunCountDigits = 10;
 
-bool isAsciiDigit(QChar c)
+// A number's place in the key: its significant digits after zeros to SortKeyDigits, or a
+// longer one as ':', its digit count and its digits.
+qsizetype numberKeySize(qsizetype significant)
 {
-    return c >= u'0' && c <= u'9';
+    return significant <= SortKeyDigits ? SortKeyDigits : 1 + LongRunCountDigits + significant;
 }
 
-void appendNumberKey(QString& key, QStringView run)
+char16_t* writeNumberKey(char16_t* out, const char16_t* digits, qsizetype significant)
 {
-    qsizetype firstSignificant = 0;
-    while (firstSignificant < run.size() && run[firstSignificant] == u'0')
-        ++firstSignificant;
-    const QStringView digits = run.sliced(firstSignificant);
-    if (digits.size() <= SortKeyDigits) {
-        key.append(QString(SortKeyDigits - digits.size(), u'0'));
-        key.append(digits);
-        return;
+    if (significant <= SortKeyDigits) {
+        out = std::fill_n(out, SortKeyDigits - significant, u'0');
+        return std::copy_n(digits, significant, out);
     }
     // ':' follows '9' and precedes every letter, so a long number still sorts where
     // numbers sort, behind all the shorter ones.
-    key.append(u':');
-    key.append(QStringLiteral("%1").arg(digits.size(), LongRunCountDigits, 10, QChar(u'0')));
-    key.append(digits);
+    *out++ = u':';
+    for (qsizetype k = LongRunCountDigits - 1, rest = significant; k >= 0; --k, rest /= 10)
+        out[k] = char16_t(u'0' + rest % 10);
+    return std::copy_n(digits, significant, out + LongRunCountDigits);
 }
 
 } // namespace
@@ -97,19 +96,50 @@ QString cleanString(const QString& text)
 QString getNaturalSortKey(const QString& text)
 {
     QString key;
-    key.reserve(text.size() + SortKeyDigits);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (!isAsciiDigit(text[i])) {
-            key.append(text[i++]);
-            continue;
-        }
-        const qsizetype runStart = i;
-        while (i < text.size() && isAsciiDigit(text[i]))
-            ++i;
-        appendNumberKey(key, QStringView(text).sliced(runStart, i - runStart));
-    }
+    writeNaturalSortKey(text, key);
     return key;
+}
+
+void writeNaturalSortKey(const QString& text, QString& key)
+{
+    // The sort makes a key of every changed name, so the key is measured first and written
+    // where the last one was; a text without digits is its own key.
+    const auto* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const auto* const end = begin + text.size();
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const char16_t* const firstDigit = std::find_if(begin, end, isDigit);
+    if (firstDigit == end) {
+        key = text;
+        return;
+    }
+    // Runs as (start of significant digits, end).
+    const auto forEachRun = [&](const auto& visit) {
+        for (const char16_t* at = firstDigit; at != end;) {
+            if (!isDigit(*at)) {
+                ++at;
+                continue;
+            }
+            const char16_t* significant = at;
+            while (significant != end && *significant == u'0')
+                ++significant;
+            const char16_t* runEnd = std::find_if_not(significant, end, isDigit);
+            visit(at, significant, runEnd);
+            at = runEnd;
+        }
+    };
+    qsizetype size = text.size();
+    forEachRun([&](const char16_t* run, const char16_t* significant, const char16_t* runEnd) {
+        size += numberKeySize(runEnd - significant) - (runEnd - run);
+    });
+    key.resize(size);
+    auto* out = reinterpret_cast<char16_t*>(key.data());
+    const char16_t* copied = begin;
+    forEachRun([&](const char16_t* run, const char16_t* significant, const char16_t* runEnd) {
+        out = std::copy(copied, run, out);
+        out = writeNumberKey(out, significant, runEnd - significant);
+        copied = runEnd;
+    });
+    std::copy(copied, end, out);
 }
 
 } // namespace kalvo

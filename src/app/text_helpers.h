@@ -38,5 +38,7 @@ QString trimBlanks(const QString& text);
 // compares after every 15-digit piece, a longer number after a shorter one, and still
 // before letters, as the digits do.
 QString getNaturalSortKey(const QString& text);
+// The same key written into `key` (another string than `text`), in its buffer where it fits.
+void writeNaturalSortKey(const QString& text, QString& key);
 
 } // namespace kalvo

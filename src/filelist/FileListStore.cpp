@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filelist/FileListObserver.h"
+#include "filelist/detail/row_prefetch.h"
 
 namespace kalvo {
 
@@ -132,9 +133,20 @@ void FileListStore::updateRow(int index, const std::function<void(FileRow&)>& ch
 
 void FileListStore::updateRows(const std::function<void(FileRow&)>& change, int firstSubItem, int lastSubItem)
 {
-    for (const auto& row : m_rows)
-        change(*row);
-    noteCells(0, rowCount() - 1, firstSubItem, lastSubItem);
+    updateRows(0, rowCount() - 1, change, firstSubItem, lastSubItem);
+}
+
+void FileListStore::updateRows(
+    int first, int last, const std::function<void(FileRow&)>& change, int firstSubItem, int lastSubItem)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    for (int i = first; i <= last; ++i) {
+        if (i + int(RowsAhead) <= last)
+            prefetchWhole(*m_rows[static_cast<std::size_t>(i) + RowsAhead]);
+        change(*m_rows[static_cast<std::size_t>(i)]);
+    }
+    noteCells(first, last, firstSubItem, lastSubItem);
     finishOperation();
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCollator>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include "filelist/FileRow.h"
+#include "filelist/detail/plain_collation.h"
 
 namespace kalvo {
 
@@ -63,11 +65,13 @@ public:
     // False when the sub-item refuses the text (see FileRow::setText).
     bool setText(int index, int subItem, const QString& text);
     void setSelected(int index, bool selected);
-    // Changes one row, or every row, through `change`; reported as one change of the
-    // sub-items firstSubItem..lastSubItem.
+    // Changes one row, every row, or the rows first..last through `change`; reported as one
+    // change of the sub-items firstSubItem..lastSubItem.
     void updateRow(int index, const std::function<void(FileRow&)>& change);
     void updateRows(const std::function<void(FileRow&)>& change, int firstSubItem = SubItem::ItemText,
         int lastSubItem = SubItem::Last);
+    void updateRows(int first, int last, const std::function<void(FileRow&)>& change,
+        int firstSubItem = SubItem::ItemText, int lastSubItem = SubItem::Last);
 
     void removeRow(int index);
     // Removes every row for which `doomed` is true in one pass; returns how many.
@@ -141,13 +145,11 @@ private:
 
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
-    enum class KeyKind {
-        Number,
-        Collation,
-    };
-    KeyKind keyKindOf(int subItem) const;
-    void updateSortKeys(int subItem, KeyKind kind);
-    void makeCollationKeys(const std::vector<FileRow*>& rows, int subItem);
+    bool updateNumberKeys(int subItem, std::vector<std::int64_t>& keys);
+    bool updateTextKeys(int subItem);
+    void makeCollationKeys(const std::vector<FileRow*>& rows, int subItem, const PlainCollation* plain);
+    void makeSortKey(FileRow& row, int subItem, const PlainCollation* plain, const QCollator& collator) const;
+    const PlainCollation* plainCollation();
     void sortByColumn(int subItem, bool byFolder);
     std::vector<int> folderRanks() const;
     void openReorder();
@@ -164,6 +166,11 @@ private:
     QCollator m_collator;
     // Raised when the collator changes, so that every row's kept sort key is made anew.
     int m_collationGeneration = 0;
+    // The collator's plain collation, found once for each generation when first wanted.
+    std::optional<PlainCollation> m_plainCollation;
+    int m_plainGeneration = -1;
+    // Whether the last sort by a text found every text plain.
+    bool m_lastSortPlain = true;
     FileListObserver* m_observer = nullptr;
 
     int m_sortKey = 0;

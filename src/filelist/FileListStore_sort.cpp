@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "app/text_helpers.h"
+#include "filelist/detail/row_prefetch.h"
 #include "filelist/detail/stamp_text.h"
 
 namespace kalvo {
@@ -120,37 +121,97 @@ struct CollatorOptions final {
 // Below this many rows for each thread, starting threads costs more than it saves.
 constexpr std::size_t MinRowsPerThread = 4096;
 
+// The number of parts a job over `count` rows is split into: one for each thread the
+// machine runs at once, each of at least `minimum` rows.
+std::size_t partsFor(std::size_t count, std::size_t minimum)
+{
+    return std::clamp<std::size_t>(
+        count / minimum, 1, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
+}
+
+// Runs `work(part, from, to)` for each part of `count` rows, the first part on this thread
+// and each other one on a thread of its own; a part no thread could be started for runs
+// here after the first.
+template<typename Work> void runInParts(std::size_t count, std::size_t parts, const Work& work)
+{
+    const auto bound = [&](std::size_t part) { return count * part / parts; };
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    for (; started < parts; ++started) {
+        try {
+            helpers.emplace_back([&, part = started] { work(part, bound(part), bound(part + 1)); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0, bound(0), bound(1));
+    for (std::size_t part = started; part < parts; ++part)
+        work(part, bound(part), bound(part + 1));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 // Sizes of a terabyte and more outgrow the twelve digits of the size tag; a key of 19 digits
 // is wide enough for any size, so the text order stays the order of numbers.
 constexpr qsizetype SizeKeyDigits = 19;
 
 // The text a sort by the sub-item takes of the row. Numbers and times are written into the
-// buffers, texts shared, so that checking a row whose text did not change allocates nothing.
+// buffers and the row's own texts are only looked at, so that checking a row whose text did
+// not change allocates nothing and touches no string's count.
 struct SourceBuffers {
     QString text;
     char16_t stamp[StampTextSize];
     char16_t size[SizeKeyDigits];
 };
 
-QStringView sortSource(const FileListStore& store, int index, int subItem, SourceBuffers& buffers)
+// The row's own text a sort by the sub-item reads, if it is one.
+const QString* ownSource(const FileRow& row, int subItem)
+{
+    switch (subItem) {
+    case SubItem::ItemText:
+        return &row.itemText();
+    case SubItem::Folder:
+        return &row.folder();
+    case SubItem::CurrentName:
+        return &row.currentName();
+    case SubItem::NewName:
+        return &row.newName();
+    case SubItem::ExifDate:
+        return &row.exifDate();
+    default:
+        return nullptr;
+    }
+}
+
+struct SortSource {
+    QStringView text;
+    // The string the text is, where there is one to share.
+    const QString* shared = nullptr;
+
+    QString toString() const { return shared ? *shared : text.toString(); }
+};
+
+SortSource sortSource(const FileListStore& store, int index, int subItem, SourceBuffers& buffers)
 {
     const FileRow& row = store.row(index);
+    if (const QString* text = ownSource(row, subItem))
+        return {*text, text};
     switch (subItem) {
     case SubItem::Created:
-        return writeLocalStamp(row.created(), buffers.stamp);
+        return {writeLocalStamp(row.created(), buffers.stamp)};
     case SubItem::Modified:
-        return writeLocalStamp(row.modified(), buffers.stamp);
+        return {writeLocalStamp(row.modified(), buffers.stamp)};
     case SubItem::Size:
         if (std::int64_t rest = row.size(); rest >= 0) {
             for (qsizetype k = SizeKeyDigits - 1; k >= 0; --k, rest /= 10)
                 buffers.size[k] = char16_t(u'0' + rest % 10);
-            return QStringView(buffers.size, SizeKeyDigits);
+            return {QStringView(buffers.size, SizeKeyDigits)};
         }
         buffers.text = QString::number(row.size()).rightJustified(SizeKeyDigits, u'0');
-        return buffers.text;
+        return {buffers.text, &buffers.text};
     default:
         buffers.text = store.text(index, subItem);
-        return buffers.text;
+        return {buffers.text, &buffers.text};
     }
 }
 
@@ -158,6 +219,18 @@ bool sameText(QStringView a, const QString& b)
 {
     return a.size() == b.size() && (a.data() == b.constData() || a == QStringView(b));
 }
+
+// The rows whose sort-key cells a pass wrote, reported once the pass ends.
+struct ChangedRange final {
+    int first = -1;
+    int last = -1;
+
+    void note(std::size_t row)
+    {
+        first = first < 0 ? static_cast<int>(row) : first;
+        last = static_cast<int>(row);
+    }
+};
 
 } // namespace
 
@@ -181,104 +254,222 @@ void FileListStore::sortRows()
 }
 
 // Times and sizes sort by their numbers: their sort texts have one width with the digits in
-// the same places, so the collator orders them as their numbers and holds equal only equal
-// ones. A negative size puts a '-' among the digits and sorts by collation keys.
-FileListStore::KeyKind FileListStore::keyKindOf(int subItem) const
+// the same places, so the collator would order them as their numbers and hold equal only
+// equal ones. Gives every row the natural key of its text (the size as 19 digits) in its
+// sort-key cell where its number changed since the last sort by the sub-item, and each row's
+// number in `keys`. False, with nothing in `keys`, when a size is negative: its '-' stands
+// among the digits, so such a list sorts by the collator.
+bool FileListStore::updateNumberKeys(int subItem, std::vector<std::int64_t>& keys)
 {
-    if (subItem == SubItem::Created || subItem == SubItem::Modified)
-        return KeyKind::Number;
-    if (subItem != SubItem::Size)
-        return KeyKind::Collation;
-    const bool negative
-        = std::any_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return row->size() < 0; });
-    return negative ? KeyKind::Collation : KeyKind::Number;
-}
-
-// Gives every row the natural key of the sub-item's text (the size as 19 digits) in its
-// sort-key cell, and keeps its collation key where the sort needs one; only rows whose text
-// changed since the last sort by that sub-item are worked on.
-void FileListStore::updateSortKeys(int subItem, KeyKind kind)
-{
-    int firstChanged = -1;
-    int lastChanged = -1;
-    std::vector<FileRow*> unkeyed;
+    using SortCache = FileRow::SortCache;
+    ChangedRange changed;
     SourceBuffers buffers;
-    for (int i = 0; i < rowCount(); ++i) {
-        FileRow& row = *m_rows[static_cast<std::size_t>(i)];
-        FileRow::SortCache& cache = row.m_sortCache;
-        const QStringView source = sortSource(*this, i, subItem, buffers);
-        const bool keyed
-            = kind == KeyKind::Number || (cache.generation == m_collationGeneration && cache.key);
-        if (cache.subItem == subItem && keyed && sameText(source, cache.source))
+    const std::size_t count = m_rows.size();
+    keys.resize(count);
+    bool negative = false;
+    for (std::size_t i = 0; i < count && !negative; ++i) {
+        if (i + RowsAhead < count)
+            prefetch(&m_rows[i + RowsAhead]->m_sortCache);
+        FileRow& row = *m_rows[i];
+        SortCache& cache = row.m_sortCache;
+        const std::int64_t number = subItem == SubItem::Size
+            ? row.size()
+            : (subItem == SubItem::Created ? row.created() : row.modified());
+        negative = subItem == SubItem::Size && number < 0;
+        keys[i] = subItem == SubItem::Size ? number : shownStamp(number);
+        if (cache.subItem == subItem && cache.generation == SortCache::Numbered && cache.number == number)
             continue;
-        cache.source = source.data() == buffers.text.constData() ? buffers.text : source.toString();
+        const QString source = sortSource(*this, static_cast<int>(i), subItem, buffers).toString();
+        row.m_sortKey = subItem == SubItem::Size ? source : getNaturalSortKey(source);
         cache.subItem = subItem;
+        cache.generation = SortCache::Numbered;
+        cache.number = number;
         cache.key.reset();
-        if (kind == KeyKind::Collation)
-            unkeyed.push_back(&row);
-        else
-            row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
-        firstChanged = firstChanged < 0 ? i : firstChanged;
-        lastChanged = i;
+        cache.plainKey.clear();
+        changed.note(i);
     }
-    makeCollationKeys(unkeyed, subItem);
-    if (firstChanged >= 0)
-        noteCells(firstChanged, lastChanged, SubItem::SortKey, SubItem::SortKey);
+    if (changed.first >= 0)
+        noteCells(changed.first, changed.last, SubItem::SortKey, SubItem::SortKey);
+    if (negative)
+        keys.clear();
+    return !negative;
 }
 
-// Writes the rows' sort-key cells of their kept texts and makes their collation keys. After
-// an action every row may need one, so many rows are shared among threads, each with a
-// collator of its own: a collator is never used by two threads at once.
-void FileListStore::makeCollationKeys(const std::vector<FileRow*>& rows, int subItem)
+// Gives every row the natural key of the sub-item's text in its sort-key cell, and keeps its
+// key; only rows whose text changed since the last sort by that sub-item are worked on. A
+// text is ordered by plain keys when every row's text is printable ASCII and the collator has
+// a plain collation, else by the collator's keys; true for plain keys.
+bool FileListStore::updateTextKeys(int subItem)
 {
-    const int generation = m_collationGeneration;
-    const auto work = [&rows, subItem, generation](
-                          const QCollator& collator, std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-            FileRow& row = *rows[k];
-            FileRow::SortCache& cache = row.m_sortCache;
-            row.setSortKeyText(subItem == SubItem::Size ? cache.source : getNaturalSortKey(cache.source));
-            cache.key = caseFreeKey(collator, row.sortKeyText());
-            cache.generation = generation;
+    using SortCache = FileRow::SortCache;
+    const PlainCollation* plain = plainCollation();
+    // Plain keys are made at once, in the pass, while the last sort found every text plain;
+    // should a text that is not turn up, they are made again below.
+    const PlainCollation* plainAtOnce = m_lastSortPlain ? plain : nullptr;
+    // What a part of the rows found.
+    struct Scan final {
+        ChangedRange changed;
+        bool allPlain = true;
+        std::size_t heldPlain = 0;
+        std::size_t heldCollation = 0;
+        std::vector<FileRow*> unkeyed;
+    };
+    const auto scan = [&](Scan& found, std::size_t from, std::size_t to) {
+        SourceBuffers buffers;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + RowsAhead < to) {
+                const FileRow& ahead = *m_rows[i + RowsAhead];
+                prefetch(&ahead.m_sortCache);
+                prefetch(ownSource(ahead, subItem));
+            }
+            if (i + RowsAhead / 2 < to) {
+                const FileRow& ahead = *m_rows[i + RowsAhead / 2];
+                if (const QString* text = ownSource(ahead, subItem))
+                    prefetch(text->constData());
+                prefetch(ahead.m_sortCache.source.constData());
+            }
+            FileRow& row = *m_rows[i];
+            SortCache& cache = row.m_sortCache;
+            const SortSource source = sortSource(*this, static_cast<int>(i), subItem, buffers);
+            if (cache.subItem != subItem || cache.generation == SortCache::Numbered
+                || !sameText(source.text, cache.source)) {
+                cache.source = source.toString();
+                cache.subItem = subItem;
+                cache.plainSource = PlainCollation::isPlain(cache.source);
+                cache.generation = -1;
+            }
+            found.allPlain = found.allPlain && cache.plainSource;
+            if (cache.generation == m_collationGeneration) {
+                ++(cache.plainKeyed ? found.heldPlain : found.heldCollation);
+                continue;
+            }
+            found.changed.note(i);
+            if (plainAtOnce && cache.plainSource) {
+                makeSortKey(row, subItem, plainAtOnce, m_collator);
+                ++found.heldPlain;
+            } else {
+                found.unkeyed.push_back(&row);
+            }
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(rows.size() / MinRowsPerThread, 1,
-        static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
-    const auto bound = [&](std::size_t part) { return rows.size() * part / threads; };
-    const CollatorOptions options(m_collator);
-    std::vector<std::thread> helpers;
-    std::size_t started = 1;
-    for (; started < threads; ++started) {
-        try {
-            helpers.emplace_back([&, part = started] { work(options.make(), bound(part), bound(part + 1)); });
-        } catch (const std::system_error&) {
-            break;
+    // The pass waits on memory for most rows it reads, so the parts of a long list are read
+    // side by side.
+    std::vector<Scan> parts(partsFor(m_rows.size(), MinRowsPerThread));
+    runInParts(m_rows.size(), parts.size(),
+        [&](std::size_t part, std::size_t from, std::size_t to) { scan(parts[part], from, to); });
+    ChangedRange changed;
+    bool allPlain = plain != nullptr;
+    std::size_t heldPlain = 0;
+    std::size_t heldCollation = 0;
+    std::vector<FileRow*> unkeyed;
+    for (Scan& part : parts) {
+        if (part.changed.first >= 0) {
+            changed.note(static_cast<std::size_t>(part.changed.first));
+            changed.note(static_cast<std::size_t>(part.changed.last));
+        }
+        allPlain = allPlain && part.allPlain;
+        heldPlain += part.heldPlain;
+        heldCollation += part.heldCollation;
+        unkeyed.insert(unkeyed.end(), part.unkeyed.begin(), part.unkeyed.end());
+    }
+    // A row that only the collator can place came or went: every kept key of the other kind
+    // is made anew, since the two kinds do not compare with each other.
+    if ((allPlain && heldCollation > 0) || (!allPlain && heldPlain > 0)) {
+        for (int i = 0; i < rowCount(); ++i) {
+            FileRow& row = *m_rows[static_cast<std::size_t>(i)];
+            SortCache& cache = row.m_sortCache;
+            if (cache.generation == m_collationGeneration && cache.plainKeyed != allPlain) {
+                unkeyed.push_back(&row);
+                changed.note(static_cast<std::size_t>(i));
+            }
         }
     }
-    // Parts no thread could be started for are made here.
-    work(m_collator, 0, bound(1));
-    work(m_collator, bound(started), rows.size());
-    for (std::thread& helper : helpers)
-        helper.join();
+    makeCollationKeys(unkeyed, subItem, allPlain ? plain : nullptr);
+    if (changed.first >= 0)
+        noteCells(changed.first, changed.last, SubItem::SortKey, SubItem::SortKey);
+    m_lastSortPlain = allPlain;
+    return allPlain;
+}
+
+// Writes the row's sort-key cell of its kept text and makes its key, plain where a plain
+// collation is given, else the collator's.
+void FileListStore::makeSortKey(
+    FileRow& row, int subItem, const PlainCollation* plain, const QCollator& collator) const
+{
+    FileRow::SortCache& cache = row.m_sortCache;
+    if (subItem == SubItem::Size)
+        row.m_sortKey = cache.source;
+    else
+        writeNaturalSortKey(cache.source, row.m_sortKey);
+    if (plain) {
+        plain->makeKey(row.m_sortKey, cache.plainKey);
+        cache.key.reset();
+    } else {
+        cache.key = caseFreeKey(collator, row.m_sortKey);
+        cache.plainKey.clear();
+    }
+    cache.plainKeyed = plain != nullptr;
+    cache.generation = m_collationGeneration;
+}
+
+const PlainCollation* FileListStore::plainCollation()
+{
+    if (m_plainGeneration != m_collationGeneration) {
+        m_plainCollation = PlainCollation::of(m_collator);
+        m_plainGeneration = m_collationGeneration;
+    }
+    return m_plainCollation ? &*m_plainCollation : nullptr;
+}
+
+// Writes the rows' sort-key cells of their kept texts and makes their keys. After an action
+// every row may need one, so many rows are shared among threads, each with a collator of its
+// own: a collator is never used by two threads at once.
+void FileListStore::makeCollationKeys(
+    const std::vector<FileRow*>& rows, int subItem, const PlainCollation* plain)
+{
+    const auto work
+        = [this, &rows, subItem, plain](const QCollator& collator, std::size_t from, std::size_t to) {
+              for (std::size_t k = from; k < to; ++k)
+                  makeSortKey(*rows[k], subItem, plain, collator);
+          };
+    // Only the collator's keys are costly to make on one thread.
+    const std::size_t parts = partsFor(rows.size(), plain ? 8 * MinRowsPerThread : MinRowsPerThread);
+    const CollatorOptions options(m_collator);
+    runInParts(rows.size(), parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+        // Plain keys need no collator; the list's own is only passed along. A collator is
+        // never used by two threads at once, so the first part alone, on this thread, uses it.
+        if (plain || part == 0)
+            work(m_collator, from, to);
+        else
+            work(options.make(), from, to);
+    });
 }
 
 void FileListStore::sortByColumn(int subItem, bool byFolder)
 {
-    const KeyKind kind = keyKindOf(subItem);
-    updateSortKeys(subItem, kind);
+    const bool byNumber
+        = subItem == SubItem::Created || subItem == SubItem::Modified || subItem == SubItem::Size;
+    std::vector<std::int64_t> numbers;
+    const bool numbered = byNumber && updateNumberKeys(subItem, numbers);
+    const bool plainKeys = !numbered && updateTextKeys(subItem);
     const std::vector<int> folders = byFolder ? folderRanks() : std::vector<int>(m_rows.size(), 0);
     std::vector<int> order;
-    if (kind == KeyKind::Number) {
+    if (numbered) {
         std::vector<SortEntry<std::int64_t>> entries;
         entries.reserve(m_rows.size());
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const FileRow& row = *m_rows[i];
-            const std::int64_t key = subItem == SubItem::Size
-                ? row.size()
-                : shownStamp(subItem == SubItem::Created ? row.created() : row.modified());
-            entries.push_back({key, folders[i], static_cast<int>(i)});
-        }
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            entries.push_back({numbers[i], folders[i], static_cast<int>(i)});
         order = sortedOrder(entries, m_sortOrder, threeWay);
+    } else if (plainKeys) {
+        // The keys' texts are taken out of the rows, so that comparing reads no row.
+        std::vector<SortEntry<QByteArrayView>> entries;
+        entries.reserve(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (i + RowsAhead < m_rows.size())
+                prefetch(&m_rows[i + RowsAhead]->m_sortCache.plainKey);
+            entries.push_back({m_rows[i]->m_sortCache.plainKey, folders[i], static_cast<int>(i)});
+        }
+        order = sortedOrder(entries, m_sortOrder, PlainCollation::compare);
     } else {
         std::vector<SortEntry<const QCollatorSortKey*>> entries;
         entries.reserve(m_rows.size());
@@ -305,44 +496,54 @@ bool FileListStore::sortList(int column)
     return true;
 }
 
-// Each row's folder as its place among the distinct folders in the collator's order.
+// Each row's folder as its place among the distinct folders in the collator's order. The
+// folders are numbered as they are met first, so each row is read once.
 std::vector<int> FileListStore::folderRanks() const
 {
     QHash<QString, int> numbers;
+    std::vector<QString> folders;
     std::vector<int> ranks;
     ranks.reserve(m_rows.size());
     const QString* previous = nullptr;
-    for (const auto& row : m_rows) {
-        const QString& folder = row->folder();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (i + RowsAhead < m_rows.size())
+            prefetch(&m_rows[i + RowsAhead]->folder());
+        const QString& folder = m_rows[i]->folder();
         // Neighbours usually share one folder text; that saves hashing it again.
-        if (!previous || previous->constData() != folder.constData() || previous->size() != folder.size())
-            numbers.insert(folder, 0);
+        if (previous && previous->constData() == folder.constData() && previous->size() == folder.size()) {
+            ranks.push_back(ranks.back());
+        } else {
+            const auto known = numbers.constFind(folder);
+            if (known == numbers.cend()) {
+                numbers.insert(folder, static_cast<int>(folders.size()));
+                ranks.push_back(static_cast<int>(folders.size()));
+                folders.push_back(folder);
+            } else {
+                ranks.push_back(*known);
+            }
+        }
         previous = &folder;
     }
-    std::vector<std::pair<QCollatorSortKey, QString>> distinct;
-    distinct.reserve(static_cast<std::size_t>(numbers.size()));
-    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
-        distinct.emplace_back(caseFreeKey(m_collator, it.key()), it.key());
-    std::sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) {
+    std::vector<std::pair<QCollatorSortKey, int>> distinct;
+    distinct.reserve(folders.size());
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        distinct.emplace_back(caseFreeKey(m_collator, folders[k]), static_cast<int>(k));
+    std::sort(distinct.begin(), distinct.end(), [&folders](const auto& a, const auto& b) {
         const int order = a.first.compare(b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
+        return order != 0
+            ? order < 0
+            : folders[static_cast<std::size_t>(a.second)] < folders[static_cast<std::size_t>(b.second)];
     });
     // Folders the collator holds equal share a rank, as equal texts would.
+    std::vector<int> rankOf(folders.size());
     int rank = 0;
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         if (k > 0 && distinct[k - 1].first.compare(distinct[k].first) != 0)
             ++rank;
-        numbers[distinct[k].second] = rank;
+        rankOf[static_cast<std::size_t>(distinct[k].second)] = rank;
     }
-    previous = nullptr;
-    for (const auto& row : m_rows) {
-        const QString& folder = row->folder();
-        if (!previous || previous->constData() != folder.constData() || previous->size() != folder.size())
-            ranks.push_back(numbers.value(folder));
-        else
-            ranks.push_back(ranks.back());
-        previous = &folder;
-    }
+    for (int& each : ranks)
+        each = rankOf[static_cast<std::size_t>(each)];
     return ranks;
 }
 

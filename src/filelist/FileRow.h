@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QByteArray>
 #include <QCollatorSortKey>
 #include <QList>
 #include <QString>
@@ -121,11 +122,19 @@ private:
     // What the sort keeps of the last sort by a column: the column's sub-item, the text its
     // key was made of and the collation key of that text's natural key. It stays until the
     // text or the list's language changes, so a refresh does not build 100,000 keys anew.
+    // Times and sizes keep their number instead of a key; texts of printable ASCII keep a plain
+    // key where the collator has a plain collation, other texts the collator's key.
     struct SortCache final {
+        static constexpr int Numbered = -2;
         int subItem = -1;
+        // The list's collation generation the key was made in, or Numbered.
         int generation = -1;
+        bool plainSource = false;
+        bool plainKeyed = false;
+        std::int64_t number = 0;
         QString source;
         std::optional<QCollatorSortKey> key;
+        QByteArray plainKey;
     };
 
     void trimUndoLevels();

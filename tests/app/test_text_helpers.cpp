@@ -143,10 +143,13 @@ private slots:
         test::addRow("inner run", "a2b", "a000000000000002b");
         test::addRow("name with extension", "file10.txt", "file000000000000010.txt");
         test::addRow("leading zeros", "007", "000000000000007");
+        test::addRow("only zeros", "a00.b0", "a000000000000000.b000000000000000");
         test::addRow("two runs", "1-22", "000000000000001-000000000000022");
         test::addRow("fifteen digits", "x123456789012345", "x123456789012345");
         test::addRow("long run of small value", "0000000000000000001", "000000000000001");
         test::addRow("sixteen digits", "1234567890123456", ":00000000161234567890123456");
+        test::addRow(
+            "long and short runs", "x01234567890123456y7", "x:00000000161234567890123456y000000000000007");
         test::addRow("other scripts' digits stay", "٣", "٣");
         test::addRow("no digits", "abc", "abc");
         test::addRow("empty", "", "");

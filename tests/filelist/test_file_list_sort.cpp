@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <QCollator>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 
 #include "app/text_helpers.h"
 #include "filelist/FileListStore.h"
+#include "filelist/detail/plain_collation.h"
 
 using namespace kalvo;
 
@@ -79,12 +82,21 @@ const QStringList AwkwardNames {"a", "A", "ä", "Ä", "a1", "a01", "a001", "a10"
     "x1234567890123456789", "x99999999999999999", "x100000000000000", "x0", "😀", "", ". hidden", "~tilde",
     "0", "00", "10", "2", "IMG_0001.JPG", "img_0001.jpg", "img_0001.jpeg", "Übung", "Ubahn"};
 
+// Names of printable ASCII alone, which the list orders without the collator where it can:
+// every punctuation mark, case variants, digit runs, and pairs some languages treat as one
+// letter ("aa" after "z" in Danish, "ch" after "h" in Czech).
+const QStringList PlainNames {"a", "A", "a1", "a01", "a10", "a9", "A9b", "file-1", "file_1", "file 1",
+    "file.1", "Z", "zz", "x1234567890123456789", "x0", "", ". hidden", "~tilde", "0", "00", "10", "2",
+    "IMG_0001.JPG", "img_0001.jpeg", "aa", "Aa", "ab", "az", "ch", "Ch", "cz", "h", "hz", "i", "!", "\"", "#",
+    "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/", ":", ";", "<", "=", ">", "?", "@", "[", "\\",
+    "]", "^", "_", "`", "{", "|", "}", "~", " ", "a b", "a-b", "a_b", "a.b", "ab.", "a~"};
+
 const QStringList AwkwardFolders {"/x/", "/X/", "/y/", "/ä/", "/a/", "/x/"};
 
 const QList<std::int64_t> AwkwardSizes {0, 1, 999, 1000, 999999999999, 1000000000000, 1000000000001,
     5000000000000000, std::numeric_limits<std::int64_t>::max(), 1, 0, 4096};
 
-void fillAwkwardRows(FileListStore& store, int count, quint32 seed)
+void fillAwkwardRows(FileListStore& store, int count, quint32 seed, const QStringList& names = AwkwardNames)
 {
     QRandomGenerator random(seed);
     QList<LocalStamp> stamps = stampsAcrossTheEndOfSummerTime();
@@ -92,14 +104,14 @@ void fillAwkwardRows(FileListStore& store, int count, quint32 seed)
     const auto pick = [&random](const auto& list) { return list[random.bounded(int(list.size()))]; };
     for (int i = 0; i < count; ++i) {
         const QString folder = pick(AwkwardFolders);
-        const QString name = pick(AwkwardNames) + (i < AwkwardNames.size() ? QString() : pick(AwkwardNames));
+        const QString name = pick(names) + (i < names.size() ? QString() : pick(names));
         FileFacts facts;
         facts.size = pick(AwkwardSizes);
         facts.created = pick(stamps);
         facts.modified = pick(stamps);
         FileRow row(folder + name + u'#' + QString::number(i), folder, name, facts);
-        row.setNewName(pick(AwkwardNames) + pick(AwkwardNames));
-        row.setExifDate(random.bounded(4) == 0 ? QString() : pick(AwkwardNames));
+        row.setNewName(pick(names) + pick(names));
+        row.setExifDate(random.bounded(4) == 0 ? QString() : pick(names));
         QVERIFY(store.appendRow(std::move(row)));
     }
 }
@@ -124,16 +136,25 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("negativeSize");
         QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QStringList>("names");
         const QList<int> everyColumn {2, 3, 4, 5, 6, 7, 8};
+        const QList<int> texts {2, 3, 4, 7};
         for (const auto& [name, locale] : {std::pair {"C", QLocale::c()},
                  std::pair {"English", QLocale(QLocale::English, QLocale::UnitedStates)},
                  std::pair {"German", QLocale(QLocale::German, QLocale::Germany)}}) {
-            QTest::addRow("%s/few rows", name) << locale << 300 << false << everyColumn;
-            QTest::addRow("%s/a negative size", name) << locale << 300 << true << everyColumn;
+            QTest::addRow("%s/few rows", name) << locale << 300 << false << everyColumn << AwkwardNames;
+            QTest::addRow("%s/a negative size", name) << locale << 300 << true << everyColumn << AwkwardNames;
+            QTest::addRow("%s/plain names", name) << locale << 600 << false << texts << PlainNames;
         }
+        // Languages whose order of plain text is not one character after another.
+        for (const auto& [name, locale] : {std::pair {"Danish", QLocale(QLocale::Danish, QLocale::Denmark)},
+                 std::pair {"Czech", QLocale(QLocale::Czech, QLocale::CzechRepublic)}})
+            QTest::addRow("%s/plain names", name) << locale << 600 << false << texts << PlainNames;
         // Enough rows that the keys of names are made on several threads.
-        QTest::addRow("German/many rows")
-            << QLocale(QLocale::German, QLocale::Germany) << 9000 << false << QList<int> {3, 4};
+        QTest::addRow("German/many rows") << QLocale(QLocale::German, QLocale::Germany) << 9000 << false
+                                          << QList<int> {3, 4} << AwkwardNames;
+        QTest::addRow("English/many plain rows") << QLocale(QLocale::English, QLocale::UnitedStates) << 40000
+                                                 << false << QList<int> {3, 4} << PlainNames;
     }
     void sortsAsThePlainComparison()
     {
@@ -141,9 +162,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, negativeSize);
         QFETCH(QList<int>, columns);
+        QFETCH(QStringList, names);
         FileListStore store;
         store.setNumberLocale(locale);
-        fillAwkwardRows(store, count, 7);
+        fillAwkwardRows(store, count, 7, names);
         if (negativeSize) {
             store.updateRow(5, [](FileRow& row) { row.setSize(-12); });
             store.updateRow(9, [](FileRow& row) { row.setSize(-15); });
@@ -162,6 +184,72 @@ private slots:
                 store.restoreSortOrder();
                 QCOMPARE(keys(store), expected);
                 checkSortKeyCells(store, subItem);
+            }
+        }
+    }
+
+    // A list of plain names orders without the collator until a name comes that only the
+    // collator can place, and again once it is gone; each way the order is the collator's.
+    void aNameOnlyTheCollatorPlacesJoinsAndLeavesASortedList()
+    {
+        FileListStore store;
+        store.setNumberLocale(QLocale(QLocale::German, QLocale::Germany));
+        fillAwkwardRows(store, 400, 5, PlainNames);
+        const auto check = [&store] {
+            const QStringList expected = plainOrder(store, SubItem::NewName, SortOrder::Ascending, true);
+            store.restoreSortOrder();
+            QCOMPARE(keys(store), expected);
+            checkSortKeyCells(store, SubItem::NewName);
+        };
+        QVERIFY(store.sortList(SubItem::NewName + 1));
+        const QString key = store.row(200).key();
+        for (const QString& name :
+            {QStringLiteral("Übung"), QStringLiteral("ubung"), QStringLiteral("aß"), QStringLiteral("ass")}) {
+            store.updateRow(store.indexOf(key), [&](FileRow& row) { row.setNewName(name); });
+            check();
+        }
+        store.updateRows([](FileRow& row) { row.setNewName(row.newName() + u'9'); });
+        check();
+    }
+
+    // The order of short plain texts decides whether a collator orders plain text one
+    // character after another; where it does, every pair of texts orders by their keys as
+    // the collator orders them, and where it does not there is no plain collation.
+    void plainKeysOrderAsTheCollator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("plain");
+        QTest::addRow("C") << QLocale::c() << true;
+        QTest::addRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << true;
+        QTest::addRow("German") << QLocale(QLocale::German, QLocale::Germany) << true;
+        QTest::addRow("Danish") << QLocale(QLocale::Danish, QLocale::Denmark) << false;
+        QTest::addRow("Czech") << QLocale(QLocale::Czech, QLocale::CzechRepublic) << false;
+    }
+    void plainKeysOrderAsTheCollator()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, plain);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const std::optional<PlainCollation> collation = PlainCollation::of(collator);
+        QCOMPARE(collation.has_value(), plain);
+        if (!collation)
+            return;
+        QStringList texts = PlainNames;
+        for (const QString& name : PlainNames)
+            texts.push_back(getNaturalSortKey(name + u'7' + name));
+        std::vector<QCollatorSortKey> collated;
+        std::vector<QByteArray> plainKeys(static_cast<std::size_t>(texts.size()));
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            collated.push_back(collator.sortKey(texts[k].toCaseFolded()));
+            collation->makeKey(texts[k], plainKeys[static_cast<std::size_t>(k)]);
+        }
+        for (std::size_t a = 0; a < plainKeys.size(); ++a) {
+            for (std::size_t b = 0; b < plainKeys.size(); ++b) {
+                const int expected = collated[a].compare(collated[b]);
+                const int actual = PlainCollation::compare(plainKeys[a], plainKeys[b]);
+                QVERIFY2((expected > 0) == (actual > 0) && (expected < 0) == (actual < 0),
+                    qPrintable(texts[qsizetype(a)] + QStringLiteral(" | ") + texts[qsizetype(b)]));
             }
         }
     }

@@ -1,0 +1,114 @@
+#include "filelist/detail/plain_collation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <QCollator>
+
+namespace kalvo {
+
+namespace {
+
+constexpr char16_t FirstPrintable = 0x20;
+constexpr char16_t LastPrintable = 0x7E;
+
+char16_t folded(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+int sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+} // namespace
+
+bool PlainCollation::isPlain(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+        [](QChar c) { return c.unicode() >= FirstPrintable && c.unicode() <= LastPrintable; });
+}
+
+void PlainCollation::makeKey(QStringView text, QByteArray& key) const
+{
+    key.resize(text.size());
+    char* out = key.data();
+    for (const QChar c : text)
+        *out++ = static_cast<char>(m_places[c.unicode() & 0x7F]);
+}
+
+int PlainCollation::compare(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    if (const int order = std::memcmp(a.data(), b.data(), static_cast<std::size_t>(common)))
+        return order;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+std::optional<PlainCollation> PlainCollation::of(const QCollator& collator)
+{
+    // The store's collator sees case-folded text, so one place serves both cases.
+    QString alphabet;
+    for (char16_t c = FirstPrintable; c <= LastPrintable; ++c) {
+        if (folded(c) == c)
+            alphabet.append(QChar(c));
+    }
+    const QCollatorSortKey none = collator.sortKey(QString());
+    std::vector<std::pair<QCollatorSortKey, char16_t>> singles;
+    for (const QChar c : alphabet) {
+        singles.emplace_back(collator.sortKey(QString(c)), c.unicode());
+        // A character the collator passes over has no place of its own.
+        if (singles.back().first.compare(none) == 0)
+            return std::nullopt;
+    }
+    std::stable_sort(singles.begin(), singles.end(),
+        [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    PlainCollation plain;
+    std::uint8_t place = 0;
+    for (std::size_t k = 0; k < singles.size(); ++k) {
+        if (k == 0 || singles[k - 1].first.compare(singles[k].first) != 0)
+            ++place;
+        plain.m_places[singles[k].second] = place;
+        if (singles[k].second >= u'a' && singles[k].second <= u'z')
+            plain.m_places[singles[k].second - u'a' + u'A'] = place;
+    }
+
+    // Contractions, expansions and the like show in short texts: every pair of characters
+    // and every three letters must order as the collator orders them.
+    QStringList texts {QString()};
+    for (const QChar a : alphabet)
+        texts.push_back(QString(a));
+    for (const QChar a : alphabet) {
+        for (const QChar b : alphabet)
+            texts.push_back(QString(a) + b);
+    }
+    for (char16_t a = u'a'; a <= u'z'; ++a) {
+        for (char16_t b = u'a'; b <= u'z'; ++b) {
+            for (char16_t c = u'a'; c <= u'z'; ++c) {
+                const QChar letters[] {QChar(a), QChar(b), QChar(c)};
+                texts.push_back(QString(letters, 3));
+            }
+        }
+    }
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) {
+        keyed.emplace_back(QByteArray(), text);
+        plain.makeKey(text, keyed.back().first);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+        [](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+    // Both orders are total, so agreeing on every neighbour is agreeing everywhere.
+    QCollatorSortKey previous = collator.sortKey(keyed.front().second);
+    for (std::size_t k = 1; k < keyed.size(); ++k) {
+        QCollatorSortKey next = collator.sortKey(keyed[k].second);
+        if (sign(previous.compare(next)) != sign(compare(keyed[k - 1].first, keyed[k].first)))
+            return std::nullopt;
+        previous = next;
+    }
+    return plain;
+}
+
+} // namespace kalvo
