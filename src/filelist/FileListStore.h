@@ -146,7 +146,7 @@ private:
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
     bool updateNumberKeys(int subItem, std::vector<std::int64_t>& keys);
-    bool updateTextKeys(int subItem);
+    bool updateTextKeys(int subItem, std::vector<QByteArrayView>& plainKeys);
     void makeCollationKeys(const std::vector<FileRow*>& rows, int subItem, const PlainCollation* plain);
     void makeSortKey(FileRow& row, int subItem, const PlainCollation* plain, const QCollator& collator) const;
     const PlainCollation* plainCollation();

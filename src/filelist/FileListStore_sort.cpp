@@ -72,6 +72,16 @@ template<typename Key> struct SortEntry final {
     int index;
 };
 
+// Keys that lie elsewhere in memory are asked for ahead of the check that the list is in
+// order already, the common case of a refresh.
+template<typename Key> void prefetchKey(const Key&)
+{ }
+
+template<> void prefetchKey(const QByteArrayView& key)
+{
+    prefetch(key.data());
+}
+
 template<typename Key, typename CompareKeys>
 std::vector<int> sortedOrder(
     std::vector<SortEntry<Key>>& entries, SortOrder direction, const CompareKeys& compareKeys)
@@ -85,7 +95,13 @@ std::vector<int> sortedOrder(
             order = threeWay(first.folder, second.folder);
         return order != 0 ? order < 0 : a.index < b.index;
     };
-    if (!std::is_sorted(entries.begin(), entries.end(), less))
+    bool inOrder = true;
+    for (std::size_t i = 1; i < entries.size() && inOrder; ++i) {
+        if (i + RowsAhead < entries.size())
+            prefetchKey(entries[i + RowsAhead].key);
+        inOrder = !less(entries[i], entries[i - 1]);
+    }
+    if (!inOrder)
         std::sort(entries.begin(), entries.end(), less);
     std::vector<int> order;
     order.reserve(entries.size());
@@ -299,7 +315,7 @@ bool FileListStore::updateNumberKeys(int subItem, std::vector<std::int64_t>& key
 // key; only rows whose text changed since the last sort by that sub-item are worked on. A
 // text is ordered by plain keys when every row's text is printable ASCII and the collator has
 // a plain collation, else by the collator's keys; true for plain keys.
-bool FileListStore::updateTextKeys(int subItem)
+bool FileListStore::updateTextKeys(int subItem, std::vector<QByteArrayView>& plainKeys)
 {
     using SortCache = FileRow::SortCache;
     const PlainCollation* plain = plainCollation();
@@ -313,6 +329,7 @@ bool FileListStore::updateTextKeys(int subItem)
         std::size_t heldPlain = 0;
         std::size_t heldCollation = 0;
         std::vector<FileRow*> unkeyed;
+        std::vector<std::size_t> unkeyedAt;
     };
     const auto scan = [&](Scan& found, std::size_t from, std::size_t to) {
         SourceBuffers buffers;
@@ -341,19 +358,24 @@ bool FileListStore::updateTextKeys(int subItem)
             found.allPlain = found.allPlain && cache.plainSource;
             if (cache.generation == m_collationGeneration) {
                 ++(cache.plainKeyed ? found.heldPlain : found.heldCollation);
+                plainKeys[i] = cache.plainKey;
                 continue;
             }
             found.changed.note(i);
             if (plainAtOnce && cache.plainSource) {
                 makeSortKey(row, subItem, plainAtOnce, m_collator);
+                plainKeys[i] = cache.plainKey;
                 ++found.heldPlain;
             } else {
                 found.unkeyed.push_back(&row);
+                found.unkeyedAt.push_back(i);
             }
         }
     };
     // The pass waits on memory for most rows it reads, so the parts of a long list are read
     // side by side.
+    // Each row's plain key as the scan meets it, so that the sort reads no row for it.
+    plainKeys.assign(m_rows.size(), QByteArrayView());
     std::vector<Scan> parts(partsFor(m_rows.size(), MinRowsPerThread));
     runInParts(m_rows.size(), parts.size(),
         [&](std::size_t part, std::size_t from, std::size_t to) { scan(parts[part], from, to); });
@@ -362,6 +384,7 @@ bool FileListStore::updateTextKeys(int subItem)
     std::size_t heldPlain = 0;
     std::size_t heldCollation = 0;
     std::vector<FileRow*> unkeyed;
+    std::vector<std::size_t> unkeyedAt;
     for (Scan& part : parts) {
         if (part.changed.first >= 0) {
             changed.note(static_cast<std::size_t>(part.changed.first));
@@ -371,6 +394,7 @@ bool FileListStore::updateTextKeys(int subItem)
         heldPlain += part.heldPlain;
         heldCollation += part.heldCollation;
         unkeyed.insert(unkeyed.end(), part.unkeyed.begin(), part.unkeyed.end());
+        unkeyedAt.insert(unkeyedAt.end(), part.unkeyedAt.begin(), part.unkeyedAt.end());
     }
     // A row that only the collator can place came or went: every kept key of the other kind
     // is made anew, since the two kinds do not compare with each other.
@@ -380,11 +404,16 @@ bool FileListStore::updateTextKeys(int subItem)
             SortCache& cache = row.m_sortCache;
             if (cache.generation == m_collationGeneration && cache.plainKeyed != allPlain) {
                 unkeyed.push_back(&row);
+                unkeyedAt.push_back(static_cast<std::size_t>(i));
                 changed.note(static_cast<std::size_t>(i));
             }
         }
     }
     makeCollationKeys(unkeyed, subItem, allPlain ? plain : nullptr);
+    if (allPlain) {
+        for (std::size_t k = 0; k < unkeyed.size(); ++k)
+            plainKeys[unkeyedAt[k]] = unkeyed[k]->m_sortCache.plainKey;
+    }
     if (changed.first >= 0)
         noteCells(changed.first, changed.last, SubItem::SortKey, SubItem::SortKey);
     m_lastSortPlain = allPlain;
@@ -451,7 +480,8 @@ void FileListStore::sortByColumn(int subItem, bool byFolder)
         = subItem == SubItem::Created || subItem == SubItem::Modified || subItem == SubItem::Size;
     std::vector<std::int64_t> numbers;
     const bool numbered = byNumber && updateNumberKeys(subItem, numbers);
-    const bool plainKeys = !numbered && updateTextKeys(subItem);
+    std::vector<QByteArrayView> plainKeys;
+    const bool plain = !numbered && updateTextKeys(subItem, plainKeys);
     const std::vector<int> folders = byFolder ? folderRanks() : std::vector<int>(m_rows.size(), 0);
     std::vector<int> order;
     if (numbered) {
@@ -460,15 +490,11 @@ void FileListStore::sortByColumn(int subItem, bool byFolder)
         for (std::size_t i = 0; i < m_rows.size(); ++i)
             entries.push_back({numbers[i], folders[i], static_cast<int>(i)});
         order = sortedOrder(entries, m_sortOrder, threeWay);
-    } else if (plainKeys) {
-        // The keys' texts are taken out of the rows, so that comparing reads no row.
+    } else if (plain) {
         std::vector<SortEntry<QByteArrayView>> entries;
         entries.reserve(m_rows.size());
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (i + RowsAhead < m_rows.size())
-                prefetch(&m_rows[i + RowsAhead]->m_sortCache.plainKey);
-            entries.push_back({m_rows[i]->m_sortCache.plainKey, folders[i], static_cast<int>(i)});
-        }
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            entries.push_back({plainKeys[i], folders[i], static_cast<int>(i)});
         order = sortedOrder(entries, m_sortOrder, PlainCollation::compare);
     } else {
         std::vector<SortEntry<const QCollatorSortKey*>> entries;
