@@ -145,13 +145,21 @@ private:
 
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
-    bool updateNumberKeys(int subItem, std::vector<std::int64_t>& keys);
-    bool updateTextKeys(int subItem, std::vector<QByteArrayView>& plainKeys);
+    // A row's folder text as a pass over the rows met it: the string and where its text lies.
+    struct FolderText final {
+        const QString* text = nullptr;
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+    };
+    bool updateNumberKeys(int subItem, std::vector<std::int64_t>& keys, std::vector<FolderText>& folders);
+    bool updateTextKeys(
+        int subItem, std::vector<QByteArrayView>& plainKeys, std::vector<FolderText>& folders);
     void makeCollationKeys(const std::vector<FileRow*>& rows, int subItem, const PlainCollation* plain);
     void makeSortKey(FileRow& row, int subItem, const PlainCollation* plain, const QCollator& collator) const;
     const PlainCollation* plainCollation();
     void sortByColumn(int subItem, bool byFolder);
     std::vector<int> folderRanks() const;
+    std::vector<int> folderRanks(const std::vector<FolderText>& folders) const;
     void openReorder();
     void closeReorder();
     void flushAppends();

@@ -275,19 +275,22 @@ void FileListStore::sortRows()
 // sort-key cell where its number changed since the last sort by the sub-item, and each row's
 // number in `keys`. False, with nothing in `keys`, when a size is negative: its '-' stands
 // among the digits, so such a list sorts by the collator.
-bool FileListStore::updateNumberKeys(int subItem, std::vector<std::int64_t>& keys)
+bool FileListStore::updateNumberKeys(
+    int subItem, std::vector<std::int64_t>& keys, std::vector<FolderText>& folders)
 {
     using SortCache = FileRow::SortCache;
     ChangedRange changed;
     SourceBuffers buffers;
     const std::size_t count = m_rows.size();
     keys.resize(count);
+    folders.resize(count);
     bool negative = false;
     for (std::size_t i = 0; i < count && !negative; ++i) {
         if (i + RowsAhead < count)
             prefetch(&m_rows[i + RowsAhead]->m_sortCache);
         FileRow& row = *m_rows[i];
         SortCache& cache = row.m_sortCache;
+        folders[i] = {&row.m_folder, row.m_folder.constData(), row.m_folder.size()};
         const std::int64_t number = subItem == SubItem::Size
             ? row.size()
             : (subItem == SubItem::Created ? row.created() : row.modified());
@@ -315,7 +318,8 @@ bool FileListStore::updateNumberKeys(int subItem, std::vector<std::int64_t>& key
 // key; only rows whose text changed since the last sort by that sub-item are worked on. A
 // text is ordered by plain keys when every row's text is printable ASCII and the collator has
 // a plain collation, else by the collator's keys; true for plain keys.
-bool FileListStore::updateTextKeys(int subItem, std::vector<QByteArrayView>& plainKeys)
+bool FileListStore::updateTextKeys(
+    int subItem, std::vector<QByteArrayView>& plainKeys, std::vector<FolderText>& folders)
 {
     using SortCache = FileRow::SortCache;
     const PlainCollation* plain = plainCollation();
@@ -347,6 +351,7 @@ bool FileListStore::updateTextKeys(int subItem, std::vector<QByteArrayView>& pla
             }
             FileRow& row = *m_rows[i];
             SortCache& cache = row.m_sortCache;
+            folders[i] = {&row.m_folder, row.m_folder.constData(), row.m_folder.size()};
             const SortSource source = sortSource(*this, static_cast<int>(i), subItem, buffers);
             if (cache.subItem != subItem || cache.generation == SortCache::Numbered
                 || !sameText(source.text, cache.source)) {
@@ -376,6 +381,7 @@ bool FileListStore::updateTextKeys(int subItem, std::vector<QByteArrayView>& pla
     // side by side.
     // Each row's plain key as the scan meets it, so that the sort reads no row for it.
     plainKeys.assign(m_rows.size(), QByteArrayView());
+    folders.resize(m_rows.size());
     std::vector<Scan> parts(partsFor(m_rows.size(), MinRowsPerThread));
     runInParts(m_rows.size(), parts.size(),
         [&](std::size_t part, std::size_t from, std::size_t to) { scan(parts[part], from, to); });
@@ -479,10 +485,11 @@ void FileListStore::sortByColumn(int subItem, bool byFolder)
     const bool byNumber
         = subItem == SubItem::Created || subItem == SubItem::Modified || subItem == SubItem::Size;
     std::vector<std::int64_t> numbers;
-    const bool numbered = byNumber && updateNumberKeys(subItem, numbers);
+    std::vector<FolderText> folderTexts;
+    const bool numbered = byNumber && updateNumberKeys(subItem, numbers, folderTexts);
     std::vector<QByteArrayView> plainKeys;
-    const bool plain = !numbered && updateTextKeys(subItem, plainKeys);
-    const std::vector<int> folders = byFolder ? folderRanks() : std::vector<int>(m_rows.size(), 0);
+    const bool plain = !numbered && updateTextKeys(subItem, plainKeys, folderTexts);
+    const std::vector<int> folders = byFolder ? folderRanks(folderTexts) : std::vector<int>(m_rows.size(), 0);
     std::vector<int> order;
     if (numbered) {
         std::vector<SortEntry<std::int64_t>> entries;
@@ -522,33 +529,42 @@ bool FileListStore::sortList(int column)
     return true;
 }
 
-// Each row's folder as its place among the distinct folders in the collator's order. The
-// folders are numbered as they are met first, so each row is read once.
 std::vector<int> FileListStore::folderRanks() const
+{
+    std::vector<FolderText> folders;
+    folders.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (i + RowsAhead < m_rows.size())
+            prefetch(&m_rows[i + RowsAhead]->m_folder);
+        const QString& folder = m_rows[i]->m_folder;
+        folders.push_back({&folder, folder.constData(), folder.size()});
+    }
+    return folderRanks(folders);
+}
+
+// Each row's folder as its place among the distinct folders in the collator's order. The
+// folders are numbered as they are met first, from what the pass over the rows saw of them.
+std::vector<int> FileListStore::folderRanks(const std::vector<FolderText>& texts) const
 {
     QHash<QString, int> numbers;
     std::vector<QString> folders;
     std::vector<int> ranks;
-    ranks.reserve(m_rows.size());
-    const QString* previous = nullptr;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (i + RowsAhead < m_rows.size())
-            prefetch(&m_rows[i + RowsAhead]->folder());
-        const QString& folder = m_rows[i]->folder();
+    ranks.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         // Neighbours usually share one folder text; that saves hashing it again.
-        if (previous && previous->constData() == folder.constData() && previous->size() == folder.size()) {
+        if (i > 0 && texts[i].data == texts[i - 1].data && texts[i].size == texts[i - 1].size) {
             ranks.push_back(ranks.back());
-        } else {
-            const auto known = numbers.constFind(folder);
-            if (known == numbers.cend()) {
-                numbers.insert(folder, static_cast<int>(folders.size()));
-                ranks.push_back(static_cast<int>(folders.size()));
-                folders.push_back(folder);
-            } else {
-                ranks.push_back(*known);
-            }
+            continue;
         }
-        previous = &folder;
+        const QString& folder = *texts[i].text;
+        const auto known = numbers.constFind(folder);
+        if (known == numbers.cend()) {
+            numbers.insert(folder, static_cast<int>(folders.size()));
+            ranks.push_back(static_cast<int>(folders.size()));
+            folders.push_back(folder);
+        } else {
+            ranks.push_back(*known);
+        }
     }
     std::vector<std::pair<QCollatorSortKey, int>> distinct;
     distinct.reserve(folders.size());
