@@ -251,8 +251,10 @@ bool readFolderFiles(const QString& folder, std::span<FolderFileRead> files)
             file.stamps = regularFileStamps(info);
         heads = heads || (file.wantHead && file.stamps);
     }
+    if (!heads)
+        return true;
     Ring& ring = threadRing();
-    for (std::size_t from = 0; heads && ring.usable() && from < files.size(); from += ChunkFiles) {
+    for (std::size_t from = 0; ring.usable() && from < files.size(); from += ChunkFiles) {
         const std::span<FolderFileRead> chunk
             = files.subspan(from, std::min<std::size_t>(ChunkFiles, files.size() - from));
         if (!readHeads(ring, folderFd.get(), chunk))
