@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
+#include "platform/folder_file_reads.h"
 #include "platform/idle_threads.h"
 #include "platform/text_codec.h"
 
@@ -24,10 +26,8 @@ namespace {
 
 constexpr std::uint64_t YieldInterval = 100;
 constexpr qsizetype ReadAheadFiles = 256;
-// Threads beyond a few gain nothing on one disk; a thread is worth its start only for some
-// files.
+// Threads beyond a few gain nothing on one disk.
 constexpr qsizetype ReadAheadHelpers = 3;
-constexpr qsizetype FilesPerHelper = 16;
 
 bool needsCleaning(const QString& path)
 {
@@ -65,6 +65,9 @@ bool isJpegName(const QString& path)
     return extension.compare(u".jpg", Qt::CaseInsensitive) == 0
         || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
 }
+
+// The files of a part handed to one batch read.
+constexpr qsizetype BatchFiles = 32;
 
 // Entries longer than this are no paths: a list file holding one is refused.
 constexpr qint64 MaxListLineBytes = 64 * 1024;
@@ -144,6 +147,50 @@ QString FileIntake::exifDateOf(const QString& key, const ReadAhead* ahead)
     return ahead && ahead->exifDate ? *ahead->exifDate : readExifDate(key);
 }
 
+void FileIntake::readAhead(
+    const QString& folder, const QStringList& names, std::span<ReadAhead> files, bool dates)
+{
+    std::vector<FolderFileRead> batch;
+    batch.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].read)
+            continue;
+        FolderFileRead& read = batch.emplace_back();
+        read.name = QFile::encodeName(names[static_cast<qsizetype>(i)]);
+        read.wantHead = dates && isJpegName(files[i].path);
+    }
+    if (!readFolderFiles(folder, batch)) {
+        for (ReadAhead& file : files)
+            readAhead(file, dates);
+        return;
+    }
+    auto read = batch.cbegin();
+    for (ReadAhead& file : files) {
+        if (!file.read)
+            continue;
+        file.stamps = read->stamps;
+        if (read->headRead) {
+            // A head shorter than asked for is the whole file.
+            const auto size = read->head.size() < FileHeadBytes ? std::uint64_t(read->head.size())
+                                                                : std::uint64_t(read->stamps->size);
+            file.exifDate = readExifDate(file.path, read->head, size);
+        } else if (read->wantHead && file.stamps) {
+            file.exifDate = readExifDate(file.path);
+        }
+        ++read;
+    }
+}
+
+void FileIntake::readAhead(ReadAhead& file, bool dates)
+{
+    if (!file.read)
+        return;
+    if (auto stamps = readFileStamps(file.path))
+        file.stamps = *stamps;
+    if (dates && file.stamps && isJpegName(file.path))
+        file.exifDate = readExifDate(file.path);
+}
+
 struct FileIntake::PartReading final {
     std::vector<ReadAhead> files;
     std::optional<IdleThreadWork> work;
@@ -161,15 +208,12 @@ std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
         file.read = !m_store.contains(file.path);
     }
     const bool dates = !m_hooks.exifDate && appState().boolLoadEXIFDates;
-    part->work.emplace(
-        names.size(), ReadAheadHelpers, FilesPerHelper, [files = part->files.data(), dates](qsizetype i) {
-            ReadAhead& file = files[i];
-            if (!file.read)
-                return;
-            if (auto stamps = readFileStamps(file.path))
-                file.stamps = *stamps;
-            if (dates && file.stamps && isJpegName(file.path))
-                file.exifDate = readExifDate(file.path);
+    const qsizetype batches = (names.size() + BatchFiles - 1) / BatchFiles;
+    part->work.emplace(batches, ReadAheadHelpers, 1,
+        [files = std::span(part->files), nameCount = names.size(), folder, names, dates](qsizetype batch) {
+            const auto from = static_cast<std::size_t>(batch * BatchFiles);
+            const auto count = static_cast<std::size_t>(std::min(BatchFiles, nameCount - batch * BatchFiles));
+            readAhead(folder, names.mid(batch * BatchFiles, BatchFiles), files.subspan(from, count), dates);
         });
     return part;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QHash>
@@ -94,6 +95,11 @@ private:
     const QString& listedFolder(const QString& folder);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
     std::unique_ptr<PartReading> startReading(const QString& folder, const QStringList& names);
+    // Reads the facts of the files of a folder (an absolute path ending in "/") with the
+    // given names in one batch, or one by one where a batch cannot be had.
+    static void readAhead(
+        const QString& folder, const QStringList& names, std::span<ReadAhead> files, bool dates);
+    static void readAhead(ReadAhead& file, bool dates);
     // The files of one folder (an absolute path ending in "/"), read ahead part by part.
     void addNamesOf(const QString& folder, const QStringList& names);
 

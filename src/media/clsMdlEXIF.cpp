@@ -108,6 +108,21 @@ QString dateTakenText(const ExifValue& value)
     return readsAsDate(text) ? text : QString();
 }
 
+// The date taken of the file behind the source, as readExifDate gives it.
+QString dateTakenOf(ByteSource& file)
+{
+    ByteReader reader(file);
+    const auto tiffStart = exifTiffStart(reader);
+    const auto ifd0 = tiffStart ? firstIfd(reader, *tiffStart) : std::nullopt;
+    if (!ifd0)
+        return {};
+    std::optional<std::vector<EXIFTagEntry>> tags;
+    std::uint32_t exifIfd = 0;
+    readIFDs(reader, *tiffStart, *ifd0, ExifWalk {tags, exifIfd, DateTakenTag});
+    // Every entry kept is one of the date taken; the first counts.
+    return tags && !tags->empty() ? dateTakenText(tags->front().value) : QString();
+}
+
 } // namespace
 
 clsMdlEXIF& objEXIF()
@@ -242,16 +257,13 @@ QString readExifDate(const QString& path)
     FileHead file;
     if (!file.open(path))
         return {};
-    ByteReader reader(file);
-    const auto tiffStart = exifTiffStart(reader);
-    const auto ifd0 = tiffStart ? firstIfd(reader, *tiffStart) : std::nullopt;
-    if (!ifd0)
-        return {};
-    std::optional<std::vector<EXIFTagEntry>> tags;
-    std::uint32_t exifIfd = 0;
-    readIFDs(reader, *tiffStart, *ifd0, ExifWalk {tags, exifIfd, DateTakenTag});
-    // Every entry kept is one of the date taken; the first counts.
-    return tags && !tags->empty() ? dateTakenText(tags->front().value) : QString();
+    return dateTakenOf(file);
+}
+
+QString readExifDate(const QString& path, QByteArrayView head, std::uint64_t fileSize)
+{
+    HeadedFile file(path, head, fileSize);
+    return dateTakenOf(file);
 }
 
 std::vector<QString> readExifDates(const QStringList& paths)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,10 @@ private:
 // The date taken of a JPEG file, "YYYY-MM-DD HH:MM:SS", or "" when it has none, as a fresh
 // instance's EXIF_Date gives it; reads only the entries and bytes the date needs.
 QString readExifDate(const QString& path);
+// The same, for a file whose first bytes and size were read already (a folder's batch
+// read): `head` holds the bytes from the start, all of them when fewer than `fileSize`
+// would be; only a read past them opens the file.
+QString readExifDate(const QString& path, QByteArrayView head, std::uint64_t fileSize);
 // The dates taken of many JPEG files, in the order of the paths, as readExifDate gives
 // them. Most of a date's time goes into the system's opening and reading of the file, so a
 // few files are read at once on idle threads of the global pool, beside the caller.

@@ -52,12 +52,17 @@ Result<FileStamps> readFileStamps(const QString& path)
         return notARegularFile(path);
     struct statx info { };
     const QByteArray native = QFile::encodeName(path);
-    if (::statx(AT_FDCWD, native.constData(), 0,
-            STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_SIZE, &info)
-        != 0)
+    if (::statx(AT_FDCWD, native.constData(), 0, FileStampsMask, &info) != 0)
         return errorFromErrno(errno, path);
+    if (auto stamps = regularFileStamps(info))
+        return *stamps;
+    return notARegularFile(path);
+}
+
+std::optional<FileStamps> regularFileStamps(const struct statx& info)
+{
     if (!(info.stx_mask & STATX_TYPE) || !S_ISREG(info.stx_mode))
-        return notARegularFile(path);
+        return std::nullopt;
     FileStamps stamps;
     stamps.access = info.stx_atime.tv_sec;
     stamps.modification = info.stx_mtime.tv_sec;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <optional>
 
@@ -28,6 +30,10 @@ enum class FileStamp { Access, Modification };
 // Reads the stamps of a regular file (after following a link); anything else fails, and
 // nothing is opened, so a FIFO or a device cannot block the caller.
 Result<FileStamps> readFileStamps(const QString& path);
+// What readFileStamps asks a statx for, and what it makes of the answer: nullopt when the
+// answer is no regular file's. For readers that ask the kernel in other ways.
+constexpr unsigned FileStampsMask = STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_SIZE;
+std::optional<FileStamps> regularFileStamps(const struct statx& info);
 // Sets one stamp of a regular file to whole seconds, leaving the other stamps alone. A time
 // the file system cannot hold fails, and the stamp keeps its old value.
 Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs);

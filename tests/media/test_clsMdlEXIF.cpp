@@ -251,6 +251,41 @@ private slots:
         QVERIFY(readExifDates({}).empty());
     }
 
+    // A folder's batch read hands the reader the first bytes it read; the date must be
+    // the one read from the file alone, whether the walk stays inside those bytes or not.
+    void readsTheSameDateFromAHeadReadAhead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QStringList fixtures {"camera-le.jpg", "camera-be.jpg", "ifd0-only-le.jpg", "plain.jpg",
+            "xmp-first.jpg", "zero-date-be.jpg"};
+        for (const QString& name : fixtures) {
+            QFile file(fixture(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QTest::addRow("%s/whole", qPrintable(name)) << bytes;
+            for (const qsizetype cut : {0, 2, 30, 381, 400, 1000})
+                QTest::addRow("%s/cut at %lld", qPrintable(name), qlonglong(cut)) << bytes.left(cut);
+            // The Exif segment behind a comment of 5,000 bytes lies past any head.
+            const QByteArray comment = QByteArray("\xFF\xFE\x13\x8A", 4) + QByteArray(5000, 'c');
+            QTest::addRow("%s/behind a long comment", qPrintable(name))
+                << bytes.left(2) + comment + bytes.mid(2);
+        }
+        QByteArray wildOffsets = jpegMadeByCanon();
+        wildOffsets.replace(wildOffsets.indexOf("Exif") + 10, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+        QTest::newRow("IFD0 far past the end") << wildOffsets;
+    }
+
+    void readsTheSameDateFromAHeadReadAhead()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write("x.jpg", bytes);
+        const QString expected = readExifDate(path);
+        for (const qsizetype headBytes : {0, 12, 500, 4096, 100000}) {
+            const QByteArray head = bytes.left(headBytes);
+            QCOMPARE(readExifDate(path, head, std::uint64_t(bytes.size())), expected);
+        }
+    }
+
     void neitherReadsNorCreatesAMissingFile()
     {
         const QString path = m_dir.filePath("missing.jpg");

@@ -117,4 +117,22 @@ std::size_t FileHead::readAt(std::uint64_t pos, char* out, std::size_t count)
     return copied;
 }
 
+std::size_t HeadedFile::readAt(std::uint64_t pos, char* out, std::size_t count)
+{
+    const auto headBytes = static_cast<std::uint64_t>(m_head.size());
+    if (pos <= headBytes && count <= headBytes - pos) {
+        std::memcpy(out, m_head.data() + pos, count);
+        return count;
+    }
+    if (!m_restOpen)
+        m_restOpen = static_cast<bool>(m_rest.open(m_path));
+    if (*m_restOpen)
+        return m_rest.readAt(pos, out, count);
+    if (pos >= headBytes)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(headBytes - pos);
+    std::memcpy(out, m_head.data() + pos, n);
+    return n;
+}
+
 } // namespace kalvo

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "media/detail/ByteReader.h"
@@ -48,6 +51,28 @@ private:
     mutable bool m_sizeKnown = false;
     std::uint64_t m_useCounter = 0;
     std::array<Page, PageCount> m_pages;
+};
+
+// A file whose leading bytes and size were read already: reads within those bytes cost
+// nothing, and only a read past them opens the file, as FileHead.
+class HeadedFile final : public ByteSource {
+public:
+    // `head` is the file's first bytes and must outlive the reader; `fileSize` its size.
+    HeadedFile(const QString& path, QByteArrayView head, std::uint64_t fileSize)
+        : m_path(path)
+        , m_head(head)
+        , m_size(std::max<std::uint64_t>(fileSize, static_cast<std::uint64_t>(head.size())))
+    { }
+
+    std::uint64_t size() const override { return m_size; }
+    std::size_t readAt(std::uint64_t pos, char* out, std::size_t count) override;
+
+private:
+    const QString& m_path;
+    QByteArrayView m_head;
+    std::uint64_t m_size;
+    FileHead m_rest;
+    std::optional<bool> m_restOpen;
 };
 
 } // namespace kalvo
