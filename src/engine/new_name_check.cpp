@@ -16,7 +16,10 @@ long nameLimit(const QString& folder)
     // keeps a system call off every row.
     thread_local QString lastFolder;
     thread_local long lastLimit = NAME_MAX;
-    if (folder.isEmpty() || folder != lastFolder) {
+    // The rows of a folder share one folder text, so the comparison mostly ends at the pointers.
+    const bool same = folder.size() == lastFolder.size()
+        && (folder.constData() == lastFolder.constData() || folder == lastFolder);
+    if (folder.isEmpty() || !same) {
         const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
         lastFolder = folder;
         lastLimit = limit > 0 ? limit : NAME_MAX;
@@ -40,9 +43,14 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
     // characters, from one that needs encoding: a run checks every row's name.
     char16_t high = 0;
     bool separator = false;
+    // Characters past ASCII and below U+0800 take two bytes; a wider one needs the codec.
+    qsizetype twoByte = 0;
+    bool wide = false;
     for (const QChar c : name) {
         high |= c.unicode();
         separator |= c == u'/' || c == u'\0';
+        twoByte += c.unicode() >= 0x80 ? 1 : 0;
+        wide |= c.unicode() >= 0x800;
     }
     if (separator)
         return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
@@ -51,7 +59,8 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
     // would get a replacement character and no longer match its row.
     if (!ascii && !QStringView(name).isValidUtf16())
         return Refusal {"MsgNameNotText", "The new name is not valid text"};
-    if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
+    const qsizetype bytes = wide ? QFile::encodeName(name).size() : name.size() + twoByte;
+    if (bytes > nameLimit(folder))
         return Refusal {"MsgNameTooLong", "The new name is longer than the file system allows"};
     return std::nullopt;
 }
