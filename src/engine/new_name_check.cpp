@@ -37,21 +37,24 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
 {
     if (name.isEmpty())
         return Refusal {"MsgNameEmpty", "The new name is empty"};
-    if (name == u"." || name == u"..")
+    if (name.size() <= 2 && (name == u"." || name == u".."))
         return Refusal {"MsgNameDots", "The new name names a folder"};
     // One pass finds a separator and tells an ASCII name, as long in bytes as in
-    // characters, from one that needs encoding: a run checks every row's name.
+    // characters, from one that needs encoding: a run checks every row's name. Characters
+    // past ASCII and below U+0800 take two bytes; only a wider one needs the codec. The
+    // pass has no branch, so that the compiler can take several characters at a time.
+    const char16_t* in = QStringView(name).utf16();
     char16_t high = 0;
-    bool separator = false;
-    // Characters past ASCII and below U+0800 take two bytes; a wider one needs the codec.
+    qsizetype separators = 0;
     qsizetype twoByte = 0;
-    bool wide = false;
-    for (const QChar c : name) {
-        high |= c.unicode();
-        separator |= c == u'/' || c == u'\0';
-        twoByte += c.unicode() >= 0x80 ? 1 : 0;
-        wide |= c.unicode() >= 0x800;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        high |= in[i];
+        separators += (in[i] == u'/') | (in[i] == u'\0');
+        twoByte += in[i] >= 0x80;
     }
+    const bool separator = separators != 0;
+    // Characters below U+0800 leave the upper bits of their union clear.
+    const bool wide = high >= 0x800;
     if (separator)
         return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
     const bool ascii = high < 0x80;
