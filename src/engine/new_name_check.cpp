@@ -16,7 +16,10 @@ long nameLimit(const QString& folder)
     // keeps a system call off every row.
     thread_local QString lastFolder;
     thread_local long lastLimit = NAME_MAX;
-    if (folder.isEmpty() || folder != lastFolder) {
+    // The rows of a folder share one folder text, so the comparison mostly ends at the pointers.
+    const bool same = folder.size() == lastFolder.size()
+        && (folder.constData() == lastFolder.constData() || folder == lastFolder);
+    if (folder.isEmpty() || !same) {
         const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
         lastFolder = folder;
         lastLimit = limit > 0 ? limit : NAME_MAX;
@@ -34,16 +37,24 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
 {
     if (name.isEmpty())
         return Refusal {"MsgNameEmpty", "The new name is empty"};
-    if (name == u"." || name == u"..")
+    if (name.size() <= 2 && (name == u"." || name == u".."))
         return Refusal {"MsgNameDots", "The new name names a folder"};
     // One pass finds a separator and tells an ASCII name, as long in bytes as in
-    // characters, from one that needs encoding: a run checks every row's name.
+    // characters, from one that needs encoding: a run checks every row's name. Characters
+    // past ASCII and below U+0800 take two bytes; only a wider one needs the codec. The
+    // pass has no branch, so that the compiler can take several characters at a time.
+    const char16_t* in = QStringView(name).utf16();
     char16_t high = 0;
-    bool separator = false;
-    for (const QChar c : name) {
-        high |= c.unicode();
-        separator |= c == u'/' || c == u'\0';
+    qsizetype separators = 0;
+    qsizetype twoByte = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        high |= in[i];
+        separators += (in[i] == u'/') | (in[i] == u'\0');
+        twoByte += in[i] >= 0x80;
     }
+    const bool separator = separators != 0;
+    // Characters below U+0800 leave the upper bits of their union clear.
+    const bool wide = high >= 0x800;
     if (separator)
         return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
     const bool ascii = high < 0x80;
@@ -51,7 +62,8 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
     // would get a replacement character and no longer match its row.
     if (!ascii && !QStringView(name).isValidUtf16())
         return Refusal {"MsgNameNotText", "The new name is not valid text"};
-    if ((ascii ? name.size() : QFile::encodeName(name).size()) > nameLimit(folder))
+    const qsizetype bytes = wide ? QFile::encodeName(name).size() : name.size() + twoByte;
+    if (bytes > nameLimit(folder))
         return Refusal {"MsgNameTooLong", "The new name is longer than the file system allows"};
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "app/HashSlots.h"
 #include "app/folder_path.h"
 #include "engine/detail/OrderedPathSet.h"
 #include "engine/detail/RenameContext.h"
@@ -25,8 +26,6 @@ namespace {
 // The run yields at every row whose 1-based position is a multiple of this.
 constexpr int YieldEvery = 100;
 constexpr QChar TemporaryMark = u'\u00FF';
-// An occupied path that belongs to a file staying where it is, not to a row's target.
-constexpr int Stays = -1;
 // A target whose bearer has not been looked up since the last rename.
 constexpr int Unprobed = -2;
 
@@ -128,7 +127,35 @@ private:
         return pathOf(m_store.row(row).folder(), m_store.row(row).newName());
     }
     bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
-    int bearer(const FolderName& name) const { return m_bearers.value(name, -1); }
+    // The row whose file bears `name` now, or -1.
+    int bearer(const FolderName& name) const
+    {
+        return m_bearers.find(name.hash, [&](int row) { return currentOf(row) == name; });
+    }
+    // Entries of the occupied names: a row, which of its names the entry is (its current
+    // name or its target) and whether the file bearing the name stays.
+    static int occupiedEntry(int row, bool target, bool stays)
+    {
+        return row * 4 + (target ? 2 : 0) + (stays ? 1 : 0);
+    }
+    static bool staysEntry(int entry) { return (entry & 1) != 0; }
+    static int rowOfEntry(int entry) { return entry >> 2; }
+    const FolderName& nameOfEntry(int entry) const
+    {
+        return (entry & 2) != 0 ? targetOf(rowOfEntry(entry)) : currentOf(rowOfEntry(entry));
+    }
+    auto occupiedMatches(const FolderName& name) const
+    {
+        return [this, &name](int entry) { return nameOfEntry(entry) == name; };
+    }
+    // Marks the current name of a row whose file stays as occupied.
+    void occupyStaying(int row)
+    {
+        bool added = false;
+        int& entry = m_occupied.findOrAdd(
+            currentOf(row).hash, occupiedMatches(currentOf(row)), occupiedEntry(row, false, true), added);
+        entry = occupiedEntry(row, false, true);
+    }
     bool borneByOther(const FolderName& name, int self) const
     {
         const int holder = bearer(name);
@@ -179,9 +206,13 @@ private:
     std::vector<RunFolder> m_folders;
     QHash<QString, int> m_folderOfPath;
     QHash<FolderIdentity, int> m_folderOfIdentity;
-    // The row whose file bears each name now, kept up to date as files are renamed.
-    QHash<FolderName, int> m_bearers;
-    QHash<FolderName, int> m_occupied;
+    // The row whose file bears each name now, kept up to date as files are renamed: each
+    // entry is a row, under the hash of its current name. The tables keep no names of their
+    // own: a run of hundreds of thousands of rows would copy and free each name again.
+    HashSlots<int, -1> m_bearers;
+    // The names that rows claim as targets or whose files stay, as entries (occupiedEntry)
+    // under the hash of the name.
+    HashSlots<int, -1> m_occupied;
     OrderedPathSet m_others;
     std::vector<int> m_blocked;
     std::vector<Temporary> m_temporaries;
@@ -214,18 +245,19 @@ RowState FullRun::classify(int index, const QString& folder)
     const FolderIdentity& listed = row.folderIdentity();
     if (listed.isKnown() && listed != runFolder(index).identity)
         return RowState::Replaced;
-    const qsizetype bearersBefore = m_bearers.size();
-    int& slot = m_bearers[currentOf(index)];
-    if (m_bearers.size() == bearersBefore)
+    const FolderName& current = currentOf(index);
+    bool added = false;
+    m_bearers.findOrAdd(
+        current.hash, [&](int other) { return currentOf(other) == current; }, index, added);
+    if (!added)
         return RowState::Duplicate;
-    slot = index;
     if (!row.hasChange()) {
-        m_occupied.insert(currentOf(index), Stays);
+        occupyStaying(index);
         return RowState::Unchanged;
     }
     if (!checkNewName(folder, row.newName()).ok()) {
         // A refused row's file stays where it is, like that of an unchanged row.
-        m_occupied.insert(currentOf(index), Stays);
+        occupyStaying(index);
         return RowState::Refused;
     }
     return RowState::Candidate;
@@ -233,8 +265,8 @@ RowState FullRun::classify(int index, const QString& folder)
 
 void FullRun::collect()
 {
-    m_occupied.reserve(2 * m_store.rowCount());
-    m_bearers.reserve(2 * m_store.rowCount());
+    m_occupied.reserve(static_cast<std::size_t>(m_store.rowCount()));
+    m_bearers.reserve(static_cast<std::size_t>(m_store.rowCount()));
     QString lastFolder;
     QString folder;
     int lastIndex = -1;
@@ -268,7 +300,7 @@ void FullRun::listFolders()
         const RunFolder& listed = m_folders[static_cast<std::size_t>(folder)];
         forEachName(listed.path, listed.identity, [&](const QString& name) {
             FolderName key {folder, name};
-            if (!m_bearers.contains(key))
+            if (bearer(key) < 0)
                 m_others.add(key);
         });
     }
@@ -281,14 +313,14 @@ void FullRun::claimTargets()
             m_context.yieldToEvents();
         if (m_states[static_cast<std::size_t>(i)] != RowState::Candidate)
             continue;
-        // One lookup finds the name or makes room for it: a new entry grows the table.
-        const qsizetype occupiedBefore = m_occupied.size();
-        int& claim = m_occupied[targetOf(i)];
-        if (m_occupied.size() == occupiedBefore) {
+        // One lookup finds the name or claims it.
+        bool added = false;
+        m_occupied.findOrAdd(
+            targetOf(i).hash, occupiedMatches(targetOf(i)), occupiedEntry(i, true, false), added);
+        if (!added) {
             block(i);
             continue;
         }
-        claim = i;
         // The row's file moves away, so it no longer stays.
         m_others.remove(currentOf(i));
     }
@@ -301,11 +333,11 @@ void FullRun::propagateBlocks()
     // stays as well. Every occupied name turns to Stays at most once, so this ends.
     while (!m_others.isEmpty()) {
         const FolderName name = m_others.takeLast();
-        const auto found = m_occupied.find(name);
-        if (found == m_occupied.end() || *found == Stays)
+        int* found = m_occupied.lookup(name.hash, occupiedMatches(name));
+        if (!found || staysEntry(*found))
             continue;
-        const int row = *found;
-        *found = Stays;
+        const int row = rowOfEntry(*found);
+        *found |= 1;
         block(row);
     }
 }
@@ -399,9 +431,12 @@ Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QS
 template<typename Finish> void FullRun::rename(int index, const FolderName& newName, const Finish& finish)
 {
     FolderName& current = m_currents[static_cast<std::size_t>(index)];
-    m_bearers.remove(current);
-    m_bearers.insert(newName, index);
+    m_bearers.remove(current.hash, [&](int row) { return currentOf(row) == current; });
     current = newName;
+    bool added = false;
+    int& bearer = m_bearers.findOrAdd(
+        current.hash, [&](int row) { return currentOf(row) == current; }, index, added);
+    bearer = index;
     m_store.setKey(index, pathOf(m_store.row(index).folder(), newName.name));
     m_store.updateRow(index, [&](FileRow& row) {
         row.setCurrentName(newName.name);

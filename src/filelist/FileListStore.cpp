@@ -25,8 +25,30 @@ void FileListStore::setObserver(FileListObserver* observer)
 
 int FileListStore::indexOf(const QString& key) const
 {
-    const FileRow* row = m_byKey.value(IndexKey(key), nullptr);
+    const FileRow* row = rowOfKey(key, keyHash(key));
     return row ? row->m_index : -1;
+}
+
+std::size_t FileListStore::keyHash(const QString& key)
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
+
+FileRow* FileListStore::rowOfKey(const QString& key, std::size_t hash) const
+{
+    return m_byKey.find(hash, [&key](const FileRow* row) { return row->m_key == key; });
+}
+
+void FileListStore::indexRow(FileRow* row)
+{
+    bool added = false;
+    m_byKey.findOrAdd(
+        row->m_keyHash, [row](const FileRow* other) { return other == row; }, row, added);
+}
+
+void FileListStore::unindexRow(FileRow* row)
+{
+    m_byKey.remove(row->m_keyHash, [row](const FileRow* other) { return other == row; });
 }
 
 QString FileListStore::text(int index, int subItem) const
@@ -54,13 +76,13 @@ void FileListStore::reserve(int rows)
     // that from copying the whole list each time.
     const std::size_t room = std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2);
     m_rows.reserve(room);
-    m_byKey.reserve(qsizetype(room));
+    m_byKey.reserve(room);
 }
 
 bool FileListStore::appendRow(FileRow row)
 {
-    const IndexKey key(row.m_key);
-    if (m_byKey.contains(key))
+    row.m_keyHash = keyHash(row.m_key);
+    if (rowOfKey(row.m_key, row.m_keyHash))
         return false;
     closeReorder();
     // Rows of one folder arrive together; they share one folder text.
@@ -68,7 +90,7 @@ bool FileListStore::appendRow(FileRow row)
         row.m_folder = m_rows.back()->m_folder;
     auto owned = std::make_unique<FileRow>(std::move(row));
     owned->m_index = rowCount();
-    m_byKey.insert(key, owned.get());
+    indexRow(owned.get());
     m_rows.push_back(std::move(owned));
     finishOperation();
     return true;
@@ -76,7 +98,8 @@ bool FileListStore::appendRow(FileRow row)
 
 bool FileListStore::insertRow(int index, FileRow row)
 {
-    if (index < 0 || index > rowCount() || m_byKey.contains(IndexKey(row.m_key)))
+    row.m_keyHash = keyHash(row.m_key);
+    if (index < 0 || index > rowCount() || rowOfKey(row.m_key, row.m_keyHash))
         return false;
     if (index == rowCount())
         return appendRow(std::move(row));
@@ -84,7 +107,7 @@ bool FileListStore::insertRow(int index, FileRow row)
     if (m_observer)
         m_observer->insertBegins(index, index);
     auto owned = std::make_unique<FileRow>(std::move(row));
-    m_byKey.insert(IndexKey(owned->m_key), owned.get());
+    indexRow(owned.get());
     m_rows.insert(m_rows.begin() + index, std::move(owned));
     renumber(index, rowCount() - 1);
     m_shownRows = rowCount();
@@ -98,14 +121,15 @@ bool FileListStore::setKey(int index, const QString& key)
     FileRow& target = *m_rows[static_cast<std::size_t>(index)];
     if (target.m_key == key)
         return true;
-    // A rename run changes thousands of keys: one lookup finds or makes the new key's entry,
-    // one erase drops the old one. No row is ever null, so a null entry is a fresh one.
-    FileRow*& holder = m_byKey[IndexKey(key)];
-    if (holder)
+    // A rename run changes thousands of keys: only the new one is hashed, and the old entry
+    // is found by the row's kept hash and the row itself, comparing no text.
+    const std::size_t hash = keyHash(key);
+    if (rowOfKey(key, hash))
         return false;
-    holder = &target;
-    m_byKey.remove(IndexKey(target.m_key));
+    unindexRow(&target);
     target.m_key = key;
+    target.m_keyHash = hash;
+    indexRow(&target);
     return true;
 }
 
@@ -200,7 +224,7 @@ void FileListStore::removeRange(int first, int last)
     if (m_observer)
         m_observer->removeBegins(first, last);
     for (int i = first; i <= last; ++i)
-        m_byKey.remove(IndexKey(row(i).m_key));
+        unindexRow(m_rows[static_cast<std::size_t>(i)].get());
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     renumber(first, rowCount() - 1);
     m_shownRows = rowCount();

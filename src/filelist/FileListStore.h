@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "app/HashSlots.h"
 #include "filelist/FileRow.h"
 #include "filelist/detail/plain_collation.h"
 
@@ -42,7 +43,7 @@ public:
     const FileRow& row(int index) const { return *m_rows[static_cast<std::size_t>(index)]; }
     // The index of the row with this key, or -1.
     int indexOf(const QString& key) const;
-    bool contains(const QString& key) const { return m_byKey.contains(IndexKey(key)); }
+    bool contains(const QString& key) const { return rowOfKey(key, keyHash(key)) != nullptr; }
 
     // Sub-item k of a row as the list shows it (0 = the item's own text); sizes take the
     // number locale's thousands separators.
@@ -125,23 +126,11 @@ public:
     void flush();
 
 private:
-    // A key of the index with its hash, made once: the index moves entries when one is
-    // removed, and a rename run removes one for every row it renames.
-    struct IndexKey final {
-        explicit IndexKey(const QString& text)
-            : text(text)
-            , hash(qHash(text, QHashSeed::globalSeed()))
-        { }
-
-        QString text;
-        size_t hash;
-
-        friend bool operator==(const IndexKey& a, const IndexKey& b)
-        {
-            return a.hash == b.hash && a.text == b.text;
-        }
-        friend size_t qHash(const IndexKey& key, size_t seed) { return key.hash ^ seed; }
-    };
+    static std::size_t keyHash(const QString& key);
+    // The row indexed under `key` (of hash `hash`), or nullptr.
+    FileRow* rowOfKey(const QString& key, std::size_t hash) const;
+    void indexRow(FileRow* row);
+    void unindexRow(FileRow* row);
 
     void renumber(int first, int last);
     void applyOrder(const std::vector<int>& order);
@@ -169,7 +158,9 @@ private:
     void removeRange(int first, int last);
 
     std::vector<std::unique_ptr<FileRow>> m_rows;
-    QHash<IndexKey, FileRow*> m_byKey;
+    // The rows by key; each row keeps its key's hash, so that a rename run, which changes
+    // thousands of keys, hashes only the new ones.
+    HashSlots<FileRow*, nullptr> m_byKey;
     QLocale m_numbers;
     QCollator m_collator;
     // Raised when the collator changes, so that every row's kept sort key is made anew.

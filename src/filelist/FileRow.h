@@ -156,6 +156,8 @@ private:
     std::int64_t m_size = 0;
     int m_position = 0;
     int m_index = -1;
+    // The hash of the key under which the store indexes the row.
+    std::size_t m_keyHash = 0;
     bool m_marked = false;
     bool m_selected = false;
     bool m_exifDateRead = false;

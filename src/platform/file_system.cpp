@@ -157,8 +157,29 @@ const char* encodeFileName(QStringView name, QByteArray& buffer)
         high |= in[i];
         out[i] = static_cast<char>(in[i]);
     }
-    if (high >= 0x80)
-        buffer = QFile::encodeName(name.toString());
+    if (high < 0x80)
+        return buffer.constData();
+    // Below U+0800 (Latin, Greek, Cyrillic, and the rename run's temporary mark) a character
+    // takes two bytes of UTF-8, the codec of file names; anything else goes through the codec.
+    qsizetype wide = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] >= 0x800) {
+            buffer = QFile::encodeName(name.toString());
+            return buffer.constData();
+        }
+        wide += in[i] >= 0x80 ? 1 : 0;
+    }
+    buffer.resize(size + wide);
+    out = buffer.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
     return buffer.constData();
 }
 

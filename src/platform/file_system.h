@@ -41,7 +41,8 @@ int renameNoReplaceAt(int fromFolderFd, const char* from, int toFolderFd, const 
 
 // The bytes of a file name or path as the file system takes them, NUL-terminated, written
 // into `buffer` and valid while it lives unchanged. A caller that keeps the buffer between
-// calls encodes thousands of names without allocating; an ASCII name needs no codec.
+// calls encodes thousands of names without allocating; a name of characters below U+0800
+// needs no codec.
 const char* encodeFileName(QStringView name, QByteArray& buffer);
 // Appends a name read from the file system (a folder entry) to `text`, decoded as the
 // rest of the program decodes file names.

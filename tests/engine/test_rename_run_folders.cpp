@@ -112,15 +112,22 @@ private slots:
     void namesAtTheLengthLimitSwapLikeShortOnes_data()
     {
         QTest::addColumn<int>("length");
-        addRow("length/254", 254);
-        addRow("length/255", 255);
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("tail");
+        addRow("length/254", 254, QChar(u'a'), QString());
+        addRow("length/255", 255, QChar(u'a'), QString());
+        // Two bytes a character: the temporary name is cut in characters, counted in bytes.
+        addRow("two-byte/254 bytes", 127, QChar(u'\u00E9'), QString());
+        addRow("two-byte/255 bytes", 127, QChar(u'\u00E9'), QStringLiteral("x"));
     }
     void namesAtTheLengthLimitSwapLikeShortOnes()
     {
         QFETCH(int, length);
+        QFETCH(QChar, letter);
+        QFETCH(QString, tail);
         test::TestDir dir;
-        const QString a(length, u'a');
-        const QString b = QString(length - 1, u'a') + u'b';
+        const QString a = QString(length, letter) + tail;
+        const QString b = QString(length - 1, letter) + u'b' + tail;
         test::createFiles(dir, {a, b});
         FileListStore store;
         test::listFiles(dir, store, {a + u'>' + b, b + u'>' + a});
@@ -128,7 +135,9 @@ private slots:
         const RenameReport report = renameFiles(store, AllRows);
 
         QVERIFY(!report.hasFailures());
-        QCOMPARE(test::diskState(dir), (QStringList {a + u'=' + b, b + u'=' + a}));
+        QStringList expected {a + u'=' + b, b + u'=' + a};
+        expected.sort();
+        QCOMPARE(test::diskState(dir), expected);
     }
 
 private:

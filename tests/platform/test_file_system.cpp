@@ -118,6 +118,12 @@ private slots:
         QTest::newRow("ascii/empty") << QString();
         QTest::newRow("latin/umlaut late") << QStringLiteral("new_file_\u00E4.txt");
         QTest::newRow("latin/umlaut first") << QStringLiteral("\u00FCber.txt");
+        QTest::newRow("latin/temporary mark") << QStringLiteral("file_000001.txt\u00FF");
+        QTest::newRow("latin/only marks") << QStringLiteral("\u00FF\u0080\u00FF");
+        QTest::newRow("two-byte/highest") << QStringLiteral("\u03A9\u0416\u07FF");
+        QTest::newRow("three-byte/lowest after latin") << QStringLiteral("\u00E9\u0800");
+        QTest::newRow("wide/pair after latin") << QStringLiteral("\u00E9\U0001F600");
+        QTest::newRow("wide/lone surrogate after latin") << QStringLiteral("\u00E9") + QChar(0xDC00);
         QTest::newRow("wide/cjk and emoji") << QStringLiteral("\u6587\u4EF6 \U0001F600.txt");
         QTest::newRow("wide/lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
     }
