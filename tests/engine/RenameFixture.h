@@ -5,11 +5,22 @@
 #include <QMap>
 #include <QStringList>
 
+#include "app/AppState.h"
+#include "engine/rename_history.h"
 #include "engine/rename_report.h"
 #include "filelist/FileListStore.h"
 #include "support/TestDir.h"
 
 namespace kalvo::test {
+
+// A fresh program state whose rename history is on and kept, empty, in `folder`.
+inline void startWithHistoryIn(const QString& folder)
+{
+    resetAppState();
+    appState().strDataPath = folder;
+    appState().boolProtocolRen = true;
+    QFile::remove(historyFilePath());
+}
 
 // Files whose content is their name, listed in a store. An entry "a>b" lists file a with the
 // new name b; "a" lists a unchanged.

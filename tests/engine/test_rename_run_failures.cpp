@@ -32,13 +32,7 @@ class TestRenameRunFailures final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        resetAppState();
-        appState().strDataPath = m_data.path();
-        appState().boolProtocolRen = true;
-        QFile::remove(m_data.filePath("renamed.zqp"));
-    }
+    void init() { test::startWithHistoryIn(m_data.path()); }
 
     void failureMidwayLeavesEveryFileAndRowInPlace_data()
     {

@@ -111,12 +111,7 @@ class TestRenameRunPlans final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        resetAppState();
-        appState().strDataPath = m_data.path();
-        appState().boolProtocolRen = true;
-    }
+    void init() { test::startWithHistoryIn(m_data.path()); }
 
     void randomPlansEndAsTheModelSaysAndLoseNoFile()
     {

@@ -137,6 +137,18 @@ void chooseFormatType(Form& picker, int type)
     emit types->activated(type);
 }
 
+// Opens the insert dialog from the Rename menu with its date option chosen and runs
+// `script` on it; false when the dialog did not open.
+bool runInsertOnDate(RealFilesFixture& fixture, const DialogScript& script)
+{
+    return runDialog(
+        "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
+        [&](Form& insert) {
+            insert.controls().get<QRadioButton>(u"opt2", 5)->click();
+            script(insert);
+        });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DialogScript)
@@ -353,33 +365,30 @@ private slots:
     {
         RealFilesFixture fixture({"a.txt"});
         buildDateTimeFormats({});
-        QVERIFY(runDialog(
-            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
-            [](Form& insert) {
-                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
-                auto* format = insert.controls().get<QLineEdit>(u"txtFormat");
-                QVERIFY(pickFormat(insert, [](Form& picker) {
-                    chooseFormatType(picker, 1);
-                    picker.controls().get<QListWidget>(u"lstFormat")->setCurrentRow(2);
-                    press(picker, "cmdOK");
-                }));
-                QCOMPARE(format->text(), QString("hh_nn_ss"));
-                QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
-                QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormatPreview")->text().size(), 8);
-
-                // The picker opens on the chosen format; Cancel leaves the dialog as it was.
-                int openedOn = -1;
-                QVERIFY(pickFormat(insert, [&](Form& picker) {
-                    auto* list = picker.controls().get<QListWidget>(u"lstFormat");
-                    openedOn = list->currentRow();
-                    list->setCurrentRow(0);
-                    press(picker, "cmdCancel");
-                }));
-                QCOMPARE(openedOn, 2);
-                QCOMPARE(format->text(), QString("hh_nn_ss"));
-                QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
-                press(insert, "cmdCancel");
+        QVERIFY(runInsertOnDate(fixture, [](Form& insert) {
+            auto* format = insert.controls().get<QLineEdit>(u"txtFormat");
+            QVERIFY(pickFormat(insert, [](Form& picker) {
+                chooseFormatType(picker, 1);
+                picker.controls().get<QListWidget>(u"lstFormat")->setCurrentRow(2);
+                press(picker, "cmdOK");
             }));
+            QCOMPARE(format->text(), QString("hh_nn_ss"));
+            QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
+            QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormatPreview")->text().size(), 8);
+
+            // The picker opens on the chosen format; Cancel leaves the dialog as it was.
+            int openedOn = -1;
+            QVERIFY(pickFormat(insert, [&](Form& picker) {
+                auto* list = picker.controls().get<QListWidget>(u"lstFormat");
+                openedOn = list->currentRow();
+                list->setCurrentRow(0);
+                press(picker, "cmdCancel");
+            }));
+            QCOMPARE(openedOn, 2);
+            QCOMPARE(format->text(), QString("hh_nn_ss"));
+            QCOMPARE(insert.controls().get<QComboBox>(u"cmbType")->currentIndex(), 1);
+            press(insert, "cmdCancel");
+        }));
         QCOMPARE(fixture.newNames(), QStringList {"a.txt"});
     }
 
@@ -387,40 +396,34 @@ private slots:
     {
         RealFilesFixture fixture({"a.txt"});
         buildDateTimeFormats({});
-        QVERIFY(runDialog(
-            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
-            [](Form& insert) {
-                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
-                QVERIFY(pickFormat(insert, [](Form& picker) {
-                    chooseFormatType(picker, UserFormatType);
-                    press(picker, "cmdFormatAdd");
-                    picker.controls().get<QLineEdit>(u"txtFormat")->setText(QStringLiteral("-"));
-                    press(picker, "cmdFormatOK");
-                    press(picker, "cmdCancel");
-                }));
-                QVERIFY(insert.controls().get<QLineEdit>(u"txtFormat")->text().isEmpty());
-                press(insert, "cmdCancel");
+        QVERIFY(runInsertOnDate(fixture, [](Form& insert) {
+            QVERIFY(pickFormat(insert, [](Form& picker) {
+                chooseFormatType(picker, UserFormatType);
+                press(picker, "cmdFormatAdd");
+                picker.controls().get<QLineEdit>(u"txtFormat")->setText(QStringLiteral("-"));
+                press(picker, "cmdFormatOK");
+                press(picker, "cmdCancel");
             }));
+            QVERIFY(insert.controls().get<QLineEdit>(u"txtFormat")->text().isEmpty());
+            press(insert, "cmdCancel");
+        }));
 
         // Read back as the next start would: the list comes from the settings file.
         buildDateTimeFormats(Settings::dateTimeFormats());
         QStringList listed;
-        QVERIFY(runDialog(
-            "frmInsert", [&] { fixture.item("mnuRename07")->trigger(); },
-            [&](Form& insert) {
-                insert.controls().get<QRadioButton>(u"opt2", 5)->click();
-                insert.controls().get<QRadioButton>(u"opt1", 5)->click();
-                QVERIFY(pickFormat(insert, [&](Form& picker) {
-                    chooseFormatType(picker, UserFormatType);
-                    auto* list = picker.controls().get<QListWidget>(u"lstFormat");
-                    for (int i = 0; i < list->count(); ++i)
-                        listed.append(list->item(i)->text());
-                    list->setCurrentRow(list->count() - 1);
-                    press(picker, "cmdOK");
-                }));
-                QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormat")->text(), QString("-"));
-                press(insert, "cmdOK");
+        QVERIFY(runInsertOnDate(fixture, [&](Form& insert) {
+            insert.controls().get<QRadioButton>(u"opt1", 5)->click();
+            QVERIFY(pickFormat(insert, [&](Form& picker) {
+                chooseFormatType(picker, UserFormatType);
+                auto* list = picker.controls().get<QListWidget>(u"lstFormat");
+                for (int i = 0; i < list->count(); ++i)
+                    listed.append(list->item(i)->text());
+                list->setCurrentRow(list->count() - 1);
+                press(picker, "cmdOK");
             }));
+            QCOMPARE(insert.controls().get<QLineEdit>(u"txtFormat")->text(), QString("-"));
+            press(insert, "cmdOK");
+        }));
         QCOMPARE(listed, QStringList {"-"});
         // "-" holds no date code, so the inserted date reads the same on every day.
         QCOMPARE(fixture.newNames(), QStringList {"a-.txt"});
