@@ -72,7 +72,7 @@ std::optional<std::uint64_t> exifTiffStart(const ByteReader& reader)
             continue;
         }
         if (*marker == 0xE1) {
-            if (reader.bytesUpTo(pos + 4, 4) != "Exif")
+            if (!reader.bytesAre(pos + 4, "Exif"))
                 return std::nullopt;
             return pos + 10;
         }

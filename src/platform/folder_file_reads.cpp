@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include <QFile>
 
@@ -23,6 +24,7 @@ namespace {
 // Heads per round trip: an open, a read and a close each.
 constexpr unsigned ChunkFiles = 64;
 constexpr unsigned RingEntries = 4 * ChunkFiles;
+constexpr auto HeadBytes = static_cast<std::size_t>(FileHeadBytes);
 
 enum Op : std::uint64_t { Open, Read, Close, OpCount };
 
@@ -177,7 +179,8 @@ Ring& threadRing()
 
 // The open never blocks (a FIFO put in the file's place since the statx, a device) and
 // never makes the file the caller's terminal.
-void readHead(Ring& ring, int folder, FolderFileRead& file, unsigned slot, std::uint64_t tag)
+void readHead(
+    Ring& ring, int folder, const FolderFileRead& file, char* into, unsigned slot, std::uint64_t tag)
 {
     io_uring_sqe& open = ring.nextEntry();
     open.opcode = IORING_OP_OPENAT;
@@ -190,7 +193,7 @@ void readHead(Ring& ring, int folder, FolderFileRead& file, unsigned slot, std::
     io_uring_sqe& read = ring.nextEntry();
     read.opcode = IORING_OP_READ;
     read.fd = static_cast<int>(slot);
-    read.addr = reinterpret_cast<std::uint64_t>(file.head.data());
+    read.addr = reinterpret_cast<std::uint64_t>(into);
     read.len = FileHeadBytes;
     read.off = 0;
     // The close follows a failed read too, so no slot keeps a file open.
@@ -202,17 +205,16 @@ void readHead(Ring& ring, int folder, FolderFileRead& file, unsigned slot, std::
     close.user_data = tag * OpCount + Close;
 }
 
-// Reads the heads the files want, ChunkFiles at most; false when the queue failed.
-bool readHeads(Ring& ring, int folder, std::span<FolderFileRead> files)
+// Reads the heads the files want, ChunkFiles at most, into `buffer`, HeadBytes for each
+// file; false when the queue failed.
+bool readHeads(Ring& ring, int folder, std::span<FolderFileRead> files, char* buffer)
 {
     std::array<int, ChunkFiles> lengths {};
     unsigned heads = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        FolderFileRead& file = files[i];
-        if (!file.wantHead || !file.stamps)
-            continue;
-        file.head = QByteArray(FileHeadBytes, Qt::Uninitialized);
-        readHead(ring, folder, file, heads++, i);
+        const FolderFileRead& file = files[i];
+        if (file.wantHead && file.stamps)
+            readHead(ring, folder, file, buffer + i * HeadBytes, heads++, i);
     }
     if (heads == 0)
         return true;
@@ -225,11 +227,8 @@ bool readHeads(Ring& ring, int folder, std::span<FolderFileRead> files)
     });
     for (std::size_t i = 0; i < files.size(); ++i) {
         FolderFileRead& file = files[i];
-        if (file.headRead && read)
-            file.head.truncate(lengths[i]);
-        else
-            file.head.clear();
         file.headRead = file.headRead && read;
+        file.head = file.headRead ? QByteArrayView(buffer + i * HeadBytes, lengths[i]) : QByteArrayView();
     }
     return read;
 }
@@ -254,10 +253,12 @@ bool readFolderFiles(const QString& folder, std::span<FolderFileRead> files)
     if (!heads)
         return true;
     Ring& ring = threadRing();
+    thread_local std::vector<char> buffer;
+    buffer.resize(std::max(buffer.size(), files.size() * HeadBytes));
     for (std::size_t from = 0; ring.usable() && from < files.size(); from += ChunkFiles) {
         const std::span<FolderFileRead> chunk
             = files.subspan(from, std::min<std::size_t>(ChunkFiles, files.size() - from));
-        if (!readHeads(ring, folderFd.get(), chunk))
+        if (!readHeads(ring, folderFd.get(), chunk, buffer.data() + from * HeadBytes))
             break;
     }
     return true;

@@ -24,8 +24,10 @@ struct FolderFileRead final {
     std::optional<FileStamps> stamps;
     // Whether the head was read; when not, the caller may still read it the usual way.
     bool headRead = false;
-    // The first FileHeadBytes bytes, fewer when the file ends first.
-    QByteArray head;
+    // The first FileHeadBytes bytes, fewer when the file ends first. They lie in a buffer
+    // of the reading thread, valid until its next batch read: a buffer for each head would
+    // cost more than reading it.
+    QByteArrayView head;
 };
 
 // Reads the stamps of files of one folder with one statx each, relative to the folder, and

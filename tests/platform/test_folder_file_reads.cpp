@@ -87,7 +87,7 @@ private slots:
             QCOMPARE(regular, !names[i].contains(QRegularExpression("folder|dangling|pipe|missing")));
             QCOMPARE(file.headRead, queue && regular && file.wantHead);
             if (file.headRead)
-                QCOMPARE(file.head, dir.read(names[i]).left(FileHeadBytes));
+                QCOMPARE(file.head.toByteArray(), dir.read(names[i]).left(FileHeadBytes));
             else
                 QVERIFY(file.head.isEmpty());
         }
@@ -110,7 +110,7 @@ private slots:
             QCOMPARE(files[i].stamps->size, qint64(20 + i * 50));
             QCOMPARE(files[i].headRead, queueAvailable() && i % 3 != 0);
             if (files[i].headRead)
-                QCOMPARE(files[i].head, numbered(i, 20 + i * 50).left(FileHeadBytes));
+                QCOMPARE(files[i].head.toByteArray(), numbered(i, 20 + i * 50).left(FileHeadBytes));
         }
     }
 

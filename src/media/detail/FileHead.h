@@ -66,6 +66,7 @@ public:
 
     std::uint64_t size() const override { return m_size; }
     std::size_t readAt(std::uint64_t pos, char* out, std::size_t count) override;
+    QByteArrayView heldBytes() const override { return m_head; }
 
 private:
     const QString& m_path;

@@ -1,6 +1,7 @@
 #include "media/detail/exif_walk.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include <QStringList>
 
@@ -298,10 +299,14 @@ void readIFDs(const ByteReader& reader, std::uint64_t tiffStart, std::uint64_t f
 {
     Reading r {reader, tiffStart};
     std::size_t entries = walk.tags ? walk.tags->size() : 0;
-    std::unordered_set<std::uint64_t> visited;
+    // A real file has two or three IFDs: a list searched from the start costs less than a
+    // hash set, and even a chain of MaxExifIfds costs no more than half a million compares.
+    std::vector<std::uint64_t> visited;
+    visited.reserve(4);
     bool exifVisited = false;
     std::uint64_t pos = firstIfd;
-    while (visited.size() < MaxExifIfds && visited.insert(pos).second) {
+    while (visited.size() < MaxExifIfds && std::find(visited.begin(), visited.end(), pos) == visited.end()) {
+        visited.push_back(pos);
         const auto n = reader.u16(pos);
         if (!n || (*n == 0 && !walk.tags))
             return;
