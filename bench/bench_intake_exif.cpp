@@ -22,7 +22,10 @@ namespace {
 constexpr int JpegCount = 1000;
 constexpr qint64 JpegSize = 5 * 1024 * 1024;
 constexpr int OtherCount = 100000;
-constexpr int Runs = 3;
+// Adding the photos takes a few milliseconds, where one disturbance of the machine weighs
+// more than the column: their best of many runs is the figure to trust.
+constexpr int JpegRuns = 20;
+constexpr int OtherRuns = 3;
 
 // A real picture's segments followed by zeros up to 5 MB (sparse, so the disk stays free).
 bool createJpegs(const QString& folder)
@@ -53,21 +56,21 @@ bool createOtherFiles(const QString& folder)
     return true;
 }
 
-double adding(const QString& folder, bool exifColumn)
+double adding(const QString& folder, bool exifColumn, int runs)
 {
     appState().boolLoadEXIFDates = exifColumn;
-    return bench::bestOf(Runs, [&] {
+    return bench::bestOf(runs, [&] {
         FileListStore store;
         FileIntake intake(store);
         intake.addFolderToList(folder);
     });
 }
 
-void compare(const char* what, const QString& folder)
+void compare(const char* what, const QString& folder, int runs)
 {
-    const double find = bench::bestOf(Runs, [&] { bench::runFind(folder); });
-    const double without = adding(folder, false);
-    const double with = adding(folder, true);
+    const double find = bench::bestOf(runs, [&] { bench::runFind(folder); });
+    const double without = adding(folder, false, runs);
+    const double with = adding(folder, true, runs);
     std::printf("%s: find %.1f ms; adding without the EXIF column %.1f ms (%.2f x find), with it %.1f ms "
                 "(%.2f x find, %.2f x without)\n",
         what, find, without, without / find, with, with / find, with / without);
@@ -85,7 +88,7 @@ int main()
         std::fprintf(stderr, "cannot create the files\n");
         return 1;
     }
-    compare("1,000 JPEG files of 5 MB, half with EXIF", jpegs);
-    compare("100,000 files that are not JPEGs", others);
+    compare("1,000 JPEG files of 5 MB, half with EXIF", jpegs, JpegRuns);
+    compare("100,000 files that are not JPEGs", others, OtherRuns);
     return 0;
 }
