@@ -409,6 +409,7 @@ void FullRun::renameFrom(int index)
     }
     // The row renamed first has its target looked up already, unless a cycle moved a file.
     int holder = cycle ? Unprobed : m_lastProbe;
+    const std::size_t waiting = m_temporaries.size();
     if (cycle) {
         moveToTemporary(index);
         m_walk.erase(m_walk.begin());
@@ -417,6 +418,14 @@ void FullRun::renameFrom(int index)
         renameRow(*row, holder);
         holder = Unprobed;
         step();
+    }
+    // The cycle is closed: its first file takes its final name at once, which no other row
+    // wants, so its temporary name neither stands in the way of a later row's new name nor
+    // crowds the folder until the end of the run.
+    if (cycle && m_temporaries.size() > waiting && m_temporaries[waiting].row == index) {
+        const Temporary temporary = std::move(m_temporaries[waiting]);
+        m_temporaries.erase(m_temporaries.begin() + static_cast<std::ptrdiff_t>(waiting));
+        finishTemporary(temporary);
     }
 }
 

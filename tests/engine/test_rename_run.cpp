@@ -91,6 +91,9 @@ private slots:
             QStringList {"a=b", "b=a", "b" + Y + "=b" + Y}, none, none);
         addRow("chain/needs no temporary name", QStringList {"a", "b", "b" + Y}, QStringList {"a>b", "b>c"},
             QStringList {"b=a", "b" + Y + "=b" + Y, "c=b"}, none, none);
+        // The swap's temporary name is the new name of a later row: it is free again by then.
+        addRow("temporary/new name of a later row", QStringList {"a", "b", "c"},
+            QStringList {"a>b", "b>a", "c>b" + Y}, QStringList {"a=b", "b=a", "b" + Y + "=c"}, none, none);
     }
     void fullRunRenamesInAWorkableOrderAndNeverReplaces()
     {
@@ -241,8 +244,9 @@ private slots:
             QCOMPARE(entry.stamp.size(), 14);
             recorded.push_back(entry.oldName + u'>' + entry.newName);
         }
-        // The swap's first row finishes last, under its final name.
-        QCOMPARE(recorded, (QStringList {"b>a", "x>say \"hi\"\n|.txt", "a>b"}));
+        // The swap's first row finishes as soon as the other has made room, under its final
+        // name, before the rows after the swap.
+        QCOMPARE(recorded, (QStringList {"b>a", "a>b", "x>say \"hi\"\n|.txt"}));
         QVERIFY(fileExists(dir.filePath("say \"hi\"\n|.txt")));
     }
 
