@@ -53,6 +53,27 @@ void removeIfThere(const QString& path)
         QFile::remove(path);
 }
 
+// Tells why a fetch ended without its file, where that was the limits or the user; false
+// for any other failure, which the caller words itself.
+bool tellFetchOutcome(FetchOutcome outcome)
+{
+    switch (outcome) {
+    case FetchOutcome::TooLarge:
+        tellUser(message("msgUpdateTooLarge").arg(MaxInstallerMiB));
+        return true;
+    case FetchOutcome::TimedOut:
+        tellUser(message("msgUpdateTimedOut"));
+        return true;
+    case FetchOutcome::Cancelled:
+        tellUser(message("msgUpdateCancelled"));
+        return true;
+    case FetchOutcome::Fetched:
+    case FetchOutcome::Failed:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 frmAutoUpdate::frmAutoUpdate()
@@ -77,7 +98,7 @@ void frmAutoUpdate::buildControls()
     }
     connect(m_cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
     // What the second download should do is left to a later version: it only shows.
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { unload(); });
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     setFixedWidth(twipsToPixels(6000));
 }
 
@@ -123,10 +144,15 @@ void frmAutoUpdate::showCheckMode()
     layout->setContentsMargins(
         twipsToPixels(240), twipsToPixels(240), twipsToPixels(240), twipsToPixels(600));
     layout->setSpacing(twipsToPixels(200));
+    setStandardButtons(*this);
     layout->addWidget(m_lblProgress1);
     layout->addWidget(m_lblProgress2);
+    // A server that answers slowly or not at all must not hold the user: the check can be
+    // cancelled.
+    layout->addWidget(m_cmdCancel, 0, Qt::AlignRight);
     m_lblProgress1->show();
     m_lblProgress2->show();
+    m_cmdCancel->show();
     setFixedHeight(heightFor(layout, width()));
     paintGradient(this, GradientBlue, GradientWhite);
     // Asked once the window is painted, so that the user sees what is waited for.
@@ -176,9 +202,12 @@ void frmAutoUpdate::checkForUpdates()
     const QUrl query = updateQueryAddress(Settings::updateServer(), ProductName.toString(),
         updateVersionDigits(KALVO_VERSION_MAJOR, KALVO_VERSION_MINOR, KALVO_VERSION_BUILD),
         Settings::languageName());
-    downloadFile(query.toString(QUrl::FullyEncoded), updateInfoPath(), 0, QString());
+    const FetchOutcome outcome = downloadFile(
+        query.toString(QUrl::FullyEncoded), updateInfoPath(), 0, QString(), UpdateInfoLimits, &m_fetchCancel);
     if (m_answer)
         *m_answer = readUpdateInfo(updateInfoPath());
+    if (m_outcome)
+        *m_outcome = outcome;
     m_working = false;
     unload();
 }
@@ -190,27 +219,38 @@ void frmAutoUpdate::cmdUpdate_Click()
     const QString progress = message("msgDownloadUpdate");
     m_working = true;
     m_cmdUpdate->setEnabled(false);
-    const bool fetched = downloadFile(address, installerPath(), size, progress)
-        && QFileInfo(installerPath()).size() >= MinimumInstallerSize;
+    FetchOutcome outcome
+        = downloadFile(address, installerPath(), size, progress, InstallerLimits, &m_fetchCancel);
+    const bool fetched
+        = outcome == FetchOutcome::Fetched && QFileInfo(installerPath()).size() >= MinimumInstallerSize;
     // The detached signature lies beside the installer on the server, under its address
     // followed by ".sig".
-    const bool verified = fetched
-        && downloadFile(address + QStringLiteral(".sig"), installerSignaturePath(), 0, progress)
+    if (fetched)
+        outcome = downloadFile(address + QStringLiteral(".sig"), installerSignaturePath(), 0, progress,
+            SignatureLimits, &m_fetchCancel);
+    const bool verified = fetched && outcome == FetchOutcome::Fetched
         && verifyDetachedSignature(installerPath(), installerSignaturePath(), Settings::updateKeyring());
     m_cmdUpdate->setEnabled(true);
     m_working = false;
-    if (!fetched)
-        return;
     if (!verified) {
         // What could not be verified is not kept where it could be started later.
         removeIfThere(installerPath());
         removeIfThere(installerSignaturePath());
-        tellUser(message("msgUpdateNotVerified"));
+        if (!tellFetchOutcome(outcome) && fetched)
+            tellUser(message("msgUpdateNotVerified"));
         return;
     }
     if (m_installer)
         *m_installer = installerPath();
     unload();
+}
+
+void frmAutoUpdate::cmdCancel_Click()
+{
+    if (m_working)
+        m_fetchCancel.cancel();
+    else
+        unload();
 }
 
 QString showUpdateCheck(QWidget* owner)
@@ -220,11 +260,12 @@ QString showUpdateCheck(QWidget* owner)
             window.setParent(owner, window.windowFlags());
     };
     UpdateInfo answer;
+    FetchOutcome outcome = FetchOutcome::Failed;
     {
         auto& check = FormLoader::load<frmAutoUpdate>();
         place(check);
         check.setTag(QStringLiteral("Check4Updates"));
-        check.setAnswerTarget(&answer);
+        check.setAnswerTarget(&answer, &outcome);
         check.exec();
         FormLoader::unload<frmAutoUpdate>();
     }
@@ -237,8 +278,10 @@ QString showUpdateCheck(QWidget* owner)
         results.setInstallerTarget(&installer);
         results.exec();
         FormLoader::unload<frmAutoUpdate>();
-    } else {
-        tellUser(message(answer.answer == UpdateAnswer::NoUpdate ? "msgNoUpdates" : "msgNoConnection"));
+    } else if (answer.answer == UpdateAnswer::NoUpdate) {
+        tellUser(message("msgNoUpdates"));
+    } else if (!tellFetchOutcome(outcome)) {
+        tellUser(message("msgNoConnection"));
     }
     removeIfThere(updateInfoPath());
     return installer;

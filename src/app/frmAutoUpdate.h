@@ -21,8 +21,13 @@ class frmAutoUpdate final : public QDialog, public Form {
 public:
     frmAutoUpdate();
 
-    // Where the check mode leaves the server's answer, read before it closes itself.
-    void setAnswerTarget(UpdateInfo* answer) { m_answer = answer; }
+    // Where the check mode leaves the server's answer, read before it closes itself, and
+    // how asking the server ended.
+    void setAnswerTarget(UpdateInfo* answer, FetchOutcome* outcome = nullptr)
+    {
+        m_answer = answer;
+        m_outcome = outcome;
+    }
     // The offers of the results mode: captions, addresses as tool tips, sizes as Tags.
     void setOffers(const UpdateInfo& info);
     // Where the results mode leaves the verified installer's path.
@@ -41,6 +46,7 @@ private:
     void showResultsMode();
     void checkForUpdates();
     void cmdUpdate_Click();
+    void cmdCancel_Click();
 
     QLabel* m_lblProgress1 = nullptr;
     QLabel* m_lblProgress2 = nullptr;
@@ -50,6 +56,8 @@ private:
     QLabel* m_lblOptUpdateInfo = nullptr;
     QPushButton* m_cmdCancel = nullptr;
     UpdateInfo* m_answer = nullptr;
+    FetchOutcome* m_outcome = nullptr;
+    FetchCancel m_fetchCancel;
     QString* m_installer = nullptr;
     bool m_working = false;
 };

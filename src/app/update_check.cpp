@@ -1,10 +1,13 @@
 #include "app/update_check.h"
 
+#include <optional>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "app/AppState.h"
@@ -16,9 +19,22 @@ namespace {
 
 const QString InfoSection = QStringLiteral("UpdateInfo");
 
-// Waits for the started process in an event loop that paints but takes no input, so that
-// no second command starts while it runs. False when it could not be started.
-bool waitForProcess(QProcess& process)
+// How the fetch program says that the answer was too large, or that its time ran out.
+constexpr int ExitTooLarge = 2;
+constexpr int ExitTimedOut = 3;
+constexpr int DeadlineGraceMs = 5000;
+
+void removeIfThere(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+// Waits for the started process in an event loop that paints; unless `flags` say otherwise
+// it takes no input, so that no second command starts while it runs. False when it could
+// not be started.
+bool waitForProcess(
+    QProcess& process, QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents)
 {
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -29,7 +45,7 @@ bool waitForProcess(QProcess& process)
     process.start();
     if (process.state() == QProcess::NotRunning)
         return false;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(flags);
     return process.error() != QProcess::FailedToStart;
 }
 
@@ -91,6 +107,8 @@ bool isFetchAllowed(const QUrl& address)
 UpdateInfo readUpdateInfo(const QString& path)
 {
     UpdateInfo info;
+    if (QFileInfo(path).size() > UpdateInfoLimits.maxBytes)
+        return info;
     const QString available = readIniString(InfoSection, QStringLiteral("UpdateAvailable"), path);
     if (available.compare(u"no", Qt::CaseInsensitive) == 0)
         info.answer = UpdateAnswer::NoUpdate;
@@ -122,24 +140,57 @@ QString installerSignaturePath()
     return installerPath() + QStringLiteral(".sig");
 }
 
-bool downloadFile(const QString& address, const QString& target, qint64 size, const QString& progressText)
+FetchOutcome downloadFile(const QString& address, const QString& target, qint64 size,
+    const QString& progressText, const FetchLimits& limits, FetchCancel* cancel)
 {
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
+    const QString part = target + QStringLiteral(".part");
+    removeIfThere(target);
+    removeIfThere(part);
     for (const QString& value : {address, target, progressText}) {
         if (value.contains(u'"'))
-            return false;
+            return FetchOutcome::Failed;
     }
     if (!isFetchAllowed(QUrl(address, QUrl::StrictMode)))
-        return false;
+        return FetchOutcome::Failed;
     QProcess updater;
     updater.setProgram(fetchProgramPath());
-    updater.setArguments({QStringLiteral("/noping"), QStringLiteral("/URL=") + address,
-        QStringLiteral("/file=") + target, QStringLiteral("/size=") + QString::number(size),
-        QStringLiteral("/progresstext=") + progressText});
+    updater.setArguments(
+        {QStringLiteral("/noping"), QStringLiteral("/URL=") + address, QStringLiteral("/file=") + target,
+            QStringLiteral("/size=") + QString::number(size), QStringLiteral("/progresstext=") + progressText,
+            QStringLiteral("/maxsize=") + QString::number(limits.maxBytes),
+            QStringLiteral("/timeout=") + QString::number(limits.deadlineMs)});
     updater.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    waitForProcess(updater);
-    return QFileInfo(target).isFile();
+    // The fetch program keeps its own deadline; this one, a little later, ends a fetch
+    // program that does not.
+    std::optional<FetchOutcome> ended;
+    auto end = [&](FetchOutcome outcome) {
+        if (ended || updater.state() == QProcess::NotRunning)
+            return;
+        ended = outcome;
+        updater.kill();
+    };
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &updater, [&] { end(FetchOutcome::TimedOut); });
+    if (limits.deadlineMs > 0)
+        deadline.start(limits.deadlineMs + DeadlineGraceMs);
+    if (cancel)
+        QObject::connect(
+            cancel, &FetchCancel::cancelRequested, &updater, [&] { end(FetchOutcome::Cancelled); });
+    const bool ran
+        = waitForProcess(updater, cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (ended || !ran) {
+        // A fetch program ended from outside leaves its partial file, or a download that
+        // nobody wants any more.
+        removeIfThere(part);
+        removeIfThere(target);
+        return ended.value_or(FetchOutcome::Failed);
+    }
+    if (updater.exitStatus() == QProcess::NormalExit && updater.exitCode() == ExitTooLarge)
+        return FetchOutcome::TooLarge;
+    if (updater.exitStatus() == QProcess::NormalExit && updater.exitCode() == ExitTimedOut)
+        return FetchOutcome::TimedOut;
+    return QFileInfo(target).isFile() ? FetchOutcome::Fetched : FetchOutcome::Failed;
 }
 
 bool verifyDetachedSignature(const QString& file, const QString& signature, const QString& keyring)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -42,7 +43,7 @@ bool isFetchAllowed(const QUrl& address);
 
 // Reads the fetch program's copy of the server's answer. The offers are read only when an
 // update is available; "yes" and "no" are compared without regard to case, anything else
-// (a missing file too) is no answer.
+// (a missing file, or one larger than any answer, too) is no answer.
 UpdateInfo readUpdateInfo(const QString& path);
 
 // The project's fetch program in the program folder, the answer and the installer (with its
@@ -52,12 +53,44 @@ QString updateInfoPath();
 QString installerPath();
 QString installerSignaturePath();
 
+// The bounds of one fetch: at most `maxBytes` (0: no bound), over within `deadlineMs` however
+// slowly the server sends.
+struct FetchLimits final {
+    qint64 maxBytes = 0;
+    int deadlineMs = 0;
+};
+
+// The server's answer is a few lines of text, and so is a signature.
+inline constexpr FetchLimits UpdateInfoLimits {64 * 1024, 60 * 1000};
+inline constexpr FetchLimits SignatureLimits {64 * 1024, 60 * 1000};
+// No installer of this program comes near this size; a larger one is refused, not stored.
+inline constexpr qint64 MaxInstallerMiB = 256;
+inline constexpr FetchLimits InstallerLimits {MaxInstallerMiB * 1024 * 1024, 30 * 60 * 1000};
+
+enum class FetchOutcome { Fetched, Failed, TooLarge, TimedOut, Cancelled };
+
+// Lets a window end a running fetch: the fetch program is stopped and its partial file
+// removed.
+class FetchCancel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FetchCancel)
+
+public:
+    FetchCancel() = default;
+    void cancel() { emit cancelRequested(); }
+
+signals:
+    void cancelRequested();
+};
+
 // Fetches the address into the target file through the fetch program and waits for it in
-// an event loop that keeps the windows painted but takes no input. A target left from
-// before is deleted first. True when the target exists afterwards, which the fetch program
-// makes sure only of a complete download. An address that may not be fetched, or a value
-// holding a double quote, runs nothing and counts as a failed fetch.
-bool downloadFile(const QString& address, const QString& target, qint64 size, const QString& progressText);
+// an event loop that keeps the windows painted; it takes the user's input only when a
+// `cancel` is given (the window that offers the cancel is modal), else none. A target left
+// from before is deleted first. The target exists afterwards only after a complete download
+// within the limits; the fetch program is ended when it overruns the deadline. An address
+// that may not be fetched, or a value holding a double quote, runs nothing and fails.
+FetchOutcome downloadFile(const QString& address, const QString& target, qint64 size,
+    const QString& progressText, const FetchLimits& limits, FetchCancel* cancel = nullptr);
 
 // True when the file's detached OpenPGP signature verifies with gpgv against the key
 // ring, and only against it: the user's own keys never count.

@@ -1,8 +1,10 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppState.h"
 #include "app/frmAutoUpdate.h"
@@ -13,6 +15,8 @@
 
 using namespace kalvo;
 using namespace kalvo::test;
+
+Q_DECLARE_METATYPE(kalvo::test::LocalHttpServer::Reply)
 
 namespace {
 
@@ -271,6 +275,117 @@ private slots:
         if (fault == u"small" || fault == u"redirect")
             QVERIFY(!f.server.requests.contains(next));
         QVERIFY(!QFile::exists(f.marker()));
+    }
+
+    void fetchEndsWithinItsBounds_data()
+    {
+        QTest::addColumn<LocalHttpServer::Reply>("reply");
+        QTest::addColumn<int>("outcome");
+        const QByteArray answer = "[UpdateInfo]\r\nUpdateAvailable=no\r\n";
+        const QByteArray huge(100 * 1024, 'x');
+        QTest::newRow("answer within its bounds")
+            << LocalHttpServer::Reply {200, answer} << int(FetchOutcome::Fetched);
+        QTest::newRow("answer larger than its bound")
+            << LocalHttpServer::Reply {200, huge} << int(FetchOutcome::TooLarge);
+        QTest::newRow("larger answer without a length")
+            << LocalHttpServer::Reply {200, huge, {}, -1, QByteArray()} << int(FetchOutcome::TooLarge);
+        QTest::newRow("length that claims 400 MB") << LocalHttpServer::Reply {200, answer, {}, -1,
+            QByteArray("400000000"), 100} << int(FetchOutcome::TooLarge);
+        // Every byte comes well within the transfer timeout, the whole never within the deadline.
+        QTest::newRow("one byte every 200 ms")
+            << LocalHttpServer::Reply {200, answer, {}, -1, {}, 200} << int(FetchOutcome::TimedOut);
+    }
+    void fetchEndsWithinItsBounds()
+    {
+        QFETCH(LocalHttpServer::Reply, reply);
+        QFETCH(int, outcome);
+        UpdateFixture& f = *m_fixture;
+        f.server.serve(QStringLiteral("/answer"), reply);
+        const QString target = f.data.filePath(QStringLiteral("answer.txt"));
+
+        QCOMPARE(int(downloadFile(f.server.base() + QStringLiteral("/answer"), target, 0, QString(),
+                     FetchLimits {64 * 1024, 1500})),
+            outcome);
+        QCOMPARE(QFile::exists(target), outcome == int(FetchOutcome::Fetched));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    void fetchProgramThatOverrunsItsDeadlineIsEnded()
+    {
+        UpdateFixture& f = *m_fixture;
+        const QString fetch = f.program.createFile(QStringLiteral("ZQ-AutoUpdate"),
+            "#!/bin/sh\ntouch \"$(echo \"$3\" | cut -c7-).part\"\nexec sleep 600\n");
+        QFile(fetch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString target = f.data.filePath(QStringLiteral("answer.txt"));
+
+        QCOMPARE(downloadFile(f.server.base() + QStringLiteral("/answer"), target, 0, QString(),
+                     FetchLimits {64 * 1024, 200}),
+            FetchOutcome::TimedOut);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    void answerFileLargerThanAnyAnswerIsNoAnswer()
+    {
+        UpdateFixture& f = *m_fixture;
+        const QByteArray offer = "[UpdateInfo]\r\nUpdateAvailable=yes\r\n" + f.installerOffer();
+        f.data.createFile(QStringLiteral("updateinfo.txt"), offer);
+        QCOMPARE(readUpdateInfo(updateInfoPath()).answer, UpdateAnswer::UpdateAvailable);
+        f.data.createFile(
+            QStringLiteral("updateinfo.txt"), offer + QByteArray(UpdateInfoLimits.maxBytes, ';'));
+        QCOMPARE(readUpdateInfo(updateInfoPath()).answer, UpdateAnswer::NoAnswer);
+    }
+
+    void checkCanBeCancelledWhileTheServerTrickles()
+    {
+        UpdateFixture& f = *m_fixture;
+        f.server.serve(QString::fromLatin1(UpdateFixture::QueryPath),
+            {200, "[UpdateInfo]\r\nUpdateAvailable=no\r\n", {}, -1, {}, 500});
+        ScriptedPrompt prompt;
+        // The user presses Cancel once the server has been asked.
+        QTimer press;
+        bool pressed = false;
+        connect(&press, &QTimer::timeout, this, [&] {
+            frmAutoUpdate* window = FormLoader::loaded<frmAutoUpdate>();
+            if (pressed || !window || !window->isVisible() || f.server.requests.isEmpty())
+                return;
+            pressed = true;
+            QTest::mouseClick(UpdateFixture::button(*window, u"cmdCancel"), Qt::LeftButton);
+        });
+        press.start(50);
+
+        QVERIFY(f.runCheck().isEmpty());
+        QVERIFY(pressed);
+        QVERIFY(!f.resultsShown);
+        QCOMPARE(prompt.askedTexts(), QStringList {message("msgUpdateCancelled")});
+        QCOMPARE(QDir(f.data.path()).entryList(QDir::Files), QStringList {QStringLiteral("settings.zqp")});
+    }
+
+    void downloadsLargerThanTheirBoundAreRefusedAndTold_data()
+    {
+        QTest::addColumn<bool>("installer");
+        QTest::newRow("the server's answer") << false;
+        QTest::newRow("the installer") << true;
+    }
+    void downloadsLargerThanTheirBoundAreRefusedAndTold()
+    {
+        QFETCH(bool, installer);
+        UpdateFixture& f = *m_fixture;
+        if (installer) {
+            f.offerUpdate(f.installerOffer());
+            const QByteArray claimed = QByteArray::number(InstallerLimits.maxBytes + 1);
+            f.server.serve(QStringLiteral("/files/setup.run"), {200, f.installerBytes, {}, -1, claimed, 100});
+        } else {
+            f.offerUpdate(f.installerOffer() + QByteArray(UpdateInfoLimits.maxBytes, ';'));
+        }
+        ScriptedPrompt prompt;
+        const QString started = f.runCheck([](frmAutoUpdate& window) {
+            QTest::mouseClick(UpdateFixture::button(window, u"cmdUpdate"), Qt::LeftButton);
+        });
+        QVERIFY(started.isEmpty());
+        QCOMPARE(f.resultsShown, installer);
+        QCOMPARE(prompt.askedTexts(), QStringList {message("msgUpdateTooLarge").arg(MaxInstallerMiB)});
+        QCOMPARE(QDir(f.data.path()).entryList(QDir::Files), QStringList {QStringLiteral("settings.zqp")});
     }
 
 private:

@@ -8,6 +8,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
 
 #include "support/TestDir.h"
 
@@ -24,6 +28,12 @@ public:
         // Sends only this many bytes of the body and then closes the connection, as a
         // download cut off halfway; -1 sends it all.
         qsizetype cutAfter = -1;
+        // The Content-Length header's value instead of the body's size; an empty one sends
+        // none, so the body ends when the connection closes.
+        std::optional<QByteArray> lengthHeader = {};
+        // Sends the body one byte every this many milliseconds, as a server that keeps a
+        // fetch alive without ever finishing it.
+        int trickleMs = 0;
     };
 
     LocalHttpServer()
@@ -64,14 +74,37 @@ private:
         m_heads.remove(socket);
         requests.append(target);
         const Reply reply = m_replies.value(target.section(u'?', 0, 0), Reply {404, "not here"});
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status)
-            + " X\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
+        const QByteArray length = reply.lengthHeader.value_or(QByteArray::number(reply.body.size()));
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+        if (!length.isEmpty())
+            response += "Content-Length: " + length + "\r\n";
+        response += "Connection: close\r\n";
         if (!reply.location.isEmpty())
             response += "Location: " + reply.location + "\r\n";
-        socket->write(
-            response + "\r\n" + (reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter)));
-        socket->disconnectFromHost();
+        const QByteArray body = reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (reply.trickleMs > 0) {
+            socket->write(response + "\r\n");
+            trickle(socket, body, reply.trickleMs);
+            return;
+        }
+        socket->write(response + "\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    void trickle(QTcpSocket* socket, const QByteArray& body, int intervalMs)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, body, sent, timer] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(intervalMs);
     }
 
     QTcpServer m_server;
