@@ -208,8 +208,20 @@ QString frmNewNamesFromFile::openDlgHandleCSV()
 
 void frmNewNamesFromFile::openCSVFile()
 {
+    const Result<QStringList> lines = readNameListLines(m_txtFile->text());
+    if (!lines && lines.error().code == ErrorCode::Other) {
+        // A file that is no list is refused as a whole, as the list intake refuses one.
+        prompts().ask(
+            {getLngText(QStringLiteral("Messages"), QStringLiteral("msgNameListNotText"), lines.error().path),
+                QString(), PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
+        m_txtFile->clear();
+        kalvo::setEnabled(false, {m_lblSeparator, m_cmbSeparator});
+        m_cmbSeparator->setCurrentIndex(-1);
+        separatorChosen(-1);
+        return;
+    }
     kalvo::setEnabled(!m_txtFile->text().trimmed().isEmpty(), {m_lblSeparator, m_cmbSeparator});
-    const QString separator = getCSVSeparator(m_txtFile->text());
+    const QString separator = lines ? getCSVSeparatorOfLines(*lines) : QString();
     const int index = separator == u"\t" ? 3 : separator == u"," ? 2 : separator == u";" ? 1 : -1;
     if (index < 0)
         return;

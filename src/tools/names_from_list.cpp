@@ -71,9 +71,14 @@ QString folderOf(const QString& key)
 
 } // namespace
 
+Result<QStringList> readNameListLines(const QString& path)
+{
+    return readBoundedTextLines(path, MaxNameListLineBytes);
+}
+
 Result<std::vector<QStringList>> readNameList(const QString& path, const QString& separator)
 {
-    Result<QStringList> text = readTextLines(path);
+    Result<QStringList> text = readNameListLines(path);
     if (!text)
         return text.error();
     std::vector<QStringList> lines;

@@ -38,8 +38,17 @@ struct NamesFromList final {
     std::vector<int> sharedNameRows;
 };
 
-// The lines of a list file split into fields by `separator`, the header first. A file that
-// cannot be read fails with the system's message.
+// A line of a name list holds a few names; a longer one means that the file is no list
+// (binary data, or no line breaks at all), refused before it can take all memory.
+inline constexpr qint64 MaxNameListLineBytes = 64 * 1024;
+
+// The lines of a list file. A file that cannot be read fails with the system's message; one
+// that is no text file (a NUL byte, a line longer than MaxNameListLineBytes) fails with
+// ErrorCode::Other.
+Result<QStringList> readNameListLines(const QString& path);
+
+// The lines of a list file split into fields by `separator`, the header first; fails as
+// readNameListLines does.
 Result<std::vector<QStringList>> readNameList(const QString& path, const QString& separator);
 
 // The new names a list of old and new names gives the rows. `lines` are the list's lines

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/language.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "mainwindow/MainWindowFixture.h"
@@ -168,6 +169,41 @@ private slots:
         QVERIFY(!okEnabled);
         QCOMPARE(file, QString());
         QCOMPARE(fixture.newNameOf("a.mp3"), QString("a.mp3"));
+    }
+
+    void aFileThatIsNoListIsRefusedWhenChosen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a line longer than any name")
+            << "Old;New\r\nb.mp3;" + QByteArray(100 * 1024, 'x') + "\r\n";
+        QTest::newRow("binary data") << QByteArray("Old;New\r\nb.mp3;Se\0cond\r\n", 22);
+    }
+    void aFileThatIsNoListIsRefusedWhenChosen()
+    {
+        QFETCH(QByteArray, bytes);
+        ListFixture fixture;
+        const QString list = fixture.data.createFile("names.csv", bytes);
+        ScriptedPrompt prompt;
+        ModalAnswer open("dlgOpen", [&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            files->selectFile(list);
+            static_cast<QDialog*>(files)->accept();
+        });
+        bool okEnabled = true;
+        QString file = "not read";
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            control<QPushButton>(window, "cmdSelFile")->click();
+            okEnabled = control<QPushButton>(window, "cmdOK")->isEnabled();
+            file = control<QLineEdit>(window, "txtFile")->text();
+            control<QPushButton>(window, "cmdCancel")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(open.answered());
+        QCOMPARE(prompt.askedTexts(),
+            QStringList {getLngText(QStringLiteral("Messages"), QStringLiteral("msgNameListNotText"), list)});
+        QVERIFY(!okEnabled);
+        QCOMPARE(file, QString());
+        QCOMPARE(fixture.newNameOf("b.mp3"), QString("b.mp3"));
     }
 };
 
