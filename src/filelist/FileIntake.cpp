@@ -307,8 +307,12 @@ void FileIntake::openListFile(const QString& listFilePath)
     const QString base = absoluteList.left(absoluteList.lastIndexOf(u'/') + 1);
     {
         FileListStore::UpdateBatch batch(m_store);
-        for (const QString& entry : listFileEntries(listFilePath, *lines)) {
+        const QStringList entries = listFileEntries(listFilePath, *lines);
+        for (qsizetype done = 0; done < entries.size(); ++done) {
+            const QString& entry = entries[done];
             addFileToList(entry.isEmpty() || entry.startsWith(u'/') ? entry : base + entry);
+            if (m_hooks.showListProgress)
+                m_hooks.showListProgress(done + 1, entries.size());
             if (takeCancelRequest())
                 break;
         }

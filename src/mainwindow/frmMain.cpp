@@ -83,6 +83,7 @@ frmMain::frmMain()
         yieldToWindowSystem();
     };
     hooks.showAddedCount = [this](int count) { m_addedCount = count; };
+    hooks.showListProgress = [this](qsizetype done, qsizetype total) { m_listProgress = {done, total}; };
     hooks.refreshPreview = [this] { refreshPreview(); };
     hooks.showMessage = [](const QString& key, const QStringList& arguments) {
         QString text = getLngText(QStringLiteral("Messages"), key);
@@ -169,7 +170,13 @@ void frmMain::Form_Resize()
 
 void frmMain::showAddedCount()
 {
-    if (m_addedCount > 0)
+    const auto [done, total] = std::exchange(m_listProgress, {});
+    if (total > 0)
+        showStatus(getLngText(QStringLiteral("Messages"), QStringLiteral("msgListProgress"))
+                       .arg(done)
+                       .arg(total)
+                       .arg(m_addedCount));
+    else if (m_addedCount > 0)
         showStatus(QString::number(m_addedCount) + u' ' + statusText(2));
     m_addedCount = 0;
 }

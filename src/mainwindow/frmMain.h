@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -336,6 +337,8 @@ private:
     QString m_editedText;
     // The added-files count not yet shown in the status bar.
     int m_addedCount = 0;
+    // Entries of a list file done and in all, while one is read.
+    std::pair<qsizetype, qsizetype> m_listProgress;
     // Opens the assistant once the splash has gone.
     QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;

@@ -425,6 +425,22 @@ private slots:
         QCOMPARE(told, QStringList {"MsgNotAList:" + list});
     }
 
+    // A list of files that are gone adds no row, so the added count alone would stand still.
+    void aListShowsItsProgressEntryByEntry()
+    {
+        test::TestDir dir;
+        const QString list = dir.createFile("list.txt",
+            dir.filePath("gone1").toUtf8() + "\n" + dir.createFile("here").toUtf8() + "\ngone2\n");
+        FileListStore store;
+        std::vector<std::pair<qsizetype, qsizetype>> progress;
+        IntakeHooks hooks;
+        hooks.showListProgress = [&](qsizetype done, qsizetype total) { progress.emplace_back(done, total); };
+        FileIntake(store, hooks).openListFile(list);
+        const std::vector<std::pair<qsizetype, qsizetype>> expected {{1, 3}, {2, 3}, {3, 3}};
+        QCOMPARE(progress, expected);
+        QCOMPARE(store.rowCount(), 1);
+    }
+
     void cancelStopsAListAfterTheEntryBeingAdded()
     {
         test::TestDir dir;
