@@ -26,9 +26,6 @@ struct IntakeHooks final {
     std::function<void()> yieldToEvents;
     // Shows the added-files counter: the count, a blank and status text 2.
     std::function<void(int count)> showAddedCount;
-    // While a list file is read: how many of its entries are done; a list of missing
-    // files adds nothing, and the user still sees it move. Called for every entry.
-    std::function<void(qsizetype done, qsizetype total)> showListProgress;
     // The EXIF date taken of a JPEG file as text, "" when it has none; when empty, the
     // program's EXIF reader.
     std::function<QString(const QString& path)> exifDate;
@@ -37,6 +34,9 @@ struct IntakeHooks final {
     // Tells the user something about the adding: the key of a message of the language
     // file's "Messages" section and the texts for its %1, %2, ...
     std::function<void(const QString& messageKey, const QStringList& arguments)> showMessage;
+    // While a list file is read: how many of its entries are done; a list of missing
+    // files adds nothing, and the user still sees it move. Called for every entry.
+    std::function<void(qsizetype done, qsizetype total)> showListProgress;
 };
 
 // Takes files into the main list: single paths, folder trees, list files and dropped
