@@ -221,7 +221,8 @@ void showHistory(QWidget* owner)
     auto& history = FormLoader::load<FrmHistory>();
     if (owner) {
         history.setParent(owner, history.windowFlags());
-        history.setFixedSize(owner->frameGeometry().size());
+        // The window's outer size is the owner's; both wear the window system's frame.
+        history.setFixedSize(owner->size());
     }
     history.exec();
     FormLoader::unload<FrmHistory>();

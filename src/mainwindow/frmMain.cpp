@@ -158,12 +158,13 @@ void frmMain::resizeEvent(QResizeEvent* event)
 }
 
 // Qt's layouts place the controls; what is left is the minimum size, to which the window
-// snaps back, and nothing at all while it is minimised.
+// snaps back, and nothing at all while it is minimised. On a screen smaller than the designed
+// minimum the window was given a smaller one as it opened.
 void frmMain::Form_Resize()
 {
     if (isMinimized())
         return;
-    const QSize minimum(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
+    const QSize minimum = minimumSize();
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
 }

@@ -36,6 +36,7 @@
 #include "mainwindow/IconListView.h"
 #include "mainwindow/ThumbnailLoader.h"
 #include "mainwindow/frmPreview.h"
+#include "platform/ui/palette_ink.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -88,9 +89,11 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() <= 1) {
-            const bool marked = index.data(FileListModel::MarkedRole).toBool();
-            option->palette.setColor(QPalette::Text, marked ? QColor(128, 0, 0) : QColor(0, 0, 0));
+        // A plain row takes the theme's own text colour; a changed row's dark red is made
+        // lighter where the theme is dark, so that it stands out there as well.
+        if (index.column() <= 1 && index.data(FileListModel::MarkedRole).toBool()) {
+            const QColor base = option->palette.color(QPalette::Base);
+            option->palette.setColor(QPalette::Text, readableInk(QColor(128, 0, 0), {base}));
         }
         if (index.column() == 0) {
             const QPixmap picture = m_thumbnail(index);

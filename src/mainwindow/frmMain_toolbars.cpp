@@ -4,15 +4,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 #include <QWidgetAction>
 
 #include "platform/ui/ControlRegistry.h"
+#include "platform/ui/palette_ink.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -64,26 +67,61 @@ ButtonPicture pictureOf(const QString& key)
     return pictures.value(key, {"", QStyle::SP_FileIcon});
 }
 
-// The sign in bold, as large as fits the picture.
-QIcon drawnSign(const QString& sign, QRgb colour)
-{
-    constexpr int Side = 32;
-    QPixmap pixmap(Side, Side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(Side);
-    const int width = QFontMetrics(font).horizontalAdvance(sign);
-    if (width > Side)
-        font.setPixelSize(qMax(8, Side * Side / width));
-    painter.setFont(font);
-    painter.setPen(QColor(colour));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
-    painter.end();
-    return QIcon(pixmap);
-}
+// A sign in bold, as large as fits the picture, drawn each time it is shown: its ink is the
+// designed colour made readable on the toolbar in the palette of the moment, so the picture
+// follows a change of the desktop's theme.
+class DrawnSign final : public QIconEngine {
+public:
+    DrawnSign(QString sign, QRgb colour)
+        : m_sign(std::move(sign))
+        , m_colour(colour)
+    { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(side);
+        const int width = QFontMetrics(font).horizontalAdvance(m_sign);
+        if (width > side)
+            font.setPixelSize(std::max(8 * side / DesignSide, side * side / width));
+        painter.setFont(font);
+        const QPalette palette = QApplication::palette();
+        painter.setPen(readableInk(
+            QColor(m_colour), {palette.color(QPalette::Window), palette.color(QPalette::Button)}));
+        painter.drawText(picture.rect(), Qt::AlignCenter, m_sign);
+        painter.end();
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = palette;
+            return qApp->style()->generatedIconPixmap(mode, picture, &option);
+        }
+        return picture;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QIconEngine* clone() const override { return new DrawnSign(m_sign, m_colour); }
+
+private:
+    static constexpr int DesignSide = 32;
+    QString m_sign;
+    QRgb m_colour;
+};
 
 QIcon buttonIcon(const QString& key)
 {
@@ -92,7 +130,7 @@ QIcon buttonIcon(const QString& key)
     if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
         return QIcon::fromTheme(theme);
     if (picture.sign)
-        return drawnSign(QString::fromUtf16(picture.sign), picture.colour);
+        return QIcon(new DrawnSign(QString::fromUtf16(picture.sign), picture.colour));
     return qApp->style()->standardIcon(picture.fallback);
 }
 

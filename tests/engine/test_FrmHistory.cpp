@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -229,6 +230,31 @@ private slots:
         QCOMPARE(window.findChild<QTreeWidget*>("lstFiles")->topLevelItemCount(), 0);
         QVERIFY(!button(&window, "cmdUndoRenaming")->isEnabled());
         QVERIFY(!button(&window, "cmdDeleteHistory")->isEnabled());
+    }
+
+    void opensInsideTheScreenOverAMaximisedMainWindow()
+    {
+        QWidget owner;
+        owner.setWindowState(Qt::WindowMaximized);
+        owner.show();
+        const QRect area = owner.screen()->availableGeometry();
+        QTRY_COMPARE(owner.frameGeometry(), area);
+        QRect frame;
+        QStringList cutOff;
+        test::whenShown("FrmHistory", [&](QWidget* window) {
+            frame = window->frameGeometry();
+            for (const char* name : {"cmdClose", "cmdUndoRenaming", "cmdDeleteHistory"}) {
+                const QPushButton* shown = button(window, name);
+                if (!window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
+                    cutOff.append(QString::fromLatin1(name));
+            }
+            QTest::mouseClick(button(window, "cmdClose"), Qt::LeftButton);
+        });
+        showHistory(&owner);
+
+        QVERIFY(frame.isValid());
+        QVERIFY(area.contains(frame));
+        QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(", ")));
     }
 
 private:

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary root and checks that the desktop finds Kalvo there:
-# the program, its program folder, a valid desktop entry that opens files and folders, and
-# the icon that entry names in the hicolor theme.
+# the program, its program folder, a valid desktop entry that opens folders, pictures and MP3s,
+# and the icon that entry names in the hicolor theme.
 # Usage: check_install.sh <cmake> <build folder>
 set -u
 cmake=$1
@@ -28,8 +28,16 @@ entry=$installed/share/applications/kalvo.desktop
 [ -f "$entry" ] || fail "no desktop entry in share/applications/"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
 grep -qx "Exec=\"$prefix/bin/kalvo\" %F" "$entry" || fail "Exec does not start the installed program with files: $(grep ^Exec= "$entry")"
-grep -q '^MimeType=.*inode/directory;' "$entry" || fail "the entry does not open folders"
-grep -q '^MimeType=.*application/octet-stream;' "$entry" || fail "the entry does not open files"
+types=";$(sed -n 's/^MimeType=//p' "$entry")"
+for type in inode/directory image/jpeg audio/mpeg; do
+    case $types in *";$type;"*) ;; *) fail "the entry does not claim $type" ;; esac
+done
+# A type that every file or every text file falls back to would make Kalvo the opener of
+# files it has nothing to do with.
+for type in application/octet-stream text/plain; do
+    case $types in *";$type;"*) fail "the entry claims the catch-all type $type" ;; esac
+done
+case $types in *"*"* | *";all/"*) fail "the entry claims types by a wildcard: $types" ;; esac
 
 icon=$(sed -n 's/^Icon=//p' "$entry")
 png=$installed/share/icons/hicolor/64x64/apps/$icon.png

@@ -388,18 +388,18 @@ private slots:
             fixture.item("mnuShowSplash")->trigger();
             setControlTag(fixture.toolButton("BtnBarMain", "OpenFile"), QStringLiteral("OpenFile2"));
             appState().boolCheckExistence = true;
-            window.move(40, 30);
-            window.resize(800, 600);
+            window.move(20, 30);
+            window.resize(760, 560);
             QVERIFY(window.close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(Settings::columnWidth(2), 4500);
         QCOMPARE(Settings::columnWidth(5), 32767);
         QCOMPARE(Settings::windowState(), 0);
-        QCOMPARE(Settings::windowLeft(), 40 * 15);
+        QCOMPARE(Settings::windowLeft(), 20 * 15);
         QCOMPARE(Settings::windowTop(), 30 * 15);
-        QCOMPARE(Settings::windowWidth(), 800 * 15);
-        QCOMPARE(Settings::windowHeight(), 600 * 15);
+        QCOMPARE(Settings::windowWidth(), 760 * 15);
+        QCOMPARE(Settings::windowHeight(), 560 * 15);
         QCOMPARE(Settings::previewStyle(), Settings::ViewStyle::Icons);
         QCOMPARE(Settings::openDialogStyle(), 2);
 
@@ -414,8 +414,8 @@ private slots:
         QVERIFY(!fixture.item("mnuShowSplash")->isChecked());
         QVERIFY(appState().boolCheckExistence);
         QCOMPARE(controlTag(fixture.toolButton("BtnBarMain", "OpenFile")), QStringLiteral("OpenFile2"));
-        QCOMPARE(window.pos(), QPoint(40, 30));
-        QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.pos(), QPoint(20, 30));
+        QCOMPARE(window.size(), QSize(760, 560));
     }
 
     // The first start asks for the language through the options dialog before the main

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/ui/screen_fit.h"
+
 namespace kalvo {
 
 namespace {
@@ -53,6 +55,8 @@ Form::Form(QWidget* window, QString formName)
     , m_formName(std::move(formName))
 {
     m_window->setObjectName(m_formName);
+    // Every window of the program is a form or opens over one.
+    keepWindowsOnScreen();
     m_watcher = new EventWatcher(this);
     m_window->installEventFilter(m_watcher);
 }

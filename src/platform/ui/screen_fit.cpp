@@ -1,0 +1,130 @@
+#include "platform/ui/screen_fit.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace kalvo {
+
+namespace {
+
+bool isPlacedByProgram(const QWidget& window)
+{
+    if (!window.isWindow())
+        return false;
+    switch (window.windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+    case Qt::ForeignWindow:
+        return false;
+    default:
+        return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    }
+}
+
+QMargins knownFrame(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle && window.isVisible() ? handle->frameMargins() : QMargins();
+}
+
+// The frame the window system puts around the window. Before it has framed a window for the
+// first time its frame is unknown; like Qt's own placement of dialogs, take the frame of a
+// window already shown, the owner first.
+QMargins frameOf(const QWidget& window)
+{
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    if (const QWidget* owner = window.parentWidget(); owner && !knownFrame(*owner->window()).isNull())
+        return knownFrame(*owner->window());
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && !knownFrame(*other).isNull())
+            return knownFrame(*other);
+    }
+    return {};
+}
+
+QScreen* screenOf(const QWidget& window)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(window.geometry().center()))
+        return screen;
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+// Lets the window be made as small as the room, and no larger than it for now.
+void shrinkInto(QWidget& window, const QSize& room)
+{
+    if (QLayout* layout = window.layout(); layout && layout->sizeConstraint() == QLayout::SetFixedSize)
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    if (window.minimumSize() == window.maximumSize())
+        window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window.setMinimumSize(window.minimumSize().boundedTo(room));
+    window.resize(window.size().boundedTo(room));
+}
+
+// Reduces and moves the window into the available area of its screen.
+void fitIntoScreen(QWidget& window)
+{
+    if (!isPlacedByProgram(window))
+        return;
+    const QScreen* screen = screenOf(window);
+    if (!screen)
+        return;
+    // A layout asked to fit its contents acts only when events are next processed: the size
+    // it settles on is the one the window opens at.
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const QSize room(
+        area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    if (window.width() > room.width() || window.height() > room.height())
+        shrinkInto(window, room);
+    const QSize outer = window.size().grownBy(frame);
+    // Should the window keep a larger size after all, its top left corner stays on the screen.
+    const QPoint placed(
+        std::max(area.left(), std::min(window.x(), area.left() + area.width() - outer.width())),
+        std::max(area.top(), std::min(window.y(), area.top() + area.height() - outer.height())));
+    if (placed != window.pos())
+        window.move(placed);
+}
+
+// Watches every window of the application as the window system is about to show it: after
+// the widget's own show handling (a form's activation, a message box sizing itself), before
+// anything appears on the screen.
+class ScreenFitting final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWindowType()) {
+            if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
+                fitIntoScreen(*window);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void keepWindowsOnScreen()
+{
+    static QPointer<ScreenFitting> watch;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (watch || !application)
+        return;
+    watch = new ScreenFitting(application);
+    application->installEventFilter(watch);
+}
+
+} // namespace kalvo
