@@ -39,22 +39,26 @@ QString replaceByPosition(const QString& name, const ReplaceRequest& request)
 // character it is: never one of its halves.
 QString replaceCharacters(const QString& name, const ReplaceRequest& request, bool inSet)
 {
-    const auto inFind = [&](QStringView c) {
-        if (!c.front().isSurrogate())
-            return request.find.contains(c.front());
-        // A pair found in the set is a whole character there too; an unpaired half must
-        // stand alone.
-        return c.size() == 2 ? request.find.contains(c) : charactersOf(request.find).contains(c);
-    };
     QString result;
     result.reserve(name.size());
-    for (qsizetype at = 0; at < name.size();) {
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const QChar unit = name.at(at);
+        if (!unit.isSurrogate()) {
+            if (request.find.contains(unit) == inSet)
+                result += request.replacement;
+            else
+                result += unit;
+            continue;
+        }
         const QStringView c = QStringView(name).sliced(at, characterSizeAt(name, at));
-        if (inFind(c) == inSet)
+        // A pair found in the set is a whole character there too; an unpaired half must
+        // stand alone.
+        const bool found = c.size() == 2 ? request.find.contains(c) : charactersOf(request.find).contains(c);
+        if (found == inSet)
             result += request.replacement;
         else
             result += c;
-        at += c.size();
+        at += c.size() - 1;
     }
     return result;
 }
