@@ -81,9 +81,15 @@ int main(int argc, char** argv)
     NumberingRequest shuffled = padded;
     shuffled.shuffle = true;
     ReplaceRequest text {"photo", "picture", ReplaceMode::Text};
+    ReplaceRequest firstThree {"", "", ReplaceMode::Positions, ReplacePositions::FirstCount, 1, 1, 3, 1};
+    ReplaceRequest digitSet {"0123456789", "", ReplaceMode::CharactersInSet};
     const std::vector<Case> cases {
         {"replace text", [&](FileListStore& s) { applyReplace(s, ApplyScope::All, text); }, "sed",
             {"s/photo/picture/g", names}},
+        {"remove first 3 characters", [&](FileListStore& s) { applyReplace(s, ApplyScope::All, firstThree); },
+            "sed", {"s/^...//", names}},
+        {"remove digits", [&](FileListStore& s) { applyReplace(s, ApplyScope::All, digitSet); }, "sed",
+            {"s/[0-9]//g", names}},
         {"insert at position 3", [&](FileListStore& s) { applyInsert(s, ApplyScope::All, atPosition); },
             "sed", {"s/^\\(...\\)/\\1-X-/", names}},
         {"insert after digit runs", [&](FileListStore& s) { applyInsert(s, ApplyScope::All, afterDigits); },

@@ -33,7 +33,61 @@ char16_t* writeNumberKey(char16_t* out, const char16_t* digits, qsizetype signif
     return std::copy_n(digits, significant, out + LongRunCountDigits);
 }
 
+bool pairStartsAt(const char16_t* units, qsizetype size, qsizetype at)
+{
+    return at + 1 < size && QChar::isHighSurrogate(units[at]) && QChar::isLowSurrogate(units[at + 1]);
+}
+
 } // namespace
+
+qsizetype characterCount(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        pairs += QChar::isHighSurrogate(units[i - 1]) && QChar::isLowSurrogate(units[i]);
+    return text.size() - pairs;
+}
+
+qsizetype unitsBefore(QStringView text, qsizetype characters)
+{
+    if (characters <= 0)
+        return 0;
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    // Up to the first surrogate every unit is a character, which is all most names hold.
+    const qsizetype plain = std::min(characters, size);
+    qsizetype at
+        = std::find_if(units, units + plain, [](char16_t unit) { return QChar::isSurrogate(unit); }) - units;
+    for (qsizetype left = characters - at; left > 0 && at < size; --left)
+        at += pairStartsAt(units, size, at) ? 2 : 1;
+    return at;
+}
+
+qsizetype charactersBefore(QStringView text, qsizetype units)
+{
+    // A high surrogate at the end of the prefix stands for its whole pair.
+    return characterCount(text.first(std::clamp<qsizetype>(units, 0, text.size())));
+}
+
+qsizetype characterSizeAt(QStringView text, qsizetype at)
+{
+    return pairStartsAt(text.utf16(), text.size(), at) ? 2 : 1;
+}
+
+QList<QStringView> charactersOf(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    QList<QStringView> characters;
+    characters.reserve(size);
+    for (qsizetype at = 0; at < size;) {
+        const qsizetype length = pairStartsAt(units, size, at) ? 2 : 1;
+        characters.append(text.sliced(at, length));
+        at += length;
+    }
+    return characters;
+}
 
 std::int32_t instrNth(const QString& text, const QString& find, std::int32_t n)
 {

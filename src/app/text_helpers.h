@@ -2,9 +2,29 @@
 
 #include <cstdint>
 
+#include <QList>
 #include <QString>
 
 namespace kalvo {
+
+// Positions, lengths and character sets in names count characters, not UTF-16 units: a
+// surrogate pair (a character outside the Basic Multilingual Plane, such as an emoji) is one
+// character, so that no cut parts its halves and the name stays valid text. An unpaired
+// surrogate counts as a character of its own.
+
+// The number of characters in the text.
+qsizetype characterCount(QStringView text);
+// The UTF-16 index at which the text's first `characters` characters end: 0 for a count of 0
+// or less, the text's size for a count at or beyond its characters.
+qsizetype unitsBefore(QStringView text, qsizetype characters);
+// How many characters begin before the UTF-16 index `units` (held within the text); an index
+// between the halves of a pair counts that pair.
+qsizetype charactersBefore(QStringView text, qsizetype units);
+// The number of UTF-16 units (1 or 2) of the character that begins at `at`, an index within
+// the text.
+qsizetype characterSizeAt(QStringView text, qsizetype at);
+// The text cut into its characters, each a view of one or two units.
+QList<QStringView> charactersOf(QStringView text);
 
 // The 1-based position of the n-th occurrence of `find` in `text`, compared exactly. Each
 // search starts one character after the previous occurrence began, so occurrences may

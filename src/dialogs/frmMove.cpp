@@ -15,6 +15,7 @@
 #include "app/ScriptState.h"
 #include "app/language.h"
 #include "app/name_split.h"
+#include "app/text_helpers.h"
 #include "app/translate_window.h"
 #include "dialogs/ActionContext.h"
 #include "engine/apply_actions.h"
@@ -51,6 +52,15 @@ void keepSelectionVisible(QLineEdit* box)
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     box->setPalette(palette);
+}
+
+// Selects characters `first` to `last` (from 1) of the box; a pair outside the basic plane
+// is one character.
+void selectCharacters(QLineEdit* box, int first, int last)
+{
+    const QString text = box->text();
+    const int start = int(unitsBefore(text, first - 1));
+    box->setSelection(start, int(unitsBefore(text, last)) - start);
 }
 
 int boxNumber(const QLineEdit* box)
@@ -180,9 +190,10 @@ void frmMove::sampleChanged()
     const QString sample = sampleName(m_vScroll1->value() - 1);
     m_txtFileName->setText(sample);
     m_txtFileName->setFocus(Qt::OtherFocusReason);
-    const int from = std::clamp(boxNumber(m_txtFrom), 1, std::max<int>(1, sample.size()));
-    const int to = std::clamp(boxNumber(m_txtTo), from, std::max<int>(from, sample.size()));
-    m_txtFileName->setSelection(from - 1, std::min<int>(to, sample.size()) - from + 1);
+    const int length = int(characterCount(sample));
+    const int from = std::clamp(boxNumber(m_txtFrom), 1, std::max(1, length));
+    const int to = std::clamp(boxNumber(m_txtTo), from, std::max(from, length));
+    selectCharacters(m_txtFileName, from, std::min(to, length));
     m_hScroll1->setValue(0);
     takeSelection();
 }
@@ -197,20 +208,24 @@ void frmMove::takeSelection()
         offerApply(false);
         return;
     }
-    int start = m_txtFileName->selectionStart();
-    int length = int(m_txtFileName->selectedText().size());
-    if (start < 0 || length == 0) {
-        start = std::min<int>(m_txtFileName->cursorPosition(), int(sample.size()) - 1);
-        length = 1;
-        m_txtFileName->setSelection(start, length);
+    // The box selects UTF-16 units, the move counts characters.
+    const int characters = int(characterCount(sample));
+    const int startUnit = m_txtFileName->selectionStart();
+    int from = 0;
+    int to = 0;
+    if (startUnit < 0 || m_txtFileName->selectedText().isEmpty()) {
+        from = std::min(int(charactersBefore(sample, m_txtFileName->cursorPosition())), characters - 1) + 1;
+        to = from;
+        selectCharacters(m_txtFileName, from, to);
+    } else {
+        from = int(charactersBefore(sample, startUnit)) + 1;
+        to = int(charactersBefore(sample, startUnit + m_txtFileName->selectedText().size()));
     }
-    const int from = start + 1;
-    const int to = from + length - 1;
     m_txtFrom->setText(QString::number(from));
     m_txtTo->setText(QString::number(to));
     m_txtFileName->setFocus(Qt::OtherFocusReason);
     const int lowest = 1 - from;
-    const int highest = int(sample.size()) - to;
+    const int highest = characters - to;
     m_hScroll1->setRange(lowest, highest);
     // An offset restored from the settings or a step may not fit this sample's block.
     const int offset = boxNumber(m_txtPos);
@@ -229,7 +244,7 @@ void frmMove::showMovePreview()
     m_to = boxNumber(m_txtTo);
     m_target = boxNumber(m_txtPos) + m_from;
     m_txtPreview->setText(movedCharacters(sample, m_from, m_to, m_target));
-    m_txtPreview->setSelection(m_target - 1, m_to - m_from + 1);
+    selectCharacters(m_txtPreview, m_target, m_target + m_to - m_from);
 }
 
 void frmMove::offerApply(bool movable)

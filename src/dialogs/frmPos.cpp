@@ -13,6 +13,7 @@
 
 #include "app/language.h"
 #include "app/name_split.h"
+#include "app/text_helpers.h"
 #include "app/translate_window.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/ActionDialog.h"
@@ -209,25 +210,29 @@ void frmPos::sampleRowChanged()
 }
 
 // The caret (or the range's selection) where the shown numbers say, counted from the
-// chosen end and reduced to the sample's length.
+// chosen end and reduced to the sample's length. The numbers count characters, the box
+// UTF-16 units: a pair outside the basic plane is one character.
 void frmPos::placeCaret()
 {
-    const int length = int(m_txtFileName->text().size());
+    const QString name = m_txtFileName->text();
+    const int length = int(characterCount(name));
     if (mode() == Mode::Range) {
-        const int start = qBound(0, m_first - 1, length);
-        m_txtFileName->setSelection(start, qMin(m_last - m_first + 1, length - start));
+        const int start = int(unitsBefore(name, qBound(0, m_first - 1, length)));
+        m_txtFileName->setSelection(start, int(unitsBefore(name, m_last)) - start);
     } else {
-        m_txtFileName->setCursorPosition(
-            fromLeft() ? qMin(m_position, length) : qMax(length - m_position, 0));
+        const int position = fromLeft() ? qMin(m_position, length) : qMax(length - m_position, 0);
+        m_txtFileName->setCursorPosition(int(unitsBefore(name, position)));
     }
     showPosition();
 }
 
 void frmPos::showPosition()
 {
-    const int length = int(m_txtFileName->text().size());
+    const QString name = m_txtFileName->text();
+    const int length = int(characterCount(name));
     const bool selected = m_txtFileName->hasSelectedText();
-    const int caret = selected ? m_txtFileName->selectionStart() : m_txtFileName->cursorPosition();
+    const int caretUnit = selected ? m_txtFileName->selectionStart() : m_txtFileName->cursorPosition();
+    const int caret = int(charactersBefore(name, caretUnit));
     if (mode() != Mode::Range) {
         m_position = fromLeft() ? caret : length - caret;
         m_txtPos->setText(QString::number(m_position));
@@ -242,14 +247,17 @@ void frmPos::showPosition()
         return;
     }
     int start = caret;
-    int selectionLength = selected ? int(m_txtFileName->selectedText().size()) : 0;
+    int selectionLength = selected
+        ? int(charactersBefore(name, caretUnit + m_txtFileName->selectedText().size())) - caret
+        : 0;
     if (start >= length) {
         start = length - 1;
         selectionLength = 0;
     }
     if (selectionLength == 0) {
         selectionLength = 1;
-        m_txtFileName->setSelection(start, 1);
+        const int startUnit = int(unitsBefore(name, start));
+        m_txtFileName->setSelection(startUnit, int(characterSizeAt(name, startUnit)));
     }
     m_first = start + 1;
     m_last = m_first + selectionLength - 1;
@@ -260,13 +268,15 @@ void frmPos::showPosition()
 
 bool frmPos::rangeKey(int key)
 {
-    const int length = int(m_txtFileName->text().size());
-    const int start = m_txtFileName->hasSelectedText() ? m_txtFileName->selectionStart()
-                                                       : m_txtFileName->cursorPosition();
+    const QString name = m_txtFileName->text();
+    const int length = int(characterCount(name));
+    const int startUnit = m_txtFileName->hasSelectedText() ? m_txtFileName->selectionStart()
+                                                           : m_txtFileName->cursorPosition();
+    const int start = int(charactersBefore(name, startUnit));
     if (key == Qt::Key_Left && start > 0)
-        m_txtFileName->setCursorPosition(start - 1);
+        m_txtFileName->setCursorPosition(int(unitsBefore(name, start - 1)));
     else if (key == Qt::Key_Right && start < length)
-        m_txtFileName->setCursorPosition(start + 1);
+        m_txtFileName->setCursorPosition(int(unitsBefore(name, start + 1)));
     return true;
 }
 

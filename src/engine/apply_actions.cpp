@@ -1,6 +1,7 @@
 #include "engine/apply_actions.h"
 
 #include "app/name_split.h"
+#include "app/text_helpers.h"
 #include "engine/date_format.h"
 #include "engine/exif_date.h"
 #include "engine/name_structure_expander.h"
@@ -23,17 +24,6 @@ template<typename Change> RowAction onNamePart(Change change)
             return std::nullopt;
         return *changed + extension;
     };
-}
-
-// The first `count` UTF-16 units of the text, one fewer where the cut would part a
-// surrogate pair: half a character cannot be written into a file name.
-QString leftWholeCharacters(const QString& text, qsizetype count)
-{
-    if (count >= text.size())
-        return text;
-    if (count > 0 && text.at(count - 1).isHighSurrogate() && text.at(count).isLowSurrogate())
-        --count;
-    return text.first(count);
 }
 
 // The date of the row's file as the format writes it; "" when there is none.
@@ -86,13 +76,14 @@ void applyMaxPathLength(
 {
     runScopeLoop(store, scope, environment, [&](int index, const QString& newName) -> std::optional<QString> {
         const QString& folder = store.row(index).folder();
-        if (folder.size() + newName.size() <= maxLength)
+        if (characterCount(folder) + characterCount(newName) <= maxLength)
             return std::nullopt;
         QString name;
         QString extension;
         splitNameExt(newName, name, extension);
-        const qsizetype keep = qMax<qsizetype>(0, maxLength - (folder.size() + extension.size()));
-        return leftWholeCharacters(name, keep) + extension;
+        const qsizetype keep
+            = qMax<qsizetype>(0, maxLength - (characterCount(folder) + characterCount(extension)));
+        return name.first(unitsBefore(name, keep)) + extension;
     });
 }
 
@@ -113,9 +104,13 @@ QString movedCharacters(const QString& name, int first, int last, int target)
 {
     if (first < 1 || last < first || target < 1)
         return name;
-    const QString rest = name.left(first - 1) + name.mid(last);
-    const QString block = name.mid(first - 1, last - first + 1);
-    return rest.left(target - 1) + block + rest.mid(target - 1);
+    // Positions count characters, so a pair outside the basic plane moves whole.
+    const qsizetype blockStart = unitsBefore(name, first - 1);
+    const qsizetype blockEnd = unitsBefore(name, last);
+    const QString rest = name.first(blockStart) + name.sliced(blockEnd);
+    const QString block = name.sliced(blockStart, blockEnd - blockStart);
+    const qsizetype place = unitsBefore(rest, target - 1);
+    return rest.first(place) + block + rest.sliced(place);
 }
 
 void applyDateTime(

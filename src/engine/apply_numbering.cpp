@@ -8,6 +8,7 @@
 
 #include "app/name_split.h"
 #include "app/number_systems.h"
+#include "app/text_helpers.h"
 #include "engine/detail/IntCharMarker.h"
 #include "filelist/FileListStore.h"
 
@@ -27,8 +28,9 @@ QString placeNumber(const QString& name, const QString& number, const NumberingR
     if (part.isEmpty())
         return number;
     const qsizetype m = part.size();
-    const qsizetype k = request.fromEnd ? qMax<qsizetype>(0, m - request.position)
-                                        : qBound<qsizetype>(0, qsizetype(request.position), m);
+    // The position counts characters: a pair outside the basic plane is never parted.
+    const qsizetype k
+        = unitsBefore(part, request.fromEnd ? characterCount(part) - request.position : request.position);
     const QStringView left = QStringView(part).first(k);
     const QStringView right = QStringView(part).sliced(k);
     // A name without "<" holds no marker of its own, so the separator goes only between the

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/name_split.h"
 #include "app/replace_text.h"
+#include "app/text_helpers.h"
 #include "engine/detail/IntCharMarker.h"
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
@@ -11,44 +12,53 @@ namespace kalvo {
 
 namespace {
 
-// Never splits a surrogate pair: half a character cannot stand in a file name.
-qsizetype wholeCharacterCut(const QString& text, qsizetype at)
-{
-    if (at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate())
-        return at + 1;
-    return at;
-}
-
+// Counts in characters, so that a pair is replaced whole or kept whole.
 QString replaceByPosition(const QString& name, const ReplaceRequest& request)
 {
-    const qsizetype n = name.size();
+    const qsizetype n = characterCount(name);
     switch (request.positions) {
     case ReplacePositions::FirstCount:
         if (request.countFirst > n)
             return {};
-        return request.replacement + name.sliced(qMax(0, request.countFirst));
+        return request.replacement + name.sliced(unitsBefore(name, request.countFirst));
     case ReplacePositions::LastCount:
         if (request.countLast > n)
             return {};
-        return name.first(n - qMax(0, request.countLast)) + request.replacement;
+        return name.first(unitsBefore(name, n - qMax(0, request.countLast))) + request.replacement;
     case ReplacePositions::Range: {
         const qsizetype first = qMax(1, qMin(request.first, request.last));
         const qsizetype last = qMax(request.first, request.last);
-        return name.first(qMin(first - 1, n)) + request.replacement + name.sliced(qMin(last, n));
+        return name.first(unitsBefore(name, first - 1)) + request.replacement
+            + name.sliced(unitsBefore(name, last));
     }
     }
     return {};
 }
 
+// A character outside the basic plane, in the name or in the set, is taken as the one
+// character it is: never one of its halves.
 QString replaceCharacters(const QString& name, const ReplaceRequest& request, bool inSet)
 {
     QString result;
     result.reserve(name.size());
-    for (const QChar c : name) {
-        if (request.find.contains(c) == inSet)
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const QChar unit = name.at(at);
+        if (!unit.isSurrogate()) {
+            if (request.find.contains(unit) == inSet)
+                result += request.replacement;
+            else
+                result += unit;
+            continue;
+        }
+        const QStringView c = QStringView(name).sliced(at, characterSizeAt(name, at));
+        // A pair found in the set is a whole character there too; an unpaired half must
+        // stand alone.
+        const bool found = c.size() == 2 ? request.find.contains(c) : charactersOf(request.find).contains(c);
+        if (found == inSet)
             result += request.replacement;
         else
             result += c;
+        at += c.size() - 1;
     }
     return result;
 }
@@ -110,22 +120,6 @@ private:
     QString m_digits;
 };
 
-// The name part cut into characters; a surrogate pair is one character, so that text is
-// never inserted between its halves.
-QList<QStringView> charactersOf(const QString& name)
-{
-    QList<QStringView> characters;
-    characters.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const qsizetype length
-            = (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) ? 2
-                                                                                                       : 1;
-        characters.append(QStringView(name).sliced(i, length));
-        i += length - 1;
-    }
-    return characters;
-}
-
 // Text before (or after) the characters of the selected classes; with onlyOnce, only at
 // the edge of each run of one class.
 QString insertAroundClasses(
@@ -159,9 +153,8 @@ QString insertInName(const QString& name, const InsertRequest& request, const Ch
 {
     switch (request.mode) {
     case InsertMode::AtPosition: {
-        const qsizetype n = name.size();
-        qsizetype k = request.fromEnd ? qMax<qsizetype>(0, n - request.position) : request.position;
-        k = wholeCharacterCut(name, qBound(qsizetype(0), k, n));
+        const qsizetype n = characterCount(name);
+        const qsizetype k = unitsBefore(name, request.fromEnd ? n - request.position : request.position);
         return name.first(k) + request.text + name.sliced(k);
     }
     case InsertMode::BeforeClass:

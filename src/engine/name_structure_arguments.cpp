@@ -36,7 +36,10 @@ QString countValue(const QStringList& arguments, const QString& source, const QS
         return NoNumberMarker;
     if (*count < 0 || *count > INT32_MAX)
         return badCount == BadCount::Whole ? source : QString();
-    return side == Side::Left ? source.left(qsizetype(*count)) : source.right(qsizetype(*count));
+    // Counts in characters, so that a pair outside the basic plane is kept or left whole.
+    if (side == Side::Left)
+        return source.first(unitsBefore(source, qsizetype(*count)));
+    return source.sliced(unitsBefore(source, characterCount(source) - qsizetype(*count)));
 }
 
 QString rangeValue(const QStringList& arguments, const QString& source, const QString& searched)
@@ -47,7 +50,7 @@ QString rangeValue(const QStringList& arguments, const QString& source, const QS
     const auto second = parseArgumentNumber(evalFindFunctions(arguments[1], searched));
     if (!first || !second)
         return NoNumberMarker;
-    const std::int64_t length = source.size();
+    const std::int64_t length = characterCount(source);
     std::int64_t a = *first < 0 ? *first + length : *first;
     std::int64_t b = *second < 0 ? *second + length : *second;
     if (a < 1)
@@ -58,7 +61,8 @@ QString rangeValue(const QStringList& arguments, const QString& source, const QS
     const std::int64_t to = std::min(std::max(a, b), length);
     if (from > to)
         return {};
-    return source.sliced(qsizetype(from - 1), qsizetype(to - from + 1));
+    const qsizetype start = unitsBefore(source, qsizetype(from - 1));
+    return source.sliced(start, unitsBefore(source, qsizetype(to)) - start);
 }
 
 // A number argument with its default when it is missing or no number.

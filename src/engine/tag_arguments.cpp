@@ -44,8 +44,10 @@ QString evalOneFind(const QString& callArguments, const QString& searched)
     const auto offset = parseArgumentNumber(offsetText);
     const std::int64_t n = occurrence ? *occurrence : 1;
     // An occurrence beyond the 32-bit range can never be found.
-    const std::int64_t position
+    const std::int64_t found
         = n > INT32_MAX ? 0 : instrNth(searched, search, std::int32_t(std::max<std::int64_t>(n, 0)));
+    // The counts and ranges the position goes into count characters, so it does too.
+    const std::int64_t position = found > 0 ? charactersBefore(searched, found - 1) + 1 : 0;
     return QString::number(position + (offset ? *offset : 0));
 }
 

@@ -67,6 +67,52 @@ private slots:
         QCOMPARE(instrNth(text, find, n), expected);
     }
 
+    void countsAPairAsOneCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        // Where the first 0, 1, 2, ... characters end, one count beyond the last.
+        QTest::addColumn<QList<qsizetype>>("unitsOfCounts");
+        // How many characters begin before each unit index, the text's size included.
+        QTest::addColumn<QList<qsizetype>>("charactersOfUnits");
+
+        using List = QList<qsizetype>;
+        test::addRow("plain", QString("abc"), 3, List {0, 1, 2, 3, 3}, List {0, 1, 2, 3});
+        test::addRow(
+            "emoji at the start", QString("\U0001F600ab"), 3, List {0, 2, 3, 4, 4}, List {0, 1, 1, 2, 3});
+        test::addRow(
+            "emoji at the end", QString("ab\U0001F600"), 3, List {0, 1, 2, 4, 4}, List {0, 1, 2, 3, 3});
+        test::addRow("two pairs in a row", QString("\U0001F600\U00010400"), 2, List {0, 2, 4, 4},
+            List {0, 1, 1, 2, 2});
+        test::addRow("unpaired halves", QString(QChar(0xD83D)) + u'a' + QChar(0xDE00), 3,
+            List {0, 1, 2, 3, 3}, List {0, 1, 2, 3});
+        test::addRow("halves the wrong way round", QString(QChar(0xDE00)) + QChar(0xD83D), 2,
+            List {0, 1, 2, 2}, List {0, 1, 2});
+        test::addRow("empty", QString(), 0, List {0, 0}, List {0});
+    }
+
+    void countsAPairAsOneCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QList<qsizetype>, unitsOfCounts);
+        QFETCH(QList<qsizetype>, charactersOfUnits);
+        QCOMPARE(characterCount(text), count);
+        QCOMPARE(unitsBefore(text, -1), 0);
+        for (qsizetype k = 0; k < unitsOfCounts.size(); ++k)
+            QCOMPARE(unitsBefore(text, k), unitsOfCounts[k]);
+        for (qsizetype u = 0; u < charactersOfUnits.size(); ++u)
+            QCOMPARE(charactersBefore(text, u), charactersOfUnits[u]);
+        const QList<QStringView> characters = charactersOf(text);
+        QCOMPARE(characters.size(), count);
+        QString joined;
+        for (qsizetype k = 0; k < characters.size(); ++k) {
+            QCOMPARE(characterSizeAt(text, joined.size()), characters[k].size());
+            joined += characters[k];
+        }
+        QCOMPARE(joined, text);
+    }
+
     void stripsOneQuoteAtEachEnd_data()
     {
         QTest::addColumn<QString>("text");

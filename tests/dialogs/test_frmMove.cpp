@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(bar(dialog, "HScroll1")->maximum(), highest);
     }
 
+    // The sample box selects UTF-16 units; the block and the offset count an emoji once.
+    void anEmojiIsOneCharacterOfTheBlock()
+    {
+        test::DialogEnvironment environment;
+        auto& dialog = openMove(environment, {"a\U0001F600bc.txt", "wxyz.txt"});
+        selectInSample(dialog, 1, 2);
+        QCOMPARE(box(dialog, "txtFrom")->text(), QString("2"));
+        QCOMPARE(box(dialog, "txtTo")->text(), QString("2"));
+        QCOMPARE(bar(dialog, "HScroll1")->minimum(), -1);
+        QCOMPARE(bar(dialog, "HScroll1")->maximum(), 2);
+        bar(dialog, "HScroll1")->setValue(2);
+        QCOMPARE(box(dialog, "txtPreview")->text(), QString("abc\U0001F600"));
+        QCOMPARE(box(dialog, "txtPreview")->selectedText(), QString("\U0001F600"));
+        // The caret right after the emoji takes the character after it.
+        selectInSample(dialog, 3, 0);
+        QCOMPARE(box(dialog, "txtFrom")->text(), QString("3"));
+        QCOMPARE(box(dialog, "txtFileName")->selectedText(), QString("b"));
+        bar(dialog, "HScroll1")->setValue(-2);
+        button(dialog, "cmdApply")->click();
+        QCOMPARE(environment.newNames(), (QStringList {"ba\U0001F600c.txt", "ywxz.txt"}));
+    }
+
     void anotherSampleKeepsTheBlockCutAtItsEndAndResetsTheOffset()
     {
         test::DialogEnvironment environment;

@@ -166,6 +166,60 @@ private slots:
         QCOMPARE(caller.to->number(), 5);
     }
 
+    // The sample box counts UTF-16 units; the picked numbers count an emoji once.
+    void aCaretBesideAnEmojiCountsItOnce_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("caretUnit");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("insert/right after it")
+            << "FrmInsert.txtPos" << QString("\U0001F600abc.txt") << 2 << 1;
+        QTest::newRow("numbering/after it in the middle")
+            << "frmNumber.txtPos" << QString("a\U0001F600bc.txt") << 4 << 3;
+        QTest::newRow("first/after it at the end") << "GetFirst" << QString("ab\U0001F600") << 4 << 3;
+        QTest::newRow("last/right before it") << "GetLast" << QString("ab\U0001F600.txt") << 2 << 1;
+    }
+    void aCaretBesideAnEmojiCountsItOnce()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, name);
+        QFETCH(int, caretUnit);
+        QFETCH(int, expected);
+        test::DialogEnvironment environment;
+        environment.listFiles({name});
+        frmCaller caller;
+        NumberBox* box = tag.endsWith("txtPos") ? caller.position : caller.count;
+        auto& picker = openPicker(tag, {box, caller.align, nullptr, nullptr});
+        caretAt(picker, caretUnit);
+        QCOMPARE(picker.controls().get<QLabel>(u"txtPos")->text(), QString::number(expected));
+        press(picker, u"cmdOK");
+        QCOMPARE(box->number(), expected);
+    }
+
+    void aRangeTakesAnEmojiWhole()
+    {
+        test::DialogEnvironment environment;
+        environment.listFiles({"a\U0001F600bc.txt"});
+        frmCaller caller;
+        caller.from->setNumber(2);
+        caller.to->setNumber(2);
+        auto& picker = openPicker("GetFromTo", {nullptr, nullptr, caller.from, caller.to});
+        QCOMPARE(sample(picker)->selectedText(), QString("\U0001F600"));
+        // The arrows step over the pair as over any other character.
+        QTest::keyClick(sample(picker), Qt::Key_Right);
+        QCOMPARE(sample(picker)->selectedText(), QString("b"));
+        QCOMPARE(picker.first(), 3);
+        QTest::keyClick(sample(picker), Qt::Key_Left);
+        QCOMPARE(sample(picker)->selectedText(), QString("\U0001F600"));
+        // The emoji and the character after it.
+        sample(picker)->setSelection(1, 3);
+        QTest::mouseRelease(sample(picker), Qt::LeftButton);
+        press(picker, u"cmdOK");
+        QCOMPARE(caller.from->number(), 2);
+        QCOMPARE(caller.to->number(), 3);
+    }
+
     void cancelAndAnEmptyNameWriteNothing()
     {
         test::DialogEnvironment environment;

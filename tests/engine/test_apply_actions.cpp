@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "app/text_helpers.h"
 #include "engine/ApplyFixture.h"
 #include "engine/apply_actions.h"
 #include "support/TableRow.h"
@@ -90,6 +91,12 @@ private slots:
         addRow("last past the end", QString("abcdef"), 5, 40, 1, QString("efabcd"));
         addRow("first past the end", QString("ab.txt"), 5, 6, 1, QString("ab.txt"));
         addRow("extension untouched", QString("a.b.c"), 1, 3, 2, QString("a.b.c"));
+        // A character outside the basic plane counts once and moves whole.
+        addRow("emoji/the pair is the block", QString("a\U0001F600bc.txt"), 2, 2, 4,
+            QString("abc\U0001F600.txt"));
+        addRow("emoji/block right after the pair", QString("\U0001F600ab"), 2, 3, 1, QString("ab\U0001F600"));
+        addRow(
+            "emoji/target right after the pair", QString("a\U0001F600b"), 1, 1, 2, QString("\U0001F600ab"));
         addRow("no block", QString("abcdef"), 4, 2, 1, QString("abcdef"));
         addRow("no first", QString("abcdef"), 0, 2, 1, QString("abcdef"));
     }
@@ -121,8 +128,11 @@ private slots:
         const QString deep = "/" + QString("f").repeated(200) + "/";
         const QString twice = alphabet.repeated(2);
         addRow("deep folder", deep, twice + ".jpeg", 256, twice.left(256 - 202 - 5) + ".jpeg");
-        addRow("keeps characters whole", Folder, QString::fromUtf8("ab\U0001F600cd.txt"), 8 + 3 + 4,
-            QString("ab.txt"));
+        // A character outside the basic plane counts once, in the name and in the folder.
+        addRow("an emoji is one character", Folder, QString::fromUtf8("ab\U0001F600cd.txt"), 8 + 3 + 4,
+            QString::fromUtf8("ab\U0001F600.txt"));
+        addRow("an emoji in the folder is one character", QString::fromUtf8("/\U0001F600/"),
+            QString("abcdef.txt"), 3 + 2 + 4, QString("ab.txt"));
     }
     void maxPathLengthShortensTheNamePart()
     {
@@ -134,7 +144,7 @@ private slots:
         fillRows(store, folder, {name});
         applyMaxPathLength(store, ApplyScope::All, maxLength);
         QCOMPARE(store.row(0).newName(), expected);
-        if (folder.size() + expected.size() > maxLength)
+        if (characterCount(folder) + characterCount(expected) > maxLength)
             QVERIFY(expected.startsWith(u'.'));
     }
 

@@ -105,6 +105,13 @@ private slots:
         addRow("beyond the end", placed(9, false, "_"), QString("abc"), QString("abc_1"));
         addRow("inside from the end", placed(2, true, "_"), QString("abcdef"), QString("abcd_1_ef"));
         addRow("beyond the start from the end", placed(9, true, "_"), QString("abc"), QString("1_abc"));
+        // A character outside the basic plane counts once.
+        addRow("emoji/right after the pair", placed(1, false, "_"), QString("\U0001F600ab"),
+            QString("\U0001F600_1_ab"));
+        addRow("emoji/after the pair in the middle", placed(3, false, "_"), QString("a\U0001F600bc"),
+            QString("a\U0001F600b_1_c"));
+        addRow("emoji/right before the pair from the end", placed(1, true, "_"), QString("ab\U0001F600"),
+            QString("ab_1_\U0001F600"));
         addRow("empty name part", placed(0, false, "_"), QString(".htaccess"), QString("1.htaccess"));
         // A marker written in the name itself becomes a separator too.
         addRow("name holding a marker", placed(0, false, "_"), QString("a<intchar>b"), QString("1_a_b"));

@@ -109,6 +109,28 @@ private slots:
             QString("2004.mp3"), QString("2004.mp3"));
         addRow("not in set/replaced", replaceText("0123456789", "_", ReplaceMode::CharactersNotInSet),
             QString("ab12"), QString("__12"));
+        // A character outside the basic plane counts once, wherever it stands.
+        const QString smile = QStringLiteral("\U0001F600");
+        addRow("emoji/first character removed", replacePositions(ReplacePositions::FirstCount, 1, 0, ""),
+            smile + "abc.txt", QString("abc.txt"));
+        addRow("emoji/first two end right after it", replacePositions(ReplacePositions::FirstCount, 2, 0, ""),
+            "a" + smile + "bc", QString("bc"));
+        addRow("emoji/last character replaced", replacePositions(ReplacePositions::LastCount, 1, 0, "X"),
+            "abc" + smile + ".txt", QString("abcX.txt"));
+        addRow("emoji/last three are the whole name",
+            replacePositions(ReplacePositions::LastCount, 3, 0, "X"), "ab" + smile, QString("X"));
+        addRow("emoji/range of the pair alone", replacePositions(ReplacePositions::Range, 2, 2, "-"),
+            "a" + smile + "b", QString("a-b"));
+        addRow("emoji/range right after the pair", replacePositions(ReplacePositions::Range, 3, 3, "-"),
+            smile + "ab.txt", smile + "a-.txt");
+        addRow("emoji/set replaces each pair once", replaceText(smile, "_", ReplaceMode::CharactersInSet),
+            "a" + smile + "b" + smile + ".txt", QString("a_b_.txt"));
+        // U+1F601 shares its first half with U+1F600.
+        addRow("emoji/a pair sharing a half with the set stays",
+            replaceText(smile, "_", ReplaceMode::CharactersInSet), QStringLiteral("\U0001F601") + smile,
+            QStringLiteral("\U0001F601_"));
+        addRow("emoji/not in the set replaced once", replaceText("ab", "_", ReplaceMode::CharactersNotInSet),
+            "a\U00010400b", QString("a_b"));
         // An earlier action's placeholder is resolved even when nothing was replaced.
         addRow("text/earlier placeholder resolved", replaceText("q", "z", text), QString("a<Blank>b.txt"),
             QString("a b.txt"));
@@ -160,6 +182,10 @@ private slots:
         addRow("after/other keeps a pair whole",
             insertAround(InsertMode::AfterClass, CharacterClass::Other, false, "+"), QString("a\U0001F600"),
             QString("a\U0001F600+"));
+        addRow("emoji/position counts the pair once", insertAt(at, "X", "", 2), QString("\U0001F600abc"),
+            QString("\U0001F600aXbc"));
+        addRow("emoji/position from the end before the pair", insertAt(at, "X", "", 1, true),
+            QString("ab\U0001F600"), QString("abX\U0001F600"));
         addRow("placeholder/empty value leaves no separator", insertAt(at, "<DT(E,yyyy)>", " - ", 2),
             QString("abcd.txt"), QString("abcd.txt"));
         addRow("placeholder/EXIF size without data", insertAt(InsertMode::AtEnd, "<EXIF_ImageWH>", " - "),

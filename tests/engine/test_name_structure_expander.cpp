@@ -17,6 +17,7 @@ private:
     void addPathRows();
     void addArgumentRows();
     void addMarkerRows();
+    void addAstralRows();
 
 private slots:
     void structuresExpandFromTheRowsNames_data();
@@ -141,6 +142,24 @@ void TestNameStructureExpander::addMarkerRows()
         QString("<No_Number>b)>"));
 }
 
+// A character outside the basic plane counts once in every count, range and find().
+void TestNameStructureExpander::addAstralRows()
+{
+    const QString folder = "/nowhere/";
+    const QString smile = QStringLiteral("\U0001F600");
+    addRow("emoji/first character", folder, smile + "abc.txt", QString("<NAME_L(1)>"), smile);
+    addRow(
+        "emoji/shortened to two", folder, smile + "abc.txt", QString("<Name_L(2)><.Ext>"), smile + "a.txt");
+    addRow("emoji/last two", folder, "ab" + smile + ".txt", QString("<NAME_R(2)>"), "b" + smile);
+    addRow(
+        "emoji/range over the pair", folder, "a" + smile + "bc.txt", QString("<NAME_M(2,3)>"), smile + "b");
+    addRow("emoji/range from the end", folder, "ab" + smile, QString("<NAME_M(-1,0)>"), "b" + smile);
+    addRow("emoji/find counts characters", folder, smile + "a-b.txt", QString("<NAME_M(2,find(\"-\"))>"),
+        QString("a-"));
+    addRow(
+        "emoji/in the folder", "/nowhere/" + smile + "x/", QString("a.txt"), QString("<PATH_L(1)>"), smile);
+}
+
 void TestNameStructureExpander::structuresExpandFromTheRowsNames_data()
 {
     QTest::addColumn<QString>("folder");
@@ -151,6 +170,7 @@ void TestNameStructureExpander::structuresExpandFromTheRowsNames_data()
     addPathRows();
     addArgumentRows();
     addMarkerRows();
+    addAstralRows();
 }
 
 void TestNameStructureExpander::structuresExpandFromTheRowsNames()
