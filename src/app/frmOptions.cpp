@@ -142,7 +142,7 @@ void frmOptions::cmbLngSel_Click(int index)
     const LanguageEntry& entry = m_languages[index];
     m_picLng->setPixmap(flagPicture(entry.icon));
     (void)Settings::setLanguageName(entry.name);
-    appState().strLngFile = appState().strAppPath + entry.fileName;
+    activateLanguageFile(appState().strAppPath + entry.fileName);
     setLanguage(*this);
     // Translating refills the questions, so their marks come back from the options.
     for (int i = 0; i < m_lstSecQuest->count() && i < 3; ++i) {
@@ -374,7 +374,7 @@ void frmOptions::restoreLanguageOfOpening()
     if (m_languageOfOpening.isEmpty())
         return;
     (void)Settings::setLanguageName(m_languageOfOpening);
-    appState().strLngFile = m_fileOfOpening;
+    activateLanguageFile(m_fileOfOpening);
 }
 
 void frmOptions::keyPressEvent(QKeyEvent* event)

@@ -1,8 +1,13 @@
 #include "app/language.h"
 
 #include <algorithm>
+#include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include "app/AppState.h"
 #include "app/product.h"
@@ -35,6 +40,52 @@ QLocale interfaceLocale()
 {
     const QString name = getLngText(QStringLiteral("Main"), QStringLiteral("locale"));
     return name.isEmpty() ? QLocale::system() : QLocale(name);
+}
+
+qsizetype desktopLanguageIndex(const QStringList& localeNames, const QLocale& desktop)
+{
+    if (desktop.language() == QLocale::C || desktop.language() == QLocale::AnyLanguage)
+        return -1;
+    for (qsizetype i = 0; i < localeNames.size(); ++i) {
+        if (QLocale(localeNames[i]).name() == desktop.name())
+            return i;
+    }
+    for (qsizetype i = 0; i < localeNames.size(); ++i) {
+        if (!localeNames[i].isEmpty() && QLocale(localeNames[i]).language() == desktop.language())
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// Qt's translations of its own texts for the locale; the one installed before gives way.
+void switchQtTranslations(const QLocale& locale)
+{
+    static QPointer<QTranslator> installed;
+    auto translator = std::make_unique<QTranslator>();
+    const bool found = translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (installed && found && installed->filePath() == translator->filePath())
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    // Without Qt's texts for the language they stay in English, Qt's own language.
+    if (!found)
+        return;
+    translator->setParent(QCoreApplication::instance());
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+}
+
+} // namespace
+
+void activateLanguageFile(const QString& path)
+{
+    appState().strLngFile = path;
+    switchQtTranslations(interfaceLocale());
 }
 
 // The platform's own windows (file operations, folder browser, prompts) sit below the language
@@ -91,6 +142,16 @@ QString fileMatchingSettings(const QStringList& files)
     return {};
 }
 
+// The language file of the desktop's locale, else the first.
+QString desktopLanguageFile(const QStringList& files)
+{
+    QStringList locales;
+    for (const QString& file : files)
+        locales.append(readIniString(QStringLiteral("Main"), QStringLiteral("locale"), file));
+    const qsizetype index = desktopLanguageIndex(locales);
+    return files.value(std::max<qsizetype>(index, 0));
+}
+
 } // namespace
 
 bool selectLanguageFile(const std::function<void()>& askLanguage)
@@ -103,13 +164,13 @@ bool selectLanguageFile(const std::function<void()>& askLanguage)
         return false;
     }
     if (files.size() == 1) {
-        appState().strLngFile = files.front();
+        activateLanguageFile(files.front());
         return true;
     }
     QString chosen = fileMatchingSettings(files);
     if (chosen.isEmpty() && askLanguage) {
-        // The question opens on the first language, which is active while it is asked.
-        appState().strLngFile = files.front();
+        // The question opens on the language of the desktop, which is active while it is asked.
+        activateLanguageFile(desktopLanguageFile(files));
         askLanguage();
         if (files.contains(appState().strLngFile))
             return true;
@@ -120,7 +181,7 @@ bool selectLanguageFile(const std::function<void()>& askLanguage)
         chosen = files.front();
         (void)Settings::setLanguageName(displayName(chosen));
     }
-    appState().strLngFile = chosen;
+    activateLanguageFile(chosen);
     return true;
 }
 

@@ -60,16 +60,26 @@ QString getLngText(const QString& section, const QString& key, const Values&... 
 // file (the system's locale when it names none): numbers and the list's order follow it.
 QLocale interfaceLocale();
 
+// Among the locales that language files name ([Main] "locale"), the one that suits the
+// desktop: the first of the desktop's own name, else the first of its language; -1 when
+// none does, or when the desktop names no language (the "C" locale).
+qsizetype desktopLanguageIndex(const QStringList& localeNames, const QLocale& desktop = QLocale::system());
+
+// Makes the file the active language file and switches Qt's own texts (standard buttons,
+// the file and colour dialogs, key names in menus) to its locale.
+void activateLanguageFile(const QString& path);
+
 // The language files of the folder: regular files whose name ends in ".lng" exactly (an
 // upper-case extension does not count), as full paths in the order of their names.
 QStringList listLanguageFiles(const QString& folder);
 
 // Chooses the active language file among those of the program folder: the only one, else
 // the one whose [Main] "lngname" equals [Settings] "lng" without regard to case, else the
-// user's choice through `askLanguage` (which makes its choice the active file and stores its
-// name), or the first one when there is no one to ask, whose display name is then stored as
-// [Settings] "lng". Without any language file it shows the bilingual error box and ends the
-// program; false is returned only when the ending hook let the call return.
+// user's choice through `askLanguage` (asked while the language of the desktop's locale, or
+// the first, is active; it makes its choice the active file and stores its name), or the
+// first one when there is no one to ask, whose display name is then stored as [Settings] "lng". Without any
+// language file it shows the bilingual error box and ends the program; false is returned only when the ending
+// hook let the call return.
 bool selectLanguageFile(const std::function<void()>& askLanguage = {});
 
 // The fixed texts of the error box shown when no language file exists.

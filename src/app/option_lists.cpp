@@ -16,21 +16,28 @@ QList<LanguageEntry> languageEntries(const QString& folder)
         entry.name = trimBlanks(readIniString(QStringLiteral("Main"), QStringLiteral("lngname"), path));
         entry.fileName = QFileInfo(path).fileName();
         entry.icon = std::max(0, readIniLong(QStringLiteral("Main"), QStringLiteral("lngicon"), path));
+        entry.locale = readIniString(QStringLiteral("Main"), QStringLiteral("locale"), path);
         entries.append(entry);
     }
     return entries;
 }
 
-int languageEntryToSelect(const QList<LanguageEntry>& entries, const QString& storedName)
+int languageEntryToSelect(
+    const QList<LanguageEntry>& entries, const QString& storedName, const QLocale& desktop)
 {
     if (entries.isEmpty())
         return -1;
-    int chosen = 0;
+    int chosen = -1;
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].name == storedName)
             chosen = i;
     }
-    return chosen;
+    if (chosen >= 0)
+        return chosen;
+    QStringList locales;
+    for (const LanguageEntry& entry : entries)
+        locales.append(entry.locale);
+    return int(std::max<qsizetype>(desktopLanguageIndex(locales, desktop), 0));
 }
 
 QList<NamedFilter> namedFilters(const QStringList& storedEntries)

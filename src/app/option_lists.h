@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -14,13 +15,16 @@ struct LanguageEntry final {
     QString fileName;
     // [Main] "lngicon": the number of the flag picture, 0 for none.
     int icon = 0;
+    // [Main] "locale": the locale the language is written for, such as "en_US".
+    QString locale;
 };
 
 // The language files of the folder in their listing order.
 QList<LanguageEntry> languageEntries(const QString& folder);
 // The entry to choose for the stored language name: the last one whose name equals it
-// exactly, else the first; -1 for an empty list.
-int languageEntryToSelect(const QList<LanguageEntry>& entries, const QString& storedName);
+// exactly, else the one of the desktop's locale, else the first; -1 for an empty list.
+int languageEntryToSelect(const QList<LanguageEntry>& entries, const QString& storedName,
+    const QLocale& desktop = QLocale::system());
 
 // A named filter of the standard open dialog.
 struct NamedFilter final {

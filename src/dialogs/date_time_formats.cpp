@@ -42,6 +42,26 @@ int dateTimeFormatTypeOf(const QString& format)
     return 0;
 }
 
+namespace {
+
+QDateTime& pinnedMoment()
+{
+    static QDateTime moment;
+    return moment;
+}
+
+} // namespace
+
+QDateTime previewMoment()
+{
+    return pinnedMoment().isValid() ? pinnedMoment() : QDateTime::currentDateTime();
+}
+
+void pinPreviewMoment(const QDateTime& moment)
+{
+    pinnedMoment() = moment;
+}
+
 QString dateTimePreview(const QString& pattern, const QDateTime& moment)
 {
     return formatDate(moment, pattern);

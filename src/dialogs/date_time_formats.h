@@ -22,8 +22,13 @@ QStringList dateTimeFormats(int type);
 // The first type whose list holds the pattern exactly (case counts); 0 when none does.
 int dateTimeFormatTypeOf(const QString& format);
 
+// The moment that the previews show: now, unless a moment is pinned (tests pin one, so that a
+// preview with seconds in it can be known beforehand); an invalid moment unpins it.
+QDateTime previewMoment();
+void pinPreviewMoment(const QDateTime& moment);
+
 // The moment written in the pattern, as the format lists and previews show it.
-QString dateTimePreview(const QString& pattern, const QDateTime& moment = QDateTime::currentDateTime());
+QString dateTimePreview(const QString& pattern, const QDateTime& moment = previewMoment());
 
 // Changes to the user's format list. Each keeps a pattern once without regard to case, puts
 // the added or edited pattern at the end, and writes the list to the settings file at once,

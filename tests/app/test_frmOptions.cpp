@@ -1,9 +1,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -97,6 +99,34 @@ struct OptionsFixture {
     int translations = 0;
 };
 
+// A child of this test that makes a first start in the program folder that these name, on a
+// desktop of the locale it was given; it writes the language that the question offers.
+constexpr const char* FirstStartProgram = "KALVO_FIRST_START_PROGRAM";
+constexpr const char* FirstStartData = "KALVO_FIRST_START_DATA";
+
+int answerFirstStart()
+{
+    resetAppState();
+    AppState& state = appState();
+    state.strAppPath = qEnvironmentVariable(FirstStartProgram);
+    state.strDataPath = qEnvironmentVariable(FirstStartData);
+    state.strSettingsFile = state.strDataPath + QStringLiteral("settings.zqp");
+    QString offered;
+    test::whenShown("frmOptions", [&](QWidget*) {
+        offered = OptionsFixture::control<QComboBox>("cmbLngSel")->currentText();
+        OptionsFixture::control<QPushButton>("cmdOk")->click();
+    });
+    programStartupServices().selectLanguageFile();
+    FormLoader::unloadAll();
+    std::fputs(qPrintable(offered), stdout);
+    return offered.isEmpty() ? 1 : 0;
+}
+
+QString cancelText()
+{
+    return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+}
+
 } // namespace
 
 class TestFrmOptions final : public QObject {
@@ -165,6 +195,23 @@ private slots:
         QCOMPARE(Settings::languageName(), QString("English"));
         QCOMPARE(appState().strLngFile, fixture.program.filePath("English.lng"));
         QCOMPARE(fixture.translations, 0);
+    }
+
+    void qtsOwnTextsFollowTheChosenLanguage()
+    {
+        OptionsFixture fixture;
+        OptionsFixture::dialog();
+        QCOMPARE(cancelText(), QString("Cancel"));
+        QDialogButtonBox shown(QDialogButtonBox::Cancel);
+        OptionsFixture::chooseLanguage("Deutsch");
+        QCOMPARE(cancelText(), QString("Abbrechen"));
+        QTRY_COMPARE(shown.button(QDialogButtonBox::Cancel)->text(), QString("Abbrechen"));
+        OptionsFixture::chooseLanguage("English");
+        QCOMPARE(cancelText(), QString("Cancel"));
+        // Without OK the language of opening comes back, Qt's texts with it.
+        OptionsFixture::chooseLanguage("Deutsch");
+        OptionsFixture::control<QPushButton>("cmdCancel")->click();
+        QCOMPARE(cancelText(), QString("Cancel"));
     }
 
     void keepsTheChosenLanguageAndTheOptionsOnOK()
@@ -337,6 +384,44 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    void theFirstStartQuestionOffersTheLanguageOfTheDesktop_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("English desktop") << "en_US.UTF-8"
+                                         << "English";
+        QTest::newRow("German desktop") << "de_DE.UTF-8"
+                                        << "Deutsch";
+        QTest::newRow("Austrian desktop/same language") << "de_AT.UTF-8"
+                                                        << "Deutsch";
+        QTest::newRow("French desktop/first listed") << "fr_FR.UTF-8"
+                                                     << "Afrikaans";
+    }
+
+    void theFirstStartQuestionOffersTheLanguageOfTheDesktop()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, offered);
+        OptionsFixture fixture;
+        // A language listed before both shipped ones, so that no row is right by its place.
+        fixture.program.createFile("Afrikaans.lng", "[Main]\r\nlngname=Afrikaans\r\nlocale=af_ZA\r\n");
+        QVERIFY(QFile::remove(appState().strSettingsFile));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LANG", locale);
+        environment.insert("LC_ALL", locale);
+        environment.insert(FirstStartProgram, fixture.program.path());
+        environment.insert(FirstStartData, fixture.data.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), offered);
+        clearIniCache();
+        QCOMPARE(Settings::languageName(), offered);
+    }
+
     void theFirstStartQuestionShowsAndKeepsTheDeliveredOptions()
     {
         OptionsFixture fixture;
@@ -361,5 +446,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrmOptions)
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    // The desktop's locale is read once per process: a first start on a desktop of another
+    // locale runs in a child of this test.
+    if (qEnvironmentVariableIsSet(FirstStartProgram))
+        return answerFirstStart();
+    TestFrmOptions test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_frmOptions.moc"

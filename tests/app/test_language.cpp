@@ -192,6 +192,28 @@ private slots:
         QVERIFY(m_exitCodes.empty());
     }
 
+    void findsTheLanguageOfTheDesktop_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("locales");
+        QTest::addColumn<int>("index");
+        const QStringList shipped {"de_DE", "en_US"};
+        QTest::newRow("same name") << "en_US" << shipped << 1;
+        QTest::newRow("same language") << "en_GB" << shipped << 1;
+        QTest::newRow("name before language") << "en_GB" << QStringList {"en_US", "en_GB"} << 1;
+        QTest::newRow("no such language") << "fr_FR" << shipped << -1;
+        // Names that are no locale read as the "C" locale, which is no language of a desktop.
+        QTest::newRow("C desktop/files without a locale") << "C" << QStringList {"", "none"} << -1;
+    }
+
+    void findsTheLanguageOfTheDesktop()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, locales);
+        QFETCH(int, index);
+        QCOMPARE(desktopLanguageIndex(locales, QLocale(desktop)), index);
+    }
+
     void endsWithTheBilingualBoxWithoutLanguageFiles()
     {
         test::TestDir dir;

@@ -20,6 +20,7 @@
 #include "app/language_keys.h"
 #include "app/settings_store.h"
 #include "app/window_rules.h"
+#include "code_text_keys.h"
 #include "dialogs/frmAssistant.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
@@ -124,6 +125,41 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"Messages", "msgNoElementSelected"}, {"Messages", "msgNoFileSelected"},
         {"Messages", "msgExportNotWritten"}, {"frmMain", "lstColHead04"}, {"frmMain", "lstColHead05"},
         {"ComboBoxes", "cmbPath-1"}, {"ComboBoxes", "cmbMP3Tag-1"}, {"ComboBoxes", "cmbExif-1"}};
+    return keys;
+}
+
+// Keys that the code completes at run time, by the literal they start from, with every key
+// that the code can make; a list read up to its first gap is named by its first key.
+struct BuiltKeys {
+    QString section;
+    QString stem;
+    QStringList keys;
+};
+
+const std::vector<BuiltKeys>& builtKeys()
+{
+    static const std::vector<BuiltKeys> built {
+        {"Messages", "MsgStat%1",
+            {"MsgStat01", "MsgStat02", "MsgStat03", "MsgStat04", "MsgStat05", "MsgStat06", "MsgStat07",
+                "MsgStat08", "MsgStat09", "MsgStat10"}},
+        {"frmULCASE", "optOpt", {"optOpt1", "optOpt2", "optOpt3", "optOpt4", "optOpt5"}},
+        {"frmReplace", "cmbremove%1", {"cmbremove1", "cmbremove2", "cmbremove3"}},
+        {"frmDateTime", "cmbSource-%1", {"cmbSource-1", "cmbSource-2", "cmbSource-3", "cmbSource-4"}},
+        {"ComboBoxes", "cmbPath-%1", {"cmbPath-1"}},
+        {"ComboBoxes", "cmbMP3Tag-%1", {"cmbMP3Tag-1"}},
+        {"frmMain", "lstColHead0",
+            {"lstColHead00", "lstColHead01", "lstColHead02", "lstColHead03", "lstColHead04", "lstColHead05",
+                "lstColHead06", "lstColHead07", "lstColHead08", "lstColHead09", "lstColHead010",
+                "lstColHead011", "lstColHead012", "lstColHead013", "lstColHead014", "lstColHead015",
+                "lstColHead016", "lstColHead017", "lstColHead018", "lstColHead019", "lstColHead020"}},
+        {"frmMain", "mnuViewIconSize", {"mnuViewIconSize32"}},
+    };
+    return built;
+}
+
+const test::CodeTextKeys& codeTextKeys()
+{
+    static const test::CodeTextKeys keys = test::scanSourceTree(QStringLiteral(KALVO_RESOURCES "/../src"));
     return keys;
 }
 
@@ -291,6 +327,81 @@ private slots:
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
         QVERIFY(getLngText("Messages", "MsgStat01", 1, 2, 3).contains(u'3'));
+    }
+
+    void findsTheTextLookupsOfASource()
+    {
+        const QString source = QStringLiteral(R"re(
+const QString Section = QStringLiteral("frmProbe");
+QString messages(const char* key)
+{
+    return getLngText(QStringLiteral("Messages"), QString::fromLatin1(key));
+}
+QString text(const char16_t* section, const char16_t* key)
+{
+    return getLngText(QString::fromUtf16(section), QString::fromUtf16(key));
+}
+void probe(QLabel* label, const QString& section)
+{
+    label->setText(messages("msgFound"));
+    label->setText(getLngText(Section, u"lblFound", 2));
+    label->setText(getLngText("Buttons", "cmdFound"));
+    label->setText(getLngText(section, QStringLiteral("unknownSection")));
+    label->setText(label->messages("notALookup"));
+    label->setText(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgStat%1").arg(1)));
+    label->setText(shellText(QStringLiteral("ShellFound"), {}));
+    label->setText(text(u"frmOther", u"lblBorrowed"));
+})re");
+        const test::CodeTextKeys keys = test::scanTextLookups("probe.cpp", source, {{"shellText", "Shell"}});
+        QStringList literal;
+        for (const test::CodeTextKey& key : keys.literal)
+            literal.append(key.section + u'/' + key.key + u'@' + key.where);
+        QCOMPARE(literal,
+            (QStringList {"frmProbe/lblFound@probe.cpp:14", "Buttons/cmdFound@probe.cpp:15",
+                "frmOther/lblBorrowed@probe.cpp:20", "Messages/msgFound@probe.cpp:13",
+                "Shell/ShellFound@probe.cpp:19"}));
+        QCOMPARE(keys.built.size(), 1);
+        QCOMPARE(keys.built.front().key, QString("MsgStat%1"));
+    }
+
+    void everyTextTheCodeAsksForIsInEveryLanguageFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& file : shippedLanguages())
+            QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+    }
+
+    void everyTextTheCodeAsksForIsInEveryLanguageFile()
+    {
+        QFETCH(QString, file);
+        appState().strLngFile = file;
+        const test::CodeTextKeys& found = codeTextKeys();
+        // The scan reaches every subsystem, down to the status texts of the sync wizard.
+        QVERIFY(found.literal.size() > 100);
+        QVERIFY(std::any_of(found.literal.cbegin(), found.literal.cend(),
+            [](const test::CodeTextKey& key) { return key.key == u"msgStat07"; }));
+        QStringList missing;
+        for (const test::CodeTextKey& key : found.literal) {
+            if (getLngText(key.section, key.key).isEmpty())
+                missing.append(QStringLiteral("[%1] %2 (%3)").arg(key.section, key.key, key.where));
+        }
+        for (const test::CodeTextKey& key : found.built) {
+            const auto known
+                = std::find_if(builtKeys().cbegin(), builtKeys().cend(), [&](const BuiltKeys& built) {
+                      return built.section.compare(key.section, Qt::CaseInsensitive) == 0
+                          && built.stem == key.key;
+                  });
+            if (known == builtKeys().cend())
+                missing.append(QStringLiteral("keys built from [%1] %2 (%3): list them in builtKeys()")
+                                   .arg(key.section, key.key, key.where));
+        }
+        for (const BuiltKeys& built : builtKeys()) {
+            for (const QString& key : built.keys) {
+                if (getLngText(built.section, key).isEmpty())
+                    missing.append(QStringLiteral("[%1] %2").arg(built.section, key));
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
     }
 
     void findsEveryTextAWindowWouldMiss()

@@ -10,6 +10,7 @@
 #include "DialogFixture.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "dialogs/date_time_formats.h"
 #include "dialogs/frmDateTime.h"
 #include "dialogs/frmDateTimeFormat.h"
 #include "engine/date_format.h"
@@ -32,6 +33,8 @@ QString stored(const QString& section, const QString& key)
 }
 
 const QDateTime Taken(QDate(2004, 5, 3), QTime(14, 7, 9));
+// The moment the previews show, pinned so that no second ticks between two readings.
+const QDateTime Previewed(QDate(2024, 3, 5), QTime(6, 7, 8));
 
 // Files last changed at `Taken`, listed with their own names as new names.
 void listDatedFiles(test::DialogEnvironment& environment, const QStringList& names)
@@ -63,6 +66,9 @@ class TestFrmDateTime final : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { pinPreviewMoment(Previewed); }
+    void cleanup() { pinPreviewMoment({}); }
+
     void aFreshDialogPutsTodaysDateAfterTheName()
     {
         test::DialogEnvironment environment;
@@ -74,8 +80,7 @@ private slots:
         QCOMPARE(control<QComboBox>(dialog, "cmbType")->currentIndex(), 0);
         QCOMPARE(control<QComboBox>(dialog, "cmbType")->count(), 5);
         QVERIFY(!control<QLineEdit>(dialog, "txtFormat")->isVisible());
-        QCOMPARE(control<QLineEdit>(dialog, "txtFormatPreview")->text(),
-            formatDate(QDateTime::currentDateTime(), "yyyy-mm-dd"));
+        QCOMPARE(control<QLineEdit>(dialog, "txtFormatPreview")->text(), QString("2024-03-05"));
         QVERIFY(button(dialog, "opt1(1)")->isChecked());
         QVERIFY(!control<QComboBox>(dialog, "cmbIChr")->isEnabled());
         QCOMPARE(control<QComboBox>(dialog, "cmbIChr")->itemText(0), QString("<blank>"));
@@ -211,8 +216,7 @@ private slots:
         QCOMPARE(control<QComboBox>(dialog, "cmbIChr")->currentIndex(), 3);
         QVERIFY(control<QLineEdit>(dialog, "txtRepName")->isEnabled());
         QCOMPARE(control<QLineEdit>(dialog, "txtRepName")->text(), QString("scan"));
-        QCOMPARE(control<QLineEdit>(dialog, "txtFormatPreview")->text(),
-            formatDate(QDateTime::currentDateTime(), "yyyymmdd hhnnss"));
+        QCOMPARE(control<QLineEdit>(dialog, "txtFormatPreview")->text(), QString("20240305 060708"));
     }
 
     void aRecordedStepReplaysInBothPlayModes_data()

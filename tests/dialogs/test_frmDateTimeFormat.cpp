@@ -21,6 +21,9 @@ namespace {
 
 using test::control;
 
+// The moment the previews show, pinned so that no second ticks between two readings.
+const QDateTime Previewed(QDate(2024, 3, 5), QTime(6, 7, 8));
+
 QPushButton* button(QWidget& window, const char* name)
 {
     return control<QPushButton>(window, name);
@@ -61,9 +64,14 @@ private slots:
     {
         m_environment = std::make_unique<test::DialogEnvironment>();
         buildDateTimeFormats({"YYYY", "dd", "hh"});
+        pinPreviewMoment(Previewed);
     }
 
-    void cleanup() { m_environment.reset(); }
+    void cleanup()
+    {
+        pinPreviewMoment({});
+        m_environment.reset();
+    }
 
     void opensOnTheCallersTypeWithItsFormatSelected_data()
     {
@@ -92,7 +100,7 @@ private slots:
         QCOMPARE(list->count(), entries);
         QCOMPARE(list->currentRow(), selected);
         const QString pattern = dateTimeFormats(type).at(selected);
-        QCOMPARE(list->currentItem()->text(), formatDate(QDateTime::currentDateTime(), pattern));
+        QCOMPARE(list->currentItem()->text(), formatDate(Previewed, pattern));
         QCOMPARE(control<QFrame>(picker, "frameBtnBar")->isVisible(), buttonBar);
         QCOMPARE(picker.choice()->format, pattern);
         if (const QString folder = qEnvironmentVariable("KALVO_GRAB_DIR"); !folder.isEmpty())
@@ -156,8 +164,7 @@ private slots:
             auto* box = control<QLineEdit>(picker, "txtFormat");
             QVERIFY(box->isVisible());
             box->setText(text);
-            QCOMPARE(control<QLabel>(picker, "lblPreview")->text(),
-                formatDate(QDateTime::currentDateTime(), text));
+            QCOMPARE(control<QLabel>(picker, "lblPreview")->text(), formatDate(Previewed, text));
             button(picker, "cmdFormatOK")->click();
             auto* list = control<QListWidget>(picker, "lstFormat");
             QVERIFY(list->isVisible());

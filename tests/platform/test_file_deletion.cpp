@@ -8,6 +8,7 @@
 #include "platform/file_operations.h"
 #include "support/ScriptedFileHandler.h"
 #include "support/TestDir.h"
+#include "support/TrashHome.h"
 
 using namespace kalvo;
 
@@ -71,9 +72,7 @@ class TestFileDeletion final : public QObject {
 private slots:
     void initTestCase()
     {
-        // The harness points the data folder into its own temporary folder.
-        QVERIFY(!qEnvironmentVariable("XDG_DATA_HOME").isEmpty());
-        QVERIFY(trashFolder().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        QVERIFY(m_trash.isOwn());
         QVERIFY(QDir(trashFolder()).removeRecursively());
     }
 
@@ -249,6 +248,9 @@ private slots:
         QVERIFY(!report.aborted);
         QCOMPARE(dir.entries(), QStringList {"c.doc"});
     }
+
+private:
+    test::TrashHome m_trash;
 };
 
 QTEST_GUILESS_MAIN(TestFileDeletion)

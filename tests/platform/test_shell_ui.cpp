@@ -15,6 +15,7 @@
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/shell_services.h"
 #include "support/TestDir.h"
+#include "support/TrashHome.h"
 
 using namespace kalvo;
 
@@ -76,6 +77,8 @@ private slots:
     {
         appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
         setPromptService(&m_prompt);
+        // A confirmation that failed to hold the deletion back would trash into this.
+        QVERIFY(m_trash.isOwn());
     }
     void init()
     {
@@ -257,6 +260,7 @@ private slots:
 
 private:
     RecordingPrompt m_prompt;
+    test::TrashHome m_trash;
 };
 
 QTEST_MAIN(TestShellUi)

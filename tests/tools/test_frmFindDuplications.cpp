@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TrashHome.h"
 #include "support/WindowGrab.h"
 #include "tools/frmFindDuplications.h"
 
@@ -74,6 +75,8 @@ class TestFrmFindDuplications final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(m_trash.isOwn()); }
+
     void marksGroupsAndRemovesTheMarkedRows()
     {
         DuplicatesFixture fixture(TwoGroups);
@@ -135,6 +138,7 @@ private slots:
         QVERIFY(answer.answered());
         QCOMPARE(fixture.keys(), (QStringList {"b.txt", "c.txt", "d.jpg", "e.jpg"}));
         QCOMPARE(fixture.files.entries(), (QStringList {"b.txt", "c.txt", "d.jpg", "e.jpg"}));
+        QVERIFY(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/a.txt"));
     }
 
     // A file of the chosen folder bears the name of b.txt; the replace question is answered
@@ -266,6 +270,9 @@ private slots:
         QTRY_VERIFY(!FormLoader::loaded<frmFindDuplications>());
         QCOMPARE(fixture.keys().size(), 5);
     }
+
+private:
+    TrashHome m_trash;
 };
 
 QTEST_MAIN(TestFrmFindDuplications)

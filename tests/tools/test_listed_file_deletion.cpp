@@ -6,6 +6,7 @@
 #include "FakeFileListRows.h"
 #include "support/ScriptedFileHandler.h"
 #include "support/TestDir.h"
+#include "support/TrashHome.h"
 #include "tools/listed_file_deletion.h"
 
 using namespace kalvo;
@@ -61,11 +62,7 @@ class TestListedFileDeletion final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // The harness points the data folder into its own temporary folder.
-        QVERIFY(trashFolder().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
-    }
+    void initTestCase() { QVERIFY(m_trash.isOwn()); }
 
     void theScopeGoesInOneAskedBatchAndOnlyGoneRowsLeave_data()
     {
@@ -176,6 +173,9 @@ private slots:
         QCOMPARE(deletion.removedRows, 0);
         QCOMPARE(rows.rows.size(), 1);
     }
+
+private:
+    TrashHome m_trash;
 };
 
 QTEST_GUILESS_MAIN(TestListedFileDeletion)
