@@ -418,6 +418,39 @@ private slots:
         QCOMPARE(fixture.window().store().rowCount(), int(left.size()));
     }
 
+    void aQuestionEndedWithoutAnAnswerChangesNoFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("deleting for good") << "mnuDeleteFiles2";
+        QTest::newRow("deleting to the trash") << "mnuDeleteFiles1";
+        QTest::newRow("taking the changes") << "mnuTakeChanges1";
+    }
+
+    void aQuestionEndedWithoutAnAnswerChangesNoFile()
+    {
+        QFETCH(QString, command);
+        FilesFixture fixture({"a.txt", "b.txt"});
+        fixture.setExpertMode(true);
+        appState().arrSecQuest[2] = true;
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        WidgetPrompt widgetPrompt({});
+        setPromptService(&widgetPrompt);
+        const auto restore = qScopeGuard([] { setPromptService(nullptr); });
+        QStringList asked;
+        QTimer ending;
+        connect(&ending, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked.append(box->text());
+                box->reject();
+            }
+        });
+        ending.start(1);
+        fixture.item(command)->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(fixture.onDisk("src"), (QStringList {"a.txt", "b.txt"}));
+        QCOMPARE(fixture.window().lngChanged(), 2);
+    }
+
     void attributesAndTimesFromAFixedDateAndFromTheFilesOwnTimeWithAnOffset()
     {
         FilesFixture fixture({"a.txt", "b.txt"});
