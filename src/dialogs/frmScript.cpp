@@ -69,7 +69,9 @@ void frmScript::buildControls()
     auto* cmdCancel = addControl(new QPushButton(this), "cmdCancel");
     connect(m_cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-    connect(m_lstScript, &QListWidget::currentRowChanged, this, [this] { lstScript_Click(); });
+    // The list makes its first entry current when it takes the focus, without selecting it; only
+    // a script the user selects is chosen, so Return at the opening plays nothing.
+    connect(m_lstScript, &QListWidget::itemSelectionChanged, this, [this] { lstScript_Click(); });
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(m_lstScript, 1);
@@ -104,14 +106,19 @@ void frmScript::fillList()
     lstScript_Click();
 }
 
+QListWidgetItem* frmScript::chosenScript() const
+{
+    return m_lstScript->selectedItems().value(0);
+}
+
 void frmScript::lstScript_Click()
 {
-    m_cmdStart->setEnabled(m_lstScript->currentItem() != nullptr);
+    m_cmdStart->setEnabled(chosenScript() != nullptr);
 }
 
 void frmScript::cmdStart_Click()
 {
-    const QListWidgetItem* chosen = m_lstScript->currentItem();
+    const QListWidgetItem* chosen = chosenScript();
     if (!chosen)
         return;
     if (m_optDelete->isChecked()) {
@@ -128,7 +135,7 @@ void frmScript::cmdStart_Click()
 
 void frmScript::deleteChosenScript()
 {
-    QListWidgetItem* chosen = m_lstScript->currentItem();
+    QListWidgetItem* chosen = chosenScript();
     const PromptAnswer answer = prompts().ask(
         {getLngText(QStringLiteral("Messages"), QStringLiteral("msgDeleteScript"), chosen->text()),
             messageText(QStringLiteral("msgCapAttention")), PromptButtons::YesNo, PromptIcon::Question,

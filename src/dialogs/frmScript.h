@@ -5,6 +5,7 @@
 #include "platform/ui/Form.h"
 
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
@@ -30,6 +31,7 @@ protected:
 private:
     void buildControls();
     void fillList();
+    QListWidgetItem* chosenScript() const;
     void lstScript_Click();
     void cmdStart_Click();
     void cmdCancel_Click();

@@ -5,12 +5,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/dialog_dressing.h"
+#include "app/help_file.h"
 #include "app/language.h"
 #include "app/product.h"
 #include "app/translate_window.h"
@@ -214,6 +216,16 @@ void FrmHistory::showFailures(const QList<RenameFailure>& failures)
 void FrmHistory::reject()
 {
     unload();
+}
+
+// The window has no Help button: F1 alone opens its topic.
+void FrmHistory::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showHelpTopic(helpContext());
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void showHistory(QWidget* owner)

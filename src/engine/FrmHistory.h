@@ -21,11 +21,14 @@ class FrmHistory final : public QDialog, public Form {
 public:
     FrmHistory();
 
+    QString helpContext() const { return formName(); }
+
 protected:
     void formLoad() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

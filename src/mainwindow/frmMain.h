@@ -126,6 +126,7 @@ public:
     void openPowerChoice(const PowerOpenChoice& choice);
     void mnuOptions_Click();
     void mnuHelpContent_Click();
+    QString helpContext() const { return formName(); }
 
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
@@ -164,6 +165,7 @@ protected:
     void formUnload() override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -5,7 +5,9 @@
 #include "mainwindow/frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/AppState.h"
 #include "app/language.h"
@@ -54,10 +56,23 @@ void frmMain::mnuExperts_Click()
     warning.buttons = PromptButtons::YesNo;
     warning.icon = PromptIcon::Warning;
     warning.defaultAnswer = PromptAnswer::No;
+    // The question is modal: the open menus would stay behind it, unreachable.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
     if (prompts().ask(warning) != PromptAnswer::Yes)
         return;
     state.boolExpertMode = true;
     setExpertMode();
+    // The user was on the way into the expert submenu; it opens again, now with its entries.
+    auto* special = controls().get<QMenu>(u"mnuSpecial");
+    auto* experts = controls().get<QMenu>(u"mnuExperts");
+    if (special && experts && isVisible()) {
+        menuBar()->setActiveAction(special->menuAction());
+        special->setActiveAction(experts->menuAction());
+        experts->setActiveAction(experts->actions().value(0));
+    }
 }
 
 void frmMain::setExpertMode()
@@ -111,9 +126,10 @@ void frmMain::wireFileCommands()
     on("mnuFileAttributes", &frmMain::mnuFileAttributes_Click);
     on("mnuDeleteFiles1", &frmMain::mnuDeleteFiles1_Click);
     on("mnuDeleteFiles2", &frmMain::mnuDeleteFiles2_Click);
-    // The warning comes as the expert submenu opens.
+    // The warning comes as the expert submenu opens, once the menu has finished opening it: a
+    // modal question inside the menu's own popup handling pulls the menus away under it.
     if (auto* experts = controls().get<QMenu>(u"mnuExperts"))
-        connect(experts, &QMenu::aboutToShow, this, [this] { mnuExperts_Click(); });
+        connect(experts, &QMenu::aboutToShow, this, &frmMain::mnuExperts_Click, Qt::QueuedConnection);
 }
 
 } // namespace kalvo

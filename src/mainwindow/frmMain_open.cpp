@@ -1,10 +1,11 @@
 // The main window's open commands (the standard open dialog with its all-files frame, the
-// Power open dialog, list files), the options dialog and the help contents.
+// Power open dialog, list files), the options dialog and the help.
 
 #include "mainwindow/frmMain.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QToolBar>
 
 #include "app/AppState.h"
@@ -92,6 +93,16 @@ void frmMain::mnuOptions_Click()
 void frmMain::mnuHelpContent_Click()
 {
     showHelpTopic(QString());
+}
+
+// F1 that no control of the window used, the list's among them, opens the window's topic.
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showHelpTopic(helpContext());
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void frmMain::chkAll_Click()

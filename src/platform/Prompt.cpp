@@ -6,13 +6,13 @@ namespace kalvo {
 
 namespace {
 
-// Used only when no window system is there to ask: answers as the default button would.
+// Used only when no window system is there to ask: nobody presses a button.
 class UnattendedPrompt final : public PromptService {
 public:
     PromptAnswer ask(const PromptRequest& request) override
     {
         qWarning().noquote() << "Kalvo:" << request.title << "-" << request.text;
-        return request.defaultAnswer;
+        return unansweredAnswer(request);
     }
 
     std::optional<QString> input(const QString& text, const QString& title, const QString&) override
@@ -31,6 +31,20 @@ UnattendedPrompt& unattended()
 PromptService* g_service = nullptr;
 
 } // namespace
+
+PromptAnswer unansweredAnswer(const PromptRequest& request)
+{
+    switch (request.buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::OkCancel:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Cancel;
+    case PromptButtons::YesNo:
+        return PromptAnswer::No;
+    }
+    return PromptAnswer::Cancel;
+}
 
 PromptService& prompts()
 {

@@ -20,6 +20,12 @@ struct PromptRequest final {
     PromptAnswer defaultAnswer = PromptAnswer::Ok;
 };
 
+// The answer of a question that ends without a button being pressed (closed by code, by its
+// owner going away, or with nobody there to ask): Cancel where the question has it, the only
+// button of a plain message, and No for a Yes/No question, whatever its default, because a
+// Yes nobody gave may delete, rename or overwrite files.
+PromptAnswer unansweredAnswer(const PromptRequest& request);
+
 // Every message box, question and input box of the program goes through this service, so
 // that tests can answer from a script and see what was asked.
 class PromptService {
@@ -31,8 +37,8 @@ public:
         = 0;
 };
 
-// The installed service. Before a window system service is installed, questions get their
-// default answer and input boxes are cancelled; both are logged.
+// The installed service. Before a window system service is installed, questions get the
+// answer of a question left unanswered and input boxes are cancelled; both are logged.
 PromptService& prompts();
 // Installs a service (not owned); nullptr restores the default one.
 void setPromptService(PromptService* service);

@@ -2,8 +2,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
+#include "../mainwindow/MainWindowFixture.h"
 #include "DialogFixture.h"
 #include "app/frmAutoUpdate.h"
 #include "app/frmOptions.h"
@@ -23,6 +25,7 @@
 #include "dialogs/frmScript.h"
 #include "dialogs/frmTrim.h"
 #include "dialogs/frmULCase.h"
+#include "engine/FrmHistory.h"
 #include "engine/frmSelAction.h"
 #include "mainwindow/FrmOpen.h"
 #include "media/frmID3Data.h"
@@ -82,6 +85,7 @@ const std::vector<std::pair<const char*, std::function<QString()>>>& helpWindows
         {"frmOptions", [] { return FormLoader::load<frmOptions>().formName(); }},
         {"FrmOpen", [] { return FormLoader::load<FrmOpen>().formName(); }},
         {"frmAutoUpdate", [] { return FormLoader::load<frmAutoUpdate>().formName(); }},
+        {"FrmHistory", [] { return FormLoader::load<FrmHistory>().helpContext(); }},
         {"frmID3Data template",
             [] {
                 auto& editor = FormLoader::load<frmID3Data>();
@@ -182,6 +186,47 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!FormLoader::loaded<frmNewNamesFromFile>());
         QCOMPARE(opened.urls.size(), 2);
+    }
+
+    void f1OpensTheTopicOfTheWindowWithoutAHelpButton_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("window");
+        for (const char* window : {"frmMain", "FrmHistory"}) {
+            for (const char* language : {"English", "Deutsch"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(window, language)))
+                    << QString::fromLatin1(language) << QString::fromLatin1(window);
+            }
+        }
+    }
+
+    // The main window and the history window have no Help button: F1 is the way to their topics.
+    void f1OpensTheTopicOfTheWindowWithoutAHelpButton()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, window);
+        test::MainWindowFixture fixture;
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language + QStringLiteral(".lng");
+        test::OpenedUrls opened;
+        test::ScriptedPrompt prompt;
+        QWidget* shown = nullptr;
+        if (window == u"frmMain") {
+            shown = &fixture.window();
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            fixture.list()->setFocus();
+            QTest::keyClick(fixture.list(), Qt::Key_F1);
+        } else {
+            shown = &FormLoader::load<FrmHistory>();
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, Qt::Key_F1);
+        }
+        QVERIFY(prompt.asked.empty());
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.urls[0].fragment(), window);
+        QCOMPARE(opened.urls[0].toLocalFile(), QFileInfo(helpFilePath()).absoluteFilePath());
+        QVERIFY2(anchorsOf(helpFilePath()).contains(window), qPrintable(helpFilePath()));
     }
 
     void aMissingHelpFileIsToldNotOpened()

@@ -6,11 +6,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "MainWindowFixture.h"
@@ -19,6 +23,7 @@
 #include "app/language_keys.h"
 #include "engine/frmSelAction.h"
 #include "platform/ui/ControlRegistry.h"
+#include "platform/ui/WidgetPrompt.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
 #include "tools/frmCalendar.h"
@@ -122,6 +127,15 @@ QDateTime accessed(const QString& path)
     return QFileInfo(path).fileTime(QFileDevice::FileAccessTime);
 }
 
+// Opens Special > Experts as a user does: the menu's mnemonic, up to its last entry, right.
+void openExpertsByKeyboard(QWidget& window)
+{
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+}
+
 } // namespace
 
 class TestFrmMainFiles final : public QObject {
@@ -177,6 +191,7 @@ private slots:
             for (const QString& name : commands)
                 QCOMPARE(fixture.item(name)->isEnabled(), opening == 2);
             emit experts->aboutToShow();
+            QCoreApplication::processEvents();
         }
         // No, then Yes; once the mode is on nothing is asked.
         QCOMPARE(prompt.requests().size(), std::size_t(2));
@@ -184,6 +199,63 @@ private slots:
             getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText34"))));
         QCOMPARE(prompt.requests()[0].defaultAnswer, PromptAnswer::No);
         QVERIFY(appState().boolExpertMode);
+    }
+
+    void theExpertQuestionOfTheKeyboardsMenuLeavesTheProgramRunning_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("expert");
+        QTest::newRow("escape answers no") << "Escape" << false;
+        QTest::newRow("return takes the default no") << "Return" << false;
+        QTest::newRow("a click on no") << "No" << false;
+        QTest::newRow("a click on yes") << "Yes" << true;
+    }
+
+    void theExpertQuestionOfTheKeyboardsMenuLeavesTheProgramRunning()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, expert);
+        FilesFixture fixture({"a.txt", "b.txt"});
+        // The desktop's own question box, whose modal loop is what the menu has to survive.
+        WidgetPrompt widgetPrompt({});
+        setPromptService(&widgetPrompt);
+        const auto restore = qScopeGuard([] { setPromptService(nullptr); });
+        frmMain& window = fixture.window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QStringList asked;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answering.stop();
+            asked.append(box->text());
+            if (answer == u"Escape" || answer == u"Return")
+                QTest::keyClick(box, answer == u"Escape" ? Qt::Key_Escape : Qt::Key_Return);
+            else
+                box->button(answer == u"Yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        answering.start(1);
+        openExpertsByKeyboard(window);
+        QTRY_COMPARE(asked.size(), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(appState().boolExpertMode, expert);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.store().rowCount(), 2);
+        QCOMPARE(fixture.item("mnuFileAttributes")->isEnabled(), expert);
+        if (!expert) {
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            return;
+        }
+        // After Yes the submenu is open again and its entries work.
+        QTRY_COMPARE(
+            QApplication::activePopupWidget(), fixture.window().controls().get<QMenu>(u"mnuExperts"));
+        ModalAnswer attributes("frmFileAttributes", [](QWidget* dialog) { press(dialog, "cmdCancel"); });
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        QTRY_VERIFY(attributes.answered());
+        QCOMPARE(asked.size(), 1);
     }
 
     void takingChangesByCopyingCopiesUnderTheNewNamesAndFollowsTheCopies()
@@ -344,6 +416,39 @@ private slots:
         QCOMPARE(prompt.requests().size(), std::size_t(1));
         QCOMPARE(fixture.onDisk("src"), left);
         QCOMPARE(fixture.window().store().rowCount(), int(left.size()));
+    }
+
+    void aQuestionEndedWithoutAnAnswerChangesNoFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("deleting for good") << "mnuDeleteFiles2";
+        QTest::newRow("deleting to the trash") << "mnuDeleteFiles1";
+        QTest::newRow("taking the changes") << "mnuTakeChanges1";
+    }
+
+    void aQuestionEndedWithoutAnAnswerChangesNoFile()
+    {
+        QFETCH(QString, command);
+        FilesFixture fixture({"a.txt", "b.txt"});
+        fixture.setExpertMode(true);
+        appState().arrSecQuest[2] = true;
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        WidgetPrompt widgetPrompt({});
+        setPromptService(&widgetPrompt);
+        const auto restore = qScopeGuard([] { setPromptService(nullptr); });
+        QStringList asked;
+        QTimer ending;
+        connect(&ending, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked.append(box->text());
+                box->reject();
+            }
+        });
+        ending.start(1);
+        fixture.item(command)->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(fixture.onDisk("src"), (QStringList {"a.txt", "b.txt"}));
+        QCOMPARE(fixture.window().lngChanged(), 2);
     }
 
     void attributesAndTimesFromAFixedDateAndFromTheFilesOwnTimeWithAnOffset()

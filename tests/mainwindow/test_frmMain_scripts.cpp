@@ -11,6 +11,7 @@
 #include "MainWindowFixture.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "dialogs/frmScript.h"
 #include "dialogs/script_files.h"
 #include "dialogs/script_player.h"
 #include "support/ModalAnswer.h"
@@ -269,6 +270,37 @@ private slots:
         QVERIFY(caption.startsWith("Script running: "));
         QCOMPARE(fixture.newNames(), QStringList({"new a1.txt", "new b22.txt"}));
         QCOMPARE(scriptState().intScriptMode, 0);
+    }
+
+    void returnPlaysNothingUntilTheUserChoosesAScript()
+    {
+        ScriptFixture fixture;
+        fixture.saveScript("20261214200000.zqs", scriptText("Prefix", {PrefixStep}));
+        fixture.open();
+        fixture.window().show();
+        bool startAtOpening = true;
+        bool openAfterReturn = false;
+        bool startAfterClick = false;
+        ModalAnswer chooser("frmScript", [&](QWidget* window) {
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            auto* list = control<QListWidget>(window, "lstScript");
+            QTRY_VERIFY(list->hasFocus());
+            startAtOpening = control<QPushButton>(window, "cmdStart")->isEnabled();
+            QTest::keyClick(list, Qt::Key_Return);
+            openAfterReturn = FormLoader::loaded<frmScript>() && window->isVisible();
+            if (!openAfterReturn)
+                return;
+            QTest::mouseClick(
+                list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            startAfterClick = control<QPushButton>(window, "cmdStart")->isEnabled();
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        fixture.item("mnuStartRunScript")->trigger();
+        QVERIFY(chooser.answered());
+        QVERIFY(!startAtOpening);
+        QVERIFY(openAfterReturn);
+        QVERIFY(startAfterClick);
+        QCOMPARE(fixture.newNames(), QStringList({"new a1.txt", "new b22.txt"}));
     }
 
     void deletingAScriptRemovesItsFileAndEntryButNotItsToolbarEntry()

@@ -86,6 +86,60 @@ private slots:
             PromptAnswer::Cancel);
     }
 
+    void aYesNoQuestionEndedWithoutAButtonSaysNo_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("rejected by code") << "reject";
+        QTest::newRow("ended by code with a result") << "done";
+        QTest::newRow("its window goes away") << "owner";
+    }
+
+    // A delete question defaults to Yes; only a pressed Yes may delete.
+    void aYesNoQuestionEndedWithoutAButtonSaysNo()
+    {
+        QFETCH(QString, ending);
+        auto* owner = new QWidget;
+        owner->show();
+        QApplication::setActiveWindow(owner);
+        QVERIFY(QTest::qWaitForWindowActive(owner));
+        WidgetPrompt prompt(germanCaption);
+        whenShown([&](QWidget* modal) {
+            if (ending == u"owner")
+                delete owner;
+            else if (ending == u"done")
+                qobject_cast<QDialog*>(modal)->done(QMessageBox::Yes);
+            else
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        QCOMPARE(prompt.ask({"Delete 3 files?", "Delete", PromptButtons::YesNo, PromptIcon::Warning,
+                     PromptAnswer::Yes}),
+            PromptAnswer::No);
+        if (ending != u"owner")
+            delete owner;
+    }
+
+    void withoutAWindowSystemNobodyAnswersYes_data()
+    {
+        QTest::addColumn<PromptButtons>("buttons");
+        QTest::addColumn<PromptAnswer>("expected");
+        QTest::newRow("a message is acknowledged") << PromptButtons::Ok << PromptAnswer::Ok;
+        QTest::newRow("ok or cancel cancels") << PromptButtons::OkCancel << PromptAnswer::Cancel;
+        QTest::newRow("yes or no says no") << PromptButtons::YesNo << PromptAnswer::No;
+        QTest::newRow("yes, no or cancel cancels") << PromptButtons::YesNoCancel << PromptAnswer::Cancel;
+    }
+
+    void withoutAWindowSystemNobodyAnswersYes()
+    {
+        QFETCH(PromptButtons, buttons);
+        QFETCH(PromptAnswer, expected);
+        setPromptService(nullptr);
+        const PromptAnswer given = buttons == PromptButtons::Ok || buttons == PromptButtons::OkCancel
+            ? PromptAnswer::Ok
+            : PromptAnswer::Yes;
+        QCOMPARE(
+            prompts().ask({"Delete the files?", "Delete", buttons, PromptIcon::Warning, given}), expected);
+    }
+
     void returnsTheEnteredTextOrNothing()
     {
         WidgetPrompt prompt(germanCaption);

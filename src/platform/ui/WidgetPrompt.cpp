@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace kalvo {
@@ -58,17 +59,6 @@ QMessageBox::Icon messageIcon(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// The answer that closing the box without a button gives: Cancel where there is one, the
-// only button of a plain message, else the default answer.
-PromptAnswer closingAnswer(const PromptRequest& request, const std::vector<PromptAnswer>& answers)
-{
-    for (const PromptAnswer answer : answers) {
-        if (answer == PromptAnswer::Cancel)
-            return answer;
-    }
-    return answers.size() == 1 ? answers.front() : request.defaultAnswer;
-}
-
 } // namespace
 
 WidgetPrompt::WidgetPrompt(CaptionSource captions)
@@ -82,24 +72,29 @@ QString WidgetPrompt::caption(PromptAnswer answer) const
 
 PromptAnswer WidgetPrompt::ask(const PromptRequest& request)
 {
-    QMessageBox box(messageIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-        QApplication::activeWindow());
-    const std::vector<PromptAnswer> answers = answersOf(request.buttons);
+    // The box belongs to the active window, which may go away while it waits; then the box
+    // goes with it and nobody answered.
+    QPointer<QMessageBox> box = new QMessageBox(messageIcon(request.icon), request.title, request.text,
+        QMessageBox::NoButton, QApplication::activeWindow());
     std::vector<std::pair<QAbstractButton*, PromptAnswer>> buttons;
-    for (const PromptAnswer answer : answers) {
-        QPushButton* button = box.addButton(standardButton(answer));
+    for (const PromptAnswer answer : answersOf(request.buttons)) {
+        QPushButton* button = box->addButton(standardButton(answer));
         if (const QString text = caption(answer); !text.isEmpty())
             button->setText(text);
         if (answer == request.defaultAnswer)
-            box.setDefaultButton(button);
+            box->setDefaultButton(button);
         buttons.emplace_back(button, answer);
     }
-    box.exec();
+    box->exec();
+    if (!box)
+        return unansweredAnswer(request);
+    const QAbstractButton* clicked = box->clickedButton();
+    delete box;
     for (const auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button)
+        if (clicked == button)
             return answer;
     }
-    return closingAnswer(request, answers);
+    return unansweredAnswer(request);
 }
 
 std::optional<QString> WidgetPrompt::input(const QString& text, const QString& title, const QString& proposal)
