@@ -81,9 +81,10 @@ void applyNameStructure(
     });
 }
 
-void applyMaxPathLength(
+std::vector<int> applyMaxPathLength(
     FileListStore& store, ApplyScope scope, int maxLength, const ApplyEnvironment& environment)
 {
+    std::vector<int> noRoom;
     runScopeLoop(store, scope, environment, [&](int index, const QString& newName) -> std::optional<QString> {
         const QString& folder = store.row(index).folder();
         if (folder.size() + newName.size() <= maxLength)
@@ -92,8 +93,15 @@ void applyMaxPathLength(
         QString extension;
         splitNameExt(newName, name, extension);
         const qsizetype keep = qMax<qsizetype>(0, maxLength - (folder.size() + extension.size()));
-        return leftWholeCharacters(name, keep) + extension;
+        const QString kept = leftWholeCharacters(name, keep);
+        // The extension alone would be another name altogether (a hidden file, or none).
+        if (kept.isEmpty()) {
+            noRoom.push_back(index);
+            return std::nullopt;
+        }
+        return kept + extension;
     });
+    return noRoom;
 }
 
 void applyMove(FileListStore& store, ApplyScope scope, int first, int last, int target, int row,
