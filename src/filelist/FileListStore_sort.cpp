@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
 
+#include <QHash>
 #include <QThread>
 
 #include "app/text_helpers.h"
@@ -248,6 +250,24 @@ struct ChangedRange final {
     }
 };
 
+// Finding a collator's plain collation tries thousands of texts against it; every list with
+// the same collation takes what the first one found, so a list made for one folder's names
+// pays nothing for it.
+std::optional<PlainCollation> sharedPlainCollation(const QCollator& collator)
+{
+    static std::mutex guard;
+    static QHash<QString, std::optional<PlainCollation>> found;
+    // The C locale's BCP 47 name is "en", which orders otherwise.
+    const QString key = collator.locale().name() + u'|' + collator.locale().bcp47Name() + u'|'
+        + QString::number(int(collator.caseSensitivity())) + QString::number(int(collator.numericMode()))
+        + QString::number(int(collator.ignorePunctuation()));
+    const std::lock_guard lock(guard);
+    auto known = found.constFind(key);
+    if (known == found.cend())
+        known = found.insert(key, PlainCollation::of(collator));
+    return *known;
+}
+
 } // namespace
 
 void FileListStore::sortRows()
@@ -450,7 +470,7 @@ void FileListStore::makeSortKey(
 const PlainCollation* FileListStore::plainCollation()
 {
     if (m_plainGeneration != m_collationGeneration) {
-        m_plainCollation = PlainCollation::of(m_collator);
+        m_plainCollation = sharedPlainCollation(m_collator);
         m_plainGeneration = m_collationGeneration;
     }
     return m_plainCollation ? &*m_plainCollation : nullptr;
