@@ -8,6 +8,12 @@ namespace kalvo {
 
 namespace {
 
+// "#" stands for 0 to 9 only; QChar::isDigit would also take the digits of other scripts.
+bool isPlainDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 bool sameLetter(QChar a, QChar b)
 {
     return a == b || a.toCaseFolded() == b.toCaseFolded();
@@ -72,7 +78,7 @@ bool matchesLikePattern(QStringView name, QStringView pattern)
                 step = !wellFormed && sameLetter(name[n], token);
                 if (step)
                     ++p;
-            } else if (token == u'?' || (token == u'#' && name[n].isDigit())
+            } else if (token == u'?' || (token == u'#' && isPlainDigit(name[n]))
                 || (token != u'#' && sameLetter(name[n], token))) {
                 ++p;
                 step = true;

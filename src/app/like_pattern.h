@@ -6,7 +6,7 @@
 namespace kalvo {
 
 // True when the whole name matches the pattern, without regard to case: "*" stands for any
-// run of characters, "?" for one character, "#" for one digit, "[list]" for one character
+// run of characters, "?" for one character, "#" for one digit 0 to 9, "[list]" for one character
 // of the list (ranges such as "a-z" included) and "[!list]" for one not in it; every other
 // character stands for itself.
 bool matchesLikePattern(QStringView name, QStringView pattern);

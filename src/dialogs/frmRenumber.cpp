@@ -258,7 +258,7 @@ void frmRenumber::setDefaults(NumberSide side)
     m_txtInit->setText(defaults.start);
     if (defaults.autoDigits)
         m_cmbAnzahl->setCurrentIndex(0);
-    m_txtInc->setText(QString::number(defaults.step));
+    m_txtInc->setText(defaults.step);
     m_chkReplace->setChecked(defaults.replace);
     m_txtRepName->setText(defaults.replacement);
 }
@@ -317,6 +317,16 @@ std::vector<int> frmRenumber::positionsIn(const QListWidget* list) const
     for (int i = 0; i < list->count(); ++i)
         positions.push_back(list->item(i)->data(RecordRole).toInt());
     return positions;
+}
+
+bool frmRenumber::checkInput()
+{
+    // A step of 0 would give every ordered file one number.
+    if (m_lstFilesSorted->count() > 1 && numberBoxValue(m_txtInc->text()).isZero()) {
+        refuseInput(QStringLiteral("MsgRenumberStepZero"), m_txtInc);
+        return false;
+    }
+    return true;
 }
 
 void frmRenumber::callEngine(ActionContext& context)

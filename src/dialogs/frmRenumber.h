@@ -32,6 +32,7 @@ public:
 protected:
     void prepareDialog() override;
     void formActivate() override;
+    bool checkInput() override;
     void callEngine(ActionContext& context) override;
 
 private:

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/ScriptState.h"
+#include "app/language.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/NumberBox.h"
 #include "dialogs/OptionCaption.h"
@@ -16,6 +18,8 @@
 #include "dialogs/detail/DialogParts.h"
 #include "dialogs/frmPos.h"
 #include "engine/apply_actions.h"
+#include "filelist/FileListStore.h"
+#include "platform/Prompt.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {
@@ -143,12 +147,31 @@ bool frmTrim::readControls()
 
 void frmTrim::callEngine(ActionContext& context)
 {
-    if (m_chosen == 5)
-        applyMaxPathLength(
-            context.fileList(), applyScopeOf(context), m_maxPath->number(), engineEnvironment(context));
-    else
+    if (m_chosen != 5) {
         applyNameStructure(
             context.fileList(), applyScopeOf(context), m_structure, engineEnvironment(context));
+        return;
+    }
+    const std::vector<int> noRoom = applyMaxPathLength(
+        context.fileList(), applyScopeOf(context), m_maxPath->number(), engineEnvironment(context));
+    if (!noRoom.empty())
+        tellNoRoom(context.fileList(), noRoom);
+}
+
+void frmTrim::tellNoRoom(const FileListStore& store, const std::vector<int>& rows)
+{
+    QStringList names;
+    names.reserve(qsizetype(rows.size()));
+    for (int row : rows)
+        names.append(store.row(row).newName());
+    const QString text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgNoRoomForName"),
+        m_maxPath->number(), QStringLiteral("\n"), names.join(QStringLiteral(", ")));
+    if (playsUnattended()) {
+        scriptState().notes.append(text);
+        return;
+    }
+    prompts().ask({text, getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")),
+        PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok});
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "dialogs/ActionDialog.h"
 
@@ -11,6 +12,7 @@ class QRadioButton;
 
 namespace kalvo {
 
+class FileListStore;
 class NumberBox;
 class OptionCaption;
 
@@ -31,6 +33,8 @@ protected:
 private:
     void optionChosen(int option);
     void cmdGetPosClick();
+    // Names the rows the maximum path length left alone, for want of room for their names.
+    void tellNoRoom(const FileListStore& store, const std::vector<int>& rows);
 
     std::array<QRadioButton*, 5> m_opt1 {};
     std::array<OptionCaption*, 5> m_rows {};

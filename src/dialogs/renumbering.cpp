@@ -1,7 +1,6 @@
 #include "dialogs/renumbering.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 #include "app/name_split.h"
@@ -24,41 +23,15 @@ QStringView withoutLeadingZeros(QStringView digits)
     return digits.mid(first);
 }
 
-constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
-
-// The digit string's value, held at the 64-bit limit.
-std::int64_t digitValue(QStringView digits)
+// The value written with at least `digits` digits, the sign before the zeros.
+QString padded(const QString& number, int digits)
 {
-    std::int64_t value = 0;
-    for (QChar c : digits) {
-        const int digit = c.unicode() - u'0';
-        if (value > (Largest - digit) / 10)
-            return Largest;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-std::int64_t saturatedAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum))
-        return sum;
-    return b > 0 ? Largest : Smallest;
-}
-
-std::int64_t saturatedMultiply(std::int64_t a, std::int64_t b)
-{
-    std::int64_t product = 0;
-    if (!__builtin_mul_overflow(a, b, &product))
-        return product;
-    return (a < 0) == (b < 0) ? Largest : Smallest;
-}
-
-std::int64_t nthNumber(const RenumberSettings& settings, qsizetype index)
-{
-    return saturatedAdd(settings.start, saturatedMultiply(settings.step, std::int64_t(index)));
+    const bool negative = number.startsWith(u'-');
+    const QStringView magnitude = QStringView(number).sliced(negative ? 1 : 0);
+    const qsizetype zeros = std::max<qsizetype>(0, qsizetype(digits) - magnitude.size());
+    if (zeros == 0)
+        return number;
+    return (negative ? QStringLiteral("-") : QString()) + QString(zeros, u'0') + magnitude.toString();
 }
 
 } // namespace
@@ -174,33 +147,27 @@ RenumberDefaults renumberDefaults(const std::vector<RenumberRecord>& records, Nu
         const QStringView value = withoutLeadingZeros(defaults.start);
         defaults.start = value.isEmpty() ? QStringLiteral("0") : value.toString();
     }
-    if (secondHighest)
-        defaults.step = saturatedAdd(digitValue(*highest), -digitValue(*secondHighest));
+    DecimalNumber step = 1;
+    if (secondHighest) {
+        step = *DecimalNumber::fromText(*highest) - *DecimalNumber::fromText(*secondHighest);
+        if (step.isZero())
+            step = 1;
+    }
+    defaults.step = step.toString();
     defaults.replace = sameRest;
     if (sameRest)
         defaults.replacement = *commonRest;
     return defaults;
 }
 
-std::int64_t numberBoxValue(const QString& text)
+DecimalNumber numberBoxValue(const QString& text)
 {
-    if (text.isEmpty() || text == u"-")
-        return 1;
-    const bool negative = text.startsWith(u'-');
-    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
-    if (!std::all_of(digits.begin(), digits.end(), isDigit))
-        return 1;
-    const std::int64_t value = digitValue(digits);
-    return negative ? -value : value;
+    return DecimalNumber::fromText(text).value_or(DecimalNumber(1));
 }
 
-QString paddedNumber(std::int64_t value, int digits)
+QString paddedNumber(const DecimalNumber& value, int digits)
 {
-    const bool negative = value < 0;
-    // The magnitude of the smallest value has no positive 64-bit counterpart.
-    const QString magnitude = negative ? QString::number(value).mid(1) : QString::number(value);
-    const QString padded = magnitude.rightJustified(std::max(digits, 0), u'0');
-    return negative ? u'-' + padded : padded;
+    return padded(value.toString(), digits);
 }
 
 std::vector<QString> renumberedNames(const std::vector<RenumberRecord>& records,
@@ -209,13 +176,23 @@ std::vector<QString> renumberedNames(const std::vector<RenumberRecord>& records,
     std::vector<QString> names(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         names[i] = records[i].baseName + records[i].extension;
+    // Computed on decimal digits of any length: a number held at a machine limit would give
+    // two files one number.
+    std::vector<QString> numbers;
+    numbers.reserve(ordered.size());
+    DecimalNumber next = settings.start;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        numbers.push_back(next.toString());
+        if (i + 1 < ordered.size())
+            next = next + settings.step;
+    }
     int digits = settings.digits;
-    if (digits <= 0 && !ordered.empty())
-        digits = int(QString::number(nthNumber(settings, qsizetype(ordered.size()) - 1)).size());
+    if (digits <= 0 && !numbers.empty())
+        digits = int(numbers.back().size());
     const bool front = settings.position == NumberSide::Front;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         const RenumberRecord& record = records[std::size_t(ordered[i])];
-        const QString number = paddedNumber(nthNumber(settings, qsizetype(i)), digits);
+        const QString number = padded(numbers[i], digits);
         const QString& rest = settings.replace ? settings.replacement : record.rest;
         names[std::size_t(ordered[i])] = (front ? number + rest : rest + number) + record.extension;
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include <QString>
 #include <QStringView>
 
+#include "dialogs/DecimalNumber.h"
 #include "engine/apply_scope.h"
 
 namespace kalvo {
@@ -51,23 +51,23 @@ struct RenumberDefaults final {
     QString start;
     // The start began with "0": the digits are then computed; the start lost its zeros.
     bool autoDigits = false;
-    // The highest number minus the second highest.
-    std::int64_t step = 0;
+    // The highest number minus the second highest, at least 1: a step of 0 would give the
+    // files one number.
+    QString step;
     // Every file with a number on the side has this same rest.
     bool replace = false;
     QString replacement;
 };
 RenumberDefaults renumberDefaults(const std::vector<RenumberRecord>& records, NumberSide side);
 
-// The number a start or step box stands for: empty or "-" count as 1; values beyond 64 bits
-// are held at the nearest limit.
-std::int64_t numberBoxValue(const QString& text);
+// The number a start or step box stands for, of any length: empty or "-" count as 1.
+DecimalNumber numberBoxValue(const QString& text);
 // The value written with at least `digits` digits, the sign before the zeros.
-QString paddedNumber(std::int64_t value, int digits);
+QString paddedNumber(const DecimalNumber& value, int digits);
 
 struct RenumberSettings final {
-    std::int64_t start = 1;
-    std::int64_t step = 1;
+    DecimalNumber start = 1;
+    DecimalNumber step = 1;
     // 0 computes the digits from the last number.
     int digits = 1;
     NumberSide position = NumberSide::End;

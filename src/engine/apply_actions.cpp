@@ -71,9 +71,10 @@ void applyNameStructure(
     });
 }
 
-void applyMaxPathLength(
+std::vector<int> applyMaxPathLength(
     FileListStore& store, ApplyScope scope, int maxLength, const ApplyEnvironment& environment)
 {
+    std::vector<int> noRoom;
     runScopeLoop(store, scope, environment, [&](int index, const QString& newName) -> std::optional<QString> {
         const QString& folder = store.row(index).folder();
         if (characterCount(folder) + characterCount(newName) <= maxLength)
@@ -83,8 +84,15 @@ void applyMaxPathLength(
         splitNameExt(newName, name, extension);
         const qsizetype keep
             = qMax<qsizetype>(0, maxLength - (characterCount(folder) + characterCount(extension)));
-        return name.first(unitsBefore(name, keep)) + extension;
+        const QString kept = name.first(unitsBefore(name, keep));
+        // The extension alone would be another name altogether (a hidden file, or none).
+        if (kept.isEmpty()) {
+            noRoom.push_back(index);
+            return std::nullopt;
+        }
+        return kept + extension;
     });
+    return noRoom;
 }
 
 void applyMove(FileListStore& store, ApplyScope scope, int first, int last, int target, int row,

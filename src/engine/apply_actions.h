@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "engine/apply_scope.h"
@@ -23,9 +25,10 @@ void applyNameStructure(FileListStore& store, ApplyScope scope, const QString& s
     const ApplyEnvironment& environment = {});
 
 // Shortens the name part so that folder and new name together hold at most `maxLength`
-// characters. The extension is never shortened: where folder and extension alone are
-// longer, the new name is the extension alone.
-void applyMaxPathLength(
+// characters. The extension is never shortened, and no name is cut to nothing: a row whose
+// folder and extension leave no room for a character of the name keeps its new name, and
+// is returned (0-based, in list order) so that the user can be told.
+std::vector<int> applyMaxPathLength(
     FileListStore& store, ApplyScope scope, int maxLength, const ApplyEnvironment& environment = {});
 
 // Moves characters `first` to `last` (counting from 1) of the name part before character

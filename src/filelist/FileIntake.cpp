@@ -243,11 +243,15 @@ void FileIntake::addFolderToList(const QString& folderPath)
     QString folder = absolutePath(folderPath);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const FolderEntries entries = readFolderEntries(folder);
+    FolderEntries entries = readFolderEntries(folder);
     ++m_walkDepth;
     m_skippedNames += entries.skipped;
+    // The file system lists a folder in an order of its own (a hash order, often): numbering
+    // a folder just opened must meet its files in an order the user can see.
+    m_store.sortNames(entries.files);
+    m_store.sortNames(entries.folders);
     addNamesOf(folder, entries.files);
-    for (const QString& name : entries.folders)
+    for (const QString& name : std::as_const(entries.folders))
         addFolderToList(folder + name);
     if (--m_walkDepth > 0 || m_skippedNames == 0)
         return;
@@ -261,7 +265,9 @@ void FileIntake::addFilesOfFolder(const QString& folderPath, const QStringList& 
     QString folder = absolutePath(folderPath);
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    addNamesOf(folder, names);
+    QStringList ordered = names;
+    m_store.sortNames(ordered);
+    addNamesOf(folder, ordered);
 }
 
 void FileIntake::addNamesOf(const QString& folder, const QStringList& names)

@@ -50,15 +50,16 @@ public:
     // Adds the file as a row, or the tree of a folder; a missing path or one already listed
     // is skipped without a word.
     void addFileToList(const QString& path);
-    // Adds every regular file of the folder, then walks its sub-folders in the same way. A
+    // Adds every regular file of the folder, then walks its sub-folders in the same way, both
+    // in the order the name column sorts them (FileListStore::sortNames). A
     // symbolic link to a folder is never followed, and FIFOs, devices and sockets are left
     // alone, so a link cycle or a pipe named like a picture cannot hang the walk. Names that
     // are not valid UTF-8 cannot be held as text and renamed back safely: they are skipped,
     // and the user is told how many ("MsgNamesSkipped").
     void addFolderToList(const QString& folderPath);
-    // Adds the named files of one folder, as addFileToList would one by one, reading their
-    // facts ahead on other threads; for walks that choose the files of each folder
-    // themselves.
+    // Adds the named files of one folder in the order the name column sorts them, as
+    // addFileToList would one by one, reading their facts ahead on other threads; for walks
+    // that choose the files of each folder themselves.
     void addFilesOfFolder(const QString& folderPath, const QStringList& names);
     // Adds the entries of a ".m3u", ".pls" or plain list, then refreshes the preview.
     // Relative entries are taken from the list file's folder. A file that is not a list

@@ -95,6 +95,10 @@ public:
     // the size tag for column 8), 21 by position. Other columns change nothing and give
     // false. Afterwards the sort key names the column (column - 1).
     bool sortList(int column);
+    // Puts names in the order a sort by the name column gives them: by their natural keys,
+    // without regard to case, in the list's collation; names it holds equal by their code
+    // points, so that the order never depends on the order they came in.
+    void sortNames(QStringList& names);
     // The order a preview refresh restores, in one sort: by the sort key's column (as
     // sortList), rows of equal keys by folder, rows equal in both in their present order.
     // Unsorted (the position key) the order stays; a key of no column sorts by folder.

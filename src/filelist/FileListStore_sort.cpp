@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
 
+#include <QHash>
 #include <QThread>
 
 #include "app/text_helpers.h"
@@ -248,6 +250,24 @@ struct ChangedRange final {
     }
 };
 
+// Finding a collator's plain collation tries thousands of texts against it; every list with
+// the same collation takes what the first one found, so a list made for one folder's names
+// pays nothing for it.
+std::optional<PlainCollation> sharedPlainCollation(const QCollator& collator)
+{
+    static std::mutex guard;
+    static QHash<QString, std::optional<PlainCollation>> found;
+    // The C locale's BCP 47 name is "en", which orders otherwise.
+    const QString key = collator.locale().name() + u'|' + collator.locale().bcp47Name() + u'|'
+        + QString::number(int(collator.caseSensitivity())) + QString::number(int(collator.numericMode()))
+        + QString::number(int(collator.ignorePunctuation()));
+    const std::lock_guard lock(guard);
+    auto known = found.constFind(key);
+    if (known == found.cend())
+        known = found.insert(key, PlainCollation::of(collator));
+    return *known;
+}
+
 } // namespace
 
 void FileListStore::sortRows()
@@ -450,7 +470,7 @@ void FileListStore::makeSortKey(
 const PlainCollation* FileListStore::plainCollation()
 {
     if (m_plainGeneration != m_collationGeneration) {
-        m_plainCollation = PlainCollation::of(m_collator);
+        m_plainCollation = sharedPlainCollation(m_collator);
         m_plainGeneration = m_collationGeneration;
     }
     return m_plainCollation ? &*m_plainCollation : nullptr;
@@ -587,6 +607,46 @@ std::vector<int> FileListStore::folderRanks(const std::vector<FolderText>& texts
     for (int& each : ranks)
         each = rankOf[static_cast<std::size_t>(each)];
     return ranks;
+}
+
+void FileListStore::sortNames(QStringList& names)
+{
+    if (names.size() < 2)
+        return;
+    const PlainCollation* plain = plainCollation();
+    const bool allPlain = plain && std::all_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return PlainCollation::isPlain(name);
+    });
+    std::vector<int> order(static_cast<std::size_t>(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto byKeys = [&](const auto& keys, const auto& compare) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const int byKey = compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+            return byKey != 0 ? byKey < 0 : names.at(a) < names.at(b);
+        });
+    };
+    QString natural;
+    if (allPlain) {
+        std::vector<QByteArray> keys(order.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            writeNaturalSortKey(names[i], natural);
+            plain->makeKey(natural, keys[static_cast<std::size_t>(i)]);
+        }
+        byKeys(keys, [](const QByteArray& a, const QByteArray& b) { return PlainCollation::compare(a, b); });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(order.size());
+        for (const QString& name : std::as_const(names)) {
+            writeNaturalSortKey(name, natural);
+            keys.push_back(caseFreeKey(m_collator, natural));
+        }
+        byKeys(keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+    }
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const int from : order)
+        sorted.append(std::move(names[from]));
+    names = std::move(sorted);
 }
 
 void FileListStore::restoreSortOrder()

@@ -149,4 +149,23 @@ QString clsMP3Infos::genreName(int genreNumber)
     return genreNumber >= 0 && genreNumber < names.size() ? names[genreNumber] : QString();
 }
 
+std::optional<int> clsMP3Infos::genreNumberOf(const QString& genreText)
+{
+    const QString first = genreText.section(QChar(0), 0, 0).trimmed();
+    if (first.isEmpty())
+        return std::nullopt;
+    if (std::all_of(first.cbegin(), first.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        bool ok = false;
+        const int number = first.toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    const QStringList& table = appState().arrGenres;
+    const QStringList names = table.isEmpty() ? genreNames() : table;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(first, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
 } // namespace kalvo

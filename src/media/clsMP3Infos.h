@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -159,6 +160,11 @@ public:
 
     // The name of a genre number from the program's genre table; "" outside it.
     static QString genreName(int genreNumber);
+    // The genre a genre text as ID3_Genre_v2 gives it stands for: its number where it is one
+    // ("17"), else the number of the table's genre of that name, without regard to case
+    // ("pop" is 13). Of several values separated by NULs (ID3v2.4 section 4.2.3) the first
+    // counts. Nothing for a text that names no genre of the table.
+    static std::optional<int> genreNumberOf(const QString& genreText);
 
 private:
     void resetFileInfos();

@@ -33,6 +33,9 @@ namespace kalvo {
 namespace {
 
 constexpr int NoGenre = 255;
+// The entry of an ID3v2 genre text that names no genre of the table: chosen, the text is
+// written back as it was read.
+constexpr int UnlistedGenre = -3;
 // Mode 2 lets a template value of any length stand in every field; the limits cut only
 // the values it resolves to.
 constexpr int NoLimit = 32767;
@@ -312,7 +315,29 @@ std::vector<std::pair<QWidget*, QString>> frmID3Data::fileValues(int index) cons
 
 int frmID3Data::fileGenre(int index) const
 {
-    return genreNumber(index == 1 ? m_objMP3->ID3_Genre_v1() : m_objMP3->ID3_Genre_v2());
+    if (index == 1)
+        return genreNumber(m_objMP3->ID3_Genre_v1());
+    // Most taggers write the genre's name ("Pop"), not its number.
+    const QString text = m_objMP3->ID3_Genre_v2();
+    const std::optional<int> number = clsMP3Infos::genreNumberOf(text);
+    if (!number)
+        return text.trimmed().isEmpty() ? NoGenre : UnlistedGenre;
+    // A name stands for the entry of that name, and "Unknown" carries no genre's number.
+    const QComboBox* list = m_tags[2].genre;
+    const int named = list->findText(clsMP3Infos::genreName(*number), Qt::MatchExactly);
+    return genreNumber(text) == *number || named < 0 ? *number : list->itemData(named).toInt();
+}
+
+// A genre text that no entry names gets an entry of its own at the end of the ID3v2 list,
+// for this file only, so that it is shown and kept unless another genre is chosen.
+void frmID3Data::showUnlistedGenre()
+{
+    QComboBox* list = m_tags[2].genre;
+    if (const int old = list->findData(UnlistedGenre); old >= 0)
+        list->removeItem(old);
+    if (!m_objMP3->boolID3v2() || fileGenre(2) != UnlistedGenre)
+        return;
+    list->addItem(QString(m_objMP3->ID3_Genre_v2()).replace(QChar(0), QStringLiteral(" / ")), UnlistedGenre);
 }
 
 void frmID3Data::loadTag(int index)
@@ -321,6 +346,8 @@ void frmID3Data::loadTag(int index)
     const bool present = index == 1 ? m_objMP3->boolID3v1() : m_objMP3->boolID3v2();
     for (const auto& [field, value] : fileValues(index))
         setFieldText(field, present ? cleanString(value) : QString());
+    if (index == 2)
+        showUnlistedGenre();
     tag.genre->setCurrentIndex(-1);
     if (present)
         selectGenre(tag.genre, fileGenre(index));
@@ -416,7 +443,16 @@ void frmID3Data::writeTag(int index)
         {13, tag.title}, {14, tag.track}, {22, tag.year}};
     for (const auto& [element, field] : elements)
         mp3.setID3_Elements(element, fieldText(field));
-    mp3.setID3_Genre_v2(tag.genre->currentIndex() < 0 ? QString() : QString::number(genre));
+    // The genre's name beside its number, as in "(13)Pop", which other taggers read as the
+    // one genre it is; an unlisted text stays as it was read.
+    if (genre == UnlistedGenre) {
+        mp3.setID3_GenreID_v2(NoGenre);
+        return;
+    }
+    if (tag.genre->currentIndex() < 0)
+        mp3.setID3_Genre_v2(QString());
+    else
+        mp3.setID3_Genre_v2(genre == NoGenre ? QString::number(genre) : clsMP3Infos::genreName(genre));
     mp3.setID3_GenreID_v2(genre);
 }
 

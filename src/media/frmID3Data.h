@@ -122,6 +122,7 @@ private:
     bool tagChanged(int index) const;
     std::vector<std::pair<QWidget*, QString>> fileValues(int index) const;
     int fileGenre(int index) const;
+    void showUnlistedGenre();
     void writeTag(int index);
     void cmdRefreshClick();
     void closeWindow();

@@ -134,6 +134,43 @@ private slots:
         QCOMPARE(environment.newNames(), (QStringList {"IMG_002.JPG", "IMG_001.JPG"}));
     }
 
+    void numbersBeyond64BitsKeepOneNumberEach()
+    {
+        test::DialogEnvironment environment;
+        auto& dialog = openRenumber(environment, {"a99999999999999999999.txt", "a99999999999999999990.txt"});
+        QCOMPARE(control<QLineEdit>(dialog, "txtInit")->text(), QString("99999999999999999990"));
+        QCOMPARE(control<QLineEdit>(dialog, "txtInc")->text(), QString("9"));
+        control<QLineEdit>(dialog, "txtInc")->setText("1");
+        button(dialog, "cmdOK")->click();
+        QCOMPARE(
+            environment.newNames(), (QStringList {"a99999999999999999991.txt", "a99999999999999999990.txt"}));
+    }
+
+    void equalHighestNumbersProposeAStepOfOne()
+    {
+        test::DialogEnvironment environment;
+        auto& dialog = openRenumber(environment, {"x5.txt", "y5.txt", "x3.txt"});
+        QCOMPARE(control<QLineEdit>(dialog, "txtInc")->text(), QString("1"));
+        button(dialog, "cmdOK")->click();
+        QCOMPARE(environment.newNames(), (QStringList {"x4.txt", "y5.txt", "x3.txt"}));
+    }
+
+    void aStepOfZeroIsRefusedForTwoOrMoreFiles()
+    {
+        test::DialogEnvironment environment;
+        test::ScriptedPrompt prompt;
+        auto& dialog = openRenumber(environment, {"a1.txt", "a2.txt"});
+        control<QLineEdit>(dialog, "txtInc")->setText("00");
+        button(dialog, "cmdOK")->click();
+        QCOMPARE(prompt.requests().size(), std::size_t(1));
+        QVERIFY(prompt.requests().front().text.contains("step of 0"));
+        QVERIFY(FormLoader::loaded<frmRenumber>());
+        QCOMPARE(environment.newNames(), (QStringList {"a1.txt", "a2.txt"}));
+        control<QLineEdit>(dialog, "txtInc")->setText("2");
+        button(dialog, "cmdOK")->click();
+        QCOMPARE(environment.newNames(), (QStringList {"a1.txt", "a3.txt"}));
+    }
+
     void anEmptyOrMinusBoxCountsAsOne()
     {
         test::DialogEnvironment environment;

@@ -45,7 +45,7 @@ RenumberSettings settingsFor(
     settings.digits = defaults.autoDigits ? 0 : digits;
     if (useDefaults) {
         settings.start = numberBoxValue(defaults.start);
-        settings.step = defaults.step;
+        settings.step = numberBoxValue(defaults.step);
         settings.replace = defaults.replace;
         settings.replacement = defaults.replacement;
     }
@@ -143,22 +143,26 @@ private slots:
         QTest::addColumn<NumberSide>("side");
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("autoDigits");
-        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("replace");
         QTest::addColumn<QString>("replacement");
         addRow("zeros give auto", QStringList {"img001", "img002", "img010"}, NumberSide::End, QString("1"),
-            true, qint64(8), true, QString("img"));
+            true, QString("8"), true, QString("img"));
         addRow("text order start", QStringList {"a9", "a10", "b11"}, NumberSide::End, QString("10"), false,
-            qint64(1), false, QString());
+            QString("1"), false, QString());
         addRow("digits only", QStringList {"9", "10", "11"}, NumberSide::Front, QString("10"), false,
-            qint64(1), true, QString());
-        addRow("duplicates step 0", QStringList {"x5", "y5", "x3"}, NumberSide::End, QString("3"), false,
-            qint64(0), false, QString());
+            QString("1"), true, QString());
+        addRow("equal highest numbers step 1", QStringList {"x5", "y5", "x3"}, NumberSide::End, QString("3"),
+            false, QString("1"), false, QString());
         addRow("14-digit stamps",
             QStringList {"IMG_20231231235959", "IMG_20240101000000", "IMG_20231231235960"}, NumberSide::End,
-            QString("20231231235959"), false, qint64(8869764040), true, QString("IMG_"));
-        addRow("all zeros", QStringList {"000a", "0b"}, NumberSide::Front, QString("0"), true, qint64(0),
+            QString("20231231235959"), false, QString("8869764040"), true, QString("IMG_"));
+        addRow("all zeros", QStringList {"000a", "0b"}, NumberSide::Front, QString("0"), true, QString("1"),
             false, QString());
+        addRow("beyond 64 bits", QStringList {"a99999999999999999999", "a99999999999999999998"},
+            NumberSide::End, QString("99999999999999999998"), false, QString("1"), true, QString("a"));
+        addRow("difference beyond 64 bits", QStringList {"a1", "a100000000000000000000"}, NumberSide::End,
+            QString("1"), false, QString("99999999999999999999"), true, QString("a"));
     }
 
     void defaultsComeFromTheNumbersFound()
@@ -167,13 +171,13 @@ private slots:
         QFETCH(NumberSide, side);
         QFETCH(QString, start);
         QFETCH(bool, autoDigits);
-        QFETCH(qint64, step);
+        QFETCH(QString, step);
         QFETCH(bool, replace);
         QFETCH(QString, replacement);
         const RenumberDefaults defaults = renumberDefaults(recordsOf(names), side);
         QCOMPARE(defaults.start, start);
         QCOMPARE(defaults.autoDigits, autoDigits);
-        QCOMPARE(qint64(defaults.step), step);
+        QCOMPARE(defaults.step, step);
         QCOMPARE(defaults.replace, replace);
         QCOMPARE(defaults.replacement, replacement);
     }
@@ -193,6 +197,8 @@ private slots:
             QStringList {"b1", "a9", "c5"});
         addRow("14-digit stamps", QStringList {"IMG_20240101000000", "IMG_20231231235959"}, NumberSide::End,
             QStringList {"IMG_20240101000000", "IMG_20231231235959"});
+        addRow("beyond 64 bits", QStringList {"a99999999999999999999.txt", "a99999999999999999998.txt"},
+            NumberSide::End, QStringList {"a99999999999999999999.txt", "a99999999999999999998.txt"});
     }
 
     void theDefaultsRenumberInTheOrderOfTheOldNumbers()
@@ -225,6 +231,39 @@ private slots:
             (QStringList {"f03", "f02", "f01", "f00", "f-01"}));
         QCOMPARE(paddedNumber(-3, 2), QString("-03"));
         QCOMPARE(paddedNumber(123, 2), QString("123"));
+        QCOMPARE(paddedNumber(std::numeric_limits<qint64>::min(), 2), QString("-9223372036854775808"));
+    }
+
+    void newNumbersKeepEveryDigitAtAnyLength_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QStringList>("expected");
+        addRow("carry past 64 bits", QString("9223372036854775806"), QString("1"), 0,
+            QStringList {"9223372036854775806", "9223372036854775807", "9223372036854775808"});
+        addRow("carry into a new digit", QString("99999999999999999999"), QString("1"), 0,
+            QStringList {"099999999999999999999", "100000000000000000000", "100000000000000000001"});
+        addRow("down across zero", QString("1"), QString("-99999999999999999999"), 1,
+            QStringList {"1", "-99999999999999999998", "-199999999999999999997"});
+        addRow("up across zero", QString("-18446744073709551617"), QString("18446744073709551617"), 1,
+            QStringList {"-18446744073709551617", "0", "18446744073709551617"});
+        addRow("borrow over zeros", QString("100000000000000000000"), QString("-1"), 1,
+            QStringList {"100000000000000000000", "99999999999999999999", "99999999999999999998"});
+    }
+
+    void newNumbersKeepEveryDigitAtAnyLength()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, step);
+        QFETCH(int, digits);
+        QFETCH(QStringList, expected);
+        RenumberSettings settings;
+        settings.start = numberBoxValue(start);
+        settings.step = numberBoxValue(step);
+        settings.digits = digits;
+        settings.replace = true;
+        QCOMPARE(renumbered({"a1", "a2", "a3"}, NumberSide::End, settings), expected);
     }
 
     void unassignedFilesLoseTheirNumberOnTheChosenSide_data()
@@ -259,20 +298,22 @@ private slots:
     void startAndStepBoxesReadAsNumbers_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<qint64>("value");
-        addRow("empty", QString(), qint64(1));
-        addRow("minus only", QString("-"), qint64(1));
-        addRow("negative", QString("-12"), qint64(-12));
-        addRow("zeros", QString("007"), qint64(7));
-        addRow("stamp", QString("20231231235959"), qint64(20231231235959));
-        addRow("beyond 64 bits", QString("99999999999999999999"), std::numeric_limits<qint64>::max());
+        QTest::addColumn<QString>("value");
+        addRow("empty", QString(), QString("1"));
+        addRow("minus only", QString("-"), QString("1"));
+        addRow("negative", QString("-12"), QString("-12"));
+        addRow("zeros", QString("007"), QString("7"));
+        addRow("negative zero", QString("-00"), QString("0"));
+        addRow("stamp", QString("20231231235959"), QString("20231231235959"));
+        addRow("beyond 64 bits", QString("99999999999999999999"), QString("99999999999999999999"));
+        addRow("no number", QString("1-2"), QString("1"));
     }
 
     void startAndStepBoxesReadAsNumbers()
     {
         QFETCH(QString, text);
-        QFETCH(qint64, value);
-        QCOMPARE(qint64(numberBoxValue(text)), value);
+        QFETCH(QString, value);
+        QCOMPARE(numberBoxValue(text).toString(), value);
     }
 
     void writesTheRowsOfTheScopeBeyond32767Rows()

@@ -496,6 +496,24 @@ private slots:
         click(dialog, "cmdOK");
         QCOMPARE(environment.newNames(), QStringList {"abcdef.txt"});
     }
+
+    void shortenToAPathLengthLeavesANameWithoutRoomAndSaysWhy()
+    {
+        test::DialogEnvironment environment;
+        test::ScriptedPrompt prompt;
+        environment.listFiles({"IMG_1.jpg", "abcdefgh", "IMG_2.jpg"});
+        auto& dialog = FormLoader::load<frmTrim>();
+        click(dialog, "opt1", 5);
+        // Folder and ".jpg" take the whole length.
+        const int maximum = int(environment.dir.path().size()) + 4;
+        setBar(dialog, "VScrollMaxPath", -1, 257 - maximum);
+        click(dialog, "cmdOK");
+        QCOMPARE(environment.newNames(), (QStringList {"IMG_1.jpg", "abcd", "IMG_2.jpg"}));
+        QCOMPARE(prompt.requests().size(), std::size_t(1));
+        const QString told = prompt.requests().front().text;
+        QVERIFY2(told.contains(QString::number(maximum)) && told.endsWith("\nIMG_1.jpg, IMG_2.jpg"),
+            qPrintable(told));
+    }
 };
 
 QTEST_MAIN(TestTextDialogs)

@@ -27,7 +27,9 @@ void runAction(Action action, FileListStore& store, ApplyScope scope, const Appl
     case Action::NameStructure:
         return applyNameStructure(store, scope, "<UC><NAME></UC><.EXT>", environment);
     case Action::MaxPathLength:
-        return applyMaxPathLength(store, scope, 12, environment);
+        // Room for two characters of the name before ".txt".
+        applyMaxPathLength(store, scope, int(store.row(0).folder().size()) + 6, environment);
+        return;
     case Action::Move:
         return applyMove(store, scope, 1, 2, 3, EveryRowInScope, environment);
     case Action::MoveOneRow:
@@ -122,8 +124,13 @@ private slots:
         const QString alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
         addRow("worked case", Folder, alphabet + ".txt", 40, alphabet.left(28) + ".txt");
         addRow("exactly the maximum", Folder, alphabet.left(28) + ".txt", 40, alphabet.left(28) + ".txt");
-        addRow("extension alone too long", Folder, QString("abc.verylongextension"), 20,
-            QString(".verylongextension"));
+        addRow("extension alone too long, left alone", Folder, QString("abc.verylongextension"), 20,
+            QString("abc.verylongextension"));
+        const QString long252 = "/" + QString("f").repeated(250) + "/";
+        addRow("no room for the name part, left alone", long252, QString("IMG_1.jpg"), 256,
+            QString("IMG_1.jpg"));
+        const QString long251 = "/" + QString("f").repeated(249) + "/";
+        addRow("room for one character", long251, QString("IMG_1.jpg"), 256, QString("I.jpg"));
         addRow("no extension", Folder, alphabet, 20, alphabet.left(12));
         const QString deep = "/" + QString("f").repeated(200) + "/";
         const QString twice = alphabet.repeated(2);
@@ -142,10 +149,12 @@ private slots:
         QFETCH(QString, expected);
         FileListStore store;
         fillRows(store, folder, {name});
-        applyMaxPathLength(store, ApplyScope::All, maxLength);
+        const std::vector<int> leftAlone = applyMaxPathLength(store, ApplyScope::All, maxLength);
         QCOMPARE(store.row(0).newName(), expected);
-        if (characterCount(folder) + characterCount(expected) > maxLength)
-            QVERIFY(expected.startsWith(u'.'));
+        // A row is either cut to fit or left as it was and named to the caller.
+        const bool fits = characterCount(folder) + characterCount(expected) <= maxLength;
+        QCOMPARE(leftAlone, fits ? std::vector<int> {} : std::vector<int> {0});
+        QVERIFY(fits || expected == name);
     }
 
     void nameStructureWritesTheWholeName()

@@ -213,6 +213,50 @@ private slots:
         QCOMPARE(store.row(0).folder(), dir.path() + "top/");
     }
 
+    // Whatever order the file system lists a folder in, its files and sub-folders come in the
+    // order a sort by the name column gives; paths given one by one keep their order.
+    void aFoldersFilesComeInTheNameColumnsOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("created");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("natural, without regard to case")
+            << "C" << QStringList {"img10.jpg", "IMG2.jpg", "b.txt", "img1.jpg", "a.txt", "A.txt"}
+            << QStringList {"A.txt", "a.txt", "b.txt", "img1.jpg", "IMG2.jpg", "img10.jpg"};
+        QTest::newRow("umlauts with their base letters")
+            << "de_DE" << QStringList {"zebra.txt", QString::fromUtf8("\u00d6l.txt"), "oma.txt", "Ofen.txt"}
+            << QStringList {"Ofen.txt", QString::fromUtf8("\u00d6l.txt"), "oma.txt", "zebra.txt"};
+    }
+    void aFoldersFilesComeInTheNameColumnsOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, created);
+        QFETCH(QStringList, expected);
+        test::TestDir dir;
+        for (const QString& name : created)
+            dir.createFile("top/" + name);
+        dir.createFile("top/s10/x");
+        dir.createFile("top/s2/y");
+        dir.createFile("top/S1/z");
+        const QString first = dir.createFile("first");
+        const QString last = dir.createFile("last");
+        FileListStore store;
+        store.setNumberLocale(QLocale(locale));
+        FileIntake intake(store);
+        // As dropped: a file, the folder, another file.
+        QVERIFY(!intake.addPathsToList({last, dir.filePath("top"), first}));
+        QCOMPARE(
+            currentNames(store), (QStringList {"last"} + expected + QStringList {"z", "y", "x", "first"}));
+        // A walk that hands over a folder's files by name gets them in the same order.
+        FileListStore walked;
+        walked.setNumberLocale(QLocale(locale));
+        FileIntake walk(walked);
+        walk.addFilesOfFolder(dir.filePath("top"), created);
+        QCOMPARE(currentNames(walked), expected);
+        walked.sortList(SubItem::CurrentName + 1);
+        QCOMPARE(currentNames(walked), expected);
+    }
+
     void walksFollowNoLinkToAFolderAndOpenNoSpecialFile()
     {
         test::TestDir dir;
@@ -318,6 +362,7 @@ private slots:
         // also names that are no regular file or already listed.
         FileListStore named;
         FileIntake byName(named);
+        byName.addFileToList(dir.filePath("top/p004.jpg"));
         QStringList names;
         for (int i = 0; i < walked.rowCount(); ++i)
             names.append(walked.row(i).key().mid(dir.filePath("top/").size()));

@@ -126,6 +126,28 @@ private slots:
         QCOMPARE(fixture.window().store().rowCount(), 3);
     }
 
+    // The file system lists a folder in an order of its own; the list takes its files in
+    // name order.
+    void foldersOfTheCommandLineAndOfADropComeInNameOrder()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"img10.jpg", "IMG2.jpg", "b.jpg", "img1.jpg", "dropped/x10", "dropped/X9"})
+            fixture.files.createFile(QStringLiteral("folder/") + name);
+        const QString single = fixture.files.createFile("z.jpg");
+        processCommandArguments(
+            commandArguments({single, fixture.files.filePath("folder")}), programStartupServices());
+        const auto names = [] {
+            QStringList shown;
+            for (int i = 0; i < MainWindowFixture::window().store().rowCount(); ++i)
+                shown.append(MainWindowFixture::window().store().row(i).currentName());
+            return shown;
+        };
+        QCOMPARE(names(), (QStringList {"z.jpg", "b.jpg", "img1.jpg", "IMG2.jpg", "img10.jpg", "X9", "x10"}));
+        fixture.window().store().clear();
+        dropPaths({fixture.files.filePath("folder/dropped")});
+        QCOMPARE(names(), (QStringList {"X9", "x10"}));
+    }
+
     void onlyCancelActionActsWhileFilesAreAdded()
     {
         MainWindowFixture fixture;

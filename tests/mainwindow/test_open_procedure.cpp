@@ -62,6 +62,8 @@ private slots:
                                     << "img#.png" << true;
         QTest::newRow("hash/letter") << "imgx.png"
                                      << "img#.png" << false;
+        QTest::newRow("hash/Arabic-Indic digit") << QString::fromUtf8("img\u0663.png") << "img#.png" << false;
+        QTest::newRow("hash/full-width digit") << QString::fromUtf8("img\uFF17.png") << "img#.png" << false;
         QTest::newRow("list/in") << "b.txt"
                                  << "[abc].txt" << true;
         QTest::newRow("list/range") << "K.txt"

@@ -3,9 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -36,6 +40,28 @@ QByteArray taggedFile(int genre = 17)
         + frameV23("TPE1", QByteArray("\0Band", 5)) + frameV23("TCOM", QByteArray("\0Composer", 9))
         + frameV23("TCON", QByteArray("\0(17)Rock", 9));
     return tag(3, frames) + audio(9000) + id3v1("Old v1", "Note", genre);
+}
+
+// Runs mutagen_genre.py: "set" tags a file, "get" gives what mutagen reads of its title and
+// genre. Nothing when mutagen failed.
+std::optional<QJsonObject> mutagenGenre(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+        QStringList {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_genre.py")} + arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return std::nullopt;
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QStringList texts(const QJsonValue& array)
+{
+    QStringList list;
+    for (const QJsonValue& value : array.toArray())
+        list.append(value.toString());
+    return list;
 }
 
 QByteArray v1OnlyFile()
@@ -174,7 +200,7 @@ private slots:
         QCOMPARE(saved.ID3_SongTitle_v1(), QStringLiteral("New v1"));
         QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("New v2"));
         QCOMPARE(saved.ID3_Track_v2(), QStringLiteral("3/12"));
-        QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(8)8"));
+        QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(8)Jazz"));
         QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer"));
         QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("New v1"));
         QCOMPARE(genre->currentText(), QStringLiteral("Jazz"));
@@ -263,6 +289,56 @@ private slots:
         QVERIFY(f.button("cmdUpdate")->isEnabled());
         f.button("cmdUpdate")->click();
         QCOMPARE(EditorFixture::read(path).ID3_Genre_v1(), QStringLiteral("255"));
+    }
+
+    // Other taggers write the genre in words (ID3v2.4 also several of them); the editor shows
+    // the genre, and saving another field keeps it as mutagen reads the file back. A genre
+    // the list lacks is shown and written back as it was, unless another is chosen.
+    void aGenreInWordsIsShownAndKept_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("genres");
+        QTest::newRow("name, ID3v2.3")
+            << 3 << QStringList {"Pop"} << QString() << "Pop" << QStringList {"Pop"};
+        QTest::newRow("name in lower case, ID3v2.4")
+            << 4 << QStringList {"hip-hop"} << QString() << "Hip-Hop" << QStringList {"Hip-Hop"};
+        QTest::newRow("several names, ID3v2.4")
+            << 4 << QStringList {"Jazz", "Pop"} << QString() << "Jazz" << QStringList {"Jazz"};
+        QTest::newRow("number") << 3 << QStringList {"(17)"} << QString() << "Rock" << QStringList {"Rock"};
+        QTest::newRow("not in the list") << 3 << QStringList {"Post-Rock Fusion"} << QString()
+                                         << "Post-Rock Fusion" << QStringList {"Post-Rock Fusion"};
+        QTest::newRow("not in the list, another chosen") << 4 << QStringList {"Post-Rock Fusion"} << "Jazz"
+                                                         << "Post-Rock Fusion" << QStringList {"Jazz"};
+    }
+    void aGenreInWordsIsShownAndKept()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, written);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, genres);
+        EditorFixture f;
+        const QString path = f.add("song.mp3", audio(9000));
+        QVERIFY2(mutagenGenre(QStringList {"set", path, QString::number(version)} + written),
+            "mutagen (Debian package python3-mutagen) is needed");
+        f.open(1);
+        auto* genre = f.get<QComboBox>("cmbGenre", 2);
+        QCOMPARE(genre->currentText(), shown);
+        QVERIFY(!FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("New"));
+        if (!chosen.isEmpty())
+            genre->setCurrentIndex(genre->findText(chosen));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.button("cmdUpdate")->click();
+        QVERIFY2(f.prompt.requests().empty(), qPrintable(f.prompt.askedTexts().join(u'|')));
+        const std::optional<QJsonObject> read = mutagenGenre({"get", path});
+        QVERIFY(read);
+        QCOMPARE(read->value("title").toString(), QStringLiteral("New"));
+        QCOMPARE(texts(read->value("genres")), genres);
+        QCOMPARE(genre->currentText(), chosen.isEmpty() ? shown : chosen);
     }
 
     // Upper case from the case entry, a name part, a literal, a kept value with a suffix,

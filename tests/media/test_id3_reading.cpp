@@ -133,6 +133,29 @@ private slots:
         QCOMPARE(info.ID3_Genre_v1(), QStringLiteral("17"));
     }
 
+    void genreTextsNameTheirGenre_data()
+    {
+        QTest::addColumn<QString>("text");
+        // -1 for a text that names no genre of the table.
+        QTest::addColumn<int>("number");
+        QTest::newRow("number") << "17" << 17;
+        QTest::newRow("name") << "Pop" << 13;
+        QTest::newRow("name in another case") << "hIP-hOP" << 7;
+        QTest::newRow("blanks around") << " Rock " << 17;
+        QTest::newRow("first of several values") << QString::fromUtf8("Jazz\0Pop", 8) << 8;
+        QTest::newRow("a number first") << QString::fromUtf8("17\0Pop", 6) << 17;
+        QTest::newRow("the last name") << "Unknown" << 148;
+        QTest::newRow("no genre of the table") << "Foo Bar" << -1;
+        QTest::newRow("remix reference") << "RX" << -1;
+        QTest::newRow("empty first value") << QString::fromUtf8("\0Pop", 4) << -1;
+    }
+    void genreTextsNameTheirGenre()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QCOMPARE(clsMP3Infos::genreNumberOf(text).value_or(-1), number);
+    }
+
     void decodesFrameTexts_data()
     {
         QTest::addColumn<QByteArray>("frames");

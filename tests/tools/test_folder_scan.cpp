@@ -119,6 +119,8 @@ private slots:
                                << "file#.txt" << true;
         QTest::newRow("one digit only") << "file10.txt"
                                         << "file#.txt" << false;
+        QTest::newRow("digit of another script")
+            << QString::fromUtf8("file\u0663.txt") << "file#.txt" << false;
         QTest::newRow("not in list") << "Abc"
                                      << "[!a]*" << false;
         QTest::newRow("range") << "m.txt"
