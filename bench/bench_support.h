@@ -186,7 +186,7 @@ inline void printOutcomes(const QString& what, const std::vector<Outcome>& outco
         std::printf("%10.1f ms", outcome.best.milliseconds);
         const Outcome& first = outcomes.front();
         if (i > 0 && first.missing.isEmpty() && outcome.best.milliseconds > 0)
-            std::printf("   ratio %.2f", first.best.milliseconds / outcome.best.milliseconds);
+            std::printf("   ratio %.3g", first.best.milliseconds / outcome.best.milliseconds);
         std::printf("%s\n", outcome.best.ok ? "" : "   A RUN FAILED ITS CHECK");
     }
     std::fflush(stdout);
