@@ -172,7 +172,10 @@ inline std::vector<Outcome> compareAlternately(int runs, const std::vector<Conte
 inline void printOutcomes(const QString& what, const std::vector<Outcome>& outcomes)
 {
     const int runs = outcomes.empty() ? 0 : outcomes.front().runs;
-    std::printf("%s (best of %d runs of each, in turn):\n", qPrintable(what), runs);
+    if (outcomes.size() == 1)
+        std::printf("%s (best of %d runs; no anchor):\n", qPrintable(what), runs);
+    else
+        std::printf("%s (best of %d runs of each, in turn):\n", qPrintable(what), runs);
     qsizetype width = 0;
     for (const Outcome& outcome : outcomes)
         width = std::max(width, outcome.name.size());
