@@ -96,6 +96,8 @@ int main(int argc, char** argv)
                      withHeader += info.Bitrate() > 0 ? 1 : 0;
                  }
              }}});
+    printOutcomes(
+        QStringLiteral("MP3 export of %1 files, %2 columns").arg(FileCount).arg(Keys.size()), outcomes);
     std::printf(
         "  %d files with a frame header; of the best export the table %.1f ms and writing the file %.1f ms "
         "(%.0f%%); aim at a ratio of at most 1.5\n",
