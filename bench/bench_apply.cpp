@@ -1,13 +1,13 @@
 // Measures the prefix-and-suffix and the name-structure actions over 100,000 rows, each with
 // the preview refresh that ends it and the list model listening, once without a status hook
-// and once with a hook that keeps each row's progress text as the status bar would.
-#include <algorithm>
-#include <chrono>
+// and once with a hook that keeps each row's progress text as the status bar would. These
+// steps work on the list in memory, which no outside tool does, so they have no anchor; each
+// time is the best of at least five runs on a fresh list. KALVO_BENCH_ROWS changes the 100,000.
 #include <cstdio>
-#include <functional>
 
 #include <QCoreApplication>
 
+#include "bench_support.h"
 #include "engine/apply_actions.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListStore.h"
@@ -16,8 +16,11 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int RowCount = 100000;
-constexpr int Runs = 3;
+using namespace kalvo::bench;
+
+const int RowCount = qEnvironmentVariableIntValue("KALVO_BENCH_ROWS") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_ROWS")
+    : 100000;
 
 void fillStore(FileListStore& store)
 {
@@ -29,20 +32,6 @@ void fillStore(FileListStore& store)
         (void)store.appendRow(FileRow(folder + name, folder, name));
         store.setText(i, SubItem::NewName, name);
     }
-}
-
-// The best of three runs, each on a fresh list, in milliseconds.
-double bestOf(FileListStore& store, const std::function<void()>& action)
-{
-    double best = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        fillStore(store);
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, std::chrono::duration<double, std::milli>(elapsed).count());
-    }
-    return best;
 }
 
 } // namespace
@@ -58,17 +47,23 @@ int main(int argc, char** argv)
     withStatus.showStatus = [&statusText](const QString& text) { statusText = text; };
 
     for (const auto* environment : {&quiet, &withStatus}) {
-        const char* label = environment == &quiet ? "no status hook" : "status hook";
-        const double prefix = bestOf(store, [&] {
-            applyPrefixSuffix(
-                store, ApplyScope::All, QStringLiteral("a_"), QStringLiteral("_b"), *environment);
-        });
-        std::printf("applyPrefixSuffix, %d rows, %s: %.1f ms\n", RowCount, label, prefix);
-        const double structure = bestOf(store, [&] {
-            applyNameStructure(store, ApplyScope::All, QStringLiteral("<WC><NAME></WC><.EXT>"), *environment);
-        });
-        std::printf("applyNameStructure \"<WC><NAME></WC><.EXT>\", %d rows, %s: %.1f ms\n", RowCount, label,
-            structure);
+        const QString label = environment == &quiet ? "no status hook" : "status hook";
+        compareAndPrint(QStringLiteral("applyPrefixSuffix, %1 rows, %2").arg(RowCount).arg(label),
+            {{"Kalvo",
+                [&] {
+                    applyPrefixSuffix(
+                        store, ApplyScope::All, QStringLiteral("a_"), QStringLiteral("_b"), *environment);
+                },
+                [&] { fillStore(store); }}});
+        compareAndPrint(QStringLiteral("applyNameStructure \"<WC><NAME></WC><.EXT>\", %1 rows, %2")
+                            .arg(RowCount)
+                            .arg(label),
+            {{"Kalvo",
+                [&] {
+                    applyNameStructure(
+                        store, ApplyScope::All, QStringLiteral("<WC><NAME></WC><.EXT>"), *environment);
+                },
+                [&] { fillStore(store); }}});
     }
     std::printf("sample: %s, changed rows: %d\n", qPrintable(store.row(0).newName()), store.lngChanged());
     return 0;

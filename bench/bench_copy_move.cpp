@@ -1,11 +1,12 @@
-// Measures copying, moving and trashing listed files beside their floors, in one run:
+// Measures copying, moving and trashing listed files beside their anchors, run in turn:
 // - copying 10,000 small files and 10 files of 100 MiB into an empty folder on the same file
-//   system (the copy job of the list) beside `cp --preserve=mode,timestamps`;
+//   system (the copy job of the list) beside `cp -r --preserve=mode,timestamps` copying the
+//   same files into an empty folder beside it;
 // - moving 10,000 files within one file system beside a plain loop of renameat2 calls;
 // - deleting 10,000 listed files to the trash (with their trash-info files) beside a plain
-//   loop that renames the same files into a trash folder.
-// Every run on fresh files; each time is the best of KALVO_BENCH_REPEAT runs (default 3).
-// KALVO_BENCH_BIG_MIB changes the size of the large files (default 100).
+//   loop that renames the same number of fresh files into the same trash folder.
+// Each time is the best of at least five runs (KALVO_BENCH_REPEAT asks for more).
+// KALVO_BENCH_FILES changes the 10,000 and KALVO_BENCH_BIG_MIB the size of the large files.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -73,108 +74,133 @@ void listFiles(FileListStore& store, const QString& folder, const QStringList& n
         store.appendRow(FileRow(folder + u'/' + name, folder + u'/', name));
 }
 
-int repeat()
+int fileCount()
 {
-    const int runs = qEnvironmentVariableIntValue("KALVO_BENCH_REPEAT");
-    return runs > 0 ? runs : 3;
+    const int files = qEnvironmentVariableIntValue("KALVO_BENCH_FILES");
+    return files > 0 ? files : 10000;
 }
 
-void report(const char* what, double kalvo, double anchor, const char* anchorName)
+int countFiles(const QString& folder)
 {
-    std::printf("%-44s kalvo %9.1f ms   %-28s %9.1f ms   ratio %.2f\n", what, kalvo, anchorName, anchor,
-        kalvo / anchor);
-    std::fflush(stdout);
+    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
 }
 
-void compareCopy(const char* what, int count, qint64 size)
+void emptyFolder(const QString& folder)
 {
-    double kalvo = 1e300;
-    double cp = 1e300;
-    for (int run = 0; run < repeat(); ++run) {
-        QTemporaryDir root(QDir::currentPath() + QStringLiteral("/bench-copy-XXXXXX"));
-        const QStringList names = createFiles(root.filePath("src"), count, size);
-        QDir().mkpath(root.filePath("dst"));
-        QDir().mkpath(root.filePath("cp"));
-        FileListStore store;
-        listFiles(store, root.filePath("src"), names);
-        CopyMoveHooks hooks;
-        hooks.runOperation = silentRunner();
-        const CopyMoveRequest request {
-            CopyMoveJob::CopyFiles, root.filePath("dst"), CopyNaming::RenameCopy, ApplyScope::All, true};
-        kalvo = std::min(kalvo, milliseconds([&] { runCopyMove(store, request, hooks); }));
-        if (QDir(root.filePath("dst")).entryList(QDir::Files).size() != count)
-            std::abort();
-        cp = std::min(cp, milliseconds([&] {
-            QProcess::execute(QStringLiteral("cp"),
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
+bool renameAll(const QString& from, const QString& to, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QByteArray source = QFile::encodeName(from + u'/' + name);
+        const QByteArray target = QFile::encodeName(to + u'/' + name);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Both copy the same source files into an empty folder of their own beside it.
+bool compareCopy(const QString& what, int count, qint64 size)
+{
+    QTemporaryDir root(QDir::currentPath() + QStringLiteral("/bench-copy-XXXXXX"));
+    const QString source = root.filePath("src");
+    const QString kalvoTarget = root.filePath("dst");
+    const QString cpTarget = root.filePath("cp");
+    const QStringList names = createFiles(source, count, size);
+    FileListStore store;
+    CopyMoveHooks hooks;
+    hooks.runOperation = silentRunner();
+    const CopyMoveRequest request {
+        CopyMoveJob::CopyFiles, kalvoTarget, CopyNaming::RenameCopy, ApplyScope::All, true};
+    const Contender kalvo {"Kalvo", [&] { runCopyMove(store, request, hooks); },
+        [&] {
+            emptyFolder(kalvoTarget);
+            store.clear();
+            listFiles(store, source, names);
+        },
+        [&] { return countFiles(kalvoTarget) == count; }};
+    const Contender cp {"cp -r --preserve=mode,timestamps",
+        [&] {
+            runProgram(QStringLiteral("cp"),
                 {QStringLiteral("-r"), QStringLiteral("--preserve=mode,timestamps"),
-                    root.filePath("src") + QStringLiteral("/."), root.filePath("cp")});
-        }));
-    }
-    report(what, kalvo, cp, "cp --preserve=...");
+                    source + QStringLiteral("/."), cpTarget});
+        },
+        [&] { emptyFolder(cpTarget); }, [&] { return countFiles(cpTarget) == count; }};
+    return allOk(compareAndPrint(what, {kalvo, cp}));
 }
 
-void compareMove(int count)
+// Both move the same files from one folder into an empty one beside it; between runs the
+// files go back, outside the clock.
+bool compareMove(int count)
 {
-    double kalvo = 1e300;
-    double floor = 1e300;
-    for (int run = 0; run < repeat(); ++run) {
-        QTemporaryDir root(QDir::currentPath() + QStringLiteral("/bench-move-XXXXXX"));
-        const QStringList names = createFiles(root.filePath("src"), count, 0);
-        QDir().mkpath(root.filePath("dst"));
-        FileListStore store;
-        listFiles(store, root.filePath("src"), names);
-        CopyMoveHooks hooks;
-        hooks.runOperation = silentRunner();
-        const CopyMoveRequest request {
-            CopyMoveJob::MoveFiles, root.filePath("dst"), CopyNaming::RenameCopy, ApplyScope::All, true};
-        kalvo = std::min(kalvo, milliseconds([&] { runCopyMove(store, request, hooks); }));
-        if (QDir(root.filePath("dst")).entryList(QDir::Files).size() != count)
+    QTemporaryDir root(QDir::currentPath() + QStringLiteral("/bench-move-XXXXXX"));
+    const QString source = root.filePath("src");
+    const QString target = root.filePath("dst");
+    const QStringList names = createFiles(source, count, 0);
+    QDir().mkpath(target);
+    auto moveBack = [&] {
+        if (countFiles(target) > 0 && !renameAll(target, source, names))
             std::abort();
-        floor = std::min(floor, milliseconds([&] {
-            for (const QString& name : names) {
-                const QByteArray from = QFile::encodeName(root.filePath("dst/" + name));
-                const QByteArray to = QFile::encodeName(root.filePath("src/" + name));
-                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
-                    std::abort();
-            }
-        }));
-    }
-    report("move 10,000 files", kalvo, floor, "renameat2 loop");
+    };
+    FileListStore store;
+    CopyMoveHooks hooks;
+    hooks.runOperation = silentRunner();
+    const CopyMoveRequest request {
+        CopyMoveJob::MoveFiles, target, CopyNaming::RenameCopy, ApplyScope::All, true};
+    auto moved = [&] { return countFiles(target) == count && countFiles(source) == 0; };
+    const Contender kalvo {"Kalvo", [&] { runCopyMove(store, request, hooks); },
+        [&] {
+            moveBack();
+            store.clear();
+            listFiles(store, source, names);
+        },
+        moved};
+    const Contender floor {"renameat2 loop", [&] { renameAll(source, target, names); }, moveBack, moved};
+    return allOk(compareAndPrint(QStringLiteral("move %1 files").arg(count), {kalvo, floor}));
 }
 
 // The trash lives in a home of the benchmark's own (see main), on the file system of the
-// files, so that the user's trash is never touched.
-void compareTrash(int count)
+// files, so that the user's trash is never touched. The floor renames the same files into
+// the same trash folder, without the trash-info files.
+bool compareTrash(int count)
 {
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
     if (!trash.startsWith(QDir::homePath() + u'/'))
         std::abort();
-    double kalvo = 1e300;
-    double floor = 1e300;
-    for (int run = 0; run < repeat(); ++run) {
+    QTemporaryDir root(QDir::homePath() + QStringLiteral("/bench-trash-XXXXXX"));
+    const QString source = root.filePath("src");
+    QStringList names;
+    auto freshFiles = [&] {
         QDir(trash).removeRecursively();
-        QTemporaryDir root(QDir::homePath() + QStringLiteral("/bench-trash-XXXXXX"));
-        const QStringList names = createFiles(root.filePath("src"), count, 0);
-        FileListStore store;
-        listFiles(store, root.filePath("src"), names);
-        StoreFileRows rows(store, 0);
-        kalvo = std::min(
-            kalvo, milliseconds([&] { deleteListedFiles(rows, DeleteMode::Trash, silentRunner()); }));
-        if (store.rowCount() != 0)
-            std::abort();
-        const QStringList again = createFiles(root.filePath("src"), count, 0);
-        QDir().mkpath(root.filePath("trash/files"));
-        floor = std::min(floor, milliseconds([&] {
-            for (const QString& name : again) {
-                const QByteArray from = QFile::encodeName(root.filePath("src/" + name));
-                const QByteArray to = QFile::encodeName(root.filePath("trash/files/" + name));
-                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
-                    std::abort();
-            }
-        }));
-    }
+        QDir(source).removeRecursively();
+        names = createFiles(source, count, 0);
+    };
+    FileListStore store;
+    const Contender kalvo {"Kalvo",
+        [&] {
+            StoreFileRows rows(store, 0);
+            deleteListedFiles(rows, DeleteMode::Trash, silentRunner());
+        },
+        [&] {
+            freshFiles();
+            store.clear();
+            listFiles(store, source, names);
+        },
+        [&] { return store.rowCount() == 0 && countFiles(trash + "/files") == count; }};
+    const Contender floor {"rename loop into the trash folder",
+        [&] { renameAll(source, trash + "/files", names); },
+        [&] {
+            freshFiles();
+            QDir().mkpath(trash + "/files");
+        },
+        [&] { return countFiles(trash + "/files") == count && countFiles(source) == 0; }};
+    const bool ok
+        = allOk(compareAndPrint(QStringLiteral("trash %1 listed files").arg(count), {kalvo, floor}));
     QDir(trash).removeRecursively();
-    report("trash 10,000 listed files", kalvo, floor, "rename loop into a folder");
+    return ok;
 }
 
 } // namespace
@@ -189,9 +215,10 @@ int main(int argc, char** argv)
     const int bigMiB = qEnvironmentVariableIntValue("KALVO_BENCH_BIG_MIB") > 0
         ? qEnvironmentVariableIntValue("KALVO_BENCH_BIG_MIB")
         : 100;
-    compareCopy("copy 10,000 small files", 10000, 0);
-    compareCopy(qPrintable(QStringLiteral("copy 10 files of %1 MiB").arg(bigMiB)), 10, qint64(bigMiB) << 20);
-    compareMove(10000);
-    compareTrash(10000);
-    return 0;
+    const int count = fileCount();
+    bool ok = compareCopy(QStringLiteral("copy %1 small files").arg(count), count, 0);
+    ok = compareCopy(QStringLiteral("copy 10 files of %1 MiB").arg(bigMiB), 10, qint64(bigMiB) << 20) && ok;
+    ok = compareMove(count) && ok;
+    ok = compareTrash(count) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
-// Measures renumbering 100,000 rows (finding the numbers, ordering them, the new names and
-// the refresh) beside `sort -V` over the same names; the date action with the files' last
-// write times over 100,000 files beside `find -printf` reading the same times; and the date
-// action with the EXIF date over 1,000 JPEG files beside reading those EXIF dates alone.
+// Measures renumbering 100,000 rows (KALVO_BENCH_ROWS; finding the numbers, ordering them, the
+// new names and the refresh) beside `sort -V` over the same names; the date action with the
+// files' last write times over 100,000 files beside `find -printf` reading the same times; and
+// the date action with the EXIF date over 1,000 JPEG files (KALVO_BENCH_FILES) beside reading
+// those EXIF dates alone with the reader the action uses, a floor of the program's own. Each pair runs in
+// turn, best of at least five runs of each.
 #include <random>
 
 #include <QCoreApplication>
@@ -21,9 +23,16 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int RowCount = 100000;
-constexpr int ExifFiles = 1000;
-constexpr int Runs = 3;
+using namespace kalvo::bench;
+
+int sizeFromEnvironment(const char* name, int fallback)
+{
+    const int size = qEnvironmentVariableIntValue(name);
+    return size > 0 ? size : fallback;
+}
+
+const int RowCount = sizeFromEnvironment("KALVO_BENCH_ROWS", 100000);
+const int ExifFiles = sizeFromEnvironment("KALVO_BENCH_FILES", 1000);
 
 // Rows whose names carry their numbers at the end, in shuffled order, with gaps.
 QStringList numberedNames()
@@ -53,30 +62,21 @@ void renumberAll(FileListStore& store)
     std::vector<RenumberRecord> records;
     std::vector<int> order;
     std::vector<QString> names;
-    g_steps[0] = bench::milliseconds([&] { records = renumberRecords(store, ApplyScope::All); });
+    g_steps[0] = milliseconds([&] { records = renumberRecords(store, ApplyScope::All); });
     RenumberSettings settings;
-    g_steps[1] = bench::milliseconds([&] {
+    g_steps[1] = milliseconds([&] {
         order = orderByNumber(records, NumberSide::End);
         settings.digits = renumberDefaults(records, NumberSide::End).autoDigits ? 0 : 6;
     });
-    g_steps[2] = bench::milliseconds([&] { names = renumberedNames(records, order, {}, settings); });
-    g_steps[3] = bench::milliseconds([&] { writeRenumberedNames(store, ApplyScope::All, records, names); });
+    g_steps[2] = milliseconds([&] { names = renumberedNames(records, order, {}, settings); });
+    g_steps[3] = milliseconds([&] { writeRenumberedNames(store, ApplyScope::All, records, names); });
 }
 
-double sortAnchor(const QString& folder, const QStringList& names)
+bool writeNames(const QString& list, const QStringList& names)
 {
-    const QString list = folder + QStringLiteral("/names.txt");
     QFile file(list);
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
-    file.write(names.join(u'\n').toUtf8());
-    file.close();
-    return bench::bestOf(Runs, [&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start("sort", {"-V", list});
-        process.waitForFinished(-1);
-    });
+    const QByteArray text = names.join(u'\n').toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 QStringList copyExifFixtures(const QString& folder)
@@ -91,12 +91,6 @@ QStringList copyExifFixtures(const QString& folder)
     return names;
 }
 
-void report(const char* what, double ours, const char* anchor, double theirs)
-{
-    std::printf(
-        "%s: %.1f ms; %s: %.1f ms; ratio %.2f\n", what, ours, anchor, theirs, theirs > 0 ? ours / theirs : 0);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,52 +102,57 @@ int main(int argc, char** argv)
     FileListModel model(store);
 
     const QStringList names = numberedNames();
-    double renumber = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        fillStore(store, folder, names);
-        renumber = std::min(renumber, bench::milliseconds([&] { renumberAll(store); }));
-    }
+    const QString list = folder + QStringLiteral("names.txt");
+    if (!writeNames(list, names))
+        return 1;
+    bool sorted = false;
+    bool ok = allOk(compareAndPrint(QStringLiteral("renumbering %1 rows").arg(RowCount),
+        {{"Kalvo", [&] { renumberAll(store); }, [&] { fillStore(store, folder, names); },
+             [&] { return store.lngChanged() > 0; }},
+            {"sort -V of the names",
+                [&] {
+                    sorted = runProgram("sort", {"-V", list});
+                },
+                {}, [&] { return sorted; }, missingProgram("sort", "coreutils")}}));
     std::printf(
-        "sample: %s -> %s\n", qPrintable(store.row(0).currentName()), qPrintable(store.row(0).newName()));
-    report("renumbering 100,000 rows", renumber, "sort -V of the names", sortAnchor(dir.path(), names));
+        "  sample: %s -> %s\n", qPrintable(store.row(0).currentName()), qPrintable(store.row(0).newName()));
     std::printf(
         "  last run: finding %.1f ms, ordering %.1f ms, new names %.1f ms, writing and refresh %.1f ms\n",
         g_steps[0], g_steps[1], g_steps[2], g_steps[3]);
 
     const QString files = folder + QStringLiteral("files/");
     QDir().mkpath(files);
-    if (!bench::createImageFiles(files, RowCount))
+    if (!createImageFiles(files, RowCount))
         return 1;
     QStringList fileNames = QDir(files).entryList(QDir::Files, QDir::Name);
     DateTimeInsert insert;
     insert.source = DateSource::LastWrite;
     insert.format = QStringLiteral("yyyy-mm-dd hh-nn-ss");
     insert.separator = QStringLiteral(" ");
-    double dated = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        fillStore(store, files, fileNames);
-        dated = std::min(dated, bench::milliseconds([&] { applyDateTime(store, ApplyScope::All, insert); }));
-    }
-    report("applyDateTime, last write time, 100,000 files", dated, "find -printf of the times",
-        bench::bestOf(Runs, [&] { bench::runFind(files); }));
+    bool found = false;
+    ok = allOk(compareAndPrint(QStringLiteral("applyDateTime, last write time, %1 files").arg(RowCount),
+             {{"Kalvo", [&] { applyDateTime(store, ApplyScope::All, insert); },
+                  [&] { fillStore(store, files, fileNames); },
+                  [&] { return store.lngChanged() == RowCount; }},
+                 {"find -printf of the times", [&] { found = runProgram("find", findArguments(files)); }, {},
+                     [&] { return found; }, missingProgram("find", "findutils")}}))
+        && ok;
 
     const QString pictures = folder + QStringLiteral("pictures/");
     QDir().mkpath(pictures);
     const QStringList pictureNames = copyExifFixtures(pictures);
     insert.source = DateSource::ExifDate;
-    double exif = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        fillStore(store, pictures, pictureNames);
-        exif = std::min(exif, bench::milliseconds([&] { applyDateTime(store, ApplyScope::All, insert); }));
-    }
-    const double readingAlone = bench::bestOf(Runs, [&] {
-        for (const QString& name : pictureNames) {
-            releaseObjEXIF();
-            objEXIF().Load(pictures + name);
-            (void)objEXIF().EXIF_Date();
-            releaseObjEXIF();
-        }
-    });
-    report("applyDateTime, EXIF date, 1,000 JPEG files", exif, "reading the EXIF dates alone", readingAlone);
-    return 0;
+    int dated = 0;
+    ok = allOk(compareAndPrint(QStringLiteral("applyDateTime, EXIF date, %1 JPEG files").arg(ExifFiles),
+             {{"Kalvo", [&] { applyDateTime(store, ApplyScope::All, insert); },
+                  [&] { fillStore(store, pictures, pictureNames); }, [&] { return store.lngChanged() > 0; }},
+                 {"reading the EXIF dates alone",
+                     [&] {
+                         dated = 0;
+                         for (const QString& name : pictureNames)
+                             dated += readExifDate(pictures + name).isEmpty() ? 0 : 1;
+                     },
+                     {}, [&] { return dated > 0; }}}))
+        && ok;
+    return ok ? 0 : 1;
 }

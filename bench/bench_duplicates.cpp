@@ -1,8 +1,9 @@
 // Measures the duplicate search over a tree it makes: KALVO_BENCH_FILES files (20,000) of
 // 1 KiB up to KALVO_BENCH_MAX_KIB (256), among them 2,000 pairs of identical files and
 // 5,000 files of one size that differ only in their last block. Beside it, `fdupes -r` and
-// `jdupes -r` over the same tree, with the page cache warm for all three; each time is the
-// best of three runs. The groups each tool found are compared with Kalvo's.
+// `jdupes -r` (Debian packages fdupes and jdupes) over the same tree, the three run in turn
+// with the page cache warm for all; each time is the best of at least five runs. The groups
+// each tool found must be Kalvo's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,7 @@ GroupSet toolGroups(const char* tool, const QString& root)
 
 int main()
 {
+    using namespace bench;
     const int files = setting("KALVO_BENCH_FILES", 20000);
     const int maxKib = setting("KALVO_BENCH_MAX_KIB", 256);
     QTemporaryDir dir;
@@ -122,14 +124,15 @@ int main()
     GroupSet kalvo;
     GroupSet fdupes;
     GroupSet jdupes;
-    const double kalvoMs = bench::bestOf(3, [&] { kalvo = kalvoGroups(dir.path()); });
-    const double fdupesMs = bench::bestOf(3, [&] { fdupes = toolGroups("fdupes", dir.path()); });
-    const double jdupesMs = bench::bestOf(3, [&] { jdupes = toolGroups("jdupes", dir.path()); });
-    std::printf("%d files of 1 KiB to %d KiB, %zu groups found\n", files, maxKib, kalvo.size());
-    std::printf("  Kalvo  %9.1f ms\n", kalvoMs);
-    std::printf("  fdupes %9.1f ms (Kalvo %.2fx)%s\n", fdupesMs, kalvoMs / fdupesMs,
-        fdupes == kalvo ? "" : "  OTHER GROUPS");
-    std::printf("  jdupes %9.1f ms (Kalvo %.2fx)%s\n", jdupesMs, kalvoMs / jdupesMs,
-        jdupes == kalvo ? "" : "  OTHER GROUPS");
-    return fdupes == kalvo && jdupes == kalvo ? 0 : 2;
+    const QString root = dir.path();
+    const auto outcomes = compareAndPrint(
+        QStringLiteral("duplicates among %1 files of 1 KiB to %2 KiB").arg(files).arg(maxKib),
+        {{"Kalvo", [&] { kalvo = kalvoGroups(root); }, {}, [&] { return !kalvo.empty(); }},
+            {"fdupes -r", [&] { fdupes = toolGroups("fdupes", root); }, {}, [&] { return fdupes == kalvo; },
+                missingProgram(QStringLiteral("fdupes"), "fdupes")},
+            {"jdupes -r", [&] { jdupes = toolGroups("jdupes", root); }, {}, [&] { return jdupes == kalvo; },
+                missingProgram(QStringLiteral("jdupes"), "jdupes")}});
+    std::printf(
+        "groups found: Kalvo %zu, fdupes %zu, jdupes %zu\n", kalvo.size(), fdupes.size(), jdupes.size());
+    return allOk(outcomes) ? 0 : 2;
 }

@@ -1,7 +1,8 @@
 // Expands a structure of the name, the extension, a date from the modification time and
-// case tags over 100,000 rows whose files exist, beside the bare file-status calls that the
-// date needs; then a structure of ID3 placeholders over 1,000 copies of the MP3 fixtures.
-// Prints the time of each run.
+// case tags over 100,000 rows (KALVO_ROWS) whose files exist, beside the bare file-status
+// calls that the date needs (a floor of the program's own: no outside tool expands these
+// structures), the two in turn; then a structure of ID3 placeholders over 1,000 copies of the
+// MP3 fixtures, which has no anchor. Each time is the best of at least five runs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +14,11 @@
 #include "filelist/FileListStore.h"
 #include "platform/file_metadata.h"
 
+#include "bench_support.h"
+
 namespace {
+
+using namespace kalvo::bench;
 
 const int RowCount
     = qEnvironmentVariableIsSet("KALVO_ROWS") ? qEnvironmentVariableIntValue("KALVO_ROWS") : 100000;
@@ -24,28 +29,23 @@ QString environmentOr(const char* name, const QString& fallback)
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : fallback;
 }
 
-void report(QTextStream& out, const QString& what, int rows, const QElapsedTimer& timer)
-{
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    out << QStringLiteral("%1: %2 rows in %3 s (%4 us per row)\n")
-               .arg(what)
-               .arg(rows)
-               .arg(seconds, 0, 'f', 3)
-               .arg(seconds * 1e6 / rows, 0, 'f', 2);
-}
-
-// Runs the structure over every row of the store, once, and prints the time and a sample.
-void expandAll(QTextStream& out, const QString& what, kalvo::FileListStore& store, const QString& structure)
+// The structure over every row of the store, as the work of one run.
+qsizetype expandRows(kalvo::FileListStore& store, const QString& structure)
 {
     const QLocale locale = QLocale::system();
-    QElapsedTimer timer;
-    timer.start();
     qsizetype characters = 0;
     for (int i = 0; i < store.rowCount(); ++i)
         characters += kalvo::expandNameStructure(store, i, structure, locale).size();
-    report(out, what, store.rowCount(), timer);
+    return characters;
+}
+
+void printSample(
+    QTextStream& out, kalvo::FileListStore& store, const QString& structure, qsizetype characters)
+{
     out << "  " << characters
-        << " characters; sample: " << kalvo::expandNameStructure(store, 0, structure, locale) << "\n";
+        << " characters; sample: " << kalvo::expandNameStructure(store, 0, structure, QLocale::system())
+        << "\n";
+    out.flush();
 }
 
 void benchNamesAndDates(QTextStream& out)
@@ -62,19 +62,22 @@ void benchNamesAndDates(QTextStream& out)
             (void)store.appendRow(kalvo::FileRow(folder + name, folder, name));
         }
     }
-    // The floor: the one file-status call per row that a date from the file needs.
-    QElapsedTimer timer;
-    timer.start();
-    qint64 sum = 0;
-    for (int i = 0; i < store.rowCount(); ++i) {
-        if (const auto stamps = kalvo::readFileStamps(store.row(i).key()))
-            sum += stamps->modification & 1;
-    }
-    report(out, QStringLiteral("file status alone"), store.rowCount(), timer);
-
     const QString structure = environmentOr(
         "KALVO_STRUCTURE", QStringLiteral("<WC><NAME></WC> <DT(M,yyyy-mm-dd hh-nn-ss)><LC><.EXT></LC>"));
-    expandAll(out, QStringLiteral("names and dates"), store, structure);
+    qsizetype characters = 0;
+    qint64 sum = 0;
+    out.flush();
+    compareAndPrint(QStringLiteral("names and dates, %1 rows").arg(store.rowCount()),
+        {{"Kalvo", [&] { characters = expandRows(store, structure); }},
+            // The floor: the one file-status call per row that a date from the file needs.
+            {"file status alone", [&] {
+                 sum = 0;
+                 for (int i = 0; i < store.rowCount(); ++i) {
+                     if (const auto stamps = kalvo::readFileStamps(store.row(i).key()))
+                         sum += stamps->modification & 1;
+                 }
+             }}});
+    printSample(out, store, structure, characters);
 }
 
 void benchMp3Tags(QTextStream& out)
@@ -100,7 +103,11 @@ void benchMp3Tags(QTextStream& out)
     const QString structure = environmentOr("KALVO_MP3_STRUCTURE",
         QStringLiteral(
             "<ID3_Track> <ID3_Artist> - <ID3_SongTitle> (<ID3_Album>, <ID3_Year>) <MP3_Length>s<.EXT>"));
-    expandAll(out, QStringLiteral("ID3 tags"), store, structure);
+    qsizetype characters = 0;
+    out.flush();
+    compareAndPrint(QStringLiteral("ID3 tags, %1 rows").arg(store.rowCount()),
+        {{"Kalvo", [&] { characters = expandRows(store, structure); }}});
+    printSample(out, store, structure, characters);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Exports the MP3 values of 1,000 files (copies of the MP3 fixtures) to a CSV file, every
 // element of the language file's MP3 list ticked, beside reading the same files with the same
-// reader and nothing else, and prints both times and their ratio.
+// reader and nothing else (a floor of the program's own: no outside tool writes this list), run
+// in turn, best of at least five runs of each, and prints both times and their ratio.
+// KALVO_BENCH_FILES changes the 1,000.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -17,8 +19,11 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int FileCount = 1000;
-constexpr int Runs = 15;
+using namespace kalvo::bench;
+
+const int FileCount = qEnvironmentVariableIntValue("KALVO_BENCH_FILES") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_FILES")
+    : 1000;
 
 // The columns the language file offers for the MP3 list, path columns first.
 const QStringList Keys {"<PathOnly>", "<FileOnly>", "<PathFile>", "<ID3_Artist>", "<ID3_Artist_v1>",
@@ -57,38 +62,45 @@ int main(int argc, char** argv)
     const QString target = dir.filePath(QStringLiteral("export.csv"));
     int withHeader = 0;
     qsizetype rows = 0;
-    bool written = true;
-    double reading = 1e300;
-    double exporting = 1e300;
+    bool written = false;
     double tableMs = 0;
     double writeMs = 0;
-    for (int run = 0; run < Runs; ++run) {
-        reading = std::min(reading, bench::milliseconds([&] {
-            withHeader = 0;
-            for (const ExportEntry& entry : entries) {
-                clsMP3Infos info;
-                info.setFilePath(entry.key);
-                info.getFileInfos();
-                withHeader += info.Bitrate() > 0 ? 1 : 0;
-            }
-        }));
-        QList<QStringList> table;
-        const double read
-            = bench::milliseconds([&] { table = readInfoList(entries, Keys, ExportMode::MP3List); });
-        const double write = bench::milliseconds(
-            [&] { written = written && bool(writeCSVFile(target, table, Keys, QStringLiteral(";"))); });
-        rows = table.size();
-        if (read + write < exporting) {
-            exporting = read + write;
-            tableMs = read;
-            writeMs = write;
-        }
-    }
-    std::printf("MP3 export of %d files (%d with a frame header), %lld columns, best of %d runs\n", FileCount,
-        withHeader, static_cast<long long>(Keys.size()), Runs);
-    std::printf("  reading the files:        %.1f ms\n", reading);
-    std::printf("  export to CSV (%lld rows): %.1f ms   ratio %.2f (aim at most 1.5)\n",
-        static_cast<long long>(rows), exporting, exporting / reading);
-    std::printf("    of which the table %.1f ms and writing the file %.1f ms\n", tableMs, writeMs);
-    return written && rows == FileCount ? 0 : 1;
+    double bestExport = 1e300;
+    double lastTable = 0;
+    double lastWrite = 0;
+    // Both take some milliseconds only, where one disturbance of the machine weighs much: fifteen runs.
+    const auto outcomes = compareAlternately(std::max(15, comparisonRuns()),
+        {{"Kalvo export to CSV",
+             [&] {
+                 QList<QStringList> table;
+                 lastTable = milliseconds([&] { table = readInfoList(entries, Keys, ExportMode::MP3List); });
+                 lastWrite = milliseconds(
+                     [&] { written = bool(writeCSVFile(target, table, Keys, QStringLiteral(";"))); });
+                 rows = table.size();
+             },
+             [&] { QFile::remove(target); },
+             [&] {
+                 if (lastTable + lastWrite < bestExport) {
+                     bestExport = lastTable + lastWrite;
+                     tableMs = lastTable;
+                     writeMs = lastWrite;
+                 }
+                 return written && rows == FileCount && QFile::exists(target);
+             }},
+            {"reading the files alone", [&] {
+                 withHeader = 0;
+                 for (const ExportEntry& entry : entries) {
+                     clsMP3Infos info;
+                     info.setFilePath(entry.key);
+                     info.getFileInfos();
+                     withHeader += info.Bitrate() > 0 ? 1 : 0;
+                 }
+             }}});
+    printOutcomes(
+        QStringLiteral("MP3 export of %1 files, %2 columns").arg(FileCount).arg(Keys.size()), outcomes);
+    std::printf(
+        "  %d files with a frame header; of the best export the table %.1f ms and writing the file %.1f ms "
+        "(%.0f%%); aim at a ratio of at most 1.5\n",
+        withHeader, tableMs, writeMs, bestExport > 0 ? 100 * writeMs / bestExport : 0.0);
+    return allOk(outcomes) ? 0 : 1;
 }

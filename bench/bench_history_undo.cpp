@@ -2,8 +2,9 @@
 // renamed with a prefix by the rename run with the history on, then every line of the
 // history is selected and undone in one pass (loading the history, the undo, rewriting it).
 // Beside it: the renameat2 floor doing the same renames back in a plain loop. After each
-// undo every file must be back under its old name with its content. Each time is the best
-// of three runs (KALVO_BENCH_REPEAT), each on a fresh folder.
+// undo every file must be back under its old name with its content. The two run in turn, each
+// run on a freshly renamed folder; each time is the best of at least five runs
+// (KALVO_BENCH_REPEAT asks for more).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QCoreApplication>
@@ -84,41 +86,28 @@ void floorLoop(const QString& folder, int count)
     }
 }
 
-double kalvoUndo(int& undone)
+bool measure(int count)
 {
-    return milliseconds([&] {
-        QList<HistoryEntry> entries = loadHistoryData();
-        for (HistoryEntry& entry : entries)
-            entry.selected = true;
-        undone = undoSelectedRenamings(entries).undone;
-    });
-}
-
-void measure(int count, int repeat)
-{
-    Best floor;
-    Best kalvo;
-    for (int run = 0; run < repeat; ++run) {
-        {
-            QTemporaryDir dir;
-            const QString folder = dir.path() + u'/';
-            const bool ready = renamedFolder(folder, count);
-            const double elapsed = milliseconds([&] { floorLoop(folder, count); });
-            floor.add(elapsed, ready && verifyOldNames(folder, count));
-        }
-        {
-            QTemporaryDir dir;
-            const QString folder = dir.path() + u'/';
-            const bool ready = renamedFolder(folder, count);
-            int undone = 0;
-            const double elapsed = kalvoUndo(undone);
-            kalvo.add(elapsed, ready && undone == count && verifyOldNames(folder, count));
-        }
-    }
-    std::printf("%7d renames undone: floor %8.1f ms%s  Kalvo %8.1f ms%s (%.2f x floor)\n", count,
-        floor.milliseconds, floor.ok ? "" : " LOST", kalvo.milliseconds, kalvo.ok ? "" : " LOST",
-        kalvo.milliseconds / floor.milliseconds);
-    std::fflush(stdout);
+    std::optional<QTemporaryDir> dir;
+    QString folder;
+    bool ready = false;
+    int undone = 0;
+    auto prepare = [&] {
+        dir.emplace();
+        folder = dir->path() + u'/';
+        ready = renamedFolder(folder, count);
+    };
+    const Contender kalvo {"Kalvo",
+        [&] {
+            QList<HistoryEntry> entries = loadHistoryData();
+            for (HistoryEntry& entry : entries)
+                entry.selected = true;
+            undone = undoSelectedRenamings(entries).undone;
+        },
+        prepare, [&] { return ready && undone == count && verifyOldNames(folder, count); }};
+    const Contender floor {"renameat2 floor", [&] { floorLoop(folder, count); }, prepare,
+        [&] { return ready && verifyOldNames(folder, count); }};
+    return allOk(compareAndPrint(QStringLiteral("%1 renames undone").arg(count), {kalvo, floor}));
 }
 
 } // namespace
@@ -132,10 +121,9 @@ int main(int argc, char** argv)
     YesPrompts yes;
     setPromptService(&yes);
     const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {100000});
-    const int repeat = numbersFromEnvironment("KALVO_BENCH_REPEAT", {3}).front();
-    std::printf("Best of %d runs, each on a freshly renamed folder.\n", repeat);
+    bool ok = true;
     for (const int count : counts)
-        measure(count, repeat);
+        ok = measure(count) && ok;
     setPromptService(nullptr);
-    return 0;
+    return ok ? 0 : 1;
 }

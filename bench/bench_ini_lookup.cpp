@@ -1,12 +1,14 @@
 // Reads every key of a language-file sized INI file (5,000 keys) once through the settings
-// store, as translating all windows does, and prints the time taken.
+// store, as translating all windows does, with the parse and from the cache, and prints the
+// time taken. No outside tool reads INI files with these profile semantics, so this has no
+// anchor; each time is the best of at least five runs.
 
 #include <cstdio>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "app/settings_store.h"
+#include "bench_support.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 
@@ -39,20 +41,15 @@ QByteArray languageFile()
     return text;
 }
 
-// Milliseconds for one look-up of every key; the cache is cleared first when `cold`.
-double readAllKeys(const QString& path, bool cold, qsizetype& found)
+// One look-up of every key; `found` counts the keys that have a value.
+void readAllKeys(const QString& path, qsizetype& found)
 {
-    if (cold)
-        clearIniCache();
-    QElapsedTimer timer;
-    timer.start();
     found = 0;
     for (int s = 0; s < Sections; ++s) {
         const QString section = sectionName(s).toUpper();
         for (int k = 0; k < KeysPerSection; ++k)
             found += readIniString(section, keyName(k), path).isEmpty() ? 0 : 1;
     }
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -66,12 +63,13 @@ int main()
         return 1;
     }
     qsizetype found = 0;
-    const double cold = readAllKeys(path, true, found);
-    const qsizetype foundCold = found;
-    double warmBest = 1e9;
-    for (int run = 0; run < 5; ++run)
-        warmBest = std::min(warmBest, readAllKeys(path, false, found));
-    std::printf("%d keys, %lld found: %.2f ms with the parse, %.2f ms from the cache (best of 5)\n",
-        Sections * KeysPerSection, static_cast<long long>(foundCold), cold, warmBest);
-    return foundCold == Sections * KeysPerSection ? 0 : 1;
+    const auto cold = kalvo::bench::compareAndPrint(
+        QStringLiteral("%1 keys with the parse").arg(Sections * KeysPerSection),
+        {{"Kalvo", [&] { readAllKeys(path, found); }, [] { clearIniCache(); },
+            [&] { return found == Sections * KeysPerSection; }}});
+    const auto warm = kalvo::bench::compareAndPrint(
+        QStringLiteral("%1 keys from the cache").arg(Sections * KeysPerSection),
+        {{"Kalvo", [&] { readAllKeys(path, found); }, {},
+            [&] { return found == Sections * KeysPerSection; }}});
+    return kalvo::bench::allOk(cold) && kalvo::bench::allOk(warm) ? 0 : 1;
 }

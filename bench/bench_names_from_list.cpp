@@ -1,7 +1,9 @@
 // Renames 100,000 rows from a list of 100,000 lines in shuffled order, as the window does it:
 // reading and splitting the list, matching every row by its name, and writing the new names
 // into the list in one batch; then the preview refresh that follows. Beside it awk maps the
-// same names through the same list by a hash, the yardstick of a lookup without a search.
+// same names through the same list by a hash, the yardstick of a lookup without a search;
+// the two run in turn, best of at least five runs of each. KALVO_BENCH_ROWS changes the
+// 100,000.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -20,8 +22,11 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int Count = 100000;
-constexpr int Runs = 3;
+using namespace kalvo::bench;
+
+const int Count = qEnvironmentVariableIntValue("KALVO_BENCH_ROWS") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_ROWS")
+    : 100000;
 const QString Folder = QStringLiteral("/home/user/Music/");
 
 QString nameOf(int i)
@@ -80,18 +85,12 @@ int renameFromList(FileListStore& store, const QString& list)
     return renamed;
 }
 
-double awkMapping(const QString& list, const QString& names)
+QStringList awkArguments(const QString& list, const QString& names)
 {
-    return bench::bestOf(Runs, [&] {
-        QProcess awk;
-        awk.setStandardOutputFile(QProcess::nullDevice());
-        awk.start(QStringLiteral("awk"),
-            {QStringLiteral("-F;"),
-                QStringLiteral("NR == FNR { if (FNR > 1) m[$1] = $3 \" - \" $2; next } "
-                               "{ k = toupper($0); print ((k in m) ? m[k] : $0) }"),
-                list, names});
-        awk.waitForFinished(-1);
-    });
+    return {QStringLiteral("-F;"),
+        QStringLiteral("NR == FNR { if (FNR > 1) m[$1] = $3 \" - \" $2; next } "
+                       "{ k = toupper($0); print ((k in m) ? m[k] : $0) }"),
+        list, names};
 }
 
 } // namespace
@@ -108,22 +107,22 @@ int main(int argc, char** argv)
     }
     FileListStore store;
     int renamed = 0;
-    double matching = 1e300;
-    double withRefresh = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        fillStore(store);
-        double refresh = 0;
-        const double ms = bench::milliseconds([&] { renamed = renameFromList(store, list); });
-        refresh = bench::milliseconds([&] { refreshPreviewRows(store, ListViewStyle::Details); });
-        matching = std::min(matching, ms);
-        withRefresh = std::min(withRefresh, ms + refresh);
-    }
-    const double awk = awkMapping(list, names);
-    std::printf("names from a list, %d rows, %d lines: %d renamed\n", Count, Count, renamed);
-    std::printf("  kalvo read + match + write new names: %.1f ms (aim under 1000 ms)\n", matching);
-    std::printf("  kalvo with the preview refresh:       %.1f ms\n", withRefresh);
-    std::printf("  awk hash mapping of the same names:   %.1f ms   ratio %.2f\n", awk, matching / awk);
-    std::printf("  sample: %s -> %s\n", qPrintable(store.row(12345).currentName()),
-        qPrintable(store.row(12345).newName()));
-    return renamed == Count ? 0 : 1;
+    bool mapped = false;
+    const auto outcomes = compareAndPrint(
+        QStringLiteral("names from a list, %1 rows, %1 lines (read + match + write new names)").arg(Count),
+        {{"Kalvo", [&] { renamed = renameFromList(store, list); }, [&] { fillStore(store); },
+             [&] { return renamed == Count; }},
+            {"awk hash mapping",
+                [&] { mapped = runProgram(QStringLiteral("awk"), awkArguments(list, names)); }, {},
+                [&] { return mapped; }, missingProgram(QStringLiteral("awk"), "mawk")}});
+    // The refresh that follows has no outside counterpart: its own best of five, on renamed rows.
+    compareAndPrint(QStringLiteral("  the preview refresh after it"),
+        {{"Kalvo", [&] { refreshPreviewRows(store, ListViewStyle::Details); },
+            [&] {
+                fillStore(store);
+                renamed = renameFromList(store, list);
+            }}});
+    std::printf("  %d renamed; sample: %s -> %s\n", renamed, qPrintable(store.row(Count / 2).currentName()),
+        qPrintable(store.row(Count / 2).newName()));
+    return allOk(outcomes) && renamed == Count ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Measures the standard open procedure offscreen: a folder of 100,000 files in 100
-// sub-folders opened with "all files" and "sub-folders" until the list shows them, beside a
-// `find` over the same folder.
+// sub-folders (KALVO_BENCH_FILES files per folder, 1,000) opened with "all files" and
+// "sub-folders" until the list shows them, beside `find -printf` over the same folder, the two
+// run in turn, best of at least five runs of each.
 #include <algorithm>
 #include <cstdio>
 
@@ -24,9 +25,12 @@ using namespace kalvo;
 
 namespace {
 
+using namespace kalvo::bench;
+
 constexpr int FolderCount = 100;
-constexpr int FilesPerFolder = 1000;
-constexpr int Runs = 3;
+const int FilesPerFolder = qEnvironmentVariableIntValue("KALVO_BENCH_FILES") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_FILES")
+    : 1000;
 
 // Confirms the next open dialog as it stands: the all-files text in its name box.
 void confirmNextDialog()
@@ -41,18 +45,24 @@ void confirmNextDialog()
     });
 }
 
-double openAllFiles(const QString& folder)
+// A fresh main window with both boxes ticked, the dialog set to open the folder.
+void prepareWindow(const QString& folder)
 {
+    FormLoader::unloadAll();
+    QCoreApplication::processEvents();
     (void)Settings::setLastPath(folder + u'/');
     frmMain& window = FormLoader::load<frmMain>();
     window.controls().get<QCheckBox>(u"chkAll")->setChecked(true);
     window.controls().get<QCheckBox>(u"chkSub")->setChecked(true);
     confirmNextDialog();
-    return bench::milliseconds([&] {
-        window.showOpenDialog(1);
-        window.controls().get<QTableView>(u"lstFilesDetails")->viewport()->repaint();
-        QCoreApplication::processEvents();
-    });
+}
+
+void openAllFiles()
+{
+    frmMain& window = FormLoader::load<frmMain>();
+    window.showOpenDialog(1);
+    window.controls().get<QTableView>(u"lstFilesDetails")->viewport()->repaint();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -65,7 +75,7 @@ int main(int argc, char** argv)
     const QString folder = dir.path() + "/files";
     for (int i = 0; i < FolderCount; ++i) {
         const QString sub = folder + QString("/sub%1").arg(i, 3, 10, QChar(u'0'));
-        if (!dir.isValid() || !QDir().mkpath(sub) || !bench::createImageFiles(sub, FilesPerFolder)) {
+        if (!dir.isValid() || !QDir().mkpath(sub) || !createImageFiles(sub, FilesPerFolder)) {
             std::fprintf(stderr, "cannot create the files\n");
             return 1;
         }
@@ -77,17 +87,16 @@ int main(int argc, char** argv)
     state.strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
     mainWindowServices().initProgram = [] {};
 
-    double find = 1e300;
-    double opening = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        find = std::min(find, bench::milliseconds([&] { bench::runFind(folder); }));
-        opening = std::min(opening, openAllFiles(folder));
-        std::printf("  run %d: %d rows\n", run + 1, FormLoader::load<frmMain>().store().rowCount());
-        FormLoader::unloadAll();
-        QCoreApplication::processEvents();
-    }
-    std::printf("opening %d files in %d folders through the open dialog until shown: %.1f ms; find: %.1f ms; "
-                "ratio %.2f\n",
-        FolderCount * FilesPerFolder, FolderCount, opening, find, opening / find);
-    return 0;
+    const int expected = FolderCount * FilesPerFolder;
+    bool found = false;
+    const auto outcomes
+        = compareAndPrint(QStringLiteral("opening %1 files in %2 folders through the open dialog until shown")
+                              .arg(expected)
+                              .arg(FolderCount),
+            {{"Kalvo", openAllFiles, [&] { prepareWindow(folder); },
+                 [&] { return FormLoader::load<frmMain>().store().rowCount() == expected; }},
+                {"find -printf", [&] { found = runProgram("find", findArguments(folder)); }, {},
+                    [&] { return found; }, missingProgram("find", "findutils")}});
+    FormLoader::unloadAll();
+    return allOk(outcomes) ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // Measures replaceText on the texts it meets most: short names with a few placeholders
 // and long language texts, with replacements shorter, as long as and longer than the find
-// text, and the case-insensitive search.
-#include <chrono>
+// text, and the case-insensitive search. A step inside the program that no outside tool
+// does, so it has no anchor; each time is the best of at least five runs.
 #include <cstdio>
 
 #include <QString>
 
 #include "app/replace_text.h"
+#include "bench_support.h"
 
 using namespace kalvo;
 
@@ -14,12 +15,15 @@ namespace {
 
 template<typename Work> void measure(const char* label, int rounds, Work work)
 {
-    const auto begin = std::chrono::steady_clock::now();
     qsizetype total = 0;
-    for (int i = 0; i < rounds; ++i)
-        total += work().size();
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - begin;
-    std::printf("%-34s %10.1f ns/call  (checksum %lld)\n", label, elapsed.count() / rounds, (long long)total);
+    const auto outcomes = kalvo::bench::compareAlternately(
+        kalvo::bench::comparisonRuns(), {{"Kalvo", [&] {
+                                              total = 0;
+                                              for (int i = 0; i < rounds; ++i)
+                                                  total += work().size();
+                                          }}});
+    std::printf("%-34s %10.1f ns/call  (best of %d runs, no anchor; checksum %lld)\n", label,
+        outcomes.front().best.milliseconds * 1e6 / rounds, outcomes.front().runs, (long long)total);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // procedures, each with its preview refresh, on the same main window; checks that both give
 // the same names and prints both times and their ratio. The direct actions yield to the
 // window system where their dialogs do (replace, numbering, shortening); the time without
-// those yields is printed too.
+// those yields is printed too. No outside tool plays a script, so the direct actions are the
+// floor; the three run in turn, best of at least five runs of each. KALVO_BENCH_FILES changes
+// the 100,000.
 #include <cstdio>
 
 #include <QApplication>
@@ -26,12 +28,13 @@
 #include "platform/ui/BusyScope.h"
 
 using namespace kalvo;
-using kalvo::bench::milliseconds;
+using namespace kalvo::bench;
 
 namespace {
 
-constexpr int FileCount = 100000;
-constexpr int Runs = 3;
+const int FileCount = qEnvironmentVariableIntValue("KALVO_BENCH_FILES") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_FILES")
+    : 100000;
 
 // The ten steps as the dialogs record them.
 const char* const Script
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/files");
-    if (!dir.isValid() || !QDir().mkpath(folder) || !bench::createImageFiles(folder, FileCount)) {
+    if (!dir.isValid() || !QDir().mkpath(folder) || !createImageFiles(folder, FileCount)) {
         std::fprintf(stderr, "cannot create the files\n");
         return 1;
     }
@@ -137,40 +140,38 @@ int main(int argc, char** argv)
     frmMain& window = FormLoader::load<frmMain>();
     window.addFileToList(folder);
     window.refreshPreview();
-    double played = 1e300;
-    double direct = 1e300;
-    double unyielding = 1e300;
     QStringList playedNames;
     QStringList directNames;
-    for (int run = 0; run < Runs; ++run) {
+    QStringList unyieldingNames;
+    auto fresh = [&] {
         rejectNewNames(window.store());
         window.refreshPreview();
-        played = std::min(played, milliseconds([&] { playUnattended(script); }));
-        playedNames = newNames(window);
-        rejectNewNames(window.store());
-        window.refreshPreview();
-        direct = std::min(direct, milliseconds([&] { applyDirectly(window, Yield::AsTheDialogs); }));
-        directNames = newNames(window);
-        rejectNewNames(window.store());
-        window.refreshPreview();
-        unyielding = std::min(unyielding, milliseconds([&] { applyDirectly(window, Yield::Never); }));
-    }
+    };
+    const auto outcomes = compareAndPrint(QStringLiteral("ten-step script over %1 files").arg(FileCount),
+        {{"played unattended", [&] { playUnattended(script); }, fresh,
+             [&] {
+                 playedNames = newNames(window);
+                 return !playedNames.isEmpty();
+             }},
+            {"applied directly", [&] { applyDirectly(window, Yield::AsTheDialogs); }, fresh,
+                [&] {
+                    directNames = newNames(window);
+                    return directNames == playedNames;
+                }},
+            {"applied directly, no yields", [&] { applyDirectly(window, Yield::Never); }, fresh,
+                [&] {
+                    unyieldingNames = newNames(window);
+                    return unyieldingNames == playedNames;
+                }}});
     std::printf(
-        "ten-step script over %d files: played unattended %.1f ms; applied directly %.1f ms; ratio %.2f\n",
-        FileCount, played, direct, played / direct);
-    std::printf("  the direct actions without yielding to the window system: %.1f ms (ratio %.2f)\n",
-        unyielding, played / unyielding);
-    std::printf("same names: %s (first: %s)\n", playedNames == directNames ? "yes" : "NO",
-        qPrintable(playedNames.value(0)));
-    if (playedNames != directNames) {
-        for (int i = 0; i < playedNames.size(); ++i) {
-            if (playedNames[i] != directNames.value(i)) {
-                std::printf("  row %d: played %s, direct %s\n", i, qPrintable(playedNames[i]),
-                    qPrintable(directNames.value(i)));
-                break;
-            }
+        "same names: %s (first: %s)\n", allOk(outcomes) ? "yes" : "NO", qPrintable(playedNames.value(0)));
+    for (int i = 0; i < playedNames.size(); ++i) {
+        if (playedNames[i] != directNames.value(i)) {
+            std::printf("  row %d: played %s, direct %s\n", i, qPrintable(playedNames[i]),
+                qPrintable(directNames.value(i)));
+            break;
         }
     }
     FormLoader::unloadAll();
-    return playedNames == directNames ? 0 : 1;
+    return allOk(outcomes) ? 0 : 1;
 }

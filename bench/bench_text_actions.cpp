@@ -1,6 +1,8 @@
-// Measures the replace, insert, numbering and shortening actions over 100,000 rows, each with
-// the preview refresh that ends it and the list model listening, beside the text tool that
-// does the same to a file of the same names (sed, awk, shuf), and prints the ratio.
+// Measures the replace, insert, numbering and shortening actions over 100,000 rows
+// (KALVO_BENCH_ROWS), each with the preview refresh that ends it and the list model listening,
+// beside the text tool that does the same to a file of the same names (sed, awk, cut), run in
+// turn, and prints the ratio. Shuffled numbering is matched by awk drawing the numbers in
+// shuffled order for the same names, as `shuf -i` alone would never read them.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -18,12 +20,13 @@
 #include "filelist/FileListStore.h"
 
 using namespace kalvo;
-using kalvo::bench::milliseconds;
+using namespace kalvo::bench;
 
 namespace {
 
-constexpr int RowCount = 100000;
-constexpr int Runs = 3;
+const int RowCount = qEnvironmentVariableIntValue("KALVO_BENCH_ROWS") > 0
+    ? qEnvironmentVariableIntValue("KALVO_BENCH_ROWS")
+    : 100000;
 
 QString nameOf(int i)
 {
@@ -39,16 +42,6 @@ void fillStore(FileListStore& store)
         (void)store.appendRow(FileRow(folder + nameOf(i), folder, nameOf(i)));
         store.setText(i, SubItem::NewName, nameOf(i));
     }
-}
-
-double runTool(const QString& program, const QStringList& arguments)
-{
-    return milliseconds([&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        process.waitForFinished(-1);
-    });
 }
 
 struct Case {
@@ -96,25 +89,33 @@ int main(int argc, char** argv)
             "sed", {"s/\\([0-9]\\+\\)/\\1_/g", names}},
         {"numbering padded to 8", [&](FileListStore& s) { applyNumbering(s, ApplyScope::All, padded); },
             "awk", {"{printf \"%08d - %s\\n\", NR, $0}", names}},
-        {"numbering shuffled", [&](FileListStore& s) { applyNumbering(s, ApplyScope::All, shuffled); },
-            "shuf", {"-i", "1-100000"}},
-        {"shorten to 20",
-            [&](FileListStore& s) { applyNameStructure(s, ApplyScope::All, "<Name_L(20)><.Ext>"); }, "cut",
-            {"-c1-20", names}},
+        {"numbering shuffled", [&](FileListStore& s) { applyNumbering(s, ApplyScope::All, shuffled); }, "awk",
+            {"BEGIN { srand(7) } { n[NR] = $0; p[NR] = NR } END { for (i = NR; i > 1; i--) { "
+             "j = int(rand() * i) + 1; t = p[i]; p[i] = p[j]; p[j] = t } "
+             "for (i = 1; i <= NR; i++) printf \"%08d - %s\\n\", p[i], n[i] }",
+                names}},
+        // The names are 20 characters before the extension, so 10 shortens every one of them.
+        {"shorten to 10",
+            [&](FileListStore& s) { applyNameStructure(s, ApplyScope::All, "<Name_L(10)><.Ext>"); }, "cut",
+            {"-c1-10", names}},
     };
 
     FileListStore store;
     FileListModel model(store);
+    bool ok = true;
     for (const Case& c : cases) {
-        double ours = 1e300;
-        double theirs = 1e300;
-        for (int run = 0; run < Runs; ++run) {
-            fillStore(store);
-            ours = std::min(ours, milliseconds([&] { c.action(store); }));
-            theirs = std::min(theirs, runTool(c.tool, c.arguments));
-        }
-        std::printf("%-26s %d rows: Kalvo %.1f ms, %s %.1f ms, ratio %.2f  (sample: %s)\n", c.label, RowCount,
-            ours, qPrintable(c.tool), theirs, ours / theirs, qPrintable(store.row(12).newName()));
+        const Contender kalvo {"Kalvo", [&] { c.action(store); }, [&] { fillStore(store); },
+            [&] { return store.lngChanged() > 0; }};
+        bool toolOk = false;
+        const Contender tool {c.tool, [&] { toolOk = runProgram(c.tool, c.arguments); }, {},
+            [&] { return toolOk; },
+            missingProgram(c.tool,
+                c.tool == "awk"       ? "mawk"
+                    : c.tool == "sed" ? "sed"
+                                      : "coreutils")};
+        ok = allOk(compareAndPrint(QStringLiteral("%1, %2 rows").arg(c.label).arg(RowCount), {kalvo, tool}))
+            && ok;
+        std::printf("  sample: %s\n", qPrintable(store.row(12).newName()));
     }
-    return 0;
+    return ok ? 0 : 1;
 }

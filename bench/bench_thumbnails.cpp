@@ -1,8 +1,9 @@
-// Measures the thumbnails: 1,000 JPEG photos of 4000 x 3000 pixels made into 100-pixel
-// thumbnails by Kalvo's loader, beside ImageMagick's `convert` with its JPEG size hint over
-// the same files in one process; the longest the window thread went without serving events
-// while they loaded; and a preview refresh in a thumbnail view of 100,000 rows whose pictures
-// are all cached.
+// Measures the thumbnails: 1,000 JPEG photos (KALVO_BENCH_FILES) of 4000 x 3000 pixels made
+// into 100-pixel thumbnails by Kalvo's loader, beside ImageMagick's `convert` with its JPEG
+// size hint over the same files in one process (Debian package imagemagick), run in turn; the
+// longest the window thread went without serving events while they loaded; and a preview
+// refresh in a thumbnail view of 100,000 rows (KALVO_BENCH_ROWS) whose pictures are all cached,
+// which no outside tool does and so has no anchor.
 #include <unistd.h>
 
 #include <cmath>
@@ -30,8 +31,13 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int PhotoCount = 1000;
-constexpr int RowCount = 100000;
+using namespace kalvo::bench;
+
+int sizeFromEnvironment(const char* name, int fallback)
+{
+    const int size = qEnvironmentVariableIntValue(name);
+    return size > 0 ? size : fallback;
+}
 
 // A photo-like picture: soft gradients with fine detail, so it compresses like a photo.
 QImage photoLike(QSize size, int seed)
@@ -95,7 +101,7 @@ double kalvoThumbnails(const QStringList& paths, double& longestGap)
     });
 }
 
-double convertThumbnails(const QStringList& paths, const QString& output)
+bool convertThumbnails(const QStringList& paths, const QString& output)
 {
     // Each file in its own parentheses: the thumbnail is made as the file is read, so the
     // process never holds a thousand decoded photos at once.
@@ -103,17 +109,18 @@ double convertThumbnails(const QStringList& paths, const QString& output)
     for (const QString& path : paths)
         arguments += {"(", path, "-thumbnail", "100x100", ")"};
     arguments += output + "/thumb_%04d.png";
-    return bench::milliseconds([&] {
-        QProcess convert;
-        convert.start("convert", arguments);
-        if (!convert.waitForFinished(-1) || convert.exitCode() != 0)
-            std::fprintf(stderr, "convert failed: %s\n", convert.readAllStandardError().constData());
-    });
+    QProcess convert;
+    convert.start("convert", arguments);
+    if (convert.waitForFinished(-1) && convert.exitStatus() == QProcess::NormalExit
+        && convert.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "convert failed: %s\n", convert.readAllStandardError().constData());
+    return false;
 }
 
-void measureCachedRefresh(const QString& folder)
+void measureCachedRefresh(const QString& folder, int rowCount)
 {
-    const QStringList paths = makePhotos(folder, RowCount, QSize(64, 48));
+    const QStringList paths = makePhotos(folder, rowCount, QSize(64, 48));
     AppState& state = appState();
     state.strAppPath = QStringLiteral(KALVO_RESOURCES "/");
     state.strDataPath = QFileInfo(folder).absolutePath() + u'/';
@@ -132,9 +139,10 @@ void measureCachedRefresh(const QString& folder)
     for (auto [name, show] : {std::pair {"DetailsIcons", &frmMain::mnuViewDetailsIcons_Click},
              std::pair {"Icons", &frmMain::mnuViewIcons_Click}}) {
         (window.*show)();
-        const double refresh = bench::bestOf(3, [&] { window.refreshPreview(); });
-        std::printf("refreshPreview in the %s view with every picture cached: %.1f ms (goal: under 150 ms)\n",
-            name, refresh);
+        compareAndPrint(
+            QStringLiteral("refreshPreview in the %1 view with every picture cached (goal: under 150 ms)")
+                .arg(name),
+            {{"Kalvo", [&] { window.refreshPreview(); }}});
     }
     FormLoader::unloadAll();
 }
@@ -150,22 +158,34 @@ int main(int argc, char** argv)
     const QString output = dir.path() + "/convert";
     QDir().mkpath(photos);
     QDir().mkpath(output);
-    const QStringList paths = makePhotos(photos, PhotoCount, QSize(4000, 3000));
+    const int photoCount = sizeFromEnvironment("KALVO_BENCH_FILES", 1000);
+    const QStringList paths = makePhotos(photos, photoCount, QSize(4000, 3000));
     if (paths.isEmpty()) {
         std::fprintf(stderr, "cannot create the photos\n");
         return 1;
     }
-    const double magick = convertThumbnails(paths, output);
-    double gap = 0;
-    const double kalvo = kalvoThumbnails(paths, gap);
-    std::printf(
-        "%d thumbnails of 4000 x 3000 JPEGs at 100 pixels: Kalvo %.0f ms, convert %.0f ms, ratio %.2f\n",
-        PhotoCount, kalvo, magick, kalvo / magick);
-    std::printf(
-        "longest time the window thread served no events while loading: %.0f ms (goal: under 100 ms)\n", gap);
+    double gap = 1e300;
+    double runGap = 0;
+    bool converted = false;
+    const Contender kalvo {"Kalvo", [&] {
+                               kalvoThumbnails(paths, runGap);
+                               gap = std::min(gap, runGap);
+                           }};
+    const Contender magick {"convert -thumbnail", [&] { converted = convertThumbnails(paths, output); },
+        [&] {
+            QDir(output).removeRecursively();
+            QDir().mkpath(output);
+        },
+        [&] { return converted && QDir(output).entryList(QDir::Files).size() == paths.size(); },
+        missingProgram(QStringLiteral("convert"), "imagemagick")};
+    const auto outcomes = compareAndPrint(
+        QStringLiteral("%1 thumbnails of 4000 x 3000 JPEGs at 100 pixels").arg(photoCount), {kalvo, magick});
+    std::printf("longest time the window thread served no events while loading, least of the runs: %.0f ms "
+                "(goal: under 100 ms)\n",
+        gap);
 
     const QString rows = dir.path() + "/rows";
     QDir().mkpath(rows);
-    measureCachedRefresh(rows);
-    return 0;
+    measureCachedRefresh(rows, sizeFromEnvironment("KALVO_BENCH_ROWS", 100000));
+    return allOk(outcomes) ? 0 : 1;
 }
