@@ -133,7 +133,7 @@ Result<QString> HomeTrash::take(
 }
 
 // Moves an entry of the home trash's file system into it as the trash standard says: the
-// info file is claimed first under a free name (created exclusively), then the entry takes
+// info file is claimed first, complete, under a free name, then the entry takes
 // that name in "files" without replacing anything; a failed move takes its info file back.
 // `claimed` says that the info file of the first-choice name was made ahead for it.
 Result<QString> HomeTrash::moveIntoHomeTrash(
@@ -160,11 +160,11 @@ Result<QString> HomeTrash::moveIntoHomeTrash(
             }
             if (made == InfoClaim::NameTaken)
                 continue;
-            if (made == InfoClaim::Failed && error != 0)
-                return errorFromErrno(error == EBADF ? ENOENT : error, path);
-            if (made == InfoClaim::Failed)
+            if (made == InfoClaim::Failed && error == TrashInfoDraft::NotWritten)
                 return Error {
                     ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
+            if (made == InfoClaim::Failed)
+                return errorFromErrno(error == EBADF ? ENOENT : error, path);
         }
         const int error = folderFd >= 0
             ? renameNoReplaceAt(folderFd, name, m_filesFd, trashBytes)
