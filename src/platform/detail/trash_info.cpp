@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "platform/detail/open_folder.h"
+#include "platform/detail/trash_folders.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -52,6 +53,14 @@ bool mayBeNumberedName(QStringView name, const QHash<QStringView, int>& names)
     if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
     return names.contains(name.left(dot));
+}
+
+// Whether the entry keeps its own name in the trash; a longer one is given a shorter name.
+bool fitsTrashName(QStringView name)
+{
+    // A character takes at most three bytes of UTF-8 for each of its UTF-16 units.
+    return name.size() * 3 <= MaxTrashNameBytes
+        || QFile::encodeName(name.toString()).size() <= MaxTrashNameBytes;
 }
 
 // A file named for its writer and a serial number, for a file system without unnamed files;
@@ -175,8 +184,8 @@ TrashInfoClaims::TrashInfoClaims(int infoFd, dev_t device, const QStringList& pa
         ++names[nameOf(path)];
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
         const QStringView name = nameOf(m_paths[i]);
-        m_eligible[std::size_t(i)]
-            = !name.isEmpty() && names.value(name) == 1 && !mayBeNumberedName(name, names);
+        m_eligible[std::size_t(i)] = !name.isEmpty() && fitsTrashName(name) && names.value(name) == 1
+            && !mayBeNumberedName(name, names);
     }
     if (m_infoFd < 0)
         return;
