@@ -143,7 +143,7 @@ private:
     QByteArray m_sourceName;
     QByteArray m_targetName;
     const std::vector<PlannedItem>* m_items = nullptr;
-    std::optional<HomeTrash> m_trash;
+    std::optional<Trash> m_trash;
     bool m_cancelled = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/detail/file_removal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include "platform/detail/file_transfer.h"
 #include "platform/detail/open_folder.h"
+#include "platform/detail/trash_folders.h"
 #include "platform/detail/trash_info.h"
 #include "platform/file_system.h"
 
@@ -21,17 +24,6 @@ namespace kalvo::detail {
 namespace {
 
 constexpr int MaxTrashNames = 10000;
-
-// The home trash of the freedesktop.org trash standard: "files" and "info" below
-// $XDG_DATA_HOME/Trash, readable by the user alone. Returns its folder.
-void ensureHomeTrash(const QString& trash)
-{
-    for (const char* sub : {"", "/files", "/info"}) {
-        const QByteArray path = QFile::encodeName(trash + QString::fromLatin1(sub));
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            break;
-    }
-}
 
 Result<void> removeTree(const QString& folder)
 {
@@ -54,129 +46,154 @@ Result<void> removeTree(const QString& folder)
 
 } // namespace
 
-HomeTrash::HomeTrash()
-    : m_trash(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"))
+Trash::Trash()
 {
-    open();
-}
-
-HomeTrash::~HomeTrash()
-{
-    close();
-}
-
-void HomeTrash::open()
-{
-    ensureHomeTrash(m_trash);
-    m_infoFd = ::open(
-        QFile::encodeName(m_trash + QStringLiteral("/info")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    m_filesFd = ::open(
-        QFile::encodeName(m_trash + QStringLiteral("/files")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    open(m_home);
+    // A home trash that cannot be made still keeps the entries of its file system from the
+    // trash of another.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     struct stat info { };
-    m_device.reset();
-    if (m_filesFd >= 0 && ::fstat(m_filesFd, &info) == 0)
-        m_device = info.st_dev;
+    m_homeKnown = m_home.trash.isOpen() || ::stat(QFile::encodeName(dataHome).constData(), &info) == 0;
+    if (!m_home.trash.isOpen())
+        m_home.device = info.st_dev;
 }
 
-void HomeTrash::reopen()
+Trash::~Trash() = default;
+
+void Trash::open(Volume& volume)
 {
-    if (m_claims)
+    if (&volume == &m_home && m_claims)
         m_claims->stop();
-    close();
-    open();
+    auto opened = volume.topDir.isEmpty() ? openHomeTrash() : openVolumeTrash(volume.topDir);
+    volume.trash = opened ? std::move(opened.value()) : TrashFolder();
+    // A volume is known by the device of its entries, whatever its trash stands on.
+    if (&volume == &m_home && volume.trash.isOpen())
+        volume.device = volume.trash.device();
 }
 
-bool HomeTrash::isRemoved() const
+void Trash::expect(const QStringList& paths)
 {
-    struct stat info { };
-    return ::fstat(m_filesFd, &info) != 0 || info.st_nlink == 0 || ::fstat(m_infoFd, &info) != 0
-        || info.st_nlink == 0;
+    if (paths.size() >= TrashInfoClaims::MinimumBatch && m_home.trash.isOpen())
+        m_claims = std::make_unique<TrashInfoClaims>(m_home.trash.infoFd(), m_home.device, paths);
 }
 
-void HomeTrash::close()
-{
-    for (int* fd : {&m_infoFd, &m_filesFd}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
-}
-
-void HomeTrash::expect(const QStringList& paths)
-{
-    if (paths.size() >= TrashInfoClaims::MinimumBatch && m_infoFd >= 0 && m_device)
-        m_claims = std::make_unique<TrashInfoClaims>(m_infoFd, *m_device, paths);
-}
-
-Result<QString> HomeTrash::take(
+Result<QString> Trash::take(
     int index, const QString& path, int folderFd, const char* name, const EntryInfo& entry)
 {
     const bool claimed = m_claims && m_claims->takeClaim(index);
     m_info.clear();
-    if (entry.type != EntryType::Missing && m_device == entry.device)
-        return moveIntoHomeTrash(path, folderFd, name, claimed);
+    if (m_homeKnown && entry.device == m_home.device) {
+        if (!m_home.trash.isOpen())
+            open(m_home);
+        return moveInto(m_home, path, folderFd, name, claimed);
+    }
     // The entry changed since its claim was made: the claim goes back.
     if (claimed)
-        ::unlinkat(m_infoFd, (QFile::encodeName(nameOf(path).toString()) + ".trashinfo").constData(), 0);
-    // Elsewhere the trash of the entry's own file system takes it, found by Qt; which may
-    // look at the home trash too, so no claim made ahead may stand there meanwhile.
-    if (m_claims)
-        m_claims->stop();
-    QString placeInTrash;
-    const bool moved = QFile::moveToTrash(path, &placeInTrash);
-    if (!moved || inspectEntry(path).type != EntryType::Missing
-        || inspectEntry(placeInTrash).type == EntryType::Missing) {
+        ::unlinkat(m_home.trash.infoFd(), (QByteArray(name) + ".trashinfo").constData(), 0);
+    QString infoPath;
+    Volume* volume = volumeOf(path, entry.device, infoPath);
+    if (!volume)
         return Error {ErrorCode::PathAccess, path, QStringLiteral("The item cannot be moved to the trash")};
-    }
-    return placeInTrash;
+    m_info = trashInfoText(infoPath);
+    return moveInto(*volume, path, folderFd, name, false);
 }
 
-// Moves an entry of the home trash's file system into it as the trash standard says: the
-// info file is claimed first under a free name (created exclusively), then the entry takes
-// that name in "files" without replacing anything; a failed move takes its info file back.
-// `claimed` says that the info file of the first-choice name was made ahead for it.
-Result<QString> HomeTrash::moveIntoHomeTrash(
-    const QString& path, int folderFd, const char* name, bool claimed)
+// The trash of the file system `device` that holds `path`, found through the real folder of
+// the entry (the entry itself, maybe a link, is not followed); `infoPath` receives the
+// entry's path relative to the file system's top folder. Nothing when no usable trash is
+// there.
+Trash::Volume* Trash::volumeOf(const QString& path, dev_t device, QString& infoPath)
 {
-    const QStringView entry = nameOf(path);
+    const QStringView folder = folderOf(path);
+    if (folder != m_folder) {
+        m_folder = folder.toString();
+        char* real = ::realpath(QFile::encodeName(m_folder).constData(), nullptr);
+        m_realFolder = real ? QFile::decodeName(real) : QString();
+        std::free(real);
+    }
+    if (m_realFolder.isEmpty())
+        return nullptr;
+    auto within = [this](const QString& top) {
+        return top == u"/" || m_realFolder == top || m_realFolder.startsWith(top + u'/');
+    };
+    auto volume = std::find_if(m_volumes.begin(), m_volumes.end(),
+        [&](const Volume& known) { return known.device == device && within(known.topDir); });
+    if (volume == m_volumes.end()) {
+        QString topDir = topDirOf(m_realFolder, device);
+        if (topDir.isEmpty())
+            return nullptr;
+        m_volumes.push_back(Volume {device, std::move(topDir), TrashFolder()});
+        volume = std::prev(m_volumes.end());
+        open(*volume);
+    } else if (!volume->trash.isOpen()) {
+        open(*volume);
+    }
+    if (!volume->trash.isOpen() || volume->trash.device() != device)
+        return nullptr;
+    infoPath = m_realFolder.mid(volume->topDir == u"/" ? 1 : volume->topDir.size() + 1);
+    if (!infoPath.isEmpty())
+        infoPath += u'/';
+    infoPath += nameOf(path);
+    return &*volume;
+}
+
+InfoClaim Trash::claimInfo(Volume& volume, TrashInfoDraft& draft, int& error)
+{
+    error = draft.isWritten() ? 0 : draft.write(volume.trash.infoFd(), m_info);
+    return error == 0 ? draft.claim(m_infoName, error) : InfoClaim::Failed;
+}
+
+// Moves an entry into a trash as the trash standard says: its information is complete under
+// a free name first, then the entry takes that name in "files" without replacing anything;
+// a failed move takes its information back. `claimed` says that the information of the
+// first-choice name was made ahead for it.
+Result<QString> Trash::moveInto(
+    Volume& volume, const QString& path, int folderFd, const char* name, bool claimed)
+{
+    if (m_info.isEmpty())
+        m_info = trashInfoText(path);
+    const QByteArrayView entryName(name);
+    TrashInfoDraft draft;
     bool remade = false;
     for (int number = 1; number <= MaxTrashNames; ++number) {
-        QString trashName = entry.toString();
-        if (number > 1)
-            trashName += u'.' + QString::number(number);
-        const char* trashBytes = encodeFileName(trashName, m_trashName);
+        trashName(entryName, number, m_trashName);
         m_infoName = m_trashName + ".trashinfo";
         if (number > 1 || !claimed) {
-            if (m_info.isEmpty())
-                m_info = trashInfoText(path);
             int error = 0;
-            InfoClaim made = claimTrashInfo(m_infoFd, m_infoName, m_info, error);
+            InfoClaim made = claimInfo(volume, draft, error);
             // The trash is made once for a batch; one removed meanwhile is made again.
             if (made == InfoClaim::Failed && (error == ENOENT || error == EBADF) && !remade) {
                 remade = true;
-                reopen();
-                made = claimTrashInfo(m_infoFd, m_infoName, m_info, error);
+                draft.discard();
+                open(volume);
+                made = claimInfo(volume, draft, error);
             }
             if (made == InfoClaim::NameTaken)
                 continue;
-            if (made == InfoClaim::Failed && error != 0)
-                return errorFromErrno(error == EBADF ? ENOENT : error, path);
-            if (made == InfoClaim::Failed)
+            if (made == InfoClaim::Failed && error == TrashInfoDraft::NotWritten)
                 return Error {
                     ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
+            if (made == InfoClaim::Failed)
+                return errorFromErrno(error == EBADF ? ENOENT : error, path);
         }
         const int error = folderFd >= 0
-            ? renameNoReplaceAt(folderFd, name, m_filesFd, trashBytes)
-            : renameNoReplaceAt(AT_FDCWD, QFile::encodeName(path).constData(), m_filesFd, trashBytes);
-        if (error == 0)
-            return m_trash + QStringLiteral("/files/") + trashName;
-        ::unlinkat(m_infoFd, m_infoName.constData(), 0);
+            ? renameNoReplaceAt(folderFd, name, volume.trash.filesFd(), m_trashName.constData())
+            : renameNoReplaceAt(AT_FDCWD, QFile::encodeName(path).constData(), volume.trash.filesFd(),
+                m_trashName.constData());
+        if (error == 0) {
+            QString place = volume.trash.path() + QStringLiteral("/files/");
+            if (m_trashName.size() == entryName.size())
+                place += nameOf(path);
+            else
+                place += QFile::decodeName(m_trashName);
+            return place;
+        }
+        ::unlinkat(volume.trash.infoFd(), m_infoName.constData(), 0);
         // The trash was removed since its information file was made: made again, the same
         // name is tried in it.
-        if (error == ENOENT && !remade && isRemoved()) {
+        if (error == ENOENT && !remade && volume.trash.isRemoved()) {
             remade = true;
-            reopen();
+            open(volume);
             claimed = false;
             --number;
             continue;

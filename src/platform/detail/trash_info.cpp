@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <QUrl>
 
 #include "platform/detail/open_folder.h"
+#include "platform/detail/trash_folders.h"
+#include "platform/file_system.h"
 
 namespace kalvo::detail {
 
@@ -52,6 +55,54 @@ bool mayBeNumberedName(QStringView name, const QHash<QStringView, int>& names)
     return names.contains(name.left(dot));
 }
 
+// Whether the entry keeps its own name in the trash; a longer one is given a shorter name.
+bool fitsTrashName(QStringView name)
+{
+    // A character takes at most three bytes of UTF-8 for each of its UTF-16 units.
+    return name.size() * 3 <= MaxTrashNameBytes
+        || QFile::encodeName(name.toString()).size() <= MaxTrashNameBytes;
+}
+
+// A file named for its writer and a serial number, for a file system without unnamed files;
+// it never ends in ".trashinfo", so no reader of the trash takes it for information.
+int openTemporaryName(int infoFd, QByteArray& name)
+{
+    static std::atomic<unsigned> serial {0};
+    const QByteArray prefix = "kalvo-" + QByteArray::number(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + QByteArray::number(serial.fetch_add(1)) + ".part";
+        const int fd = ::openat(infoFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0)
+                name.clear();
+            return fd;
+        }
+    }
+    name.clear();
+    errno = EEXIST;
+    return -1;
+}
+
+// Links an unnamed file to `name` of the folder open as `folderFd`, never replacing an
+// existing name: 0, or the errno value. Linking the descriptor itself needs a privilege
+// that the file's name under /proc does not.
+int linkUnnamedFile(int fd, int folderFd, const char* name)
+{
+    static std::atomic<bool> byDescriptor {true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+    }
+    char procName[40];
+    std::snprintf(procName, sizeof procName, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procName, folderFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return 0;
+}
+
 } // namespace
 
 QByteArray trashInfoText(const QString& path)
@@ -60,28 +111,64 @@ QByteArray trashInfoText(const QString& path)
         + "\n";
 }
 
-InfoClaim claimTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& text, int& error)
+TrashInfoDraft::~TrashInfoDraft()
 {
-    error = 0;
-    const int fd = ::openat(infoFd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = errno;
-        return error == EEXIST ? InfoClaim::NameTaken : InfoClaim::Failed;
-    }
+    discard();
+}
+
+int TrashInfoDraft::write(int infoFd, const QByteArray& text)
+{
+    discard();
+    m_infoFd = infoFd;
+    m_fd = ::openat(infoFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        m_fd = openTemporaryName(infoFd, m_tempName);
+    if (m_fd < 0)
+        return errno;
     qsizetype done = 0;
     while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        const ssize_t written = ::write(m_fd, text.constData() + done, size_t(text.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            break;
+        if (written <= 0) {
+            discard();
+            return NotWritten;
+        }
         done += written;
     }
-    if (::close(fd) != 0 || done < text.size()) {
-        ::unlinkat(infoFd, infoName.constData(), 0);
+    return 0;
+}
+
+InfoClaim TrashInfoDraft::claim(const QByteArray& infoName, int& error)
+{
+    error = m_fd < 0           ? EBADF
+        : m_tempName.isEmpty() ? linkUnnamedFile(m_fd, m_infoFd, infoName.constData())
+                               : renameNoReplaceAt(m_infoFd, m_tempName.constData(), infoName.constData());
+    if (error == EEXIST)
+        return InfoClaim::NameTaken;
+    if (error != 0)
         return InfoClaim::Failed;
-    }
+    // The temporary name is the final one now: nothing is left to drop.
+    m_tempName.clear();
+    discard();
     return InfoClaim::Made;
+}
+
+void TrashInfoDraft::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempName.isEmpty())
+        ::unlinkat(m_infoFd, m_tempName.constData(), 0);
+    m_fd = -1;
+    m_tempName.clear();
+}
+
+InfoClaim claimTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& text, int& error)
+{
+    TrashInfoDraft draft;
+    error = draft.write(infoFd, text);
+    return error == 0 ? draft.claim(infoName, error) : InfoClaim::Failed;
 }
 
 TrashInfoClaims::TrashInfoClaims(int infoFd, dev_t device, const QStringList& paths)
@@ -97,8 +184,8 @@ TrashInfoClaims::TrashInfoClaims(int infoFd, dev_t device, const QStringList& pa
         ++names[nameOf(path)];
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
         const QStringView name = nameOf(m_paths[i]);
-        m_eligible[std::size_t(i)]
-            = !name.isEmpty() && names.value(name) == 1 && !mayBeNumberedName(name, names);
+        m_eligible[std::size_t(i)] = !name.isEmpty() && fitsTrashName(name) && names.value(name) == 1
+            && !mayBeNumberedName(name, names);
     }
     if (m_infoFd < 0)
         return;

@@ -10,19 +10,48 @@
 #include <QString>
 #include <QStringList>
 
-// The information files of the freedesktop.org home trash ("[Trash Info]", the standard's
-// section "Contents of a trash directory").
+// The information files of the freedesktop.org trash ("[Trash Info]", the standard's section
+// "Contents of a trash directory").
 namespace kalvo::detail {
 
-// The information of an entry trashed from the absolute `path` now.
+// The information of an entry trashed from `path` now: absolute for the home trash,
+// relative to the top folder for a volume's trash.
 QByteArray trashInfoText(const QString& path);
 
 enum class InfoClaim { Made, NameTaken, Failed };
 
-// Creates the information file `infoName` in the info folder open as `infoFd`, exclusively,
-// and writes `text` into it with one call. A name that exists already is NameTaken and stays
-// untouched; a file that could not be written completely is removed again. On Failed,
-// `error` holds the errno value (0 for a short write).
+// An information file written completely before it takes a name, so that no kill or full
+// disk ever leaves an empty or partial one under a name of the trash: the text goes to an
+// unnamed file of the info folder (a temporary name where the file system has no unnamed
+// files), which is then linked to its final name without replacing anything. What was not
+// claimed is gone with the draft.
+class TrashInfoDraft final {
+public:
+    TrashInfoDraft() = default;
+    ~TrashInfoDraft();
+    TrashInfoDraft(const TrashInfoDraft&) = delete;
+    TrashInfoDraft& operator=(const TrashInfoDraft&) = delete;
+
+    bool isWritten() const { return m_fd >= 0; }
+    // Writes `text` in the info folder open as `infoFd`: 0, the errno value when no draft
+    // could be made there, or NotWritten.
+    int write(int infoFd, const QByteArray& text);
+    static constexpr int NotWritten = -1;
+    // Gives the written text the name `infoName`. A name that exists already is NameTaken
+    // and stays untouched; the draft may then try another. On Failed, `error` holds the
+    // errno value.
+    InfoClaim claim(const QByteArray& infoName, int& error);
+    // Drops what was not claimed.
+    void discard();
+
+private:
+    int m_infoFd = -1;
+    int m_fd = -1;
+    // The draft's temporary name, where it has one.
+    QByteArray m_tempName;
+};
+
+// Writes `text` and claims `infoName` for it in one go; `error` as `write` or `claim` set it.
 InfoClaim claimTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& text, int& error);
 
 // The information files of a large batch, made ahead on a few threads while earlier entries
