@@ -89,37 +89,37 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
     QByteArray record = m_recID3v1.bytes();
     record.replace(0, 3, "TAG");
     QByteArray tag;
-    auto write = [&](int file, NewFileContents& contents) -> Result<void> {
+    auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
         if (takeFileSnapshot(file) != m_readSnapshot)
             return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
-        detail::TagContents tagContents {frameValues(), {}, 0, m_lngTagSize};
+        detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {
             const auto old = readAt(file, 0, m_audioStart, m_FilePath);
             if (!old)
                 return old.error();
             if (const auto header = detail::parseID3v2Header(*old)) {
-                tagContents.oldFrames = detail::listID3v2Frames(QByteArrayView(*old).sliced(10), *header);
-                tagContents.oldMajor = header->major;
+                contents.oldFrames = detail::listID3v2Frames(QByteArrayView(*old).sliced(10), *header);
+                contents.oldMajor = header->major;
             }
         }
         if (blnWrite_v2) {
-            const auto built = detail::buildID3v2Tag(tagContents);
+            const auto built = detail::buildID3v2Tag(contents);
             if (!built)
                 return writeError(m_FilePath, QStringLiteral("The ID3v2 tag is too large"));
             tag = *built;
         }
         // A tag that fits the old one's space (padding and all) leaves the audio data where
         // they are: only the tag and the record change.
-        if (const auto put = contents.put(0, tag); !put)
+        if (const auto put = newContents.put(0, tag); !put)
             return put;
         const qint64 audioLength = m_audioEnd - m_audioStart;
         if (tag.size() != m_audioStart) {
-            if (const auto copied = contents.copy(m_audioStart, audioLength, tag.size()); !copied)
+            if (const auto copied = newContents.copy(m_audioStart, audioLength, tag.size()); !copied)
                 return copied;
         }
         const qint64 audioEnd = tag.size() + audioLength;
-        contents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
-        return blnWrite_v1 ? contents.put(audioEnd, record) : Result<void>();
+        newContents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
+        return blnWrite_v1 ? newContents.put(audioEnd, record) : Result<void>();
     };
     if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks); !rewritten)
         return rewritten;
