@@ -38,7 +38,8 @@ public:
     Result<void> copy(qint64 from, qint64 length, qint64 to);
     void setSize(qint64 size) { m_size = size; }
 
-    // For the rewrite that hands these out: what was put, and the end of the journal.
+    // For the rewrite that hands these out: what was put and the file's new size; close
+    // ends the journal with its trailer.
     const std::vector<RewritePiece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
     Result<void> close(QByteArrayView trailer);
@@ -68,9 +69,10 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // The new bytes first go to a journal, a hidden file in the file's folder, and only then
 // into the file. A failure before the file is touched (a full disk, a file-size limit, a
 // folder that cannot be written, a file changed meanwhile) leaves it byte for byte as it
-// was and removes the journal. When the writing process is killed, its journal stays, and
-// the next rewrite in that folder finishes the file from it and removes it; a journal cut
-// short is removed, the file not having been touched yet.
+// was and removes the journal. When the writing process is killed, or a write fails after
+// the file lost old bytes, the journal stays, and the next rewrite in that folder finishes
+// the file from it and removes it; a journal cut short is removed, the file not having
+// been touched yet.
 Result<void> rewriteUserFile(
     const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
 
