@@ -144,8 +144,10 @@ public:
     // Rewrites the file with a new ID3v2.3 tag (when blnWrite_v2) and ID3v1 record (when
     // blnWrite_v1) from the values held now; a tag not asked for is removed. The audio data
     // are copied unchanged, and frames no value here stands for (pictures, lyrics, user
-    // texts) are carried over. getFileInfos must have read the file: a file changed since,
-    // or a tag that claims more bytes than the file holds, is refused and left alone.
+    // texts) are carried over. The file is written in place and keeps its inode, so its
+    // hard links see the new tags. getFileInfos must have read the file: a file changed
+    // since, a read-only file, or a tag that claims more bytes than the file holds, is
+    // refused and left alone.
     // Afterwards every value describes the new file, so a second write needs no new read.
     Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {});
 

@@ -25,20 +25,6 @@ const QMap<QString, int>& elementOfFrame()
     return elements;
 }
 
-Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : ENOSPC, path);
-        bytes = bytes.sliced(n);
-        offset += n;
-    }
-    return {};
-}
-
 Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
 {
     QByteArray bytes(count, '\0');
@@ -52,35 +38,6 @@ Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& pa
         done += n;
     }
     return bytes;
-}
-
-// Copies the audio data without holding them in memory; the kernel copies when it can.
-Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
-{
-    loff_t in = start;
-    loff_t out = target;
-    while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            break;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : EIO, path);
-        length -= n;
-    }
-    constexpr qint64 Block = 1 << 20;
-    while (length > 0) {
-        const auto block = readAt(from, in, std::min(length, Block), path);
-        if (!block)
-            return block.error();
-        if (const auto written = writeAt(to, *block, out, path); !written)
-            return written;
-        in += block->size();
-        out += block->size();
-        length -= block->size();
-    }
-    return {};
 }
 
 Error writeError(const QString& path, const QString& message)
@@ -132,12 +89,12 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
     QByteArray record = m_recID3v1.bytes();
     record.replace(0, 3, "TAG");
     QByteArray tag;
-    auto write = [&](int source, int target) -> Result<void> {
-        if (takeFileSnapshot(source) != m_readSnapshot)
+    auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
+        if (takeFileSnapshot(file) != m_readSnapshot)
             return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
         detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {
-            const auto old = readAt(source, 0, m_audioStart, m_FilePath);
+            const auto old = readAt(file, 0, m_audioStart, m_FilePath);
             if (!old)
                 return old.error();
             if (const auto header = detail::parseID3v2Header(*old)) {
@@ -150,16 +107,19 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
             if (!built)
                 return writeError(m_FilePath, QStringLiteral("The ID3v2 tag is too large"));
             tag = *built;
-            if (const auto written = writeAt(target, tag, 0, m_FilePath); !written)
-                return written;
         }
+        // A tag that fits the old one's space (padding and all) leaves the audio data where
+        // they are: only the tag and the record change.
+        if (const auto put = newContents.put(0, tag); !put)
+            return put;
         const qint64 audioLength = m_audioEnd - m_audioStart;
-        if (const auto copied = copyRange(source, m_audioStart, audioLength, target, tag.size(), m_FilePath);
-            !copied)
-            return copied;
-        if (blnWrite_v1)
-            return writeAt(target, record, tag.size() + audioLength, m_FilePath);
-        return {};
+        if (tag.size() != m_audioStart) {
+            if (const auto copied = newContents.copy(m_audioStart, audioLength, tag.size()); !copied)
+                return copied;
+        }
+        const qint64 audioEnd = tag.size() + audioLength;
+        newContents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
+        return blnWrite_v1 ? newContents.put(audioEnd, record) : Result<void>();
     };
     if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks); !rewritten)
         return rewritten;

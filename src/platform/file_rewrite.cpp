@@ -4,19 +4,24 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/rewrite_journal.h"
+#include "platform/detail/stale_rewrites.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
 
 namespace {
+
+// Bytes put are gathered up to this many before they go to the journal.
+constexpr qsizetype PendingLimit = 1 << 20;
 
 FileSnapshot snapshotOf(const struct stat& info)
 {
@@ -29,115 +34,185 @@ Error changedError(const QString& path)
     return Error {ErrorCode::PathAccess, path, QStringLiteral("The file was changed while it was rewritten")};
 }
 
-// Extended attributes, as far as the file system and the process's rights allow: a copy
-// that fails for one attribute goes on with the next.
-void copyExtendedAttributes(int from, int to)
+// The read-only attribute is the want of any write permission; the system lets root write
+// such a file all the same, which the user did not ask for.
+bool isReadOnly(const struct stat& info)
 {
-    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
-    if (listSize <= 0)
-        return;
-    QByteArray names(listSize, '\0');
-    const ssize_t got = ::flistxattr(from, names.data(), names.size());
-    if (got <= 0)
-        return;
-    for (const QByteArray& name : names.first(got).split('\0')) {
-        if (name.isEmpty())
-            continue;
-        const ssize_t valueSize = ::fgetxattr(from, name.constData(), nullptr, 0);
-        if (valueSize < 0)
-            continue;
-        QByteArray value(valueSize, '\0');
-        const ssize_t read = ::fgetxattr(from, name.constData(), value.data(), value.size());
-        if (read >= 0)
-            ::fsetxattr(to, name.constData(), value.constData(), static_cast<size_t>(read), 0);
-    }
+    return (info.st_mode & 0222) == 0;
 }
 
-// Gives the new file what the old one had beyond its bytes. The owner comes first, since
-// changing it clears the set-user-id bits that the mode then sets again.
-Result<void> carryOverAttributes(int sourceFd, int targetFd, const struct stat& original, const QString& path)
+Error readOnlyError(const QString& path)
 {
-    if (::fchown(targetFd, original.st_uid, original.st_gid) != 0 && errno != EPERM)
-        return errorFromErrno(errno, path);
-    if (::fchmod(targetFd, original.st_mode & 07777) != 0)
-        return errorFromErrno(errno, path);
-    copyExtendedAttributes(sourceFd, targetFd);
-    const timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(targetFd, times) != 0)
-        return errorFromErrno(errno, path);
-    return {};
+    return Error {ErrorCode::PathAccess, path, QStringLiteral("The file is read-only")};
 }
 
-// The temporary file beside the original, created so that no other file is ever reused.
-struct TemporaryFile final {
-    int folderFd = -1;
-    QByteArray name;
+// The journal beside the file, created so that no other file is ever reused. Its name
+// carries the process id, which tells a later writer whether its writer still runs.
+struct Journal final {
     int fd = -1;
+    QByteArray name;
 };
 
-Result<TemporaryFile> createTemporaryBeside(int folderFd, const QByteArray& fileName, const QString& path)
+Result<Journal> createJournal(int folderFd, const QByteArray& fileName, const QString& path)
 {
-    // mkostemp needs a full path; the folder's descriptor keeps later steps on this folder.
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = "." + fileName.left(100) + ".kalvo-" + QByteArray::number(::getpid()) + "-"
             + QByteArray::number(QRandomGenerator::global()->bounded(1000000000));
         const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
-            return TemporaryFile {folderFd, name, fd};
+            return Journal {fd, name};
         if (errno != EEXIST)
             return errorFromErrno(errno, path);
     }
     return errorFromErrno(EEXIST, path);
 }
 
-// Puts the new file in the old one's place. Exchanging the two names lets us look at what
-// was replaced: when it is not the file that was read, another program wrote to it
-// meanwhile, and the exchange is undone.
-Result<void> swapIn(int folderFd, const QByteArray& temporary, const QByteArray& name,
-    const FileSnapshot& expected, const QString& path)
+Result<int> openForWriting(int folderFd, const QByteArray& name, const QString& path)
 {
-    if (::renameat2(folderFd, temporary.constData(), folderFd, name.constData(), RENAME_EXCHANGE) == 0) {
-        struct stat replaced { };
-        if (::fstatat(folderFd, temporary.constData(), &replaced, AT_SYMLINK_NOFOLLOW) != 0
-            || snapshotOf(replaced) != expected) {
-            ::renameat2(folderFd, temporary.constData(), folderFd, name.constData(), RENAME_EXCHANGE);
-            return changedError(path);
-        }
-        ::unlinkat(folderFd, temporary.constData(), 0);
-        return {};
-    }
-    const int exchangeError = errno;
-    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
-        return errorFromErrno(exchangeError, path);
-    // The file system cannot exchange: the check just before the rename is the last word.
-    struct stat current { };
-    if (::fstatat(folderFd, name.constData(), &current, AT_SYMLINK_NOFOLLOW) != 0
-        || snapshotOf(current) != expected)
-        return changedError(path);
-    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0)
-        return errorFromErrno(errno, path);
-    return {};
+    const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const int openError = errno;
+    struct stat info { };
+    if ((openError == EACCES || openError == EPERM || openError == EROFS)
+        && ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && isReadOnly(info))
+        return readOnlyError(path);
+    return errorFromErrno(openError, path);
 }
 
-Result<void> writeAndSwap(int folderFd, const QByteArray& name, int sourceFd, const struct stat& original,
-    TemporaryFile& temporary, const RewriteFunction& write, const RewriteHooks& hooks, const QString& path)
+// Writes the journal, then the file from it. `journalLeft` tells whether the journal had
+// to stay because the file was left part-written.
+Result<void> writeThroughJournal(int folderFd, const QByteArray& name, int fileFd,
+    const struct stat& original, const RewriteFunction& write, const RewriteHooks& hooks, const QString& path,
+    bool& journalLeft)
 {
-    if (const auto written = write(sourceFd, temporary.fd); !written)
-        return written;
-    if (const auto carried = carryOverAttributes(sourceFd, temporary.fd, original, path); !carried)
-        return carried;
-    if (::fsync(temporary.fd) != 0)
-        return errorFromErrno(errno, path);
-    if (hooks.beforeSwap)
-        hooks.beforeSwap();
-    if (const auto swapped = swapIn(folderFd, temporary.name, name, snapshotOf(original), path); !swapped)
-        return swapped;
-    temporary.name.clear();
-    ::fsync(folderFd);
-    return {};
+    journalLeft = false;
+    const auto journal = createJournal(folderFd, name, path);
+    if (!journal)
+        return journal.error();
+    const FileDescriptor journalFd(journal->fd);
+    bool touched = false;
+    auto result = [&]() -> Result<void> {
+        NewFileContents contents(fileFd, journalFd.get(), original.st_size, path);
+        if (const auto written = write(fileFd, contents); !written)
+            return written;
+        const detail::JournalRecord record {static_cast<quint64>(original.st_dev),
+            static_cast<quint64>(original.st_ino), name, contents.size(), original.st_atim, original.st_mtim,
+            contents.pieces()};
+        if (const auto closed = contents.close(detail::journalTrailer(record)); !closed)
+            return closed;
+        if (hooks.beforeWrite)
+            hooks.beforeWrite();
+        struct stat now { };
+        if (::fstat(fileFd, &now) != 0 || snapshotOf(now) != snapshotOf(original))
+            return changedError(path);
+        return detail::applyJournal(journalFd.get(), fileFd, record, path, hooks.afterFirstWrite, touched);
+    }();
+    // A file that lost old bytes is finished from the journal by the next rewrite here.
+    journalLeft = !result && touched;
+    if (!journalLeft)
+        ::unlinkat(folderFd, journal->name.constData(), 0);
+    return result;
+}
+
+std::mutex& rewriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 } // namespace
+
+Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, const RewriteHooks& hooks)
+{
+    // Rewrites of one process never overlap, so a journal of this process found by one is
+    // a leftover.
+    const std::lock_guard lock(rewriteMutex());
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+        return errorFromErrno(errno, path);
+    const QByteArray target(resolved);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+
+    const FileDescriptor folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0)
+        return errorFromErrno(errno, path);
+    struct stat original { };
+    if (::fstatat(folderFd.get(), name.constData(), &original, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorFromErrno(errno, path);
+    const detail::StaleCheck stale = detail::finishStaleRewrites(folderFd.get(), original.st_ino);
+    if (stale.fileUnfinished)
+        return Error {ErrorCode::PathAccess, path,
+            QStringLiteral("An interrupted write of this file could not be finished")};
+
+    const auto opened = openForWriting(folderFd.get(), name, path);
+    if (!opened)
+        return opened.error();
+    const FileDescriptor file(*opened);
+    if (::fstat(file.get(), &original) != 0)
+        return errorFromErrno(errno, path);
+    if (!S_ISREG(original.st_mode))
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
+    if (isReadOnly(original))
+        return readOnlyError(path);
+
+    bool journalLeft = false;
+    const auto result
+        = writeThroughJournal(folderFd.get(), name, file.get(), original, write, hooks, path, journalLeft);
+    if (journalLeft)
+        detail::forgetCleanFolder(folderFd.get());
+    else if (stale.folderClean)
+        detail::rememberCleanFolder(folderFd.get());
+    return result;
+}
+
+NewFileContents::NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path)
+    : m_fileFd(fileFd)
+    , m_journalFd(journalFd)
+    , m_size(size)
+    , m_path(path)
+    , m_pending(detail::journalHeader())
+{ }
+
+Result<void> NewFileContents::put(qint64 offset, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    m_pieces.push_back({offset, m_written + m_pending.size(), bytes.size()});
+    m_pending.append(bytes);
+    return m_pending.size() >= PendingLimit ? flush() : Result<void>();
+}
+
+Result<void> NewFileContents::copy(qint64 from, qint64 length, qint64 to)
+{
+    if (length <= 0)
+        return {};
+    if (const auto flushed = flush(); !flushed)
+        return flushed;
+    if (const auto copied = detail::copyRange(m_fileFd, from, length, m_journalFd, m_written, m_path);
+        !copied)
+        return copied;
+    m_pieces.push_back({to, m_written, length});
+    m_written += length;
+    return {};
+}
+
+Result<void> NewFileContents::flush()
+{
+    if (const auto written = detail::writeAt(m_journalFd, m_pending, m_written, m_path); !written)
+        return written;
+    m_written += m_pending.size();
+    m_pending.clear();
+    return {};
+}
+
+Result<void> NewFileContents::close(QByteArrayView trailer)
+{
+    m_pending.append(trailer);
+    return flush();
+}
 
 FileSnapshot takeFileSnapshot(const QString& path)
 {
@@ -153,40 +228,6 @@ FileSnapshot takeFileSnapshot(int fd)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return snapshotOf(info);
-}
-
-Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, const RewriteHooks& hooks)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
-        return errorFromErrno(errno, path);
-    const QByteArray target(resolved);
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray name = target.mid(slash + 1);
-
-    const FileDescriptor folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() < 0)
-        return errorFromErrno(errno, path);
-    const FileDescriptor source(
-        ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (source.get() < 0)
-        return errorFromErrno(errno, path);
-    struct stat original { };
-    if (::fstat(source.get(), &original) != 0)
-        return errorFromErrno(errno, path);
-    if (!S_ISREG(original.st_mode))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
-
-    auto temporary = createTemporaryBeside(folderFd.get(), name, path);
-    if (!temporary)
-        return temporary.error();
-    const FileDescriptor temporaryFd(temporary.value().fd);
-    const auto result
-        = writeAndSwap(folderFd.get(), name, source.get(), original, temporary.value(), write, hooks, path);
-    if (!temporary.value().name.isEmpty())
-        ::unlinkat(folderFd.get(), temporary.value().name.constData(), 0);
-    return result;
 }
 
 } // namespace kalvo

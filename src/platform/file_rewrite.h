@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/Result.h"
@@ -10,22 +12,67 @@ namespace kalvo {
 
 // Steps a test may hook into; a program leaves them empty.
 struct RewriteHooks final {
-    // Runs after the new contents are complete and flushed, just before they take the
-    // file's place.
-    std::function<void()> beforeSwap;
+    // Runs when the new bytes are complete beside the file, just before the file is written.
+    std::function<void()> beforeWrite;
+    // Runs after the first old bytes of the file were overwritten.
+    std::function<void()> afterFirstWrite;
 };
 
-// Reads the file open as `sourceFd` and writes its new contents to `targetFd`.
-using RewriteFunction = std::function<Result<void>(int sourceFd, int targetFd)>;
+// One run of a file's new bytes: `length` bytes for offset `target` of the file, kept at
+// `source` in the journal.
+struct RewritePiece final {
+    qint64 target = 0;
+    qint64 source = 0;
+    qint64 length = 0;
+};
 
-// Rewrites a user's file in place of the original. A link is followed, so the file it
-// points to gets the new contents and the link stays a link. The new contents go to a
-// uniquely named temporary file in the file's own folder, are flushed to the disk, get the
-// original's permissions, owner and extended attributes (as far as the process may set
-// them) and its access and modification times to the nanosecond, and take the file's name
-// in one atomic step. The original is never only in the temporary file; after any failure
-// (a write error, a full disk, a folder that cannot be written, or a file that changed
-// while it was rewritten) it stays byte for byte as it was and no temporary file remains.
+// The new contents of a file as a rewrite puts them together: bytes for an offset of the
+// file, and ranges of the file as it is now for another offset. Bytes nobody puts keep
+// their old value; the file keeps its size unless another is set. Everything put goes
+// straight to the journal beside the file.
+class NewFileContents final {
+public:
+    NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path);
+
+    Result<void> put(qint64 offset, QByteArrayView bytes);
+    Result<void> copy(qint64 from, qint64 length, qint64 to);
+    void setSize(qint64 size) { m_size = size; }
+
+    // For the rewrite that hands these out: what was put and the file's new size; close
+    // ends the journal with its trailer.
+    const std::vector<RewritePiece>& pieces() const { return m_pieces; }
+    qint64 size() const { return m_size; }
+    Result<void> close(QByteArrayView trailer);
+
+private:
+    Result<void> flush();
+
+    int m_fileFd;
+    int m_journalFd;
+    qint64 m_size;
+    QString m_path;
+    // Bytes not yet written to the journal, which they are to continue at m_written.
+    QByteArray m_pending;
+    qint64 m_written = 0;
+    std::vector<RewritePiece> m_pieces;
+};
+
+// Puts the new contents of the file open as `fileFd` (for reading) together.
+using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& contents)>;
+
+// Rewrites a user's file in place, so that it keeps its inode and with it its hard links,
+// owner, permissions, extended attributes and ACLs; it keeps its access and modification
+// times to the nanosecond too. A link is followed, so the file it points to gets the new
+// contents. A file without any write permission (the read-only attribute) is refused, also
+// for a user the system would let write it.
+//
+// The new bytes first go to a journal, a hidden file in the file's folder, and only then
+// into the file. A failure before the file is touched (a full disk, a file-size limit, a
+// folder that cannot be written, a file changed meanwhile) leaves it byte for byte as it
+// was and removes the journal. When the writing process is killed, or a write fails after
+// the file lost old bytes, the journal stays, and the next rewrite in that folder finishes
+// the file from it and removes it; a journal cut short is removed, the file not having
+// been touched yet.
 Result<void> rewriteUserFile(
     const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
 

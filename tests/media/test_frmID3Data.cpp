@@ -266,6 +266,21 @@ private slots:
         QCOMPARE(f.dir.read("a.mp3"), changed);
     }
 
+    void refusesToSaveAReadOnlyFile()
+    {
+        EditorFixture f;
+        const QString path = f.add("a.mp3", taggedFile());
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        f.open(1);
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Refused"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.askedTexts(),
+            QStringList {
+                QStringLiteral("The tags of %1 could not be saved: The file is read-only").arg(path)});
+        QCOMPARE(f.dir.read("a.mp3"), taggedFile());
+    }
+
     void trackFieldsTakeDigitsOnly()
     {
         EditorFixture f;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -200,6 +202,7 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::newRow("disk full") << "disk full";
+        QTest::newRow("file-size limit before the record, tag fits") << "limit before the record";
         QTest::newRow("changed while written") << "changed while written";
         QTest::newRow("changed since read") << "changed since read";
         QTest::newRow("read-only folder") << "read-only folder";
@@ -221,8 +224,15 @@ private slots:
         if (failure == u"disk full") {
             limit.emplace(20000);
             QVERIFY(limit->isActive());
+        } else if (failure == u"limit before the record") {
+            file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(3000, '\0')) + music(40000)
+                + id3v1("Old", "", 1);
+            QVERIFY(readInto(info, dir, file));
+            info.setID3_SongTitle(QStringLiteral("New"));
+            limit.emplace(file.size() - 64);
+            QVERIFY(limit->isActive());
         } else if (failure == u"changed while written") {
-            hooks.beforeSwap = [&] {
+            hooks.beforeWrite = [&] {
                 file.append("more");
                 dir.createFile("t.mp3", file);
             };
@@ -251,6 +261,11 @@ private slots:
         const bool hasAttributes = ::setxattr(path.constData(), "user.kalvo", "kept", 4, 0) == 0;
         const timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
         QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        const bool mayChangeOwner = ::geteuid() == 0;
+        if (mayChangeOwner)
+            QCOMPARE(::chown(path.constData(), 1234, 2345), 0);
+        struct stat before { };
+        QCOMPARE(::stat(path.constData(), &before), 0);
         QVERIFY(info.getFileInfos());
         // Reading may stamp the access time; the write keeps the one the file has then.
         const timespec accessOnly[2] = {times[0], {0, UTIME_OMIT}};
@@ -258,6 +273,9 @@ private slots:
         QVERIFY(info.updateFileInfos(true, true));
         struct stat after { };
         QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(after.st_mode & 07777, 0640u);
         QCOMPARE(after.st_atim.tv_sec, times[0].tv_sec);
         QCOMPARE(after.st_atim.tv_nsec, times[0].tv_nsec);
@@ -268,6 +286,153 @@ private slots:
             QCOMPARE(::getxattr(path.constData(), "user.kalvo", value, sizeof value), 4);
             QCOMPARE(QByteArray(value), QByteArray("kept"));
         }
+    }
+
+    void refusesAReadOnlyFile()
+    {
+        TestDir dir;
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + music(9000);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        const QString path = dir.filePath("t.mp3");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        info.setID3_SongTitle(QStringLiteral("New"));
+        const auto result = info.updateFileInfos(true, true);
+        QVERIFY(!result);
+        QCOMPARE(result.error().message, QStringLiteral("The file is read-only"));
+        QCOMPARE(readFile(path), file);
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        expectOnly(dir, {"t.mp3"});
+    }
+
+    // The file keeps its inode, so a second name of it shows the new tag too, whether the
+    // new tag fits the old one's space, needs more, or is dropped; mutagen reads the result.
+    void writesInPlaceForEveryName_data()
+    {
+        QTest::addColumn<QByteArray>("oldBody");
+        QTest::addColumn<bool>("writeV2");
+        QTest::addColumn<bool>("audioStays");
+        const QByteArray title = frameV23("TIT2", QByteArray("\0Old", 4));
+        QTest::newRow("tag fits the old one's space") << title + QByteArray(3000, '\0') << true << true;
+        QTest::newRow("tag grows past the old one's space") << title << true << false;
+        QTest::newRow("tag dropped") << title + QByteArray(3000, '\0') << false << false;
+    }
+    void writesInPlaceForEveryName()
+    {
+        QFETCH(QByteArray, oldBody);
+        QFETCH(bool, writeV2);
+        QFETCH(bool, audioStays);
+        TestDir dir;
+        const QByteArray sound
+            = audioOf(readFile(QStringLiteral(KALVO_FIXTURES "/mp3/cbr128_joint_v23.mp3")));
+        const QByteArray file = tag(3, oldBody) + sound + id3v1("Old", "", 1);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file, "song.mp3"));
+        const QString other = dir.filePath("other name.mp3");
+        QVERIFY(::link(QFile::encodeName(dir.filePath("song.mp3")).constData(),
+                    QFile::encodeName(other).constData())
+            == 0);
+        const QJsonObject before = mutagenRead(other);
+        QVERIFY2(before.contains("length"), "mutagen (Debian package python3-mutagen) is needed");
+        struct stat old { };
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &old), 0);
+
+        const QString comment = writeV2 && !audioStays ? QString(6000, u'c') : QStringLiteral("Notiz ✓");
+        info.setID3_SongTitle(QStringLiteral("Neuer Titel"));
+        info.setID3_Comment(comment);
+        QVERIFY(info.updateFileInfos(true, writeV2));
+
+        struct stat now { };
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &now), 0);
+        QCOMPARE(now.st_ino, old.st_ino);
+        QCOMPARE(now.st_nlink, nlink_t(2));
+        const QByteArray written = readFile(other);
+        QCOMPARE(sha(audioOf(written)), sha(sound));
+        QCOMPARE(written.indexOf(sound) == qsizetype(10 + oldBody.size()), audioStays);
+        const QJsonObject after = mutagenRead(other);
+        QCOMPARE(after.value("length").toDouble(), before.value("length").toDouble());
+        QCOMPARE(after.value("v1").toObject().value("title").toString(), QStringLiteral("Neuer Titel"));
+        // Without an ID3v2 tag, mutagen reads the ID3v1 record as a tag of version 1.
+        QCOMPARE(after.value("version").toInt(), writeV2 ? 3 : 1);
+        QCOMPARE(firstText(after, "TIT2"), QStringLiteral("Neuer Titel"));
+        if (writeV2)
+            QCOMPARE(firstText(after, "COMM::eng"), comment);
+        expectOnly(dir, {"other name.mp3", "song.mp3"});
+    }
+
+    // A failure after the file lost its first old bytes leaves the journal, and the next
+    // write in the folder finishes the file from it.
+    void finishesAFileLeftPartWritten()
+    {
+        TestDir dir;
+        const QByteArray sound = music(40000);
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(3000, '\0'))
+            + sound + id3v1("Old", "", 1);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        const QString path = dir.filePath("t.mp3");
+        const QDateTime modified = QFileInfo(path).lastModified();
+        info.setID3_SongTitle(QStringLiteral("New"));
+        std::optional<FileSizeLimit> limit;
+        RewriteHooks hooks;
+        hooks.afterFirstWrite = [&] { limit.emplace(100); };
+        const auto result = info.updateFileInfos(true, true, hooks);
+        limit.reset();
+        QVERIFY(!result);
+        QCOMPARE(dir.entries().size(), 2);
+
+        clsMP3Infos next;
+        QVERIFY(readInto(next, dir, music(3000), "next.mp3"));
+        QVERIFY(next.updateFileInfos(true, true));
+        expectOnly(dir, {"next.mp3", "t.mp3"});
+        clsMP3Infos check;
+        check.setFilePath(path);
+        QVERIFY(check.getFileInfos());
+        QCOMPARE(check.ID3_SongTitle_v2(), QStringLiteral("New"));
+        QCOMPARE(check.ID3_SongTitle_v1(), QStringLiteral("New"));
+        QCOMPARE(audioOf(readFile(path)), sound);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    // A disk that fills once the new bytes are beside the file: a tag that needs more room
+    // fails and leaves the file as it was, one that fits is written all the same.
+    void writesOnlyWhatFitsOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("tag fits the old one's space") << 3000 << true;
+        QTest::newRow("tag grows past the old one's space") << 0 << false;
+    }
+    void writesOnlyWhatFitsOnAFullDisk()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, written);
+        FullDisk disk(1 << 20);
+        if (QStorageInfo(disk.path()).fileSystemType() != "tmpfs")
+            QSKIP("a small file system can only be mounted as root");
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(padding, '\0'))
+            + music(200000) + id3v1("Old", "", 1);
+        const QString path = disk.path() + QStringLiteral("t.mp3");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        clsMP3Infos info;
+        info.setFilePath(path);
+        QVERIFY(info.getFileInfos());
+        info.setID3_SongTitle(QStringLiteral("New"));
+        RewriteHooks hooks;
+        hooks.beforeWrite = [&] {
+            QFile filler(disk.path() + QStringLiteral("filler"));
+            filler.open(QIODevice::WriteOnly);
+            while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) { }
+        };
+        QCOMPARE(bool(info.updateFileInfos(true, true, hooks)), written);
+        QFile::remove(disk.path() + QStringLiteral("filler"));
+        const QByteArray now = readFile(path);
+        QCOMPARE(now == file, !written);
+        QCOMPARE(audioOf(now), audioOf(file));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"t.mp3"});
     }
 
     void writesThroughALink()

@@ -1,0 +1,236 @@
+// Writing tags while the writer is killed: a child process (this program in its child
+// mode) writes tags into a folder of files and is killed with SIGKILL. After the next write
+// in that folder every file holds either its old tags or the new ones of one round, with
+// its audio data intact, and no journal is left.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include "media/clsMP3Infos.h"
+#include "media/detail/id3v2_reader.h"
+#include "mp3_bytes.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+constexpr char ChildMode[] = "--write-tags-in";
+constexpr int FileCount = 8;
+
+QString fileName(int i)
+{
+    return QStringLiteral("song %1.mp3").arg(i);
+}
+
+// Distinct audio per file, so that bytes of one file can never pass for another's.
+QByteArray musicOf(int file, qsizetype size)
+{
+    QByteArray a = audio(size);
+    for (qsizetype i = 4; i < size; ++i)
+        a[i] = char(((i + file * 131) * 7919) >> 3);
+    return a;
+}
+
+// Rounds cycle through the three kinds of write: a tag that needs more room than the old
+// one (the audio moves), one that fits the old one's space, and no tag (it moves back).
+bool roundWritesV2(int round)
+{
+    return round % 3 != 0;
+}
+
+QString roundTitle(int round)
+{
+    return QStringLiteral("Round %1").arg(round);
+}
+
+// One write of a file in round `round`; a round of growth writes a long comment.
+bool writeRound(const QString& path, int round, const RewriteHooks& hooks = {})
+{
+    clsMP3Infos info;
+    info.setFilePath(path);
+    if (!info.getFileInfos())
+        return false;
+    info.setID3_SongTitle(roundTitle(round));
+    info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
+    return bool(info.updateFileInfos(true, roundWritesV2(round), hooks));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList hiddenEntries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// The child: writes round after round into the folder until it is killed; or, with a hook
+// named, kills itself at that step of its first write.
+int writeUntilKilled(const QString& folder, const QString& step)
+{
+    RewriteHooks hooks;
+    auto killSelf = [] { ::raise(SIGKILL); };
+    if (step == u"before-write")
+        hooks.beforeWrite = killSelf;
+    else if (step == u"after-first-write")
+        hooks.afterFirstWrite = killSelf;
+    std::puts("writing");
+    std::fflush(stdout);
+    for (int round = 1;; ++round) {
+        for (int i = 0; i < FileCount; ++i) {
+            if (!writeRound(folder + fileName(i), round, hooks))
+                return 1;
+        }
+    }
+}
+
+} // namespace
+
+class TestID3WriteKills final : public QObject {
+    Q_OBJECT
+
+private:
+    // The files as the child finds them: a title, an album and a record that no round writes.
+    void createFiles(const QString& folder, qsizetype audioSize)
+    {
+        for (int i = 0; i < FileCount; ++i) {
+            QFile file(folder + fileName(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(200, '\0'))
+                + musicOf(i, audioSize) + id3v1("Old", "", 1));
+        }
+    }
+
+    // Each file holds its old tags or those of one whole round, and its own audio data.
+    void expectWholeFiles(const QString& folder, qsizetype audioSize)
+    {
+        for (int i = 0; i < FileCount; ++i) {
+            const QString path = folder + fileName(i);
+            clsMP3Infos info;
+            info.setFilePath(path);
+            QVERIFY(info.getFileInfos());
+            const QString title = info.ID3_SongTitle_v1();
+            const bool old = title == u"Old";
+            const int round = old ? 0 : title.mid(6).toInt();
+            QVERIFY2(old || title == roundTitle(round), qPrintable(path + QStringLiteral(": ") + title));
+            QCOMPARE(info.boolID3v2(), old || roundWritesV2(round));
+            if (info.boolID3v2())
+                QCOMPARE(info.ID3_SongTitle_v2(), title);
+            const QByteArray bytes = readFile(path);
+            qint64 start = 0;
+            if (const auto header = detail::parseID3v2Header(bytes))
+                start = header->totalLength();
+            QCOMPARE(bytes.size(), start + audioSize + 128);
+            QVERIFY2(bytes.sliced(start, audioSize) == musicOf(i, audioSize), qPrintable(path));
+        }
+    }
+
+    // A write of another file in the folder, which finishes or removes what a killed
+    // writer left.
+    void writeAnotherFile(const QString& folder)
+    {
+        QFile file(folder + QStringLiteral("other.mp3"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(audio(2000));
+        file.close();
+        QVERIFY(writeRound(file.fileName(), 1));
+    }
+
+    void runChild(QProcess& child, const QString& folder, const QString& step)
+    {
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ChildMode), folder, step});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+    }
+
+private slots:
+    // A writer killed once its journal was complete, before it touched the file or after it
+    // overwrote the first old bytes: the next writer finishes the file with the new tags.
+    void theNextWriteFinishesAWriterKilledAtAStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("killed before the file is written") << "before-write" << false;
+        QTest::newRow("killed after the first bytes of the file") << "after-first-write" << true;
+    }
+    void theNextWriteFinishesAWriterKilledAtAStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, touched);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        constexpr qsizetype AudioSize = 100000;
+        createFiles(folder, AudioSize);
+        const QString first = folder + fileName(0);
+        const QDateTime modified = QFileInfo(first).lastModified();
+        const QByteArray before = readFile(first);
+        QProcess child;
+        runChild(child, folder, step);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hiddenEntries(folder).size(), 1);
+        QCOMPARE(readFile(first) != before, touched);
+
+        writeAnotherFile(folder);
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        expectWholeFiles(folder, AudioSize);
+        clsMP3Infos info;
+        info.setFilePath(first);
+        QVERIFY(info.getFileInfos());
+        QCOMPARE(info.ID3_SongTitle_v2(), roundTitle(1));
+        QCOMPARE(QFileInfo(first).lastModified(), modified);
+    }
+
+    // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed.
+    void everyFileIsWholeAfterKillsAtRandomMoments()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        constexpr qsizetype AudioSize = 400000;
+        createFiles(folder, AudioSize);
+        QRandomGenerator random(20240611);
+        int journalsLeft = 0;
+        for (int kill = 0; kill < 30; ++kill) {
+            QProcess child;
+            runChild(child, folder, QStringLiteral("loop"));
+            if (QTest::currentTestFailed())
+                return;
+            QThread::usleep(random.bounded(60000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            journalsLeft += hiddenEntries(folder).size();
+            writeAnotherFile(folder);
+            QCOMPARE(hiddenEntries(folder), QStringList());
+            expectWholeFiles(folder, AudioSize);
+        }
+        // The kills did meet writes in progress.
+        QVERIFY(journalsLeft > 0);
+        qInfo("%d journals left by 30 kills", journalsLeft);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], ChildMode) == 0)
+        return writeUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication app(argc, argv);
+    TestID3WriteKills test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_id3_write_kills.moc"
