@@ -11,9 +11,9 @@
 #include "platform/Result.h"
 #include "platform/file_rewrite.h"
 
-class QFile;
-
 namespace kalvo {
+
+class FileRegions;
 
 // The information of one MP3 file: its first MPEG audio frame header with the length
 // derived from it, its ID3v1 record and its ID3v2 tag. Each user keeps its own instance:
@@ -162,8 +162,8 @@ public:
 
 private:
     void resetFileInfos();
-    void readID3v1(QFile& file, qint64 length);
-    qint64 readID3v2(QFile& file);
+    void readID3v1(FileRegions& file);
+    qint64 readID3v2(FileRegions& file);
     void decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart);
     QString v1Field(ID3v1Record::Field field) const;
     QString element(int number) const;
