@@ -20,9 +20,10 @@ namespace {
 constexpr qint64 SearchBytes = 8192;
 // The largest body a syncsafe size can state; a larger stated size is damage.
 constexpr qint64 MaxTagBytes = qint64(1) << 28;
-// The first read from the start of the file: a tag without pictures and the bytes searched
-// for the frame header after it fit, so most files need one more read, for the ID3v1 record.
-constexpr qint64 FirstReadBytes = 16 * 1024;
+// The first read from the start of the file, one page: a tag without pictures and the frame
+// header after it fit, so most files need one more read, for the ID3v1 record. Every byte
+// read is a copy, which costs more than a read call once the file is in the page cache.
+constexpr qint64 PageBytes = 4096;
 
 qint64 roundHalfEven(double value)
 {
@@ -73,13 +74,13 @@ bool clsMP3Infos::getFileInfos()
     m_readSnapshot = snapshot;
     const qint64 length = snapshot.size;
     FileRegions file(fd.get(), length);
-    file.readStartUpTo(FirstReadBytes);
+    file.readStartUpTo(PageBytes);
     const qint64 audioStart = readID3v2(file);
     readID3v1(file);
     m_audioStart = audioStart;
     m_audioEnd = length - (m_boolID3v1 ? ID3v1Record::Size : 0);
     m_FileSize = std::max<qint64>(0, length - audioStart);
-    decodeFrameHeader(file.bytesAt(audioStart, SearchBytes), audioStart);
+    decodeFrameHeader(file, audioStart);
     return true;
 }
 
@@ -104,16 +105,24 @@ qint64 clsMP3Infos::readID3v2(FileRegions& file)
     m_intTagVersion = header->major;
     m_lngTagSize = header->size;
     const qint64 bodyLength = std::min(header->size, MaxTagBytes);
-    // The audio data follow the tag, so one read takes the tag and the bytes searched for
-    // the frame header; a damaged size that points past MaxTagBytes leaves them apart.
-    file.readStartUpTo(header->size <= MaxTagBytes ? header->totalLength() + SearchBytes : 10 + bodyLength);
+    // A tag beyond the first read is read in one more, up to the end of the page that holds
+    // the first frame header's bytes when it follows the tag at once; a damaged size that
+    // points past MaxTagBytes leaves the audio data apart.
+    const qint64 headerEnd = header->totalLength() + 4;
+    file.readStartUpTo(
+        header->size <= MaxTagBytes ? (headerEnd + PageBytes - 1) / PageBytes * PageBytes : 10 + bodyLength);
     detail::readID3v2Frames(file.bytesAt(10, bodyLength), *header, m_colFrames, m_strGenreV2);
     return header->totalLength();
 }
 
-void clsMP3Infos::decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart)
+void clsMP3Infos::decodeFrameHeader(FileRegions& file, qint64 audioStart)
 {
-    const auto header = detail::findMpegHeader(buffer);
+    // The search stops at the first valid header, so one found in the bytes read already is
+    // the one the whole window gives; the rest of the window is read only when none is.
+    const QByteArrayView held = file.heldAt(audioStart, SearchBytes);
+    auto header = detail::findMpegHeader(held);
+    if (!header && held.size() < std::min(SearchBytes, file.length() - audioStart))
+        header = detail::findMpegHeader(file.bytesAt(audioStart, SearchBytes));
     if (!header) {
         m_header = {};
         m_Frames = 0;
@@ -122,7 +131,7 @@ void clsMP3Infos::decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart)
         return;
     }
     m_header = *header;
-    m_HeaderPosition = bufferStart + header->offset;
+    m_HeaderPosition = audioStart + header->offset;
     m_Frames = header->frameSize > 0 ? roundHalfEven(double(m_FileSize) / header->frameSize) : 0;
     m_Seconds = roundHalfEven(double(m_Frames) * detail::samplesPerFrame(*header) / header->frequency);
 }

@@ -164,7 +164,7 @@ private:
     void resetFileInfos();
     void readID3v1(FileRegions& file);
     qint64 readID3v2(FileRegions& file);
-    void decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart);
+    void decodeFrameHeader(FileRegions& file, qint64 audioStart);
     QString v1Field(ID3v1Record::Field field) const;
     QString element(int number) const;
     QString combined(const QString& v2, const QString& v1) const;

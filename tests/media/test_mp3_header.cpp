@@ -196,7 +196,14 @@ private slots:
         QTest::newRow("20 KB tag with a footer")
             << footed + audio(3000) + record << int(footed.size()) << "Song" << true;
         QTest::newRow("record 100 KB on") << audio(100000) + record << 0 << "" << true;
-        QTest::newRow("record across 16 KiB") << audio(16300) + record << 0 << "" << true;
+        QTest::newRow("record across 4 KiB") << audio(4000) + record << 0 << "" << true;
+        const QByteArray pageTag = tag(3, title + QByteArray(4094 - 25, '\0'));
+        QTest::newRow("header across 4 KiB") << pageTag + audio(3000) << 4094 << "Song" << false;
+        const QByteArray smallTag = tag(3, title + QByteArray(3000 - 25, '\0'));
+        QTest::newRow("small tag, header past 4 KiB")
+            << smallTag + QByteArray(1200, '\0') + audio(3000) << 4200 << "Song" << false;
+        QTest::newRow("no tag, header past 4 KiB")
+            << QByteArray(5000, '\0') + audio(3000) << 5000 << "" << false;
         QTest::newRow("only a record") << record << -1 << "" << true;
         QTest::newRow("shorter than a record") << record.first(100) << -1 << "" << false;
         QTest::newRow("only a tag header") << tag(3, QByteArray()) << -1 << "" << false;

@@ -32,6 +32,13 @@ void FileRegions::readStartUpTo(qint64 end)
         append(m_start.size(), end - m_start.size(), m_start);
 }
 
+QByteArrayView FileRegions::heldAt(qint64 position, qint64 count) const
+{
+    if (position < 0 || count <= 0 || position >= m_start.size())
+        return {};
+    return QByteArrayView(m_start).sliced(position, std::min<qint64>(count, m_start.size() - position));
+}
+
 QByteArrayView FileRegions::bytesAt(qint64 position, qint64 count)
 {
     if (position < 0 || count <= 0 || position >= m_length)

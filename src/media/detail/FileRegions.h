@@ -25,6 +25,9 @@ public:
     // Up to `count` bytes from `position`, fewer where the file ends; valid until the next
     // call.
     QByteArrayView bytesAt(qint64 position, qint64 count);
+    // As bytesAt, but only the leading part that the start of the file read so far holds:
+    // nothing is read.
+    QByteArrayView heldAt(qint64 position, qint64 count) const;
 
 private:
     // Appends up to `count` bytes from `position` to `bytes`.
