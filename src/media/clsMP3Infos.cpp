@@ -23,7 +23,7 @@ constexpr qint64 MaxTagBytes = qint64(1) << 28;
 // The first read from the start of the file, one page: a tag without pictures and the frame
 // header after it fit, so most files need one more read, for the ID3v1 record. Every byte
 // read is a copy, which costs more than a read call once the file is in the page cache.
-constexpr qint64 PageBytes = 4096;
+constexpr qint64 FirstReadBytes = 4096;
 
 qint64 roundHalfEven(double value)
 {
@@ -74,7 +74,7 @@ bool clsMP3Infos::getFileInfos()
     m_readSnapshot = snapshot;
     const qint64 length = snapshot.size;
     FileRegions file(fd.get(), length);
-    file.readStartUpTo(PageBytes);
+    file.readStartUpTo(FirstReadBytes);
     const qint64 audioStart = readID3v2(file);
     readID3v1(file);
     m_audioStart = audioStart;
@@ -105,12 +105,10 @@ qint64 clsMP3Infos::readID3v2(FileRegions& file)
     m_intTagVersion = header->major;
     m_lngTagSize = header->size;
     const qint64 bodyLength = std::min(header->size, MaxTagBytes);
-    // A tag beyond the first read is read in one more, up to the end of the page that holds
-    // the first frame header's bytes when it follows the tag at once; a damaged size that
-    // points past MaxTagBytes leaves the audio data apart.
-    const qint64 headerEnd = header->totalLength() + 4;
-    file.readStartUpTo(
-        header->size <= MaxTagBytes ? (headerEnd + PageBytes - 1) / PageBytes * PageBytes : 10 + bodyLength);
+    // A tag beyond the first read is read in one more, with the four bytes of the frame
+    // header that normally follows it at once; a damaged size that points past MaxTagBytes
+    // leaves the audio data apart.
+    file.readStartUpTo(header->size <= MaxTagBytes ? header->totalLength() + 4 : 10 + bodyLength);
     detail::readID3v2Frames(file.bytesAt(10, bodyLength), *header, m_colFrames, m_strGenreV2);
     return header->totalLength();
 }
