@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 
 #include <QFile>
 
 #include "app/AppState.h"
 #include "app/startup_tables.h"
+#include "media/detail/FileRegions.h"
+#include "platform/FileDescriptor.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -17,14 +20,10 @@ namespace {
 constexpr qint64 SearchBytes = 8192;
 // The largest body a syncsafe size can state; a larger stated size is damage.
 constexpr qint64 MaxTagBytes = qint64(1) << 28;
-
-// Up to `count` bytes at `position`, never more than the file holds.
-QByteArray readAt(QFile& file, qint64 position, qint64 count, qint64 length)
-{
-    if (position < 0 || position >= length || count <= 0 || !file.seek(position))
-        return {};
-    return file.read(std::min(count, length - position));
-}
+// The first read from the start of the file, one page: a tag without pictures and the frame
+// header after it fit, so most files need one more read, for the ID3v1 record. Every byte
+// read is a copy, which costs more than a read call once the file is in the page cache.
+constexpr qint64 FirstReadBytes = 4096;
 
 qint64 roundHalfEven(double value)
 {
@@ -59,51 +58,69 @@ bool clsMP3Infos::getFileInfos()
 {
     m_boolID3v1 = false;
     m_boolID3v2 = false;
-    // Only regular files: opening a FIFO or a device could block or never end.
-    if (!fileExists(m_FilePath))
-        return false;
-    QFile file(m_FilePath);
-    m_readSnapshot = {};
-    if (!file.open(QIODevice::ReadOnly))
+    // Opening without blocking lets a FIFO or a device be told apart by its descriptor
+    // instead of by a look at the path first; only a regular file is read.
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(m_FilePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (!fileExists(m_FilePath))
+            return false;
+        m_readSnapshot = {};
         return true;
-    m_readSnapshot = takeFileSnapshot(m_FilePath);
-    const qint64 length = file.size();
-    readID3v1(file, length);
+    }
+    const FileSnapshot snapshot = takeFileSnapshot(fd.get());
+    if (snapshot.size < 0)
+        return false;
+    m_readSnapshot = snapshot;
+    const qint64 length = snapshot.size;
+    FileRegions file(fd.get(), length);
+    file.readStartUpTo(FirstReadBytes);
     const qint64 audioStart = readID3v2(file);
+    readID3v1(file);
     m_audioStart = audioStart;
     m_audioEnd = length - (m_boolID3v1 ? ID3v1Record::Size : 0);
     m_FileSize = std::max<qint64>(0, length - audioStart);
-    decodeFrameHeader(readAt(file, audioStart, SearchBytes, length), audioStart);
+    decodeFrameHeader(file, audioStart);
     return true;
 }
 
-void clsMP3Infos::readID3v1(QFile& file, qint64 length)
+void clsMP3Infos::readID3v1(FileRegions& file)
 {
     // A file without a record gets an empty one, so that a record written later does not
-    // take the file's last audio bytes as its texts.
-    const ID3v1Record last(readAt(file, length - ID3v1Record::Size, ID3v1Record::Size, length));
-    m_boolID3v1 = length >= ID3v1Record::Size && last.hasMarker();
+    // take the file's last audio bytes as its texts. A file that shrank since its length was
+    // taken gives fewer bytes, and no record.
+    const QByteArrayView bytes = file.bytesAt(file.length() - ID3v1Record::Size, ID3v1Record::Size);
+    const ID3v1Record last(bytes);
+    m_boolID3v1 = bytes.size() == ID3v1Record::Size && last.hasMarker();
     m_recID3v1 = m_boolID3v1 ? last : ID3v1Record();
 }
 
 // Reads the tag when the file begins with one; returns where the audio data begins.
-qint64 clsMP3Infos::readID3v2(QFile& file)
+qint64 clsMP3Infos::readID3v2(FileRegions& file)
 {
-    const qint64 length = file.size();
-    const auto header = detail::parseID3v2Header(readAt(file, 0, 10, length));
+    const auto header = detail::parseID3v2Header(file.bytesAt(0, 10));
     if (!header)
         return 0;
     m_boolID3v2 = true;
     m_intTagVersion = header->major;
     m_lngTagSize = header->size;
-    const QByteArray body = readAt(file, 10, std::min(header->size, MaxTagBytes), length);
-    detail::readID3v2Frames(body, *header, m_colFrames, m_strGenreV2);
+    const qint64 bodyLength = std::min(header->size, MaxTagBytes);
+    // A tag beyond the first read is read in one more, with the four bytes of the frame
+    // header that normally follows it at once; a damaged size that points past MaxTagBytes
+    // leaves the audio data apart.
+    file.readStartUpTo(header->size <= MaxTagBytes ? header->totalLength() + 4 : 10 + bodyLength);
+    detail::readID3v2Frames(file.bytesAt(10, bodyLength), *header, m_colFrames, m_strGenreV2);
     return header->totalLength();
 }
 
-void clsMP3Infos::decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart)
+void clsMP3Infos::decodeFrameHeader(FileRegions& file, qint64 audioStart)
 {
-    const auto header = detail::findMpegHeader(buffer);
+    // The search stops at the first valid header, so one found in the bytes read already is
+    // the one the whole window gives; the rest of the window is read only when none is.
+    const QByteArrayView held = file.heldAt(audioStart, SearchBytes);
+    auto header = detail::findMpegHeader(held);
+    if (!header && held.size() < std::min(SearchBytes, file.length() - audioStart))
+        header = detail::findMpegHeader(file.bytesAt(audioStart, SearchBytes));
     if (!header) {
         m_header = {};
         m_Frames = 0;
@@ -112,7 +129,7 @@ void clsMP3Infos::decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart)
         return;
     }
     m_header = *header;
-    m_HeaderPosition = bufferStart + header->offset;
+    m_HeaderPosition = audioStart + header->offset;
     m_Frames = header->frameSize > 0 ? roundHalfEven(double(m_FileSize) / header->frameSize) : 0;
     m_Seconds = roundHalfEven(double(m_Frames) * detail::samplesPerFrame(*header) / header->frequency);
 }

@@ -12,9 +12,9 @@
 #include "platform/Result.h"
 #include "platform/file_rewrite.h"
 
-class QFile;
-
 namespace kalvo {
+
+class FileRegions;
 
 // The information of one MP3 file: its first MPEG audio frame header with the length
 // derived from it, its ID3v1 record and its ID3v2 tag. Each user keeps its own instance:
@@ -170,9 +170,9 @@ public:
 
 private:
     void resetFileInfos();
-    void readID3v1(QFile& file, qint64 length);
-    qint64 readID3v2(QFile& file);
-    void decodeFrameHeader(QByteArrayView buffer, qint64 bufferStart);
+    void readID3v1(FileRegions& file);
+    qint64 readID3v2(FileRegions& file);
+    void decodeFrameHeader(FileRegions& file, qint64 audioStart);
     QString v1Field(ID3v1Record::Field field) const;
     QString element(int number) const;
     QString combined(const QString& v2, const QString& v1) const;

@@ -175,6 +175,55 @@ private slots:
         QCOMPARE(info.Bitrate(), 128);
     }
 
+    // Tags, header and record at places before, across and after the first bytes read.
+    void findsEveryPartWhereverItLies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("headerPosition");
+        QTest::addColumn<QString>("titleV2");
+        QTest::addColumn<bool>("hasV1");
+        const QByteArray title = frameV23("TIT2", QByteArray("\0Song", 5));
+        const QByteArray bigTag = tag(3, title + QByteArray(40000, '\0'));
+        const QByteArray footed
+            = tag(4, frameV24("TIT2", QByteArray("\0Song", 5)) + QByteArray(20000, '\0'), 0x10)
+            + QByteArray("3DI\x04\0\x10", 6) + syncsafe(20015);
+        const QByteArray record = id3v1("V1", "c", 1);
+        QTest::newRow("small tag, record in reach")
+            << tag(3, title) + audio(3000) + record << int(tag(3, title).size()) << "Song" << true;
+        QTest::newRow("40 KB tag") << bigTag + audio(3000) + record << int(bigTag.size()) << "Song" << true;
+        QTest::newRow("40 KB tag, header 8000 bytes on")
+            << bigTag + QByteArray(8000, '\0') + audio(3000) << int(bigTag.size()) + 8000 << "Song" << false;
+        QTest::newRow("20 KB tag with a footer")
+            << footed + audio(3000) + record << int(footed.size()) << "Song" << true;
+        QTest::newRow("record 100 KB on") << audio(100000) + record << 0 << "" << true;
+        QTest::newRow("record across 4 KiB") << audio(4000) + record << 0 << "" << true;
+        const QByteArray pageTag = tag(3, title + QByteArray(4094 - 25, '\0'));
+        QTest::newRow("header across 4 KiB") << pageTag + audio(3000) << 4094 << "Song" << false;
+        const QByteArray smallTag = tag(3, title + QByteArray(3000 - 25, '\0'));
+        QTest::newRow("small tag, header past 4 KiB")
+            << smallTag + QByteArray(1200, '\0') + audio(3000) << 4200 << "Song" << false;
+        QTest::newRow("no tag, header past 4 KiB")
+            << QByteArray(5000, '\0') + audio(3000) << 5000 << "" << false;
+        QTest::newRow("only a record") << record << -1 << "" << true;
+        QTest::newRow("shorter than a record") << record.first(100) << -1 << "" << false;
+        QTest::newRow("only a tag header") << tag(3, QByteArray()) << -1 << "" << false;
+    }
+
+    void findsEveryPartWhereverItLies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, headerPosition);
+        QFETCH(bool, hasV1);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, bytes));
+        QCOMPARE(info.Bitrate(), headerPosition < 0 ? 0 : 128);
+        QCOMPARE(info.HeaderPosition(), std::max(headerPosition, 0));
+        QTEST(info.ID3_SongTitle_v2(), "titleV2");
+        QCOMPARE(info.boolID3v1(), hasV1);
+        QCOMPARE(info.ID3_SongTitle_v1(), hasV1 ? QStringLiteral("V1") : QString());
+    }
+
     void reportsOnlyMissingFilesAsUnread()
     {
         TestDir dir;
@@ -183,7 +232,7 @@ private slots:
         QVERIFY(!info.getFileInfos());
         info.setFilePath(dir.path());
         QVERIFY(!info.getFileInfos());
-        // A FIFO is never opened: reading it would wait for a writer forever.
+        // A FIFO is left unread: reading it would wait for a writer forever.
         const QString fifo = dir.filePath("pipe.mp3");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         info.setFilePath(fifo);

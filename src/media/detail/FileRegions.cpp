@@ -1,0 +1,56 @@
+#include "media/detail/FileRegions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace kalvo {
+
+void FileRegions::append(qint64 position, qint64 count, QByteArray& bytes) const
+{
+    const qsizetype from = bytes.size();
+    bytes.resize(from + count);
+    qint64 filled = 0;
+    // A regular file gives all the bytes it holds in one read; the loop only meets an
+    // interrupted read or the end of a file that shrank.
+    while (filled < count) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + from + filled, static_cast<size_t>(count - filled),
+            static_cast<off_t>(position + filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(from + filled);
+}
+
+void FileRegions::readStartUpTo(qint64 end)
+{
+    end = std::min(end, m_length);
+    if (end > m_start.size())
+        append(m_start.size(), end - m_start.size(), m_start);
+}
+
+QByteArrayView FileRegions::heldAt(qint64 position, qint64 count) const
+{
+    if (position < 0 || count <= 0 || position >= m_start.size())
+        return {};
+    return QByteArrayView(m_start).sliced(position, std::min<qint64>(count, m_start.size() - position));
+}
+
+QByteArrayView FileRegions::bytesAt(qint64 position, qint64 count)
+{
+    if (position < 0 || count <= 0 || position >= m_length)
+        return {};
+    const qint64 end = position + std::min(count, m_length - position);
+    if (position <= m_start.size()) {
+        readStartUpTo(end);
+        return QByteArrayView(m_start).sliced(position, std::min<qint64>(end, m_start.size()) - position);
+    }
+    m_elsewhere.clear();
+    append(position, end - position, m_elsewhere);
+    return m_elsewhere;
+}
+
+} // namespace kalvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace kalvo {
+
+// A few regions of an open file, each read with one pread: the regions at the start of the
+// file grow one buffer, so a reader that asks for a header and then for what it announces
+// reads those bytes once; a region further on is read on its own. The length is the one the
+// caller took when it opened the file: a file that shrinks since gives fewer bytes, never
+// bytes from before.
+class FileRegions final {
+public:
+    // The descriptor stays the caller's and must outlive the reader.
+    FileRegions(int fd, qint64 length)
+        : m_fd(fd)
+        , m_length(length)
+    { }
+
+    qint64 length() const { return m_length; }
+    // Reads the start of the file up to `end` (at most the length) in one go, for a reader
+    // about to ask for it piece by piece.
+    void readStartUpTo(qint64 end);
+    // Up to `count` bytes from `position`, fewer where the file ends; valid until the next
+    // call.
+    QByteArrayView bytesAt(qint64 position, qint64 count);
+    // As bytesAt, but only the leading part that the start of the file read so far holds:
+    // nothing is read.
+    QByteArrayView heldAt(qint64 position, qint64 count) const;
+
+private:
+    // Appends up to `count` bytes from `position` to `bytes`.
+    void append(qint64 position, qint64 count, QByteArray& bytes) const;
+
+    int m_fd;
+    qint64 m_length;
+    QByteArray m_start;
+    QByteArray m_elsewhere;
+};
+
+} // namespace kalvo
