@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <system_error>
-#include <thread>
-
-#include <QThread>
 
 #include "app/text_helpers.h"
+#include "filelist/detail/row_parts.h"
 #include "filelist/detail/row_prefetch.h"
 #include "filelist/detail/stamp_text.h"
 
@@ -133,39 +130,6 @@ struct CollatorOptions final {
         return collator;
     }
 };
-
-// Below this many rows for each thread, starting threads costs more than it saves.
-constexpr std::size_t MinRowsPerThread = 4096;
-
-// The number of parts a job over `count` rows is split into: one for each thread the
-// machine runs at once, each of at least `minimum` rows.
-std::size_t partsFor(std::size_t count, std::size_t minimum)
-{
-    return std::clamp<std::size_t>(
-        count / minimum, 1, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
-}
-
-// Runs `work(part, from, to)` for each part of `count` rows, the first part on this thread
-// and each other one on a thread of its own; a part no thread could be started for runs
-// here after the first.
-template<typename Work> void runInParts(std::size_t count, std::size_t parts, const Work& work)
-{
-    const auto bound = [&](std::size_t part) { return count * part / parts; };
-    std::vector<std::thread> helpers;
-    std::size_t started = 1;
-    for (; started < parts; ++started) {
-        try {
-            helpers.emplace_back([&, part = started] { work(part, bound(part), bound(part + 1)); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(0, bound(0), bound(1));
-    for (std::size_t part = started; part < parts; ++part)
-        work(part, bound(part), bound(part + 1));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
 
 // Sizes of a terabyte and more outgrow the twelve digits of the size tag; a key of 19 digits
 // is wide enough for any size, so the text order stays the order of numbers.
@@ -377,8 +341,6 @@ bool FileListStore::updateTextKeys(
             }
         }
     };
-    // The pass waits on memory for most rows it reads, so the parts of a long list are read
-    // side by side.
     // Each row's plain key as the scan meets it, so that the sort reads no row for it.
     plainKeys.assign(m_rows.size(), QByteArrayView());
     folders.resize(m_rows.size());

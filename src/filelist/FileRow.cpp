@@ -147,9 +147,9 @@ void FileRow::pushUndoLevel()
         // a refresh of 100,000 rows as many new lists.
         m_undoLevels.resize(MaxUndoLevels);
         std::move_backward(m_undoLevels.begin(), m_undoLevels.end() - 1, m_undoLevels.end());
-        m_undoLevels.first() = m_snapshot;
+        m_undoLevels.first() = std::move(m_snapshot);
     } else {
-        m_undoLevels.prepend(m_snapshot);
+        m_undoLevels.prepend(std::move(m_snapshot));
     }
     trimUndoLevels();
     m_snapshot = m_newName;

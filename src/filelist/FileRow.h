@@ -95,7 +95,12 @@ public:
 
     // A change is pending when the new name differs from the current name in a binary
     // comparison, so a change of case counts.
-    bool hasChange() const { return m_currentName != m_newName; }
+    bool hasChange() const
+    {
+        return (m_currentName.constData() != m_newName.constData()
+                   || m_currentName.size() != m_newName.size())
+            && m_currentName != m_newName;
+    }
     // Whether the last preview refresh marked the row as changed (shown in the changed colour).
     bool isMarked() const { return m_marked; }
     void setMarked(bool marked) { m_marked = marked; }
