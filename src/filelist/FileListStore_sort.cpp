@@ -264,7 +264,7 @@ bool FileListStore::updateNumberKeys(
             continue;
         const QString source = sortSource(*this, static_cast<int>(i), subItem, buffers).toString();
         row.m_sortKey = subItem == SubItem::Size ? source : getNaturalSortKey(source);
-        cache.subItem = subItem;
+        cache.subItem = static_cast<std::int8_t>(subItem);
         cache.generation = SortCache::Numbered;
         cache.number = number;
         cache.key.reset();
@@ -320,7 +320,7 @@ bool FileListStore::updateTextKeys(
             if (cache.subItem != subItem || cache.generation == SortCache::Numbered
                 || !sameText(source.text, cache.source)) {
                 cache.source = source.toString();
-                cache.subItem = subItem;
+                cache.subItem = static_cast<std::int8_t>(subItem);
                 cache.plainSource = PlainCollation::isPlain(cache.source);
                 cache.generation = -1;
             }
@@ -402,7 +402,7 @@ void FileListStore::makeSortKey(
         plain->makeKey(row.m_sortKey, cache.plainKey);
         cache.key.reset();
     } else {
-        cache.key = caseFreeKey(collator, row.m_sortKey);
+        cache.key = std::make_unique<QCollatorSortKey>(caseFreeKey(collator, row.m_sortKey));
         cache.plainKey.clear();
     }
     cache.plainKeyed = plain != nullptr;
@@ -469,7 +469,7 @@ void FileListStore::sortByColumn(int subItem, bool byFolder)
         std::vector<SortEntry<const QCollatorSortKey*>> entries;
         entries.reserve(m_rows.size());
         for (std::size_t i = 0; i < m_rows.size(); ++i)
-            entries.push_back({&*m_rows[i]->m_sortCache.key, folders[i], static_cast<int>(i)});
+            entries.push_back({m_rows[i]->m_sortCache.key.get(), folders[i], static_cast<int>(i)});
         order = sortedOrder(entries, m_sortOrder,
             [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
     }
