@@ -124,7 +124,9 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, con
     const QString key = QStringView(absolutePath).left(slash + 1) == folder
         ? absolutePath
         : folder + absolutePath.mid(slash + 1);
-    if (m_store.contains(key))
+    // addFileToList has just looked for the path itself; only another spelling of its folder
+    // is looked for again.
+    if (key.constData() != absolutePath.constData() && m_store.contains(key))
         return;
     FileRow row(key, folder, key.mid(folder.size()), facts);
     row.setFolderIdentity(m_lastIdentity);

@@ -84,15 +84,24 @@ void FileListStore::reserve(int rows)
 bool FileListStore::appendRow(FileRow row)
 {
     row.m_keyHash = keyHash(row.m_key);
-    if (rowOfKey(row.m_key, row.m_keyHash))
+    // Rows of one folder arrive together; they share one folder text.
+    if (!m_rows.empty()) {
+        const QString& last = m_rows.back()->m_folder;
+        if (last.constData() != row.m_folder.constData() && last == row.m_folder)
+            row.m_folder = last;
+    }
+    auto owned = std::make_unique<FileRow>(std::move(row));
+    // One probe of the index both refuses a listed key and takes the new one: in a list of a
+    // million rows each probe waits on memory.
+    bool added = false;
+    FileRow* const candidate = owned.get();
+    m_byKey.findOrAdd(
+        candidate->m_keyHash, [candidate](const FileRow* other) { return other->m_key == candidate->m_key; },
+        candidate, added);
+    if (!added)
         return false;
     closeReorder();
-    // Rows of one folder arrive together; they share one folder text.
-    if (!m_rows.empty() && m_rows.back()->m_folder == row.m_folder)
-        row.m_folder = m_rows.back()->m_folder;
-    auto owned = std::make_unique<FileRow>(std::move(row));
     owned->m_index = rowCount();
-    indexRow(owned.get());
     m_rows.push_back(std::move(owned));
     finishOperation();
     return true;
