@@ -103,7 +103,9 @@ void FileIntake::addFileToList(const QString& path)
     const QString absolute = absolutePath(path);
     if (ahead && (!ahead->read || ahead->path != absolute))
         ahead = nullptr;
-    if (m_store.contains(absolute))
+    // A file read ahead was not listed when its part was started, and the walk adds each
+    // name of a folder once; the store refuses a key listed twice all the same.
+    if (!ahead && m_store.contains(absolute))
         return;
     // One statx tells a regular file and gives its facts.
     std::optional<FileStamps> stamps;
