@@ -31,7 +31,7 @@ using bench::milliseconds;
 using bench::residentBytes;
 
 constexpr int FileCounts[] = {100000, 300000};
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 void closeWindow()
 {

@@ -103,7 +103,9 @@ void FileIntake::addFileToList(const QString& path)
     const QString absolute = absolutePath(path);
     if (ahead && (!ahead->read || ahead->path != absolute))
         ahead = nullptr;
-    if (m_store.contains(absolute))
+    // A file read ahead was not listed when its part was started, and the walk adds each
+    // name of a folder once; the store refuses a key listed twice all the same.
+    if (!ahead && m_store.contains(absolute))
         return;
     // One statx tells a regular file and gives its facts.
     std::optional<FileStamps> stamps;
@@ -124,7 +126,9 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, con
     const QString key = QStringView(absolutePath).left(slash + 1) == folder
         ? absolutePath
         : folder + absolutePath.mid(slash + 1);
-    if (m_store.contains(key))
+    // addFileToList has just looked for the path itself; only another spelling of its folder
+    // is looked for again.
+    if (key.constData() != absolutePath.constData() && m_store.contains(key))
         return;
     FileRow row(key, folder, key.mid(folder.size()), facts);
     row.setFolderIdentity(m_lastIdentity);

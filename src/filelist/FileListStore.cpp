@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filelist/FileListObserver.h"
+#include "filelist/detail/row_parts.h"
 #include "filelist/detail/row_prefetch.h"
 
 namespace kalvo {
@@ -73,24 +74,34 @@ void FileListStore::reserve(int rows)
     if (wanted <= m_rows.capacity())
         return;
     // A walk through many small folders asks once per folder: growing by at least half keeps
-    // that from copying the whole list each time.
-    const std::size_t room = std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2);
-    m_rows.reserve(room);
-    m_byKey.reserve(room);
+    // that from copying the whole list each time. The index doubles on its own, so it takes
+    // only what is asked: half again on top of its doubling would leave most of its slots
+    // of a million rows empty.
+    m_rows.reserve(std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2));
+    m_byKey.reserve(wanted);
 }
 
 bool FileListStore::appendRow(FileRow row)
 {
     row.m_keyHash = keyHash(row.m_key);
-    if (rowOfKey(row.m_key, row.m_keyHash))
+    // Rows of one folder arrive together; they share one folder text.
+    if (!m_rows.empty()) {
+        const QString& last = m_rows.back()->m_folder;
+        if (last.constData() != row.m_folder.constData() && last == row.m_folder)
+            row.m_folder = last;
+    }
+    auto owned = std::make_unique<FileRow>(std::move(row));
+    // One probe of the index both refuses a listed key and takes the new one: in a list of a
+    // million rows each probe waits on memory.
+    bool added = false;
+    FileRow* const candidate = owned.get();
+    m_byKey.findOrAdd(
+        candidate->m_keyHash, [candidate](const FileRow* other) { return other->m_key == candidate->m_key; },
+        candidate, added);
+    if (!added)
         return false;
     closeReorder();
-    // Rows of one folder arrive together; they share one folder text.
-    if (!m_rows.empty() && m_rows.back()->m_folder == row.m_folder)
-        row.m_folder = m_rows.back()->m_folder;
-    auto owned = std::make_unique<FileRow>(std::move(row));
     owned->m_index = rowCount();
-    indexRow(owned.get());
     m_rows.push_back(std::move(owned));
     finishOperation();
     return true;
@@ -170,6 +181,26 @@ void FileListStore::updateRows(
             prefetchWhole(*m_rows[static_cast<std::size_t>(i) + RowsAhead]);
         change(*m_rows[static_cast<std::size_t>(i)]);
     }
+    noteCells(first, last, firstSubItem, lastSubItem);
+    finishOperation();
+}
+
+void FileListStore::updateRowsInParts(int first, int last, std::size_t parts,
+    const std::function<void(std::size_t, FileRow&)>& change, int firstSubItem, int lastSubItem)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    const auto count = static_cast<std::size_t>(std::max(last - first + 1, 0));
+    runInParts(
+        count, std::max<std::size_t>(parts, 1), [&](std::size_t part, std::size_t from, std::size_t to) {
+            const auto rowAt
+                = [&](std::size_t i) -> FileRow& { return *m_rows[static_cast<std::size_t>(first) + i]; };
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + RowsAhead < to)
+                    prefetchWhole(rowAt(i + RowsAhead));
+                change(part, rowAt(i));
+            }
+        });
     noteCells(first, last, firstSubItem, lastSubItem);
     finishOperation();
 }

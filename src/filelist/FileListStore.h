@@ -74,6 +74,14 @@ public:
     void updateRows(int first, int last, const std::function<void(FileRow&)>& change,
         int firstSubItem = SubItem::ItemText, int lastSubItem = SubItem::Last);
 
+    // Changes the rows first..last as updateRows does, with a long list split into `parts`
+    // (see partsFor) that run side by side, each on a thread of its own: `change(part, row)`
+    // meets the rows of a part in order and must touch nothing but its row and what belongs
+    // to its part. The same rows and parts are split the same way every time.
+    void updateRowsInParts(int first, int last, std::size_t parts,
+        const std::function<void(std::size_t part, FileRow&)>& change, int firstSubItem = SubItem::ItemText,
+        int lastSubItem = SubItem::Last);
+
     void removeRow(int index);
     // Removes every row for which `doomed` is true in one pass; returns how many.
     int removeRowsIf(const std::function<bool(const FileRow&)>& doomed);

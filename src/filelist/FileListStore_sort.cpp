@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "app/text_helpers.h"
+#include "filelist/detail/row_parts.h"
 #include "filelist/detail/row_prefetch.h"
 #include "filelist/detail/stamp_text.h"
 
@@ -135,39 +136,6 @@ struct CollatorOptions final {
         return collator;
     }
 };
-
-// Below this many rows for each thread, starting threads costs more than it saves.
-constexpr std::size_t MinRowsPerThread = 4096;
-
-// The number of parts a job over `count` rows is split into: one for each thread the
-// machine runs at once, each of at least `minimum` rows.
-std::size_t partsFor(std::size_t count, std::size_t minimum)
-{
-    return std::clamp<std::size_t>(
-        count / minimum, 1, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
-}
-
-// Runs `work(part, from, to)` for each part of `count` rows, the first part on this thread
-// and each other one on a thread of its own; a part no thread could be started for runs
-// here after the first.
-template<typename Work> void runInParts(std::size_t count, std::size_t parts, const Work& work)
-{
-    const auto bound = [&](std::size_t part) { return count * part / parts; };
-    std::vector<std::thread> helpers;
-    std::size_t started = 1;
-    for (; started < parts; ++started) {
-        try {
-            helpers.emplace_back([&, part = started] { work(part, bound(part), bound(part + 1)); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(0, bound(0), bound(1));
-    for (std::size_t part = started; part < parts; ++part)
-        work(part, bound(part), bound(part + 1));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
 
 // Sizes of a terabyte and more outgrow the twelve digits of the size tag; a key of 19 digits
 // is wide enough for any size, so the text order stays the order of numbers.
@@ -320,7 +288,7 @@ bool FileListStore::updateNumberKeys(
             continue;
         const QString source = sortSource(*this, static_cast<int>(i), subItem, buffers).toString();
         row.m_sortKey = subItem == SubItem::Size ? source : getNaturalSortKey(source);
-        cache.subItem = subItem;
+        cache.subItem = static_cast<std::int8_t>(subItem);
         cache.generation = SortCache::Numbered;
         cache.number = number;
         cache.key.reset();
@@ -376,7 +344,7 @@ bool FileListStore::updateTextKeys(
             if (cache.subItem != subItem || cache.generation == SortCache::Numbered
                 || !sameText(source.text, cache.source)) {
                 cache.source = source.toString();
-                cache.subItem = subItem;
+                cache.subItem = static_cast<std::int8_t>(subItem);
                 cache.plainSource = PlainCollation::isPlain(cache.source);
                 cache.generation = -1;
             }
@@ -397,8 +365,6 @@ bool FileListStore::updateTextKeys(
             }
         }
     };
-    // The pass waits on memory for most rows it reads, so the parts of a long list are read
-    // side by side.
     // Each row's plain key as the scan meets it, so that the sort reads no row for it.
     plainKeys.assign(m_rows.size(), QByteArrayView());
     folders.resize(m_rows.size());
@@ -460,7 +426,7 @@ void FileListStore::makeSortKey(
         plain->makeKey(row.m_sortKey, cache.plainKey);
         cache.key.reset();
     } else {
-        cache.key = caseFreeKey(collator, row.m_sortKey);
+        cache.key = std::make_unique<QCollatorSortKey>(caseFreeKey(collator, row.m_sortKey));
         cache.plainKey.clear();
     }
     cache.plainKeyed = plain != nullptr;
@@ -527,7 +493,7 @@ void FileListStore::sortByColumn(int subItem, bool byFolder)
         std::vector<SortEntry<const QCollatorSortKey*>> entries;
         entries.reserve(m_rows.size());
         for (std::size_t i = 0; i < m_rows.size(); ++i)
-            entries.push_back({&*m_rows[i]->m_sortCache.key, folders[i], static_cast<int>(i)});
+            entries.push_back({m_rows[i]->m_sortCache.key.get(), folders[i], static_cast<int>(i)});
         order = sortedOrder(entries, m_sortOrder,
             [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
     }

@@ -35,7 +35,7 @@ QString FileRow::text(int subItem, const QLocale& numbers) const
 {
     switch (subItem) {
     case SubItem::ItemText:
-        return m_itemText;
+        return itemText();
     case SubItem::Folder:
         return m_folder;
     case SubItem::CurrentName:
@@ -47,7 +47,7 @@ QString FileRow::text(int subItem, const QLocale& numbers) const
     case SubItem::Modified:
         return formatLocalStamp(m_modified);
     case SubItem::ExifDate:
-        return m_exifDate;
+        return exifDate();
     case SubItem::Size:
         return numbers.toString(qlonglong(m_size));
     case SubItem::SortKey:
@@ -65,7 +65,7 @@ bool FileRow::setText(int subItem, const QString& text)
 {
     switch (subItem) {
     case SubItem::ItemText:
-        m_itemText = text;
+        setItemText(text);
         return true;
     case SubItem::Folder:
         m_folder = text;
@@ -85,7 +85,7 @@ bool FileRow::setText(int subItem, const QString& text)
         return true;
     }
     case SubItem::ExifDate:
-        m_exifDate = text;
+        setExifDate(text);
         return true;
     case SubItem::SortKey:
         m_sortKey = text;
@@ -107,6 +107,31 @@ bool FileRow::setText(int subItem, const QString& text)
         setUndoLevel(subItem - SubItem::Snapshot, text);
         return true;
     }
+}
+
+const QString& FileRow::noText()
+{
+    static const QString none;
+    return none;
+}
+
+FileRow::RareTexts& FileRow::rareTexts()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareTexts>();
+    return *m_rare;
+}
+
+void FileRow::setItemText(const QString& text)
+{
+    if (m_rare || !text.isEmpty())
+        rareTexts().itemText = text;
+}
+
+void FileRow::setExifDate(const QString& date)
+{
+    if (m_rare || !date.isEmpty())
+        rareTexts().exifDate = date;
 }
 
 QString FileRow::sizeTag() const
@@ -147,9 +172,9 @@ void FileRow::pushUndoLevel()
         // a refresh of 100,000 rows as many new lists.
         m_undoLevels.resize(MaxUndoLevels);
         std::move_backward(m_undoLevels.begin(), m_undoLevels.end() - 1, m_undoLevels.end());
-        m_undoLevels.first() = m_snapshot;
+        m_undoLevels.first() = std::move(m_snapshot);
     } else {
-        m_undoLevels.prepend(m_snapshot);
+        m_undoLevels.prepend(std::move(m_snapshot));
     }
     trimUndoLevels();
     m_snapshot = m_newName;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 #include <QByteArray>
 #include <QCollatorSortKey>
@@ -55,7 +55,7 @@ public:
     // or ""; the size is a number (setSize) and refuses text. False when refused.
     bool setText(int subItem, const QString& text);
 
-    const QString& itemText() const { return m_itemText; }
+    const QString& itemText() const { return m_rare ? m_rare->itemText : noText(); }
     const QString& folder() const { return m_folder; }
     // What the folder was when the row was listed, so that a run can tell one folder reached
     // under two paths, and a folder replaced since, from the folder the row means.
@@ -64,7 +64,7 @@ public:
     const QString& newName() const { return m_newName; }
     LocalStamp created() const { return m_created; }
     LocalStamp modified() const { return m_modified; }
-    const QString& exifDate() const { return m_exifDate; }
+    const QString& exifDate() const { return m_rare ? m_rare->exifDate : noText(); }
     std::int64_t size() const { return m_size; }
     // The size as twelve digits with leading zeros, the tag of sub-item 7.
     QString sizeTag() const;
@@ -75,14 +75,14 @@ public:
     // The 1-based position of the last preview refresh; 0 while none was written.
     int position() const { return m_position; }
 
-    void setItemText(const QString& text) { m_itemText = text; }
+    void setItemText(const QString& text);
     void setFolder(const QString& folder) { m_folder = folder; }
     void setFolderIdentity(const FolderIdentity& identity) { m_folderIdentity = identity; }
     void setCurrentName(const QString& name) { m_currentName = name; }
     void setNewName(const QString& name) { m_newName = name; }
     void setCreated(LocalStamp stamp) { m_created = stamp; }
     void setModified(LocalStamp stamp) { m_modified = stamp; }
-    void setExifDate(const QString& date) { m_exifDate = date; }
+    void setExifDate(const QString& date);
     // Whether the row's file was read for its EXIF date already, found or not: a file
     // without one is not read again for the same row.
     bool exifDateRead() const { return m_exifDateRead; }
@@ -95,7 +95,12 @@ public:
 
     // A change is pending when the new name differs from the current name in a binary
     // comparison, so a change of case counts.
-    bool hasChange() const { return m_currentName != m_newName; }
+    bool hasChange() const
+    {
+        return (m_currentName.constData() != m_newName.constData()
+                   || m_currentName.size() != m_newName.size())
+            && m_currentName != m_newName;
+    }
     // Whether the last preview refresh marked the row as changed (shown in the changed colour).
     bool isMarked() const { return m_marked; }
     void setMarked(bool marked) { m_marked = marked; }
@@ -126,30 +131,39 @@ private:
     // key where the collator has a plain collation, other texts the collator's key.
     struct SortCache final {
         static constexpr int Numbered = -2;
-        int subItem = -1;
         // The list's collation generation the key was made in, or Numbered.
         int generation = -1;
+        std::int8_t subItem = -1;
         bool plainSource = false;
         bool plainKeyed = false;
         std::int64_t number = 0;
         QString source;
-        std::optional<QCollatorSortKey> key;
+        // Only texts a plain key cannot order have one; most lists have none.
+        std::unique_ptr<QCollatorSortKey> key;
         QByteArray plainKey;
     };
 
+    // Texts most rows leave empty: the item's own text is the icon view's and the EXIF date
+    // that of pictures with the date column on. A list of a million rows keeps them apart.
+    struct RareTexts final {
+        QString itemText;
+        QString exifDate;
+    };
+
+    static const QString& noText();
+    RareTexts& rareTexts();
     void trimUndoLevels();
 
     SortCache m_sortCache;
 
     QString m_key;
-    QString m_itemText;
     QString m_folder;
     QString m_currentName;
     QString m_newName;
-    QString m_exifDate;
     QString m_sortKey;
     QString m_snapshot;
     QList<QString> m_undoLevels;
+    std::unique_ptr<RareTexts> m_rare;
     FolderIdentity m_folderIdentity;
     LocalStamp m_created = UnreadableStamp;
     LocalStamp m_modified = UnreadableStamp;

@@ -1,8 +1,12 @@
 #include "filelist/preview_refresh.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QSet>
 
 #include "filelist/FileListStore.h"
+#include "filelist/detail/row_parts.h"
 
 namespace kalvo {
 
@@ -14,43 +18,78 @@ struct Marked final {
     bool levelPushed = false;
 };
 
+// Whether two strings hold the same text, without reading it where they share it.
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// What one part of the rows found.
+struct PartMarks final {
+    int firstRow = -1;
+    int changed = 0;
+    // The first row of the part from which on the rows took their undo level, or -1.
+    int firstDue = -1;
+    // The folders of the part, once for each run of rows that share one folder text.
+    std::vector<const QString*> folders;
+};
+
 // Marks changed rows, writes positions, counts the folders (each distinct folder once,
 // compared exactly) and pushes an undo level when one is due: when a changed row's new name
-// moved on from its snapshot. Every row is read in one pass where it can be: the rows from
-// the first such row on take their level in that pass, the rows before it in a second one.
+// moved on from its snapshot. Every row is read in one pass where it can be: within each part
+// of the list, the rows from the first such row on take their level in that pass, the rows
+// before it in a second one.
 Marked markRows(FileListStore& store, ListViewStyle view)
 {
-    Marked result;
-    int position = 0;
-    int firstDue = -1;
-    QSet<QString> folders;
-    const QString* previousFolder = nullptr;
-    store.updateRows([&](FileRow& row) {
-        row.setItemText(view == ListViewStyle::Icons ? row.newName() : QString());
+    const std::size_t partCount = partsFor(static_cast<std::size_t>(store.rowCount()));
+    std::vector<PartMarks> parts(partCount);
+    store.updateRowsInParts(0, store.rowCount() - 1, partCount, [&](std::size_t part, FileRow& row) {
+        PartMarks& marks = parts[part];
+        if (marks.firstRow < 0)
+            marks.firstRow = row.index();
+        if (view == ListViewStyle::Icons)
+            row.setItemText(row.newName());
+        else if (!row.itemText().isNull())
+            row.setItemText(QString());
         const bool change = row.hasChange();
         row.setMarked(change);
         if (change) {
-            ++result.changed;
-            if (firstDue < 0 && row.newName() != row.snapshot())
-                firstDue = position;
+            ++marks.changed;
+            if (marks.firstDue < 0 && !sameText(row.newName(), row.snapshot()))
+                marks.firstDue = row.index();
         }
-        if (firstDue >= 0)
+        if (marks.firstDue >= 0)
             row.pushUndoLevel();
-        row.setPosition(++position);
+        row.setPosition(row.index() + 1);
         const QString& folder = row.folder();
         // Neighbours usually share one folder text; that saves hashing it again.
-        if (!previousFolder || previousFolder->constData() != folder.constData()
-            || previousFolder->size() != folder.size())
-            folders.insert(folder);
-        previousFolder = &folder;
+        if (marks.folders.empty() || marks.folders.back()->constData() != folder.constData()
+            || marks.folders.back()->size() != folder.size())
+            marks.folders.push_back(&folder);
     });
-    if (firstDue > 0) {
-        store.updateRows(
-            0, firstDue - 1, [](FileRow& row) { row.pushUndoLevel(); }, SubItem::Snapshot,
-            SubItem::LastUndoLevel);
+    Marked result;
+    QSet<QString> folders;
+    for (const PartMarks& marks : parts) {
+        result.changed += marks.changed;
+        result.levelPushed = result.levelPushed || marks.firstDue >= 0;
+        for (const QString* folder : marks.folders)
+            folders.insert(*folder);
     }
     result.folders = static_cast<int>(folders.size());
-    result.levelPushed = firstDue >= 0;
+    const auto pushedInPass = [&](std::size_t part, const FileRow& row) {
+        return parts[part].firstDue >= 0 && row.index() >= parts[part].firstDue;
+    };
+    const bool rowsBehind = std::any_of(
+        parts.begin(), parts.end(), [](const PartMarks& marks) { return marks.firstDue != marks.firstRow; });
+    if (result.levelPushed && rowsBehind) {
+        store.updateRowsInParts(
+            0, store.rowCount() - 1, partCount,
+            [&](std::size_t part, FileRow& row) {
+                if (!pushedInPass(part, row))
+                    row.pushUndoLevel();
+            },
+            SubItem::Snapshot, SubItem::LastUndoLevel);
+    }
     return result;
 }
 

@@ -118,6 +118,38 @@ private slots:
         QCOMPARE(result.lngUndoLevels, 1);
     }
 
+    // A long list is worked on in parts side by side; it counts, marks and pushes as a whole.
+    void aLongListIsRefreshedAsOneWhole_data()
+    {
+        QTest::addColumn<int>("changedRow");
+        QTest::newRow("no row changed") << -1;
+        QTest::newRow("first row changed") << 0;
+        QTest::newRow("a row in the middle changed") << 12345;
+        QTest::newRow("last row changed") << 19999;
+    }
+    void aLongListIsRefreshedAsOneWhole()
+    {
+        QFETCH(int, changedRow);
+        FileListStore store;
+        store.setSortKey(SubItem::Position);
+        // Folders of 1,000 rows, and one folder again at the end, far from its first rows.
+        for (int i = 0; i < 20000; ++i)
+            addRow(store, QString("/f%1/%2").arg(i < 19500 ? i / 1000 : 0).arg(i));
+        if (changedRow >= 0)
+            store.setText(changedRow, SubItem::NewName, "x");
+        const PreviewRefreshResult result = refreshPreviewRows(store, ListViewStyle::Details);
+        QCOMPARE(result.lngDirCount, 20);
+        QCOMPARE(result.lngChanged, changedRow >= 0 ? 1 : 0);
+        QCOMPARE(result.undoLevelPushed, changedRow >= 0);
+        for (int i = 0; i < store.rowCount(); ++i) {
+            const FileRow& row = store.row(i);
+            QCOMPARE(row.isMarked(), i == changedRow);
+            QCOMPARE(row.position(), i + 1);
+            QCOMPARE(row.undoLevelCount(), changedRow >= 0 ? 1 : 0);
+            QCOMPARE(row.snapshot(), row.newName());
+        }
+    }
+
     void undoReturnsTwoActionsAndOffersNoThird()
     {
         FileListStore store;
