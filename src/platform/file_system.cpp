@@ -111,6 +111,21 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
         path, [&contents](QIODevice& device) { return device.write(contents) == contents.size(); });
 }
 
+Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
+{
+    QByteArray bytes(count, '\0');
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : EIO, path);
+        done += n;
+    }
+    return bytes;
+}
+
 Result<void> renameNoReplace(const QString& from, const QString& to)
 {
     const int error

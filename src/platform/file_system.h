@@ -29,6 +29,10 @@ Result<void> createFolder(const QString& path);
 Result<void> replaceFile(const QString& path, const std::function<bool(QIODevice&)>& write);
 Result<void> replaceFileContents(const QString& path, const QByteArray& contents);
 
+// Reads `count` bytes at `offset` of the open file, going on after a short read; a file
+// that ends first fails as an input error.
+Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path);
+
 // Renames `from` to `to` without ever replacing an existing `to`: a target that exists
 // fails with ErrorCode::TargetExists and both files stay untouched.
 Result<void> renameNoReplace(const QString& from, const QString& to);

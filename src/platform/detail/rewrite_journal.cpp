@@ -225,21 +225,6 @@ Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString&
     return {};
 }
 
-Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
-{
-    QByteArray bytes(count, '\0');
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(count - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : EIO, path);
-        done += n;
-    }
-    return bytes;
-}
-
 Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
 {
     loff_t in = start;
