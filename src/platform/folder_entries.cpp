@@ -46,6 +46,29 @@ bool isValidUtf8(const char* name)
     return !decoder.hasError();
 }
 
+// QString::compare without regard to case, by the same folding, with a short way through
+// the ASCII letters that most names are made of: Unicode folds them to lower case. Sorting
+// a large folder spends most of its time here.
+int compareIgnoringCase(const QString& a, const QString& b)
+{
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t p = x[i].unicode();
+        char16_t q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (p == q)
+            continue;
+        p = p >= u'A' && p <= u'Z' ? char16_t(p + 32) : p;
+        q = q >= u'A' && q <= u'Z' ? char16_t(q + 32) : q;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace
 
 FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
@@ -79,7 +102,7 @@ FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
     if (order == EntryOrder::ByName) {
         // Names that differ only in case keep one order from run to run.
         const auto byName = [](const QString& a, const QString& b) {
-            const int order = a.compare(b, Qt::CaseInsensitive);
+            const int order = compareIgnoringCase(a, b);
             return order != 0 ? order < 0 : a < b;
         };
         std::sort(entries.files.begin(), entries.files.end(), byName);
