@@ -34,13 +34,17 @@ QSet<QString> pseudoMountPoints()
     return roots;
 }
 
+bool isAscii(const char* name)
+{
+    for (const char* c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool isValidUtf8(const char* name)
 {
-    bool ascii = true;
-    for (const char* c = name; *c && ascii; ++c)
-        ascii = static_cast<unsigned char>(*c) < 0x80;
-    if (ascii)
-        return true;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(QByteArrayView(name));
     return !decoder.hasError();
@@ -91,12 +95,16 @@ FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
                                          : 0;
         if (type == DT_LNK)
             type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
-        if ((type == DT_REG || type == DT_DIR) && !isValidUtf8(name))
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        // Most names are ASCII, which UTF-8 spells byte for byte.
+        const bool ascii = isAscii(name);
+        if (!ascii && !isValidUtf8(name)) {
             ++entries.skipped;
-        else if (type == DT_REG)
-            entries.files.push_back(QFile::decodeName(name));
-        else if (type == DT_DIR)
-            entries.folders.push_back(QFile::decodeName(name));
+            continue;
+        }
+        (type == DT_REG ? entries.files : entries.folders)
+            .push_back(ascii ? QString::fromLatin1(name) : QFile::decodeName(name));
     }
     ::closedir(dir);
     if (order == EntryOrder::ByName) {
