@@ -3,6 +3,7 @@
 // them with the progress hooks the wizard passes, then prints the key of every row whose file
 // goes from left to right or differs in size, one a line. Usage: bench_sync_kalvo LEFT RIGHT
 #include <cstdio>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,14 +22,24 @@ constexpr int PaintMilliseconds = 40;
 void scan(FileCollection& files, const QString& folder, QString& shown)
 {
     QString latest;
-    FolderScanHooks hooks;
-    hooks.status = [&latest](const QString& text) { latest = text; };
-    hooks.folderDone = [&] {
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const auto paintWhenDue = [&] {
+        if (sincePaint.elapsed() < PaintMilliseconds)
+            return;
         if (!latest.isEmpty())
-            shown = latest;
-        latest.clear();
+            shown = std::exchange(latest, QString());
+        sincePaint.restart();
     };
+    FolderScanHooks hooks;
+    hooks.status = [&](const QString& text) {
+        latest = text;
+        paintWhenDue();
+    };
+    hooks.folderDone = paintWhenDue;
     createFileCollection(files, folder, true, QStringLiteral("*.*"), hooks);
+    if (!latest.isEmpty())
+        shown = latest;
 }
 
 } // namespace

@@ -47,7 +47,9 @@ private:
 bool matchesFilter(const QString& fileName, const QString& patterns);
 
 struct FolderScanHooks final {
-    // Receives the progress text after each file taken; may be empty.
+    // Receives the progress text after the files of each folder that took any, and within a
+    // large folder after every thousand or so; so the last text counts every file taken. May
+    // be empty.
     std::function<void(const QString&)> status;
     // Called after each folder, so that the window can repaint and take events.
     std::function<void()> folderDone;
