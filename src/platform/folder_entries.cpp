@@ -1,6 +1,9 @@
 #include "platform/folder_entries.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,6 +76,50 @@ int compareIgnoringCase(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Names that differ only in case keep one order from run to run.
+bool byName(const QString& a, const QString& b)
+{
+    const int order = compareIgnoringCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// Sorts as byName does. Names all of ASCII are folded once into one buffer and compared
+// there a block at a time, rather than folded letter by letter in every comparison.
+void sortByName(QStringList& names)
+{
+    struct Folded final {
+        std::size_t offset;
+        std::size_t length;
+        qsizetype index;
+    };
+    std::string buffer;
+    std::vector<Folded> folded;
+    folded.reserve(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        folded.push_back({buffer.size(), std::size_t(name.size()), i});
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                std::sort(names.begin(), names.end(), byName);
+                return;
+            }
+            buffer.push_back(char(c >= u'A' && c <= u'Z' ? c.unicode() + 32 : c.unicode()));
+        }
+    }
+    const char* text = buffer.data();
+    std::sort(folded.begin(), folded.end(), [&](const Folded& a, const Folded& b) {
+        const int order = std::memcmp(text + a.offset, text + b.offset, std::min(a.length, b.length));
+        if (order != 0)
+            return order < 0;
+        return a.length != b.length ? a.length < b.length : names[a.index] < names[b.index];
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Folded& name : folded)
+        sorted.push_back(std::move(names[name.index]));
+    names = std::move(sorted);
+}
+
 } // namespace
 
 FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
@@ -108,13 +155,8 @@ FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
     }
     ::closedir(dir);
     if (order == EntryOrder::ByName) {
-        // Names that differ only in case keep one order from run to run.
-        const auto byName = [](const QString& a, const QString& b) {
-            const int order = compareIgnoringCase(a, b);
-            return order != 0 ? order < 0 : a < b;
-        };
-        std::sort(entries.files.begin(), entries.files.end(), byName);
-        std::sort(entries.folders.begin(), entries.folders.end(), byName);
+        sortByName(entries.files);
+        sortByName(entries.folders);
     }
     return entries;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QStringBuilder>
 
 #include "app/language.h"
 #include "app/like_pattern.h"
@@ -102,9 +101,12 @@ void takeFiles(FileCollection& dictionary, const QueuedFolder& folder, const QSt
         for (qsizetype i = from; i < to; ++i) {
             // A file that vanished since the listing, or is no regular file now, is passed over.
             const std::optional<FileStamps>& stamps = batch[std::size_t(i - from)].stamps;
-            if (stamps)
-                dictionary.add(
-                    QString(folder.relative % names[i]), ScannedFile {stamps->size, stamps->modification});
+            if (!stamps)
+                continue;
+            QString key;
+            key.reserve(folder.relative.size() + names[i].size());
+            key.append(folder.relative).append(names[i]);
+            dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
         }
         if (dictionary.count() != before && taken)
             taken();
