@@ -1,6 +1,7 @@
 #include "platform/folder_entries.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,10 +85,14 @@ bool byName(const QString& a, const QString& b)
 }
 
 // Sorts as byName does. Names all of ASCII are folded once into one buffer and compared
-// there a block at a time, rather than folded letter by letter in every comparison.
+// there, most of them by their first eight letters alone, rather than folded letter by
+// letter in every comparison.
 void sortByName(QStringList& names)
 {
     struct Folded final {
+        // The first eight folded letters, the first in the highest byte, zeros after a
+        // shorter name: no name holds a zero, so the order of heads is the order of names.
+        std::uint64_t head;
         std::size_t offset;
         std::size_t length;
         qsizetype index;
@@ -97,17 +102,24 @@ void sortByName(QStringList& names)
     folded.reserve(std::size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
-        folded.push_back({buffer.size(), std::size_t(name.size()), i});
-        for (const QChar c : name) {
-            if (c.unicode() >= 0x80) {
+        Folded entry {0, buffer.size(), std::size_t(name.size()), i};
+        for (qsizetype at = 0; at < name.size(); ++at) {
+            const char16_t c = name[at].unicode();
+            if (c >= 0x80) {
                 std::sort(names.begin(), names.end(), byName);
                 return;
             }
-            buffer.push_back(char(c >= u'A' && c <= u'Z' ? c.unicode() + 32 : c.unicode()));
+            const char letter = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            buffer.push_back(letter);
+            if (at < 8)
+                entry.head |= std::uint64_t(static_cast<unsigned char>(letter)) << (56 - 8 * at);
         }
+        folded.push_back(entry);
     }
     const char* text = buffer.data();
     std::sort(folded.begin(), folded.end(), [&](const Folded& a, const Folded& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
         const int order = std::memcmp(text + a.offset, text + b.offset, std::min(a.length, b.length));
         if (order != 0)
             return order < 0;

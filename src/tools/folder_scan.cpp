@@ -1,6 +1,11 @@
 #include "tools/folder_scan.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include <QFile>
 
@@ -10,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
 #include "platform/folder_file_reads.h"
+#include "platform/idle_threads.h"
 
 namespace kalvo {
 
@@ -48,8 +54,15 @@ bool matchesFilter(const QString& fileName, const QString& patterns)
 
 namespace {
 
-// How many files are stamped in one batch, and so taken between two progress texts.
-constexpr qsizetype ProgressFiles = 1024;
+// How many files of a folder make one part of the walk, taken between two progress texts.
+constexpr qsizetype PartFiles = 1024;
+// How many files one thread stamps in one go, and how many such batches a folder must have
+// before idle threads help with them: a thread woken for a few files costs more than it saves.
+constexpr qsizetype StampFiles = 64;
+constexpr qsizetype BatchesPerHelper = 2;
+constexpr qsizetype StampHelpers = 2;
+// Parts whose stamps are read while the walk lists the folders after them.
+constexpr std::size_t PartsAhead = 4;
 
 // A folder of the walk: where it is, and its path relative to the root with a trailing "/"
 // ("" for the root), from which the keys of its files are made.
@@ -82,35 +95,87 @@ QByteArray nativeName(const QString& name)
     return ascii ? name.toLatin1() : QFile::encodeName(name);
 }
 
-// Takes the named files of one folder into the collection, their stamps read in batches
-// relative to the folder, and hands on the progress after each batch that took a file.
-void takeFiles(FileCollection& dictionary, const QueuedFolder& folder, const QStringList& names,
-    const std::function<void()>& taken)
+// Files of one folder whose stamps are read, by idle threads where there are any, while the
+// walk lists the folders after it. Never moves once its reads have begun.
+struct Part final {
+    std::size_t position = 0;
+    QString relative;
+    QStringList names;
+    bool lastOfFolder = true;
+    std::vector<FolderFileRead> reads;
+    std::optional<IdleThreadWork> stamping;
+};
+
+std::unique_ptr<Part> startPart(
+    const QueuedFolder& folder, std::size_t position, QStringList names, bool lastOfFolder)
 {
-    std::vector<FolderFileRead> batch;
-    batch.reserve(std::size_t(std::min(names.size(), ProgressFiles)));
-    for (qsizetype from = 0; from < names.size(); from += ProgressFiles) {
-        const qsizetype to = std::min(names.size(), from + ProgressFiles);
-        batch.clear();
-        for (qsizetype i = from; i < to; ++i)
-            batch.emplace_back().name = nativeName(names[i]);
-        // A folder that vanished since its listing gives nothing.
-        if (!readFolderFiles(folder.path, batch))
-            return;
-        const qsizetype before = dictionary.count();
-        for (qsizetype i = from; i < to; ++i) {
-            // A file that vanished since the listing, or is no regular file now, is passed over.
-            const std::optional<FileStamps>& stamps = batch[std::size_t(i - from)].stamps;
-            if (!stamps)
-                continue;
-            QString key;
-            key.reserve(folder.relative.size() + names[i].size());
-            key.append(folder.relative).append(names[i]);
-            dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
-        }
-        if (dictionary.count() != before && taken)
-            taken();
+    auto part = std::make_unique<Part>();
+    part->position = position;
+    part->relative = folder.relative;
+    part->names = std::move(names);
+    part->lastOfFolder = lastOfFolder;
+    const qsizetype count = part->names.size();
+    part->reads.resize(std::size_t(count));
+    const qsizetype batches = (count + StampFiles - 1) / StampFiles;
+    part->stamping.emplace(batches, StampHelpers, BatchesPerHelper,
+        [reads = std::span(part->reads), &names = std::as_const(part->names), path = folder.path](
+            qsizetype batch) {
+            const std::size_t from = std::size_t(batch * StampFiles);
+            const std::span<FolderFileRead> files
+                = reads.subspan(from, std::min(std::size_t(StampFiles), reads.size() - from));
+            for (std::size_t i = 0; i < files.size(); ++i)
+                files[i].name = nativeName(names[qsizetype(from + i)]);
+            // A folder that vanished since its listing gives nothing.
+            static_cast<void>(readFolderFiles(path, files));
+        });
+    return part;
+}
+
+// Lists the folder at the position, queues its sub-folders when asked, and starts the parts
+// of its files; a folder without files gives one empty part, so that its end is told too.
+void listFolder(std::vector<QueuedFolder>& queue, std::size_t position, bool includeSubFolders,
+    const QString& patterns, bool everyName, std::deque<std::unique_ptr<Part>>& parts)
+{
+    // Taken by value: appending to the queue may move its elements.
+    const QueuedFolder folder = queue[position];
+    if (isPseudoFileSystemFolder(folder.path))
+        return;
+    FolderEntries entries = readFolderEntries(folder.path, EntryOrder::ByName);
+    if (!everyName)
+        entries.files.removeIf([&patterns](const QString& name) { return !matchesFilter(name, patterns); });
+    if (includeSubFolders) {
+        for (const QString& name : entries.folders)
+            queue.push_back({folder.path + name + u'/', folder.relative + name + u'/'});
     }
+    const qsizetype count = entries.files.size();
+    for (qsizetype from = 0; from < count || from == 0; from += PartFiles) {
+        parts.push_back(startPart(folder, position,
+            count <= PartFiles ? std::move(entries.files) : entries.files.mid(from, PartFiles),
+            from + PartFiles >= count));
+    }
+}
+
+// Takes the files of the part whose stamps were read into the collection, and hands on the
+// progress when it took any.
+void takePart(
+    FileCollection& dictionary, Part& part, const FolderScanHooks& hooks, const QString& progressTemplate)
+{
+    part.stamping->finish();
+    const qsizetype before = dictionary.count();
+    for (qsizetype i = 0; i < part.names.size(); ++i) {
+        // A file that vanished since the listing, or is no regular file now, is passed over.
+        const std::optional<FileStamps>& stamps = part.reads[std::size_t(i)].stamps;
+        if (!stamps)
+            continue;
+        QString key;
+        key.reserve(part.relative.size() + part.names[i].size());
+        key.append(part.relative).append(part.names[i]);
+        dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
+    }
+    if (hooks.status && dictionary.count() != before)
+        hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(part.position) + 1));
+    if (part.lastOfFolder && hooks.folderDone)
+        hooks.folderDone();
 }
 
 } // namespace
@@ -130,27 +195,15 @@ void createFileCollection(FileCollection& dictionary, const QString& rootFolder,
     if (!root.endsWith(u'/'))
         root += u'/';
     std::vector<QueuedFolder> queue {{root, QString()}};
-    for (std::size_t position = 0; position < queue.size(); ++position) {
-        // Taken by value: appending to the queue may move its elements.
-        const QueuedFolder folder = queue[position];
-        if (isPseudoFileSystemFolder(folder.path))
-            continue;
-        FolderEntries entries = readFolderEntries(folder.path, EntryOrder::ByName);
-        if (!everyName)
-            entries.files.removeIf(
-                [&patterns](const QString& name) { return !matchesFilter(name, patterns); });
-        std::function<void()> taken;
-        if (hooks.status)
-            taken = [&] {
-                hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(position) + 1));
-            };
-        takeFiles(dictionary, folder, entries.files, taken);
-        if (includeSubFolders) {
-            for (const QString& name : entries.folders)
-                queue.push_back({folder.path + name + u'/', folder.relative + name + u'/'});
-        }
-        if (hooks.folderDone)
-            hooks.folderDone();
+    std::deque<std::unique_ptr<Part>> parts;
+    std::size_t listed = 0;
+    for (;;) {
+        while (parts.size() < PartsAhead && listed < queue.size())
+            listFolder(queue, listed++, includeSubFolders, patterns, everyName, parts);
+        if (parts.empty())
+            break;
+        takePart(dictionary, *parts.front(), hooks, progressTemplate);
+        parts.pop_front();
     }
 }
 

@@ -17,6 +17,8 @@ private slots:
         QTest::newRow("punctuation between the cases") << QStringList {"[x", "_x", "a", "B", "c"};
         QTest::newRow("case-only twins, upper case first") << QStringList {"README", "ReadMe", "readme"};
         QTest::newRow("shorter name first") << QStringList {"ab", "Abc", "abd"};
+        QTest::newRow("long names alike in their first eight letters")
+            << QStringList {"document", "document-10.txt", "Document-2.txt", "document-2.TXT"};
         QTest::newRow("digits before letters") << QStringList {"file10", "file9", "fileA"};
         QTest::newRow("letters beyond ASCII by their folding")
             << QStringList {"zz", "\u00c4rger", "\u00e4rmel", "\u00e9to", "\u00c9t\u00e9"};
