@@ -60,7 +60,9 @@ constexpr qsizetype PartFiles = 1024;
 // before idle threads help with them: a thread woken for a few files costs more than it saves.
 constexpr qsizetype StampFiles = 64;
 constexpr qsizetype BatchesPerHelper = 2;
-constexpr qsizetype StampHelpers = 2;
+// One helper: the walk's own thread, listing and keying, is the slower side, and a second
+// helper on a machine with two free cores took time from it.
+constexpr qsizetype StampHelpers = 1;
 // Parts whose stamps are read while the walk lists the folders after them.
 constexpr std::size_t PartsAhead = 4;
 
