@@ -1,6 +1,10 @@
 #include "platform/folder_entries.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,16 +38,98 @@ QSet<QString> pseudoMountPoints()
     return roots;
 }
 
+bool isAscii(const char* name)
+{
+    for (const char* c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool isValidUtf8(const char* name)
 {
-    bool ascii = true;
-    for (const char* c = name; *c && ascii; ++c)
-        ascii = static_cast<unsigned char>(*c) < 0x80;
-    if (ascii)
-        return true;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(QByteArrayView(name));
     return !decoder.hasError();
+}
+
+// QString::compare without regard to case, by the same folding, with a short way through
+// the ASCII letters that most names are made of: Unicode folds them to lower case. Sorting
+// a large folder spends most of its time here.
+int compareIgnoringCase(const QString& a, const QString& b)
+{
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t p = x[i].unicode();
+        char16_t q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (p == q)
+            continue;
+        p = p >= u'A' && p <= u'Z' ? char16_t(p + 32) : p;
+        q = q >= u'A' && q <= u'Z' ? char16_t(q + 32) : q;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Names that differ only in case keep one order from run to run.
+bool byName(const QString& a, const QString& b)
+{
+    const int order = compareIgnoringCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// Sorts as byName does. Names all of ASCII are folded once into one buffer and compared
+// there, most of them by their first eight letters alone, rather than folded letter by
+// letter in every comparison.
+void sortByName(QStringList& names)
+{
+    struct Folded final {
+        // The first eight folded letters, the first in the highest byte, zeros after a
+        // shorter name: no name holds a zero, so the order of heads is the order of names.
+        std::uint64_t head;
+        std::size_t offset;
+        std::size_t length;
+        qsizetype index;
+    };
+    std::string buffer;
+    std::vector<Folded> folded;
+    folded.reserve(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        Folded entry {0, buffer.size(), std::size_t(name.size()), i};
+        for (qsizetype at = 0; at < name.size(); ++at) {
+            const char16_t c = name[at].unicode();
+            if (c >= 0x80) {
+                std::sort(names.begin(), names.end(), byName);
+                return;
+            }
+            const char letter = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            buffer.push_back(letter);
+            if (at < 8)
+                entry.head |= std::uint64_t(static_cast<unsigned char>(letter)) << (56 - 8 * at);
+        }
+        folded.push_back(entry);
+    }
+    const char* text = buffer.data();
+    std::sort(folded.begin(), folded.end(), [&](const Folded& a, const Folded& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int order = std::memcmp(text + a.offset, text + b.offset, std::min(a.length, b.length));
+        if (order != 0)
+            return order < 0;
+        return a.length != b.length ? a.length < b.length : names[a.index] < names[b.index];
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Folded& name : folded)
+        sorted.push_back(std::move(names[name.index]));
+    names = std::move(sorted);
 }
 
 } // namespace
@@ -68,22 +154,21 @@ FolderEntries readFolderEntries(const QString& folder, EntryOrder order)
                                          : 0;
         if (type == DT_LNK)
             type = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : 0;
-        if ((type == DT_REG || type == DT_DIR) && !isValidUtf8(name))
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        // Most names are ASCII, which UTF-8 spells byte for byte.
+        const bool ascii = isAscii(name);
+        if (!ascii && !isValidUtf8(name)) {
             ++entries.skipped;
-        else if (type == DT_REG)
-            entries.files.push_back(QFile::decodeName(name));
-        else if (type == DT_DIR)
-            entries.folders.push_back(QFile::decodeName(name));
+            continue;
+        }
+        (type == DT_REG ? entries.files : entries.folders)
+            .push_back(ascii ? QString::fromLatin1(name) : QFile::decodeName(name));
     }
     ::closedir(dir);
     if (order == EntryOrder::ByName) {
-        // Names that differ only in case keep one order from run to run.
-        const auto byName = [](const QString& a, const QString& b) {
-            const int order = a.compare(b, Qt::CaseInsensitive);
-            return order != 0 ? order < 0 : a < b;
-        };
-        std::sort(entries.files.begin(), entries.files.end(), byName);
-        std::sort(entries.folders.begin(), entries.folders.end(), byName);
+        sortByName(entries.files);
+        sortByName(entries.folders);
     }
     return entries;
 }

@@ -1,25 +1,38 @@
 #include "tools/folder_scan.h"
 
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include <QFile>
+
 #include "app/language.h"
 #include "app/like_pattern.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
+#include "platform/folder_file_reads.h"
+#include "platform/idle_threads.h"
 
 namespace kalvo {
 
 bool FileCollection::add(const QString& key, const ScannedFile& file)
 {
-    if (m_positions.contains(key))
+    // One look-up: a new key's slot comes in as 0, so positions are kept one up.
+    qsizetype& slot = m_positions[key];
+    if (slot != 0)
         return false;
-    m_positions.insert(key, count());
     m_entries.push_back(Entry {key, file});
+    slot = count();
     return true;
 }
 
 qsizetype FileCollection::indexOf(const QString& key) const
 {
-    return m_positions.value(key, -1);
+    return m_positions.value(key, 0) - 1;
 }
 
 void FileCollection::clear()
@@ -41,6 +54,18 @@ bool matchesFilter(const QString& fileName, const QString& patterns)
 
 namespace {
 
+// How many files of a folder make one part of the walk, taken between two progress texts.
+constexpr qsizetype PartFiles = 1024;
+// How many files one thread stamps in one go, and how many such batches a folder must have
+// before idle threads help with them: a thread woken for a few files costs more than it saves.
+constexpr qsizetype StampFiles = 64;
+constexpr qsizetype BatchesPerHelper = 2;
+// One helper: the walk's own thread, listing and keying, is the slower side, and a second
+// helper on a machine with two free cores took time from it.
+constexpr qsizetype StampHelpers = 1;
+// Parts whose stamps are read while the walk lists the folders after them.
+constexpr std::size_t PartsAhead = 4;
+
 // A folder of the walk: where it is, and its path relative to the root with a trailing "/"
 // ("" for the root), from which the keys of its files are made.
 struct QueuedFolder final {
@@ -55,6 +80,106 @@ QString progressText(const QString& progressTemplate, qsizetype files, qsizetype
     return text.replace(QStringLiteral("%2"), QString::number(folder));
 }
 
+// Whether the list holds "*.*", which takes every name without a look at each.
+bool takesEveryName(const QString& patterns)
+{
+    if (patterns.isEmpty())
+        return false;
+    const auto parts = QStringView(patterns).split(u';');
+    return std::any_of(parts.begin(), parts.end(), [](QStringView part) { return part == u"*.*"; });
+}
+
+// The name as the file system spells it; ASCII, which most names are, without the detour
+// through the locale's encoder.
+QByteArray nativeName(const QString& name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? name.toLatin1() : QFile::encodeName(name);
+}
+
+// Files of one folder whose stamps are read, by idle threads where there are any, while the
+// walk lists the folders after it. Never moves once its reads have begun.
+struct Part final {
+    std::size_t position = 0;
+    QString relative;
+    QStringList names;
+    bool lastOfFolder = true;
+    std::vector<FolderFileRead> reads;
+    std::optional<IdleThreadWork> stamping;
+};
+
+std::unique_ptr<Part> startPart(
+    const QueuedFolder& folder, std::size_t position, QStringList names, bool lastOfFolder)
+{
+    auto part = std::make_unique<Part>();
+    part->position = position;
+    part->relative = folder.relative;
+    part->names = std::move(names);
+    part->lastOfFolder = lastOfFolder;
+    const qsizetype count = part->names.size();
+    part->reads.resize(std::size_t(count));
+    const qsizetype batches = (count + StampFiles - 1) / StampFiles;
+    part->stamping.emplace(batches, StampHelpers, BatchesPerHelper,
+        [reads = std::span(part->reads), &names = std::as_const(part->names), path = folder.path](
+            qsizetype batch) {
+            const std::size_t from = std::size_t(batch * StampFiles);
+            const std::span<FolderFileRead> files
+                = reads.subspan(from, std::min(std::size_t(StampFiles), reads.size() - from));
+            for (std::size_t i = 0; i < files.size(); ++i)
+                files[i].name = nativeName(names[qsizetype(from + i)]);
+            // A folder that vanished since its listing gives nothing.
+            static_cast<void>(readFolderFiles(path, files));
+        });
+    return part;
+}
+
+// Lists the folder at the position, queues its sub-folders when asked, and starts the parts
+// of its files; a folder without files gives one empty part, so that its end is told too.
+void listFolder(std::vector<QueuedFolder>& queue, std::size_t position, bool includeSubFolders,
+    const QString& patterns, bool everyName, std::deque<std::unique_ptr<Part>>& parts)
+{
+    // Taken by value: appending to the queue may move its elements.
+    const QueuedFolder folder = queue[position];
+    if (isPseudoFileSystemFolder(folder.path))
+        return;
+    FolderEntries entries = readFolderEntries(folder.path, EntryOrder::ByName);
+    if (!everyName)
+        entries.files.removeIf([&patterns](const QString& name) { return !matchesFilter(name, patterns); });
+    if (includeSubFolders) {
+        for (const QString& name : entries.folders)
+            queue.push_back({folder.path + name + u'/', folder.relative + name + u'/'});
+    }
+    const qsizetype count = entries.files.size();
+    for (qsizetype from = 0; from < count || from == 0; from += PartFiles) {
+        parts.push_back(startPart(folder, position,
+            count <= PartFiles ? std::move(entries.files) : entries.files.mid(from, PartFiles),
+            from + PartFiles >= count));
+    }
+}
+
+// Takes the files of the part whose stamps were read into the collection, and hands on the
+// progress when it took any.
+void takePart(
+    FileCollection& dictionary, Part& part, const FolderScanHooks& hooks, const QString& progressTemplate)
+{
+    part.stamping->finish();
+    const qsizetype before = dictionary.count();
+    for (qsizetype i = 0; i < part.names.size(); ++i) {
+        // A file that vanished since the listing, or is no regular file now, is passed over.
+        const std::optional<FileStamps>& stamps = part.reads[std::size_t(i)].stamps;
+        if (!stamps)
+            continue;
+        QString key;
+        key.reserve(part.relative.size() + part.names[i].size());
+        key.append(part.relative).append(part.names[i]);
+        dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
+    }
+    if (hooks.status && dictionary.count() != before)
+        hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(part.position) + 1));
+    if (part.lastOfFolder && hooks.folderDone)
+        hooks.folderDone();
+}
+
 } // namespace
 
 void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
@@ -65,35 +190,22 @@ void createFileCollection(FileCollection& dictionary, const QString& rootFolder,
         return;
     const QString progressTemplate
         = hooks.status ? getLngText(QStringLiteral("Messages"), QStringLiteral("msgStat08")) : QString();
+    const bool everyName = takesEveryName(patterns);
     // Keys are built from the folders' relative paths rather than cut out of full paths,
     // so no spelling of the root can change what a key says.
     QString root = rootFolder;
     if (!root.endsWith(u'/'))
         root += u'/';
     std::vector<QueuedFolder> queue {{root, QString()}};
-    for (std::size_t position = 0; position < queue.size(); ++position) {
-        // Taken by value: appending to the queue may move its elements.
-        const QueuedFolder folder = queue[position];
-        if (isPseudoFileSystemFolder(folder.path))
-            continue;
-        const FolderEntries entries = readFolderEntries(folder.path, EntryOrder::ByName);
-        for (const QString& name : entries.files) {
-            if (!matchesFilter(name, patterns))
-                continue;
-            // A file that vanished since the listing, or is no regular file now, is passed over.
-            const auto stamps = readFileStamps(folder.path + name);
-            if (!stamps)
-                continue;
-            dictionary.add(folder.relative + name, ScannedFile {stamps->size, stamps->modification});
-            if (hooks.status)
-                hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(position) + 1));
-        }
-        if (includeSubFolders) {
-            for (const QString& name : entries.folders)
-                queue.push_back({folder.path + name + u'/', folder.relative + name + u'/'});
-        }
-        if (hooks.folderDone)
-            hooks.folderDone();
+    std::deque<std::unique_ptr<Part>> parts;
+    std::size_t listed = 0;
+    for (;;) {
+        while (parts.size() < PartsAhead && listed < queue.size())
+            listFolder(queue, listed++, includeSubFolders, patterns, everyName, parts);
+        if (parts.empty())
+            break;
+        takePart(dictionary, *parts.front(), hooks, progressTemplate);
+        parts.pop_front();
     }
 }
 

@@ -47,7 +47,9 @@ private:
 bool matchesFilter(const QString& fileName, const QString& patterns);
 
 struct FolderScanHooks final {
-    // Receives the progress text after each file taken; may be empty.
+    // Receives the progress text after the files of each folder that took any, and within a
+    // large folder after every thousand or so; so the last text counts every file taken. May
+    // be empty.
     std::function<void(const QString&)> status;
     // Called after each folder, so that the window can repaint and take events.
     std::function<void()> folderDone;
@@ -58,6 +60,8 @@ struct FolderScanHooks final {
 // root's own files first, each folder's entries by name. Links to folders are never
 // followed, and no FIFO, device or socket is taken; a folder that cannot be read gives
 // what it listed and the walk goes on. A missing root (or an empty text) gives nothing.
+// Idle threads of the global pool may read the files' stamps meanwhile; the collection and
+// the hooks are only touched on the calling thread.
 void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
     const QString& patterns, const FolderScanHooks& hooks = {});
 

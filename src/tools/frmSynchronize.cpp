@@ -1,5 +1,7 @@
 #include "tools/frmSynchronize.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -320,17 +322,31 @@ void frmSynchronize::scanSide(int side, bool includeSubFolders)
         field.chop(1);
     m_process1->setText(QString(messages("msgStat07")).replace(QStringLiteral("%1"), field));
     m_comparedFolders[side] = m_txtPath[side]->text();
-    // The text is laid out once per folder, not once per file.
+    // The text is laid out and the window takes its events at most every PaintMilliseconds,
+    // however many folders or files go by meanwhile; the last text, the final count, is
+    // shown in any case.
     QString latest;
-    FolderScanHooks hooks;
-    hooks.status = [&latest](const QString& text) { latest = text; };
-    hooks.folderDone = [&] {
-        if (!latest.isEmpty())
-            showProgress(m_process2, latest);
-        latest.clear();
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const auto paintWhenDue = [&] {
+        if (sincePaint.elapsed() < PaintMilliseconds)
+            return;
+        if (latest.isEmpty())
+            yieldToWindowSystem();
+        else
+            showProgress(m_process2, std::exchange(latest, QString()));
+        sincePaint.restart();
     };
+    FolderScanHooks hooks;
+    hooks.status = [&](const QString& text) {
+        latest = text;
+        paintWhenDue();
+    };
+    hooks.folderDone = paintWhenDue;
     createFileCollection(
         m_dicFiles[side], m_comparedFolders[side], includeSubFolders, QStringLiteral("*.*"), hooks);
+    if (!latest.isEmpty())
+        showProgress(m_process2, latest);
 }
 
 void frmSynchronize::fillSyncResults()

@@ -102,6 +102,23 @@ private slots:
         QVERIFY(texts.isEmpty());
     }
 
+    void keepsTheProgressMovingThroughALargeFolderToTheFinalCount()
+    {
+        TestDir dir;
+        for (int i = 0; i < 2500; ++i)
+            dir.createFile(QStringLiteral("big/%1.txt").arg(i));
+        dir.createFile("big/skipped.gif");
+        dir.createFile("big/Sub/last.txt");
+        QStringList texts;
+        FolderScanHooks hooks {[&texts](const QString& text) { texts.append(text); }, {}};
+        FileCollection files;
+        createFileCollection(files, dir.filePath("big"), true, QStringLiteral("*.txt"), hooks);
+        QCOMPARE(files.count(), 2501);
+        QVERIFY2(texts.size() > 2, qPrintable(texts.join(u'|')));
+        QCOMPARE(texts.at(texts.size() - 2), QStringLiteral("2500 files found in 1 folders"));
+        QCOMPARE(texts.last(), QStringLiteral("2501 files found in 2 folders"));
+    }
+
     void matchesNamesAgainstEachPatternOfTheList_data()
     {
         QTest::addColumn<QString>("name");
