@@ -122,7 +122,7 @@ void FileIntake::addFileToList(const QString& path)
 void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
 {
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
-    const QString& folder = listedFolder(absolutePath.left(slash + 1));
+    const QString& folder = listedFolder(QStringView(absolutePath).left(slash + 1));
     const QString key = QStringView(absolutePath).left(slash + 1) == folder
         ? absolutePath
         : folder + absolutePath.mid(slash + 1);
@@ -130,7 +130,9 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, con
     // is looked for again.
     if (key.constData() != absolutePath.constData() && m_store.contains(key))
         return;
-    FileRow row(key, folder, key.mid(folder.size()), facts);
+    // The name only borrows the key's text: the row keeps it as the tail of its key.
+    FileRow row(key, folder,
+        QString::fromRawData(key.constData() + folder.size(), key.size() - folder.size()), facts);
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
     if (isJpegName(key) && appState().boolLoadEXIFDates) {
@@ -222,10 +224,12 @@ std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
     return part;
 }
 
-const QString& FileIntake::listedFolder(const QString& folder)
+const QString& FileIntake::listedFolder(QStringView folderText)
 {
-    if (folder == m_lastFolder && !m_lastListedFolder.isEmpty())
+    // Rows of one folder follow each other: the folder text is made only when it changes.
+    if (folderText == m_lastFolder && !m_lastListedFolder.isEmpty())
         return m_lastListedFolder;
+    const QString folder = folderText.toString();
     m_lastFolder = folder;
     m_lastListedFolder = folder;
     m_lastIdentity = folderIdentity(folder);
