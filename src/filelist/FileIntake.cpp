@@ -66,6 +66,16 @@ bool isJpegName(const QString& path)
         || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
 }
 
+// "folder + name" makes its result in a block grown to the next power of two, room to append
+// to; a key lives as long as its row and never grows, so it gets a block of its own size.
+QString joinedPath(QStringView folder, QStringView name)
+{
+    QString path(folder.size() + name.size(), Qt::Uninitialized);
+    std::copy_n(folder.data(), folder.size(), path.data());
+    std::copy_n(name.data(), name.size(), path.data() + folder.size());
+    return path;
+}
+
 // The files of a part handed to one batch read.
 constexpr qsizetype BatchFiles = 32;
 
@@ -125,7 +135,7 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, con
     const QString& folder = listedFolder(QStringView(absolutePath).left(slash + 1));
     const QString key = QStringView(absolutePath).left(slash + 1) == folder
         ? absolutePath
-        : folder + absolutePath.mid(slash + 1);
+        : joinedPath(folder, QStringView(absolutePath).mid(slash + 1));
     // addFileToList has just looked for the path itself; only another spelling of its folder
     // is looked for again.
     if (key.constData() != absolutePath.constData() && m_store.contains(key))
@@ -209,7 +219,7 @@ std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
     part->files.resize(static_cast<std::size_t>(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
         ReadAhead& file = part->files[static_cast<std::size_t>(i)];
-        file.path = folder + names[i];
+        file.path = joinedPath(folder, names[i]);
         // A listed file is skipped unread, as it will be when added.
         file.read = !m_store.contains(file.path);
     }
