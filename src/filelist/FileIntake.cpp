@@ -29,10 +29,21 @@ constexpr qsizetype ReadAheadFiles = 256;
 // Threads beyond a few gain nothing on one disk.
 constexpr qsizetype ReadAheadHelpers = 3;
 
-bool needsCleaning(const QString& path)
+// Whether the path holds "//", "/./" or "/../" or ends in "/." or "/..": one pass over it,
+// since every file a walk adds asks.
+bool needsCleaning(QStringView path)
 {
-    return path.contains(u"//") || path.contains(u"/./") || path.contains(u"/../") || path.endsWith(u"/.")
-        || path.endsWith(u"/..");
+    const auto at = [&path](qsizetype i) { return i < path.size() ? path[i] : QChar(u'/'); };
+    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        if (slash + 1 == path.size())
+            return false;
+        const QChar next = path[slash + 1];
+        if (next == u'/')
+            return true;
+        if (next == u'.' && (at(slash + 2) == u'/' || (at(slash + 2) == u'.' && at(slash + 3) == u'/')))
+            return true;
+    }
+    return false;
 }
 
 bool sameFile(const QString& a, const QString& b)
