@@ -29,10 +29,21 @@ constexpr qsizetype ReadAheadFiles = 256;
 // Threads beyond a few gain nothing on one disk.
 constexpr qsizetype ReadAheadHelpers = 3;
 
-bool needsCleaning(const QString& path)
+// Whether the path holds "//", "/./" or "/../" or ends in "/." or "/..": one pass over it,
+// since every file a walk adds asks.
+bool needsCleaning(QStringView path)
 {
-    return path.contains(u"//") || path.contains(u"/./") || path.contains(u"/../") || path.endsWith(u"/.")
-        || path.endsWith(u"/..");
+    const auto at = [&path](qsizetype i) { return i < path.size() ? path[i] : QChar(u'/'); };
+    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        if (slash + 1 == path.size())
+            return false;
+        const QChar next = path[slash + 1];
+        if (next == u'/')
+            return true;
+        if (next == u'.' && (at(slash + 2) == u'/' || (at(slash + 2) == u'.' && at(slash + 3) == u'/')))
+            return true;
+    }
+    return false;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -64,6 +75,16 @@ bool isJpegName(const QString& path)
     const QStringView extension = QStringView(path).mid(dot);
     return extension.compare(u".jpg", Qt::CaseInsensitive) == 0
         || extension.compare(u".jpeg", Qt::CaseInsensitive) == 0;
+}
+
+// "folder + name" makes its result in a block grown to the next power of two, room to append
+// to; a key lives as long as its row and never grows, so it gets a block of its own size.
+QString joinedPath(QStringView folder, QStringView name)
+{
+    QString path(folder.size() + name.size(), Qt::Uninitialized);
+    std::copy_n(folder.data(), folder.size(), path.data());
+    std::copy_n(name.data(), name.size(), path.data() + folder.size());
+    return path;
 }
 
 // The files of a part handed to one batch read.
@@ -122,15 +143,17 @@ void FileIntake::addFileToList(const QString& path)
 void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
 {
     const qsizetype slash = absolutePath.lastIndexOf(u'/');
-    const QString& folder = listedFolder(absolutePath.left(slash + 1));
+    const QString& folder = listedFolder(QStringView(absolutePath).left(slash + 1));
     const QString key = QStringView(absolutePath).left(slash + 1) == folder
         ? absolutePath
-        : folder + absolutePath.mid(slash + 1);
+        : joinedPath(folder, QStringView(absolutePath).mid(slash + 1));
     // addFileToList has just looked for the path itself; only another spelling of its folder
     // is looked for again.
     if (key.constData() != absolutePath.constData() && m_store.contains(key))
         return;
-    FileRow row(key, folder, key.mid(folder.size()), facts);
+    // The name only borrows the key's text: the row keeps it as the tail of its key.
+    FileRow row(key, folder,
+        QString::fromRawData(key.constData() + folder.size(), key.size() - folder.size()), facts);
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
     if (isJpegName(key) && appState().boolLoadEXIFDates) {
@@ -207,7 +230,7 @@ std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
     part->files.resize(static_cast<std::size_t>(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
         ReadAhead& file = part->files[static_cast<std::size_t>(i)];
-        file.path = folder + names[i];
+        file.path = joinedPath(folder, names[i]);
         // A listed file is skipped unread, as it will be when added.
         file.read = !m_store.contains(file.path);
     }
@@ -222,10 +245,12 @@ std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
     return part;
 }
 
-const QString& FileIntake::listedFolder(const QString& folder)
+const QString& FileIntake::listedFolder(QStringView folderText)
 {
-    if (folder == m_lastFolder && !m_lastListedFolder.isEmpty())
+    // Rows of one folder follow each other: the folder text is made only when it changes.
+    if (folderText == m_lastFolder && !m_lastListedFolder.isEmpty())
         return m_lastListedFolder;
+    const QString folder = folderText.toString();
     m_lastFolder = folder;
     m_lastListedFolder = folder;
     m_lastIdentity = folderIdentity(folder);

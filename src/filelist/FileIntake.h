@@ -96,7 +96,7 @@ private:
     struct PartReading;
 
     void addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead);
-    const QString& listedFolder(const QString& folder);
+    const QString& listedFolder(QStringView folderText);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
     std::unique_ptr<PartReading> startReading(const QString& folder, const QStringList& names);
     // Reads the facts of the files of a folder (an absolute path ending in "/") with the

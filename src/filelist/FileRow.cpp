@@ -18,12 +18,31 @@ bool isUndoLevel(int subItem)
     return subItem >= SubItem::FirstUndoLevel && subItem <= SubItem::LastUndoLevel;
 }
 
+// A name that ends the key is held as the key's own text from the name on: the two share one
+// block, counted as any shared copy is, so a list of a million rows keeps no second copy of
+// its names. A name that is no such tail is kept as given (copied when it only borrows its
+// text, so that the row never holds memory it does not own).
+QString nameWithin(const QString& key, QString name)
+{
+    if (!name.isEmpty() && QStringView(key).endsWith(name)) {
+        QString::DataPointer tail = key.data_ptr();
+        if (tail.d_ptr()) {
+            tail.setBegin(tail.data() + (key.size() - name.size()));
+            tail.size = name.size();
+            return QString(std::move(tail));
+        }
+    }
+    if (!name.data_ptr().d_ptr() && !name.isEmpty())
+        return QString(name.constData(), name.size());
+    return name;
+}
+
 } // namespace
 
 FileRow::FileRow(QString key, QString folder, QString name, const FileFacts& facts)
     : m_key(std::move(key))
     , m_folder(std::move(folder))
-    , m_currentName(std::move(name))
+    , m_currentName(nameWithin(m_key, std::move(name)))
     , m_newName(m_currentName)
     , m_snapshot(m_currentName)
     , m_created(facts.created)
@@ -71,10 +90,10 @@ bool FileRow::setText(int subItem, const QString& text)
         m_folder = text;
         return true;
     case SubItem::CurrentName:
-        m_currentName = text;
+        setCurrentName(text);
         return true;
     case SubItem::NewName:
-        m_newName = text;
+        setNewName(text);
         return true;
     case SubItem::Created:
     case SubItem::Modified: {
@@ -91,7 +110,7 @@ bool FileRow::setText(int subItem, const QString& text)
         m_sortKey = text;
         return true;
     case SubItem::Snapshot:
-        m_snapshot = text;
+        setSnapshot(text);
         return true;
     case SubItem::Position: {
         bool ok = text.isEmpty();
@@ -107,6 +126,32 @@ bool FileRow::setText(int subItem, const QString& text)
         setUndoLevel(subItem - SubItem::Snapshot, text);
         return true;
     }
+}
+
+QString FileRow::ownText(const QString& text) const
+{
+    // Qt grows a copy of a string in a block as large as the one it came from, room in front
+    // included: "name + x" of a name within its key takes a block the size of the key. Such a
+    // text gets a block of its own size before the row keeps it.
+    if (text.data_ptr().freeSpaceAtBegin() == 0 || text.isSharedWith(m_key)
+        || text.isSharedWith(m_currentName))
+        return text;
+    return QString(text.constData(), text.size());
+}
+
+void FileRow::setCurrentName(const QString& name)
+{
+    m_currentName = ownText(name);
+}
+
+void FileRow::setNewName(const QString& name)
+{
+    m_newName = ownText(name);
+}
+
+void FileRow::setSnapshot(const QString& snapshot)
+{
+    m_snapshot = ownText(snapshot);
 }
 
 const QString& FileRow::noText()
@@ -153,7 +198,7 @@ void FileRow::setUndoLevel(int level, const QString& text)
             return;
         m_undoLevels.resize(level);
     }
-    m_undoLevels[level - 1] = text;
+    m_undoLevels[level - 1] = ownText(text);
     trimUndoLevels();
 }
 

@@ -78,8 +78,8 @@ public:
     void setItemText(const QString& text);
     void setFolder(const QString& folder) { m_folder = folder; }
     void setFolderIdentity(const FolderIdentity& identity) { m_folderIdentity = identity; }
-    void setCurrentName(const QString& name) { m_currentName = name; }
-    void setNewName(const QString& name) { m_newName = name; }
+    void setCurrentName(const QString& name);
+    void setNewName(const QString& name);
     void setCreated(LocalStamp stamp) { m_created = stamp; }
     void setModified(LocalStamp stamp) { m_modified = stamp; }
     void setExifDate(const QString& date);
@@ -89,7 +89,7 @@ public:
     void setExifDateRead() { m_exifDateRead = true; }
     void setSize(std::int64_t size) { m_size = size; }
     void setSortKeyText(const QString& key) { m_sortKey = key; }
-    void setSnapshot(const QString& snapshot) { m_snapshot = snapshot; }
+    void setSnapshot(const QString& snapshot);
     void setUndoLevel(int level, const QString& text);
     void setPosition(int position) { m_position = position; }
 
@@ -151,6 +151,7 @@ private:
     };
 
     static const QString& noText();
+    QString ownText(const QString& text) const;
     RareTexts& rareTexts();
     void trimUndoLevels();
 

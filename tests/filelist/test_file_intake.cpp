@@ -109,6 +109,9 @@ private slots:
         intake.addFileToList(path);
         intake.addFileToList(dir.path() + "./a.txt");
         intake.addFileToList(dir.path() + "/sub/../a.txt");
+        intake.addFileToList(dir.path() + "sub/./../a.txt");
+        intake.addFileToList(dir.path() + "sub/..");
+        intake.addFileToList(dir.path() + "sub/../.");
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         intake.addFileToList("a.txt");

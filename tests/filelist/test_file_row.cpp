@@ -36,6 +36,29 @@ private slots:
         QCOMPARE(row.text(SubItem::Size, QLocale::c()), QString("1234567"));
     }
 
+    void namesOutliveTheTextsTheyWereMadeOf()
+    {
+        FileListStore store;
+        {
+            QString key = QString("/n/") + "photo.jpg";
+            QVERIFY(store.appendRow(FileRow(key, "/n/", QString::fromRawData(key.constData() + 3, 9))));
+            // A borrowed name that is no tail of its key is copied, never kept borrowed.
+            QString other = QString("/n/") + "other.jpg";
+            QVERIFY(store.appendRow(FileRow("/n/x", "/n/", QString::fromRawData(other.constData() + 3, 9))));
+            other.fill(u'#');
+            key.fill(u'#');
+        }
+        QVERIFY(store.setKey(0, "/n/renamed.jpg"));
+        QString grown = store.row(0).currentName();
+        grown.append(u'!');
+        store.updateRow(0, [&](FileRow& row) { row.setNewName(row.newName() + "2"); });
+        QCOMPARE(store.row(0).key(), QString("/n/renamed.jpg"));
+        QCOMPARE(store.row(0).currentName(), QString("photo.jpg"));
+        QCOMPARE(store.row(0).newName(), QString("photo.jpg2"));
+        QCOMPARE(store.row(1).currentName(), QString("other.jpg"));
+        QCOMPARE(grown, QString("photo.jpg!"));
+    }
+
     void sizesKeepTheirTwelveDigitTag_data()
     {
         QTest::addColumn<qint64>("size");
