@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QFile>
+#include <QHash>
 
 #include "app/language.h"
 #include "app/like_pattern.h"
@@ -21,24 +22,53 @@ namespace kalvo {
 
 bool FileCollection::add(const QString& key, const ScannedFile& file)
 {
-    // One look-up: a new key's slot comes in as 0, so positions are kept one up.
-    qsizetype& slot = m_positions[key];
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        grow();
+    const std::size_t hash = qHash(QStringView(key), qGlobalQHashSeed());
+    std::uint32_t& slot = m_slots[slotOf(key, hash)];
     if (slot != 0)
         return false;
-    m_entries.push_back(Entry {key, file});
-    slot = count();
+    m_entries.push_back(Entry {key, file, hash});
+    slot = std::uint32_t(m_entries.size());
     return true;
 }
 
 qsizetype FileCollection::indexOf(const QString& key) const
 {
-    return m_positions.value(key, 0) - 1;
+    if (m_slots.empty())
+        return -1;
+    return qsizetype(m_slots[slotOf(key, qHash(QStringView(key), qGlobalQHashSeed()))]) - 1;
+}
+
+std::size_t FileCollection::slotOf(QStringView key, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t slot = m_slots[at];
+        if (slot == 0)
+            return at;
+        const Entry& entry = m_entries[slot - 1];
+        if (entry.hash == hash && entry.key == key)
+            return at;
+    }
+}
+
+void FileCollection::grow()
+{
+    m_slots.assign(std::max<std::size_t>(64, 2 * m_slots.size()), 0);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t position = 0; position < m_entries.size(); ++position) {
+        std::size_t at = m_entries[position].hash & mask;
+        while (m_slots[at] != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = std::uint32_t(position + 1);
+    }
 }
 
 void FileCollection::clear()
 {
     m_entries.clear();
-    m_positions.clear();
+    m_slots.clear();
 }
 
 bool matchesFilter(const QString& fileName, const QString& patterns)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
-#include <QHash>
 #include <QString>
 
 namespace kalvo {
@@ -18,7 +18,9 @@ struct ScannedFile final {
 
 // The files of one scan under their keys, in the order the scan found them. A key is the
 // file's path relative to the scanned folder with "/" between folders; keys compare
-// exactly, letter case included.
+// exactly, letter case included. A scan adds a hundred thousand keys and a comparison looks
+// each one up in another collection, so the index is a flat table of positions, probed in
+// line, that grows from the hashes kept beside the keys rather than hashing them again.
 class FileCollection final {
 public:
     // False, and nothing changes, when the key is taken already.
@@ -35,9 +37,15 @@ private:
     struct Entry final {
         QString key;
         ScannedFile file;
+        std::size_t hash = 0;
     };
+    // The slot that holds the key's position plus one, or the empty slot where it would go.
+    std::size_t slotOf(QStringView key, std::size_t hash) const;
+    void grow();
+
     std::vector<Entry> m_entries;
-    QHash<QString, qsizetype> m_positions;
+    // Positions plus one, 0 for an empty slot; a power of two in size, at most half full.
+    std::vector<std::uint32_t> m_slots;
 };
 
 // True when the bare file name matches one pattern of the ";"-separated list by the
