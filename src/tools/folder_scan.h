@@ -44,8 +44,14 @@ private:
     void grow();
 
     std::vector<Entry> m_entries;
-    // Positions plus one, 0 for an empty slot; a power of two in size, at most half full.
-    std::vector<std::uint32_t> m_slots;
+    // A position plus one (0 for an empty slot) beside the high half of its key's hash, so
+    // that a probe passes other keys without reaching into the entries.
+    struct Slot final {
+        std::uint32_t position = 0;
+        std::uint32_t check = 0;
+    };
+    // A power of two in size, at most half full.
+    std::vector<Slot> m_slots;
 };
 
 // True when the bare file name matches one pattern of the ";"-separated list by the
