@@ -74,7 +74,7 @@ struct FolderScanHooks final {
 // root's own files first, each folder's entries by name. Links to folders are never
 // followed, and no FIFO, device or socket is taken; a folder that cannot be read gives
 // what it listed and the walk goes on. A missing root (or an empty text) gives nothing.
-// Idle threads of the global pool may read the files' stamps meanwhile; the collection and
+// Idle threads of the global pool may list folders and read stamps meanwhile; the collection and
 // the hooks are only touched on the calling thread.
 void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
     const QString& patterns, const FolderScanHooks& hooks = {});
