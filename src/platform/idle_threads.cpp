@@ -34,6 +34,12 @@ void IdleThreadWork::finish()
     m_done = true;
 }
 
+void IdleThreadWork::help()
+{
+    if (!m_done)
+        doRemaining();
+}
+
 void IdleThreadWork::doRemaining()
 {
     for (qsizetype i = m_next++; i < m_count; i = m_next++)

@@ -24,6 +24,9 @@ public:
 
     // Returns once every call has returned; later calls return at once.
     void finish();
+    // Makes the calls no thread has begun yet, without waiting for those that others make,
+    // so that the caller can do other work before it finishes.
+    void help();
 
 private:
     void doRemaining();

@@ -1,13 +1,14 @@
 #include "tools/folder_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include <QFile>
+#include <QHash>
 
 #include "app/language.h"
 #include "app/like_pattern.h"
@@ -19,26 +20,66 @@
 
 namespace kalvo {
 
+namespace {
+
+// The bits of a hash that the table's position does not use until it is very large.
+std::uint32_t checkOf(std::size_t hash)
+{
+    return std::uint32_t(std::uint64_t(hash) >> 32);
+}
+
+} // namespace
+
 bool FileCollection::add(const QString& key, const ScannedFile& file)
 {
-    // One look-up: a new key's slot comes in as 0, so positions are kept one up.
-    qsizetype& slot = m_positions[key];
-    if (slot != 0)
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        grow();
+    const std::size_t hash = qHash(QStringView(key), qGlobalQHashSeed());
+    Slot& slot = m_slots[slotOf(key, hash)];
+    if (slot.position != 0)
         return false;
-    m_entries.push_back(Entry {key, file});
-    slot = count();
+    m_entries.push_back(Entry {key, file, hash});
+    slot = {std::uint32_t(m_entries.size()), checkOf(hash)};
     return true;
 }
 
 qsizetype FileCollection::indexOf(const QString& key) const
 {
-    return m_positions.value(key, 0) - 1;
+    if (m_slots.empty())
+        return -1;
+    return qsizetype(m_slots[slotOf(key, qHash(QStringView(key), qGlobalQHashSeed()))].position) - 1;
+}
+
+std::size_t FileCollection::slotOf(QStringView key, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const std::uint32_t check = checkOf(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot slot = m_slots[at];
+        if (slot.position == 0)
+            return at;
+        if (slot.check == check && m_entries[slot.position - 1].key == key)
+            return at;
+    }
+}
+
+void FileCollection::grow()
+{
+    m_slots.assign(std::max<std::size_t>(64, 2 * m_slots.size()), Slot {});
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t position = 0; position < m_entries.size(); ++position) {
+        const std::size_t hash = m_entries[position].hash;
+        std::size_t at = hash & mask;
+        while (m_slots[at].position != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = {std::uint32_t(position + 1), checkOf(hash)};
+    }
 }
 
 void FileCollection::clear()
 {
     m_entries.clear();
-    m_positions.clear();
+    m_slots.clear();
 }
 
 bool matchesFilter(const QString& fileName, const QString& patterns)
@@ -54,17 +95,12 @@ bool matchesFilter(const QString& fileName, const QString& patterns)
 
 namespace {
 
-// How many files of a folder make one part of the walk, taken between two progress texts.
+// How many files of a folder are taken between two progress texts.
 constexpr qsizetype PartFiles = 1024;
-// How many files one thread stamps in one go, and how many such batches a folder must have
-// before idle threads help with them: a thread woken for a few files costs more than it saves.
-constexpr qsizetype StampFiles = 64;
-constexpr qsizetype BatchesPerHelper = 2;
-// One helper: the walk's own thread, listing and keying, is the slower side, and a second
-// helper on a machine with two free cores took time from it.
-constexpr qsizetype StampHelpers = 1;
-// Parts whose stamps are read while the walk lists the folders after them.
-constexpr std::size_t PartsAhead = 4;
+// Folders listed, sorted and stamped by idle threads while the walk takes the files of the
+// one before them: the listing and its sort cost more than the keys, so they leave the walk's
+// own thread too, which then takes a folder no helper has begun itself.
+constexpr std::size_t FoldersAhead = 4;
 
 // A folder of the walk: where it is, and its path relative to the root with a trailing "/"
 // ("" for the root), from which the keys of its files are made.
@@ -97,86 +133,80 @@ QByteArray nativeName(const QString& name)
     return ascii ? name.toLatin1() : QFile::encodeName(name);
 }
 
-// Files of one folder whose stamps are read, by idle threads where there are any, while the
-// walk lists the folders after it. Never moves once its reads have begun.
-struct Part final {
+// One folder whose entries are listed, sorted and stamped, by an idle thread where there is
+// one, while the walk takes the folders before it. Never moves once its work has begun.
+struct FolderJob final {
+    QueuedFolder folder;
     std::size_t position = 0;
-    QString relative;
-    QStringList names;
-    bool lastOfFolder = true;
+    // A pseudo file system's folder: nothing of it is taken or told.
+    bool passedOver = false;
+    FolderEntries entries;
     std::vector<FolderFileRead> reads;
-    std::optional<IdleThreadWork> stamping;
+    std::optional<IdleThreadWork> work;
+    std::atomic<bool> read {false};
 };
 
-std::unique_ptr<Part> startPart(
-    const QueuedFolder& folder, std::size_t position, QStringList names, bool lastOfFolder)
+void readFolder(FolderJob& job, bool includeSubFolders, const QString& patterns, bool everyName)
 {
-    auto part = std::make_unique<Part>();
-    part->position = position;
-    part->relative = folder.relative;
-    part->names = std::move(names);
-    part->lastOfFolder = lastOfFolder;
-    const qsizetype count = part->names.size();
-    part->reads.resize(std::size_t(count));
-    const qsizetype batches = (count + StampFiles - 1) / StampFiles;
-    part->stamping.emplace(batches, StampHelpers, BatchesPerHelper,
-        [reads = std::span(part->reads), &names = std::as_const(part->names), path = folder.path](
-            qsizetype batch) {
-            const std::size_t from = std::size_t(batch * StampFiles);
-            const std::span<FolderFileRead> files
-                = reads.subspan(from, std::min(std::size_t(StampFiles), reads.size() - from));
-            for (std::size_t i = 0; i < files.size(); ++i)
-                files[i].name = nativeName(names[qsizetype(from + i)]);
-            // A folder that vanished since its listing gives nothing.
-            static_cast<void>(readFolderFiles(path, files));
-        });
-    return part;
-}
-
-// Lists the folder at the position, queues its sub-folders when asked, and starts the parts
-// of its files; a folder without files gives one empty part, so that its end is told too.
-void listFolder(std::vector<QueuedFolder>& queue, std::size_t position, bool includeSubFolders,
-    const QString& patterns, bool everyName, std::deque<std::unique_ptr<Part>>& parts)
-{
-    // Taken by value: appending to the queue may move its elements.
-    const QueuedFolder folder = queue[position];
-    if (isPseudoFileSystemFolder(folder.path))
+    if (isPseudoFileSystemFolder(job.folder.path)) {
+        job.passedOver = true;
+        job.read.store(true, std::memory_order_release);
         return;
-    FolderEntries entries = readFolderEntries(folder.path, EntryOrder::ByName);
+    }
+    job.entries = readFolderEntries(job.folder.path, EntryOrder::ByName);
     if (!everyName)
-        entries.files.removeIf([&patterns](const QString& name) { return !matchesFilter(name, patterns); });
-    if (includeSubFolders) {
-        for (const QString& name : entries.folders)
-            queue.push_back({folder.path + name + u'/', folder.relative + name + u'/'});
-    }
-    const qsizetype count = entries.files.size();
-    for (qsizetype from = 0; from < count || from == 0; from += PartFiles) {
-        parts.push_back(startPart(folder, position,
-            count <= PartFiles ? std::move(entries.files) : entries.files.mid(from, PartFiles),
-            from + PartFiles >= count));
-    }
+        job.entries.files.removeIf(
+            [&patterns](const QString& name) { return !matchesFilter(name, patterns); });
+    if (!includeSubFolders)
+        job.entries.folders.clear();
+    job.reads.resize(std::size_t(job.entries.files.size()));
+    for (std::size_t i = 0; i < job.reads.size(); ++i)
+        job.reads[i].name = nativeName(job.entries.files[qsizetype(i)]);
+    // A folder that vanished since its listing gives nothing.
+    static_cast<void>(readFolderFiles(job.folder.path, job.reads));
+    job.read.store(true, std::memory_order_release);
 }
 
-// Takes the files of the part whose stamps were read into the collection, and hands on the
-// progress when it took any.
-void takePart(
-    FileCollection& dictionary, Part& part, const FolderScanHooks& hooks, const QString& progressTemplate)
+std::unique_ptr<FolderJob> startFolder(const QueuedFolder& folder, std::size_t position,
+    bool includeSubFolders, const QString& patterns, bool everyName)
 {
-    part.stamping->finish();
-    const qsizetype before = dictionary.count();
-    for (qsizetype i = 0; i < part.names.size(); ++i) {
-        // A file that vanished since the listing, or is no regular file now, is passed over.
-        const std::optional<FileStamps>& stamps = part.reads[std::size_t(i)].stamps;
-        if (!stamps)
-            continue;
-        QString key;
-        key.reserve(part.relative.size() + part.names[i].size());
-        key.append(part.relative).append(part.names[i]);
-        dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
+    auto job = std::make_unique<FolderJob>();
+    job->folder = folder;
+    job->position = position;
+    job->work.emplace(1, 1, 1, [&job = *job, includeSubFolders, &patterns, everyName](qsizetype) {
+        readFolder(job, includeSubFolders, patterns, everyName);
+    });
+    return job;
+}
+
+// Takes the files of the folder whose work is done into the collection, handing on the
+// progress after every PartFiles of them that took any, and queues its sub-folders.
+void takeFolder(FileCollection& dictionary, FolderJob& job, std::vector<QueuedFolder>& queue,
+    const FolderScanHooks& hooks, const QString& progressTemplate)
+{
+    job.work->finish();
+    if (job.passedOver)
+        return;
+    for (const QString& name : std::as_const(job.entries.folders))
+        queue.push_back({job.folder.path + name + u'/', job.folder.relative + name + u'/'});
+    const QStringList& names = job.entries.files;
+    const QString& relative = job.folder.relative;
+    for (qsizetype from = 0; from < names.size(); from += PartFiles) {
+        const qsizetype before = dictionary.count();
+        for (qsizetype i = from; i < std::min(names.size(), from + PartFiles); ++i) {
+            // A file that vanished since the listing, or is no regular file now, is passed over.
+            const std::optional<FileStamps>& stamps = job.reads[std::size_t(i)].stamps;
+            if (!stamps)
+                continue;
+            QString key;
+            key.reserve(relative.size() + names[i].size());
+            key.append(relative).append(names[i]);
+            dictionary.add(key, ScannedFile {stamps->size, stamps->modification});
+        }
+        if (hooks.status && dictionary.count() != before)
+            hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(job.position) + 1));
     }
-    if (hooks.status && dictionary.count() != before)
-        hooks.status(progressText(progressTemplate, dictionary.count(), qsizetype(part.position) + 1));
-    if (part.lastOfFolder && hooks.folderDone)
+    if (hooks.folderDone)
         hooks.folderDone();
 }
 
@@ -197,15 +227,23 @@ void createFileCollection(FileCollection& dictionary, const QString& rootFolder,
     if (!root.endsWith(u'/'))
         root += u'/';
     std::vector<QueuedFolder> queue {{root, QString()}};
-    std::deque<std::unique_ptr<Part>> parts;
-    std::size_t listed = 0;
+    std::deque<std::unique_ptr<FolderJob>> jobs;
+    std::size_t started = 0;
     for (;;) {
-        while (parts.size() < PartsAhead && listed < queue.size())
-            listFolder(queue, listed++, includeSubFolders, patterns, everyName, parts);
-        if (parts.empty())
+        while (jobs.size() < FoldersAhead && started < queue.size()) {
+            jobs.push_back(startFolder(queue[started], started, includeSubFolders, patterns, everyName));
+            ++started;
+        }
+        if (jobs.empty())
             break;
-        takePart(dictionary, *parts.front(), hooks, progressTemplate);
-        parts.pop_front();
+        // While a helper still works on the next folder, this thread does the ones after it
+        // that no helper has begun, rather than wait.
+        jobs.front()->work->help();
+        for (std::size_t next = 1; next < jobs.size() && !jobs.front()->read.load(std::memory_order_acquire);
+             ++next)
+            jobs[next]->work->help();
+        takeFolder(dictionary, *jobs.front(), queue, hooks, progressTemplate);
+        jobs.pop_front();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
-#include <QHash>
 #include <QString>
 
 namespace kalvo {
@@ -18,7 +18,9 @@ struct ScannedFile final {
 
 // The files of one scan under their keys, in the order the scan found them. A key is the
 // file's path relative to the scanned folder with "/" between folders; keys compare
-// exactly, letter case included.
+// exactly, letter case included. A scan adds a hundred thousand keys and a comparison looks
+// each one up in another collection, so the index is a flat table of positions, probed in
+// line, that grows from the hashes kept beside the keys rather than hashing them again.
 class FileCollection final {
 public:
     // False, and nothing changes, when the key is taken already.
@@ -35,9 +37,21 @@ private:
     struct Entry final {
         QString key;
         ScannedFile file;
+        std::size_t hash = 0;
     };
+    // The slot that holds the key's position plus one, or the empty slot where it would go.
+    std::size_t slotOf(QStringView key, std::size_t hash) const;
+    void grow();
+
     std::vector<Entry> m_entries;
-    QHash<QString, qsizetype> m_positions;
+    // A position plus one (0 for an empty slot) beside the high half of its key's hash, so
+    // that a probe passes other keys without reaching into the entries.
+    struct Slot final {
+        std::uint32_t position = 0;
+        std::uint32_t check = 0;
+    };
+    // A power of two in size, at most half full.
+    std::vector<Slot> m_slots;
 };
 
 // True when the bare file name matches one pattern of the ";"-separated list by the
@@ -60,7 +74,7 @@ struct FolderScanHooks final {
 // root's own files first, each folder's entries by name. Links to folders are never
 // followed, and no FIFO, device or socket is taken; a folder that cannot be read gives
 // what it listed and the walk goes on. A missing root (or an empty text) gives nothing.
-// Idle threads of the global pool may read the files' stamps meanwhile; the collection and
+// Idle threads of the global pool may list folders and read stamps meanwhile; the collection and
 // the hooks are only touched on the calling thread.
 void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
     const QString& patterns, const FolderScanHooks& hooks = {});

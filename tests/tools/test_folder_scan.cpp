@@ -119,6 +119,27 @@ private slots:
         QCOMPARE(texts.last(), QStringLiteral("2501 files found in 2 folders"));
     }
 
+    void findsEveryKeyAtItsPlaceAndRefusesATakenOne()
+    {
+        FileCollection files;
+        const auto keyOf = [](int i) {
+            return (i % 2 ? QStringLiteral("a/File%1") : QStringLiteral("a/file%1")).arg(i / 2);
+        };
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(files.add(keyOf(i), {i, i}));
+        QVERIFY(!files.add(keyOf(4321), {1, 1}));
+        QCOMPARE(files.count(), 5000);
+        for (int i = 0; i < 5000; ++i) {
+            QCOMPARE(files.indexOf(keyOf(i)), i);
+            QCOMPARE(files.file(i).size, i);
+        }
+        QCOMPARE(files.indexOf(QStringLiteral("a/FILE1")), -1);
+        files.clear();
+        QCOMPARE(files.indexOf(keyOf(0)), -1);
+        QVERIFY(files.add(keyOf(7), {}));
+        QCOMPARE(files.indexOf(keyOf(7)), 0);
+    }
+
     void matchesNamesAgainstEachPatternOfTheList_data()
     {
         QTest::addColumn<QString>("name");
