@@ -29,16 +29,21 @@ void renameOneRow(RenameContext& context, int index)
             context.refuse(addBackslash(folder), newName, source);
             return;
         }
-        if (context.heldByOtherRow(target, index))
+        if (context.heldByOtherRow(target, index)) {
             renamed = errorFromErrno(EEXIST, target);
-        else
+        } else {
+            const Result<HistorySpan> line = context.writeHistory(folder, oldName, newName);
+            if (!line.ok())
+                return;
             renamed = context.rename(addBackslash(folder), row.folderIdentity(), oldName, newName);
+            if (!renamed.ok())
+                context.eraseHistory(line.value());
+        }
         if (!renamed.ok()) {
             context.fail(renamed.error(), source, target);
         } else {
             store.setKey(index, target);
             store.updateRow(index, [&](FileRow& changed) { changed.setCurrentName(newName); });
-            context.recordHistory(folder, oldName, newName);
         }
     }
     if (context.report().hasFailures())
@@ -65,7 +70,6 @@ RenameReport renameFiles(FileListStore& store, int row, const RenameHooks& hooks
         detail::renameAllRows(context);
     else
         detail::renameOneRow(context, row);
-    context.closeHistory();
     return std::move(context.report());
 }
 

@@ -38,8 +38,11 @@ struct RenameHooks final {
 // rename through a temporary name cannot be finished, the file goes back to its own name
 // where that is free (else stays under the temporary name, and so does the row's key): the
 // row always names the file on disk and keeps its pending new name. With the history option
-// on, every completed rename appends a line to the history; the history file is created
-// when missing in any case. The caller shows the failures in the not-renamed window.
+// on, every rename appends its line to the history before it is done (a file on a temporary
+// name has a line of that name until it leaves it), so that whenever the run is killed an
+// undo from the history finds every file; when a line cannot be written, no further file is
+// renamed. The history file is created when missing in any case. The caller shows the
+// failures in the not-renamed window.
 RenameReport renameFiles(FileListStore& store, int row, const RenameHooks& hooks = {});
 
 // The not-renamed window's "remove the renamed rows": removes the rows of these keys in

@@ -37,12 +37,14 @@ constexpr int TemporaryAttempts = 100;
 // was listed from.
 enum class RowState : char { Unchanged, Refused, Duplicate, Replaced, Candidate, Blocked };
 
-// A file that bears a temporary name until the final pass.
+// A file that bears a temporary name until the final pass, and the history line that says
+// so.
 struct Temporary final {
     int row = 0;
     QString oldName;
     QString newName;
     QString temporaryName;
+    HistorySpan line;
 };
 
 // A folder of the run: its first spelling in the list and what it is.
@@ -181,6 +183,7 @@ private:
     void renameFrom(int index);
     void renameRow(int index, int holder);
     Result<void> renameInFolder(int index, const QString& oldName, const QString& newName);
+    Result<void> renameRecorded(int index, const QString& oldName, const QString& newName, HistorySpan& line);
     void moveToTemporary(int index);
     void rename(int index, const FolderName& newName);
     template<typename Finish> void rename(int index, const FolderName& newName, const Finish& finish);
@@ -189,6 +192,7 @@ private:
     void step();
     void finishTemporaries();
     void finishTemporary(const Temporary& temporary);
+    Result<void> renameToFinalName(const Temporary& temporary);
     void reportBlocked();
 
     RenameContext& m_context;
@@ -353,7 +357,7 @@ void FullRun::renameRows()
     for (int i = 0; i < m_store.rowCount(); ++i) {
         step();
         const RowState state = m_states[static_cast<std::size_t>(i)];
-        if (state == RowState::Candidate && !isDone(i))
+        if (state == RowState::Candidate && !isDone(i) && !m_context.stopped())
             renameFrom(i);
         else if (state != RowState::Candidate && state != RowState::Unchanged && state != RowState::Blocked)
             reportRefused(i, state);
@@ -435,6 +439,22 @@ Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QS
     return m_context.rename(folder.path, folder.identity, oldName, newName);
 }
 
+// A rename written to the history before it is done, so that a run killed at any moment
+// leaves no file under a name the history does not know; a line whose rename fails is taken
+// back. `line` is where the line stands, for a temporary name that is given up later.
+Result<void> FullRun::renameRecorded(
+    int index, const QString& oldName, const QString& newName, HistorySpan& line)
+{
+    const Result<HistorySpan> written = m_context.writeHistory(m_store.row(index).folder(), oldName, newName);
+    if (!written.ok())
+        return written.error();
+    line = written.value();
+    Result<void> renamed = renameInFolder(index, oldName, newName);
+    if (!renamed.ok())
+        m_context.eraseHistory(line);
+    return renamed;
+}
+
 // The bookkeeping of a rename done on disk: the names' bearers and the row's key; the row
 // takes the new name as current name and then goes through `finish`, in one change.
 template<typename Finish> void FullRun::rename(int index, const FolderName& newName, const Finish& finish)
@@ -461,6 +481,9 @@ void FullRun::rename(int index, const FolderName& newName)
 void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
+    // The history can no longer be written: the file keeps its name, and no word is said of it.
+    if (m_context.stopped())
+        return;
     const FileRow& row = m_store.row(index);
     const QString oldName = row.currentName();
     const QString newName = row.newName();
@@ -472,7 +495,10 @@ void FullRun::renameRow(int index, int holder)
         m_context.fail(errorFromErrno(EEXIST, target), row.key(), target);
         return;
     }
-    const Result<void> renamed = renameInFolder(index, oldName, newName);
+    HistorySpan line;
+    const Result<void> renamed = renameRecorded(index, oldName, newName, line);
+    if (m_context.stopped())
+        return;
     // The name is taken on disk after all (a file made since the listing, or a change of
     // case on a file system that ignores case): the file waits under a temporary name.
     if (!renamed.ok() && renamed.error().code == ErrorCode::TargetExists) {
@@ -505,6 +531,8 @@ QString temporaryName(const QString& folder, const QString& name, int attempt)
 void FullRun::moveToTemporary(int index)
 {
     m_done[static_cast<std::size_t>(index)] = true;
+    if (m_context.stopped())
+        return;
     const FileRow& row = m_store.row(index);
     const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
@@ -512,12 +540,17 @@ void FullRun::moveToTemporary(int index)
     QString temporary;
     FolderName temporaryKey;
     Result<void> renamed;
+    // The history holds the temporary name until the file leaves it, so that an undo finds
+    // the file wherever a kill leaves it.
+    HistorySpan line;
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
         temporary = temporaryName(folder, newName, attempt);
         temporaryKey = FolderName(folderOf(index), temporary);
         if (borneByOther(temporaryKey, index))
             continue;
-        renamed = renameInFolder(index, oldName, temporary);
+        renamed = renameRecorded(index, oldName, temporary, line);
+        if (m_context.stopped())
+            return;
         if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
             break;
     }
@@ -529,7 +562,7 @@ void FullRun::moveToTemporary(int index)
     countRenamed();
     // Until the final pass the row names the file where it is.
     rename(index, temporaryKey);
-    m_temporaries.push_back({index, oldName, newName, temporary});
+    m_temporaries.push_back({index, oldName, newName, temporary, line});
 }
 
 void FullRun::countRenamed()
@@ -547,7 +580,6 @@ void FullRun::completeRename(int index, const QString& oldName, const QString& n
         for (int level = 1; level <= MaxUndoLevels; ++level)
             row.setUndoLevel(level, QString());
     });
-    m_context.recordHistory(m_store.row(index).folder(), oldName, newName);
     m_context.report().renamedKeys.push_back(m_store.row(index).key());
 }
 
@@ -560,27 +592,39 @@ void FullRun::finishTemporaries()
 void FullRun::finishTemporary(const Temporary& temporary)
 {
     const int index = temporary.row;
-    const bool borne = borneByOther(targetOf(index), index);
-    Result<void> renamed
-        = borne ? Result<void>() : renameInFolder(index, temporary.temporaryName, temporary.newName);
-    if (!borne && renamed.ok()) {
+    const QString folder = addBackslash(m_store.row(index).folder());
+    const QString finalPath = folder + temporary.newName;
+    const Result<void> renamed = borneByOther(targetOf(index), index)
+        ? Result<void>(errorFromErrno(EEXIST, finalPath))
+        : renameToFinalName(temporary);
+    if (renamed.ok()) {
         completeRename(index, temporary.oldName, temporary.newName);
         return;
     }
-    const QString folder = addBackslash(m_store.row(index).folder());
-    const QString finalPath = folder + temporary.newName;
-    if (borne)
-        renamed = errorFromErrno(EEXIST, finalPath);
     m_context.fail(renamed.error(), folder + temporary.temporaryName, finalPath);
-    // The file goes back to its own name where that is free; else it keeps the temporary
-    // name, and so does the row, and the history says where it went so it can be undone.
-    // Either way the row keeps its pending new name.
+    // The file goes back to its own name where that is free, which takes no history line of
+    // its own; else it keeps the temporary name, and so does the row, and the history's line
+    // of the temporary name lets an undo bring it back. Either way the row keeps its pending
+    // new name.
     if (!borneByOther({folderOf(index), temporary.oldName}, index)
         && renameInFolder(index, temporary.temporaryName, temporary.oldName).ok()) {
+        m_context.eraseHistory(temporary.line);
         rename(index, FolderName(folderOf(index), temporary.oldName));
-        return;
     }
-    m_context.recordHistory(m_store.row(index).folder(), temporary.oldName, temporary.temporaryName);
+}
+
+// The line of the final name goes to the history before the rename, and the line of the
+// temporary name leaves it only once the file has its final name.
+Result<void> FullRun::renameToFinalName(const Temporary& temporary)
+{
+    const int index = temporary.row;
+    const Result<HistorySpan> line
+        = m_context.writeHistory(m_store.row(index).folder(), temporary.oldName, temporary.newName);
+    if (!line.ok())
+        return line.error();
+    const Result<void> renamed = renameInFolder(index, temporary.temporaryName, temporary.newName);
+    m_context.eraseHistory(renamed.ok() ? temporary.line : line.value());
+    return renamed;
 }
 
 void FullRun::reportBlocked()

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/AppState.h"
@@ -88,8 +89,7 @@ private slots:
             detail::HistoryAppender appender;
             QVERIFY(appender.open(historyFilePath()).ok());
             for (const QStringList& fields : lines)
-                appender.append(fields[0], fields[1], fields[2]);
-            QVERIFY(appender.flush().ok());
+                QVERIFY(appender.write(fields[0], fields[1], fields[2]).ok());
         }
         QFile written(historyFilePath());
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -286,8 +286,8 @@ private slots:
 
         const RenameReport report = renameFiles(store, AllRows);
 
-        // Every file is renamed; the history that could not be written is told once.
-        QCOMPARE(report.renamedKeys.size(), rows.size());
+        // The run stops at the first line that cannot be written, told once: every file that
+        // took its new name has its complete line, and no other file was renamed.
         QCOMPARE(report.failures.size(), 1);
         QFile file(historyFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -296,11 +296,14 @@ private slots:
         QVERIFY(bytes.endsWith("\r\n"));
         const QList<QByteArray> lines = bytes.chopped(2).split('\n');
         QVERIFY(lines.size() < rows.size());
+        QCOMPARE(report.renamedKeys.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray text = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
             const HistoryEntry entry = parseHistoryLine(QString::fromUtf8(text));
             QVERIFY2(entry.complete && entry.newName == entry.oldName + u'x', lines[i].constData());
+            QVERIFY(entry.fileFound);
         }
+        QCOMPARE(dir.entries().filter(QRegularExpression("x$")).size(), lines.size());
     }
 
     void historyThatIsNotARegularFileIsLeftAlone_data()
@@ -324,7 +327,9 @@ private slots:
 
         const RenameReport report = renameFiles(store, AllRows);
         QCOMPARE(report.failures.size(), 1);
-        QCOMPARE(report.renamedKeys.size(), 2);
+        // With the option on, no file is renamed without its line.
+        QCOMPARE(report.renamedKeys.size(), 0);
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b"}));
         QVERIFY(!readHistoryData().ok());
         QVERIFY(!writeHistoryData({}).ok());
         struct stat info { };

@@ -262,19 +262,34 @@ private slots:
         QCOMPARE(history.size(), 0);
     }
 
-    void historyThatCannotBeOpenedIsListedAndRenamingGoesOn()
+    void historyThatCannotBeOpenedIsListedOnce_data()
     {
-        appState().boolProtocolRen = true;
+        QTest::addColumn<bool>("keepsHistory");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("disk");
+        // No rename without its line: a file the history does not know could not be undone.
+        addRow("history on/full run renames nothing", true, AllRows, QStringList {"a=a", "c=c"});
+        addRow("history on/one-row run renames nothing", true, 0, QStringList {"a=a", "c=c"});
+        addRow("history off/renaming goes on", false, AllRows, QStringList {"b=a", "d=c"});
+    }
+    void historyThatCannotBeOpenedIsListedOnce()
+    {
+        QFETCH(bool, keepsHistory);
+        QFETCH(int, row);
+        QFETCH(QStringList, disk);
+        appState().boolProtocolRen = keepsHistory;
         appState().strDataPath = m_data.filePath("missing folder");
         test::TestDir dir;
-        test::createFiles(dir, {"a"});
+        test::createFiles(dir, {"a", "c"});
         FileListStore store;
-        test::listFiles(dir, store, {"a>b"});
-        const RenameReport report = renameFiles(store, AllRows);
+        test::listFiles(dir, store, {"a>b", "c>d"});
+        const RenameReport report = renameFiles(store, row);
         // Told once, not once a line.
         QCOMPARE(test::failureKeys(report), QStringList {"MsgText11"});
         QCOMPARE(report.failures.first().source, QString());
-        QCOMPARE(test::diskState(dir), QStringList {"b=a"});
+        QCOMPARE(test::diskState(dir), disk);
+        for (int i = 0; i < store.rowCount(); ++i)
+            QCOMPARE(store.row(i).key(), dir.path() + disk[i].section(u'=', 0, 0));
     }
 
     void historyLineIsNeverGluedToALineWithoutEnding()

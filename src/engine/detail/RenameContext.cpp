@@ -30,9 +30,6 @@ bool sameText(const QString& a, const QString& b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-// Lines are written in blocks of about this many bytes; between blocks they wait in memory.
-constexpr qsizetype HistoryBlockBytes = 64 * 1024;
-
 } // namespace
 
 HistoryAppender::~HistoryAppender()
@@ -62,8 +59,7 @@ Result<void> HistoryAppender::open(const QString& path)
     char last = '\n';
     if (m_end > 0 && ::pread(m_fd, &last, 1, m_end - 1) != 1)
         last = '\n';
-    if (last != '\n')
-        m_pending = "\r\n";
+    m_needsLineEnd = last != '\n';
     return {};
 }
 
@@ -118,7 +114,7 @@ char* copyBytes(char* out, const QByteArray& bytes)
 
 } // namespace
 
-void HistoryAppender::append(const QString& folder, const QString& oldName, const QString& newName)
+void HistoryAppender::appendLine(const QString& folder, const QString& oldName, const QString& newName)
 {
     if (!sameText(folder, m_folder) || m_folderField.isEmpty()) {
         m_folder = folder;
@@ -127,9 +123,9 @@ void HistoryAppender::append(const QString& folder, const QString& oldName, cons
     }
     const QByteArray& lineStamp = stamp();
     // Most lines are plain ASCII: written in place into room made once for the whole line.
-    const qsizetype start = m_pending.size();
-    m_pending.resize(start + lineStamp.size() + m_folderField.size() + oldName.size() + newName.size() + 5);
-    char* out = copyBytes(m_pending.data() + start, lineStamp);
+    const qsizetype start = m_line.size();
+    m_line.resize(start + lineStamp.size() + m_folderField.size() + oldName.size() + newName.size() + 5);
+    char* out = copyBytes(m_line.data() + start, lineStamp);
     *out++ = '"';
     out = copyBytes(out, m_folderField);
     *out++ = '"';
@@ -146,27 +142,31 @@ void HistoryAppender::append(const QString& folder, const QString& oldName, cons
         out = nullptr;
     }
     if (out) {
-        m_pending.resize(out - m_pending.constData());
+        m_line.resize(out - m_line.constData());
     } else {
-        m_pending.resize(fields - m_pending.constData());
-        appendHistoryField(m_pending, oldName);
-        m_pending += '"';
-        appendHistoryField(m_pending, newName);
-        m_pending += "\r\n";
+        m_line.resize(fields - m_line.constData());
+        appendHistoryField(m_line, oldName);
+        m_line += '"';
+        appendHistoryField(m_line, newName);
+        m_line += "\r\n";
     }
-    if (m_pending.size() >= HistoryBlockBytes)
-        static_cast<void>(flush());
 }
 
-Result<void> HistoryAppender::flush()
+Result<HistorySpan> HistoryAppender::write(
+    const QString& folder, const QString& oldName, const QString& newName)
 {
-    if (m_pending.isEmpty() || m_fd < 0)
-        return {};
+    if (m_fd < 0)
+        return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The history file is not open")};
+    m_line.resize(0);
+    if (m_needsLineEnd)
+        m_line = "\r\n";
+    const qsizetype lineStart = m_line.size();
+    appendLine(folder, oldName, newName);
     qint64 written = 0;
     int error = 0;
-    while (written < m_pending.size()) {
+    while (written < m_line.size()) {
         const ssize_t count
-            = ::pwrite(m_fd, m_pending.constData() + written, m_pending.size() - written, m_end + written);
+            = ::pwrite(m_fd, m_line.constData() + written, m_line.size() - written, m_end + written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -175,15 +175,29 @@ Result<void> HistoryAppender::flush()
         }
         written += count;
     }
-    // Emptied, not freed: the next block fills the same memory.
-    m_pending.resize(0);
-    if (error == 0) {
-        m_end += written;
-        return {};
+    if (error != 0) {
+        // Whatever part of the line reached the file is cut off again.
+        static_cast<void>(::ftruncate(m_fd, m_end));
+        return errorFromErrno(error, m_path);
     }
-    // Whatever part of the block reached the file is cut off again.
-    static_cast<void>(::ftruncate(m_fd, m_end));
-    return errorFromErrno(error, m_path);
+    const HistorySpan line {m_end + lineStart, m_line.size() - lineStart};
+    m_end += written;
+    m_needsLineEnd = false;
+    return line;
+}
+
+void HistoryAppender::erase(const HistorySpan& line)
+{
+    if (m_fd < 0 || !line.isValid())
+        return;
+    if (line.start + line.size == m_end) {
+        if (::ftruncate(m_fd, line.start) == 0)
+            m_end = line.start;
+        return;
+    }
+    // Empty lines, which readers skip; the next rewrite of the history drops them.
+    const QByteArray ends(line.size, '\n');
+    static_cast<void>(::pwrite(m_fd, ends.constData(), ends.size(), line.start));
 }
 
 const QByteArray& HistoryAppender::stamp()
@@ -266,21 +280,30 @@ void RenameContext::refuse(const QString& folder, const QString& newName, const 
     m_report.failures.last().reasonKey = newNameRefusalKey(folder, newName);
 }
 
-void RenameContext::recordHistory(const QString& folder, const QString& oldName, const QString& newName)
+Result<HistorySpan> RenameContext::writeHistory(
+    const QString& folder, const QString& oldName, const QString& newName)
 {
+    if (m_stopped)
+        return m_historyError;
     if (!m_keepsHistory || !appState().boolProtocolRen)
-        return;
-    if (!m_history.isOpen()) {
-        historyFailed(
-            Error {ErrorCode::PathAccess, historyFilePath(), QStringLiteral("The history file is not open")});
-        return;
+        return HistorySpan();
+    Result<HistorySpan> line = m_history.write(folder, oldName, newName);
+    if (!line.ok()) {
+        m_stopped = true;
+        m_historyError = line.error();
+        historyFailed(line.error());
     }
-    m_history.append(folder, oldName, newName);
+    return line;
+}
+
+void RenameContext::eraseHistory(const HistorySpan& line)
+{
+    m_history.erase(line);
 }
 
 void RenameContext::historyFailed(const Error& error)
 {
-    // One word is enough: a full disk would otherwise fill the report with a line a block.
+    // Said once: the open and the first line that cannot be written are one fault.
     if (m_historyFailed)
         return;
     m_historyFailed = true;
@@ -289,8 +312,6 @@ void RenameContext::historyFailed(const Error& error)
 
 void RenameContext::yieldToEvents()
 {
-    if (const Result<void> written = m_history.flush(); !written.ok())
-        historyFailed(written.error());
     m_store.flush();
     if (m_hooks.yieldToEvents)
         m_hooks.yieldToEvents();
@@ -312,12 +333,6 @@ void RenameContext::openHistory()
 {
     if (const Result<void> opened = m_history.open(historyFilePath()); !opened.ok())
         historyFailed(opened.error());
-}
-
-void RenameContext::closeHistory()
-{
-    if (const Result<void> written = m_history.flush(); !written.ok())
-        historyFailed(written.error());
 }
 
 } // namespace kalvo::detail

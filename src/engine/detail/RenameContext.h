@@ -13,10 +13,19 @@ class FileListStore;
 
 namespace kalvo::detail {
 
-// Appends the lines of one run to the history file. Lines are gathered and written in
-// blocks with plain writes; a block that cannot be written completely is cut off again, so
-// the file only ever holds complete lines. Only a regular file is appended to: a FIFO or a
-// device would block the run or never end.
+// Where a line of the history stands in the file.
+struct HistorySpan final {
+    qint64 start = -1;
+    qint64 size = 0;
+
+    bool isValid() const { return start >= 0; }
+};
+
+// Appends the lines of one run to the history file, each with a write of its own before its
+// rename is done: a run that is killed leaves no renamed file the history does not know. A
+// line that cannot be written completely is cut off again, so the file only ever holds
+// complete lines. Only a regular file is appended to: a FIFO or a device would block the
+// run or never end.
 class HistoryAppender final {
 public:
     HistoryAppender() = default;
@@ -25,18 +34,26 @@ public:
     HistoryAppender& operator=(const HistoryAppender&) = delete;
 
     Result<void> open(const QString& path);
-    void append(const QString& folder, const QString& oldName, const QString& newName);
-    Result<void> flush();
+    Result<HistorySpan> write(const QString& folder, const QString& oldName, const QString& newName);
+    // Takes back a line whose rename did not happen, or one that no longer names a file (a
+    // temporary name given up): cut off when it is the last line, else overwritten with line
+    // ends, which readers skip as empty lines.
+    void erase(const HistorySpan& line);
     bool isOpen() const { return m_fd >= 0; }
 
 private:
+    void appendLine(const QString& folder, const QString& oldName, const QString& newName);
     const QByteArray& stamp();
 
     int m_fd = -1;
     QString m_path;
     // The end of the last complete line written.
     qint64 m_end = 0;
-    QByteArray m_pending;
+    // The last line of the file lost its line ending (an editor): the first new line would be
+    // glued to it.
+    bool m_needsLineEnd = false;
+    // The line being written; emptied, not freed, for the next one.
+    QByteArray m_line;
     std::time_t m_stampSecond = -1;
     QByteArray m_stamp;
     // The folder of the last line and its encoded field: runs go folder by folder.
@@ -68,17 +85,22 @@ public:
     void fail(const Error& error, const QString& source, const QString& target);
     // Lists the refusal of a new name that checkNewName does not take, with its own words.
     void refuse(const QString& folder, const QString& newName, const QString& source);
-    // Appends a history line when the option is on; when the history cannot be written the
-    // user is told once.
-    void recordHistory(const QString& folder, const QString& oldName, const QString& newName);
-    // Writes what is gathered and lets the window system run.
+    // Writes the history line of a rename about to be done, when the option is on (else gives
+    // no line). A rename is done only after its line is written: when the line cannot be
+    // written, the user is told once and the run stops renaming (stopped()).
+    Result<HistorySpan> writeHistory(const QString& folder, const QString& oldName, const QString& newName);
+    // Takes back the line of a rename that did not happen, or of a temporary name that no
+    // longer holds the file.
+    void eraseHistory(const HistorySpan& line);
+    // True once a history line could not be written: no further file takes a new name.
+    bool stopped() const { return m_stopped; }
+    // Lets the window system run.
     void yieldToEvents();
     void showRenamedCount(int count);
     // Whether another row than `self` holds `path` as its key.
     bool heldByOtherRow(const QString& path, int self) const;
 
     void openHistory();
-    void closeHistory();
     // An undo through the history writes no history lines of its own.
     void keepNoHistory() { m_keepsHistory = false; }
 
@@ -96,6 +118,9 @@ private:
     QString m_lastNewName;
     bool m_keepsHistory = true;
     bool m_historyFailed = false;
+    bool m_stopped = false;
+    // Why the history cannot be written, for every rename refused after the first.
+    Error m_historyError;
     // The folder open for renames, or -1, and what it is.
     QString m_openFolder;
     int m_folderFd = -1;

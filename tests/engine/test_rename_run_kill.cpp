@@ -1,0 +1,242 @@
+// Rename runs killed part-way: the test re-runs itself as a child that renames a folder of
+// files with the history on, the child dies of SIGKILL, and the parent undoes the whole
+// history as the history window does. Every file must be back under its own name with its
+// own content, and no temporary name may be left, whatever step the kill hit.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "app/AppState.h"
+#include "engine/RenameFixture.h"
+#include "engine/rename_history.h"
+#include "engine/rename_run.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TableRow.h"
+
+using namespace kalvo;
+using test::addRow;
+
+namespace {
+
+constexpr char ChildMode[] = "--rename-until-killed";
+constexpr int FileCount = 2000;
+constexpr int KillsPerPlan = 10;
+
+QString numberedName(int i)
+{
+    return QStringLiteral("file_%1.txt").arg(i, 4, 10, QChar(u'0'));
+}
+
+// The rows of a plan as "old>new": a prefix, a rotation of every three names or one
+// rotation of all, over FileCount files; any other plan lists its rows itself, with commas.
+QStringList planRows(const QString& plan)
+{
+    if (plan != u"prefix" && plan != u"threes" && plan != u"cycle")
+        return plan.split(u',');
+    QStringList rows;
+    for (int i = 0; i < FileCount; ++i) {
+        const QString newName = plan == u"prefix" ? QStringLiteral("new_") + numberedName(i)
+            : plan == u"threes"                   ? numberedName(i / 3 * 3 + (i % 3 + 1) % 3)
+                                                  : numberedName((i + 1) % FileCount);
+        rows.push_back(numberedName(i) + u'>' + newName);
+    }
+    return rows;
+}
+
+QStringList oldNames(const QStringList& rows)
+{
+    QStringList names;
+    for (const QString& row : rows)
+        names.push_back(row.section(u'>', 0, 0));
+    return names;
+}
+
+// When the child dies: at the rename call `killCall` (1-based), before or after it, or when
+// the parent kills it after it said that `signalAt` files took a new name.
+struct KillPoint final {
+    int signalAt = 0;
+    int killCall = 0;
+    bool afterCall = false;
+};
+
+// The child: renames the files of `folder` by the plan, with the history in `data`.
+int renameUntilKilled(const QStringList& arguments)
+{
+    const QString folder = arguments.value(2);
+    const KillPoint kill {
+        arguments.value(5).toInt(), arguments.value(6).toInt(), arguments.value(7) == u"after"};
+    resetAppState();
+    appState().strDataPath = arguments.value(3);
+    appState().boolProtocolRen = true;
+    FileListStore store;
+    for (const QString& entry : planRows(arguments.value(4))) {
+        const QString oldName = entry.section(u'>', 0, 0);
+        FileRow row(folder + oldName, folder, oldName);
+        row.setNewName(entry.section(u'>', 1));
+        store.appendRow(std::move(row));
+    }
+    RenameHooks hooks;
+    hooks.showRenamedCount = [&kill](int count) {
+        if (count == kill.signalAt)
+            static_cast<void>(::write(STDOUT_FILENO, "renamed\n", 8));
+    };
+    int calls = 0;
+    if (kill.killCall > 0) {
+        hooks.rename = [&](const QString& from, const QString& to) {
+            const bool dies = ++calls == kill.killCall;
+            if (dies && !kill.afterCall)
+                ::raise(SIGKILL);
+            const Result<void> renamed = defaultRenameFunction()(from, to);
+            if (dies)
+                ::raise(SIGKILL);
+            return renamed;
+        };
+    }
+    return renameFiles(store, AllRows, hooks).hasFailures() ? 1 : 0;
+}
+
+void startChild(
+    QProcess& child, const QString& folder, const QString& data, const QString& plan, const KillPoint& kill)
+{
+    child.start(QCoreApplication::applicationFilePath(),
+        {QString::fromLatin1(ChildMode), folder, data, plan, QString::number(kill.signalAt),
+            QString::number(kill.killCall),
+            kill.afterCall ? QStringLiteral("after") : QStringLiteral("before")});
+}
+
+// Undoes every line of the history in `data`, as the history window does with all selected.
+HistoryReport undoWholeHistory(const QString& data)
+{
+    resetAppState();
+    appState().strDataPath = data;
+    QList<HistoryEntry> entries = loadHistoryData();
+    for (HistoryEntry& entry : entries)
+        entry.selected = true;
+    test::ScriptedPrompt prompt({PromptAnswer::Yes});
+    return undoSelectedRenamings(entries);
+}
+
+// Names in the folder that are not one of the files under its own name with its content.
+QStringList filesNotRestored(const test::TestDir& dir, const QStringList& names)
+{
+    QStringList wrong;
+    for (const QString& name : names) {
+        if (dir.read(name) != name.toUtf8())
+            wrong.push_back(name);
+    }
+    for (const QString& name : dir.entries()) {
+        if (!names.contains(name))
+            wrong.push_back(name);
+    }
+    return wrong;
+}
+
+} // namespace
+
+class TestRenameRunKill final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void undoBringsEveryFileBackAfterAKillAtARandomMoment_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<quint32>("seed");
+        addRow("prefix/every file takes a new name", QStringLiteral("prefix"), quint32(1));
+        addRow("rotation/names rotate in threes", QStringLiteral("threes"), quint32(2));
+        addRow("rotation/one cycle of every name", QStringLiteral("cycle"), quint32(3));
+    }
+    void undoBringsEveryFileBackAfterAKillAtARandomMoment()
+    {
+        QFETCH(QString, plan);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList names = oldNames(planRows(plan));
+        int killed = 0;
+        qsizetype notRestored = 0;
+        QStringList faults;
+        for (int trial = 0; trial < KillsPerPlan; ++trial) {
+            test::TestDir dir;
+            test::TestDir data;
+            test::createFiles(dir, names);
+            // Past the first rename and short of the last; the kill lands a little later.
+            const KillPoint kill {int(random.bounded(1, FileCount * 9 / 10))};
+            QProcess child;
+            startChild(child, dir.path(), data.path(), plan, kill);
+            QVERIFY2(child.waitForReadyRead(60000), qPrintable(child.readAllStandardError()));
+            ::usleep(random.bounded(0, 300));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(60000));
+            killed += child.exitStatus() == QProcess::CrashExit ? 1 : 0;
+
+            const HistoryReport report = undoWholeHistory(data.path());
+
+            const QStringList wrong = filesNotRestored(dir, names);
+            notRestored += wrong.size();
+            if (!wrong.isEmpty() || !report.failures.isEmpty()) {
+                faults.push_back(
+                    QStringLiteral("signalled after %1 renames: %2 not restored (%3), %4 undo failures")
+                        .arg(kill.signalAt)
+                        .arg(wrong.size())
+                        .arg(wrong.mid(0, 3).join(u", "))
+                        .arg(report.failures.size()));
+            }
+        }
+        qInfo("%d of %d children killed mid-run, %lld files not restored", killed, KillsPerPlan,
+            static_cast<long long>(notRestored));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+        // A child that finished before the kill proves nothing of a kill.
+        QVERIFY(killed >= KillsPerPlan / 2);
+    }
+
+    void undoBringsEveryFileBackWhicheverRenameTheKillHits_data()
+    {
+        QTest::addColumn<QString>("plan");
+        addRow("chain/three links", QStringLiteral("a>b,b>c,c>d"));
+        addRow("swap/two files", QStringLiteral("a>b,b>a"));
+        addRow("rotation/three files", QStringLiteral("a>b,b>c,c>a"));
+        addRow("mixed/swap, rotation and a free name", QStringLiteral("a>b,b>a,x>y,y>z,z>x,p>q"));
+    }
+    void undoBringsEveryFileBackWhicheverRenameTheKillHits()
+    {
+        QFETCH(QString, plan);
+        const QStringList names = oldNames(planRows(plan));
+        bool finished = false;
+        int call = 1;
+        for (; !finished; ++call) {
+            for (const bool afterCall : {false, true}) {
+                test::TestDir dir;
+                test::TestDir data;
+                test::createFiles(dir, names);
+                QProcess child;
+                startChild(child, dir.path(), data.path(), plan, {0, call, afterCall});
+                QVERIFY(child.waitForFinished(60000));
+                finished = child.exitStatus() == QProcess::NormalExit;
+
+                const HistoryReport report = undoWholeHistory(data.path());
+
+                const QByteArray when
+                    = (afterCall ? "after rename " : "before rename ") + QByteArray::number(call);
+                QVERIFY2(report.failures.isEmpty(), when.constData());
+                QVERIFY2(filesNotRestored(dir, names).isEmpty(),
+                    (when + ": " + test::diskState(dir).join(u' ').toUtf8()).constData());
+            }
+        }
+        // Killed at least at every rename of a run that needs one.
+        QVERIFY(call > 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], ChildMode) == 0)
+        return renameUntilKilled(app.arguments());
+    TestRenameRunKill test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_rename_run_kill.moc"
