@@ -3,8 +3,9 @@
 // one (a chain) and a rotation of names in groups of three (cycles). Beside it: a plain loop
 // of renameat2 calls doing the same renames in a safe order (the floor), and mmv where its
 // patterns can express the workload. Every run on a fresh folder; after each, every content
-// must be found under its expected name and nothing else may be in the folder. Each time is
-// the best of three runs (KALVO_BENCH_REPEAT), for the sizes of KALVO_BENCH_COUNTS.
+// must be found under its expected name and nothing else may be in the folder. The three run
+// in turn, run by run; each time is the best of at least five runs (KALVO_BENCH_REPEAT can
+// ask for more), for the sizes of KALVO_BENCH_COUNTS.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -202,7 +203,7 @@ int main(int argc, char** argv)
     appState().boolProtocolRen = true;
     // KALVO_BENCH_COUNTS="10000" measures one size only; KALVO_BENCH_REPEAT the runs of each.
     const std::vector<int> counts = numbersFromEnvironment("KALVO_BENCH_COUNTS", {10000, 100000, 300000});
-    const int repeat = numbersFromEnvironment("KALVO_BENCH_REPEAT", {3}).front();
+    const int repeat = std::max(5, numbersFromEnvironment("KALVO_BENCH_REPEAT", {5}).front());
     // KALVO_BENCH_KALVO_ONLY=1 leaves out the floor and mmv, for profiling Kalvo alone.
     const bool kalvoOnly = qEnvironmentVariableIntValue("KALVO_BENCH_KALVO_ONLY") != 0;
     std::printf("Best of %d runs, each on a freshly made folder.\n", repeat);
