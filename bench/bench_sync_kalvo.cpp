@@ -16,30 +16,12 @@ using namespace kalvo;
 
 namespace {
 
-constexpr int PaintMilliseconds = 40;
-
 // What the wizard does with the progress of a scan, short of painting it.
 void scan(FileCollection& files, const QString& folder, QString& shown)
 {
-    QString latest;
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    const auto paintWhenDue = [&] {
-        if (sincePaint.elapsed() < PaintMilliseconds)
-            return;
-        if (!latest.isEmpty())
-            shown = std::exchange(latest, QString());
-        sincePaint.restart();
-    };
-    FolderScanHooks hooks;
-    hooks.status = [&](const QString& text) {
-        latest = text;
-        paintWhenDue();
-    };
-    hooks.folderDone = paintWhenDue;
-    createFileCollection(files, folder, true, QStringLiteral("*.*"), hooks);
-    if (!latest.isEmpty())
-        shown = latest;
+    PacedScanProgress progress([&](const QString& text) { shown = text; });
+    createFileCollection(files, folder, true, QStringLiteral("*.*"), progress.hooks());
+    progress.finish();
 }
 
 } // namespace
@@ -61,7 +43,7 @@ int main(int argc, char** argv)
     QElapsedTimer sincePaint;
     sincePaint.start();
     const FolderComparison comparison = compareFileCollections(files[0], files[1], [&](qsizetype toSort) {
-        if (sincePaint.elapsed() < PaintMilliseconds)
+        if (sincePaint.elapsed() < ScanPaintMilliseconds)
             return;
         shown = QString(progressTemplate).replace(QStringLiteral("%1"), QString::number(toSort));
         sincePaint.restart();

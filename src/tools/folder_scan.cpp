@@ -247,4 +247,39 @@ void createFileCollection(FileCollection& dictionary, const QString& rootFolder,
     }
 }
 
+PacedScanProgress::PacedScanProgress(std::function<void(const QString&)> show, std::function<void()> idle)
+    : m_show(std::move(show))
+    , m_idle(std::move(idle))
+{
+    m_sinceShown.start();
+}
+
+FolderScanHooks PacedScanProgress::hooks()
+{
+    FolderScanHooks hooks;
+    hooks.status = [this](const QString& text) {
+        m_latest = text;
+        showWhenDue();
+    };
+    hooks.folderDone = [this] { showWhenDue(); };
+    return hooks;
+}
+
+void PacedScanProgress::showWhenDue()
+{
+    if (m_sinceShown.elapsed() < ScanPaintMilliseconds)
+        return;
+    if (!m_latest.isEmpty())
+        m_show(std::exchange(m_latest, QString()));
+    else if (m_idle)
+        m_idle();
+    m_sinceShown.restart();
+}
+
+void PacedScanProgress::finish()
+{
+    if (!m_latest.isEmpty())
+        m_show(std::exchange(m_latest, QString()));
+}
+
 } // namespace kalvo

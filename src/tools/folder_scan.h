@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QString>
 
 namespace kalvo {
@@ -78,5 +79,28 @@ struct FolderScanHooks final {
 // the hooks are only touched on the calling thread.
 void createFileCollection(FileCollection& dictionary, const QString& rootFolder, bool includeSubFolders,
     const QString& patterns, const FolderScanHooks& hooks = {});
+
+// A window lays out a progress text and takes its events at most this often, however many
+// files go by meanwhile.
+inline constexpr int ScanPaintMilliseconds = 40;
+
+// The progress of a scan as a window shows it: the latest text goes to `show` at most every
+// ScanPaintMilliseconds, `idle` is called when that time came without a new text, and
+// finish() hands on the last text still waiting, the final count.
+class PacedScanProgress final {
+public:
+    explicit PacedScanProgress(std::function<void(const QString&)> show, std::function<void()> idle = {});
+    // Valid while this object lives.
+    FolderScanHooks hooks();
+    void finish();
+
+private:
+    void showWhenDue();
+
+    std::function<void(const QString&)> m_show;
+    std::function<void()> m_idle;
+    QString m_latest;
+    QElapsedTimer m_sinceShown;
+};
 
 } // namespace kalvo

@@ -42,8 +42,6 @@ const QColor TargetColor(200, 0, 0);
 // Where a result row keeps its key and its action.
 constexpr int KeyRole = Qt::UserRole;
 constexpr int ActionRole = Qt::UserRole + 1;
-// The progress texts are painted at most this often.
-constexpr int PaintMilliseconds = 40;
 // The items of the result list's popup menu.
 constexpr std::pair<const char*, SyncAction> PopupItems[] = {{"mnuCopyL2R", SyncAction::CopyLeftToRight},
     {"mnuCopyR2L", SyncAction::CopyRightToLeft}, {"mnuNoAction", SyncAction::None}};
@@ -301,7 +299,7 @@ void frmSynchronize::compareFolders()
     QElapsedTimer sincePaint;
     sincePaint.start();
     m_comparison = compareFileCollections(m_dicFiles[0], m_dicFiles[1], [&](qsizetype toSort) {
-        if (sincePaint.elapsed() < PaintMilliseconds)
+        if (sincePaint.elapsed() < ScanPaintMilliseconds)
             return;
         showProgress(
             m_process2, QString(progressTemplate).replace(QStringLiteral("%1"), QString::number(toSort)));
@@ -322,31 +320,11 @@ void frmSynchronize::scanSide(int side, bool includeSubFolders)
         field.chop(1);
     m_process1->setText(QString(messages("msgStat07")).replace(QStringLiteral("%1"), field));
     m_comparedFolders[side] = m_txtPath[side]->text();
-    // The text is laid out and the window takes its events at most every PaintMilliseconds,
-    // however many folders or files go by meanwhile; the last text, the final count, is
-    // shown in any case.
-    QString latest;
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    const auto paintWhenDue = [&] {
-        if (sincePaint.elapsed() < PaintMilliseconds)
-            return;
-        if (latest.isEmpty())
-            yieldToWindowSystem();
-        else
-            showProgress(m_process2, std::exchange(latest, QString()));
-        sincePaint.restart();
-    };
-    FolderScanHooks hooks;
-    hooks.status = [&](const QString& text) {
-        latest = text;
-        paintWhenDue();
-    };
-    hooks.folderDone = paintWhenDue;
-    createFileCollection(
-        m_dicFiles[side], m_comparedFolders[side], includeSubFolders, QStringLiteral("*.*"), hooks);
-    if (!latest.isEmpty())
-        showProgress(m_process2, latest);
+    PacedScanProgress progress(
+        [this](const QString& text) { showProgress(m_process2, text); }, [] { yieldToWindowSystem(); });
+    createFileCollection(m_dicFiles[side], m_comparedFolders[side], includeSubFolders, QStringLiteral("*.*"),
+        progress.hooks());
+    progress.finish();
 }
 
 void frmSynchronize::fillSyncResults()
