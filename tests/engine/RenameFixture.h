@@ -40,6 +40,15 @@ inline void createFiles(const TestDir& dir, const QStringList& names)
         dir.createFile(name, name.toUtf8());
 }
 
+// The files the entries of listFiles name by their old names.
+inline void createFilesOfRows(const TestDir& dir, const QStringList& rows)
+{
+    QStringList files;
+    for (const QString& row : rows)
+        files.push_back(row.section(u'>', 0, 0));
+    createFiles(dir, files);
+}
+
 // Every entry of the folder as "name=content" (folders as "name/").
 inline QStringList diskState(const TestDir& dir)
 {

@@ -244,10 +244,7 @@ private slots:
         QFETCH(QStringList, rows);
         appState().boolProtocolRen = true;
         test::TestDir dir;
-        QStringList files;
-        for (const QString& row : rows)
-            files.push_back(row.section(u'>', 0, 0));
-        test::createFiles(dir, files);
+        test::createFilesOfRows(dir, rows);
         const QStringList before = test::diskState(dir);
         FileListStore store;
         test::listFiles(dir, store, rows);

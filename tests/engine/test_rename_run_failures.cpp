@@ -80,10 +80,7 @@ private slots:
         QFETCH(QStringList, history);
         const QString y = QStringLiteral("\u00FF");
         test::TestDir dir;
-        QStringList files;
-        for (const QString& row : rows)
-            files.push_back(row.section(u'>', 0, 0));
-        test::createFiles(dir, files);
+        test::createFilesOfRows(dir, rows);
         FileListStore store;
         test::listFiles(dir, store, rows);
         test::FailingRename failing(failingCalls);
@@ -137,10 +134,7 @@ private slots:
         QFETCH(QStringList, disk);
         const QString y = QStringLiteral("\u00FF");
         test::TestDir dir;
-        QStringList files;
-        for (const QString& row : rows)
-            files.push_back(row.section(u'>', 0, 0));
-        test::createFiles(dir, files);
+        test::createFilesOfRows(dir, rows);
         const QStringList before = test::diskState(dir);
         QStringList lines {"a>b" + y};
         for (auto row = rows.crbegin(); row != rows.crend() - 1; ++row)
