@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -192,6 +193,11 @@ struct Fixture final {
     Place place = Place::Home;
 
     bool isValid() const { return place == Place::Home || other.isValid(); }
+    // A file of this test's own name, as the trash may be shared, holding "precious".
+    QString writeOwnFile() const
+    {
+        return writeFile(folder() + u'/' + QDir(home.path()).dirName() + QStringLiteral(".jpg"), "precious");
+    }
     QString folder() const { return place == Place::Home ? home.filePath("fixture") : other.folder(); }
     QString trash() const
     {
@@ -349,9 +355,8 @@ private slots:
         fixture.place = place;
         if (!fixture.isValid())
             QSKIP(NoOtherFileSystem);
-        // A name of this test's own, as the trash may be shared.
-        const QString name = QDir(fixture.home.path()).dirName() + QStringLiteral(".jpg");
-        const QString file = writeFile(fixture.folder() + u'/' + name, "precious");
+        const QString file = fixture.writeOwnFile();
+        const QString name = QFileInfo(file).fileName();
 
         // Killed at the first write past 16 bytes: amid the information file's text.
         const ChildRun run = trashInChild({file}, 16);
@@ -373,8 +378,8 @@ private slots:
         fixture.place = place;
         if (!fixture.isValid())
             QSKIP(NoOtherFileSystem);
-        const QString name = QDir(fixture.home.path()).dirName() + QStringLiteral(".jpg");
-        const QString file = writeFile(fixture.folder() + u'/' + name, "precious");
+        const QString file = fixture.writeOwnFile();
+        const QString name = QFileInfo(file).fileName();
         // Nothing leaves an immutable folder: the move fails after the information was written.
         const ImmutableFolder immutable(fixture.folder());
         if (!immutable.isActive())
