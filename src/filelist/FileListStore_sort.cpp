@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
 #include <QHash>
-#include <QThread>
 
 #include "app/text_helpers.h"
 #include "filelist/detail/row_parts.h"
