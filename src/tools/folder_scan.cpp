@@ -22,64 +22,33 @@ namespace kalvo {
 
 namespace {
 
-// The bits of a hash that the table's position does not use until it is very large.
-std::uint32_t checkOf(std::size_t hash)
+std::size_t hashOfKey(const QString& key)
 {
-    return std::uint32_t(std::uint64_t(hash) >> 32);
+    return qHash(QStringView(key), qGlobalQHashSeed());
 }
 
 } // namespace
 
 bool FileCollection::add(const QString& key, const ScannedFile& file)
 {
-    if (2 * (m_entries.size() + 1) > m_slots.size())
-        grow();
-    const std::size_t hash = qHash(QStringView(key), qGlobalQHashSeed());
-    Slot& slot = m_slots[slotOf(key, hash)];
-    if (slot.position != 0)
-        return false;
-    m_entries.push_back(Entry {key, file, hash});
-    slot = {std::uint32_t(m_entries.size()), checkOf(hash)};
-    return true;
+    bool added = false;
+    m_positions.findOrAdd(
+        hashOfKey(key), [&](qsizetype at) { return m_entries[std::size_t(at)].key == key; }, count(), added);
+    if (added)
+        m_entries.push_back(Entry {key, file});
+    return added;
 }
 
 qsizetype FileCollection::indexOf(const QString& key) const
 {
-    if (m_slots.empty())
-        return -1;
-    return qsizetype(m_slots[slotOf(key, qHash(QStringView(key), qGlobalQHashSeed()))].position) - 1;
-}
-
-std::size_t FileCollection::slotOf(QStringView key, std::size_t hash) const
-{
-    const std::size_t mask = m_slots.size() - 1;
-    const std::uint32_t check = checkOf(hash);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot slot = m_slots[at];
-        if (slot.position == 0)
-            return at;
-        if (slot.check == check && m_entries[slot.position - 1].key == key)
-            return at;
-    }
-}
-
-void FileCollection::grow()
-{
-    m_slots.assign(std::max<std::size_t>(64, 2 * m_slots.size()), Slot {});
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t position = 0; position < m_entries.size(); ++position) {
-        const std::size_t hash = m_entries[position].hash;
-        std::size_t at = hash & mask;
-        while (m_slots[at].position != 0)
-            at = (at + 1) & mask;
-        m_slots[at] = {std::uint32_t(position + 1), checkOf(hash)};
-    }
+    return m_positions.find(
+        hashOfKey(key), [&](qsizetype at) { return m_entries[std::size_t(at)].key == key; });
 }
 
 void FileCollection::clear()
 {
     m_entries.clear();
-    m_slots.clear();
+    m_positions.clear();
 }
 
 bool matchesFilter(const QString& fileName, const QString& patterns)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "app/HashSlots.h"
+
 namespace kalvo {
 
 // What the folder comparison reads of a scanned file.
@@ -38,21 +40,10 @@ private:
     struct Entry final {
         QString key;
         ScannedFile file;
-        std::size_t hash = 0;
     };
-    // The slot that holds the key's position plus one, or the empty slot where it would go.
-    std::size_t slotOf(QStringView key, std::size_t hash) const;
-    void grow();
-
     std::vector<Entry> m_entries;
-    // A position plus one (0 for an empty slot) beside the high half of its key's hash, so
-    // that a probe passes other keys without reaching into the entries.
-    struct Slot final {
-        std::uint32_t position = 0;
-        std::uint32_t check = 0;
-    };
-    // A power of two in size, at most half full.
-    std::vector<Slot> m_slots;
+    // Each key's position in m_entries.
+    HashSlots<qsizetype, -1> m_positions;
 };
 
 // True when the bare file name matches one pattern of the ";"-separated list by the
