@@ -210,10 +210,12 @@ void readHead(
 bool readHeads(Ring& ring, int folder, std::span<FolderFileRead> files, char* buffer)
 {
     std::array<int, ChunkFiles> lengths {};
+    std::array<bool, ChunkFiles> asked {};
     unsigned heads = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FolderFileRead& file = files[i];
-        if (file.wantHead && file.stamps)
+        asked[i] = file.wantHead && file.stamps && !file.headRead;
+        if (asked[i])
             readHead(ring, folder, file, buffer + i * HeadBytes, heads++, i);
     }
     if (heads == 0)
@@ -227,6 +229,8 @@ bool readHeads(Ring& ring, int folder, std::span<FolderFileRead> files, char* bu
     });
     for (std::size_t i = 0; i < files.size(); ++i) {
         FolderFileRead& file = files[i];
+        if (!asked[i])
+            continue;
         file.headRead = file.headRead && read;
         file.head = file.headRead ? QByteArrayView(buffer + i * HeadBytes, lengths[i]) : QByteArrayView();
     }
@@ -248,7 +252,9 @@ bool readFolderFiles(const QString& folder, std::span<FolderFileRead> files)
         struct statx info { };
         if (::statx(folderFd.get(), file.name.constData(), 0, FileStampsMask, &info) == 0)
             file.stamps = regularFileStamps(info);
-        heads = heads || (file.wantHead && file.stamps);
+        // A file of no bytes has no head to open it for.
+        file.headRead = file.wantHead && file.stamps && file.stamps->size == 0;
+        heads = heads || (file.wantHead && file.stamps && !file.headRead);
     }
     if (!heads)
         return true;

@@ -22,7 +22,8 @@ struct FolderFileRead final {
 
     // The stamps, as readFileStamps gives them; nullopt for anything but a regular file.
     std::optional<FileStamps> stamps;
-    // Whether the head was read; when not, the caller may still read it the usual way.
+    // Whether the head was read; when not, the caller may still read it the usual way. A
+    // file that statx shows empty has an empty head, read without opening the file.
     bool headRead = false;
     // The first FileHeadBytes bytes, fewer when the file ends first. They lie in a buffer
     // of the reading thread, valid until its next batch read: a buffer for each head would

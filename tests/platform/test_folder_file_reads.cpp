@@ -85,7 +85,8 @@ private slots:
             compareStamps(file.stamps, dir.filePath(names[i]), file.headRead);
             const bool regular = file.stamps.has_value();
             QCOMPARE(regular, !names[i].contains(QRegularExpression("folder|dangling|pipe|missing")));
-            QCOMPARE(file.headRead, queue && regular && file.wantHead);
+            // An empty file needs no queue: there is nothing to read.
+            QCOMPARE(file.headRead, regular && file.wantHead && (queue || names[i] == u"empty.jpg"));
             if (file.headRead)
                 QCOMPARE(file.head.toByteArray(), dir.read(names[i]).left(FileHeadBytes));
             else
