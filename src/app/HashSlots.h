@@ -38,6 +38,14 @@ public:
         return found ? *found : Empty;
     }
 
+    // Brings the slot where a lookup of this hash begins into the cache, so that a caller
+    // that knows its next keys early does not wait on memory when it looks them up.
+    void prefetch(std::size_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & mask()]);
+    }
+
     // The stored value of a matching key, to be changed in place (its key must stay the
     // same), or nullptr.
     template<typename Matches> Value* lookup(std::size_t hash, const Matches& matches)

@@ -87,6 +87,9 @@ QString joinedPath(QStringView folder, QStringView name)
     return path;
 }
 
+// How many files ahead the index of the list is fetched while rows are added.
+constexpr std::size_t PrefetchDistance = 8;
+
 // The files of a part handed to one batch read.
 constexpr qsizetype BatchFiles = 32;
 
@@ -116,28 +119,33 @@ void FileIntake::passFolder()
 
 void FileIntake::addFileToList(const QString& path)
 {
-    // What a folder walk read ahead serves only the path it was read for.
-    const ReadAhead* ahead = std::exchange(m_ahead, nullptr);
     countCall();
     if (path.isEmpty())
         return;
     const QString absolute = absolutePath(path);
-    if (ahead && (!ahead->read || ahead->path != absolute))
-        ahead = nullptr;
-    // A file read ahead was not listed when its part was started, and the walk adds each
-    // name of a folder once; the store refuses a key listed twice all the same.
-    if (!ahead && m_store.contains(absolute))
+    if (m_store.contains(absolute))
         return;
     // One statx tells a regular file and gives its facts.
-    std::optional<FileStamps> stamps;
-    if (ahead)
-        stamps = ahead->stamps;
-    else if (auto read = readFileStamps(absolute))
-        stamps = *read;
-    if (stamps)
-        addRow(absolute, factsFromStamps(*stamps), ahead);
+    if (const auto stamps = readFileStamps(absolute))
+        addRow(absolute, factsFromStamps(*stamps), nullptr);
     else if (folderExists(path))
         addFolderToList(path);
+}
+
+// What addFileToList does with the path of a file read ahead: the path is absolute and
+// clean, since the walk made it of its absolute folder and a name.
+void FileIntake::addReadFile(const ReadAhead& file)
+{
+    countCall();
+    if (!file.facts) {
+        // A name that was no folder when the folder was listed may be one by now.
+        if (folderExists(file.path))
+            addFolderToList(file.path);
+        return;
+    }
+    if (m_listedBeforeWalk && m_store.contains(file.path))
+        return;
+    addRow(file.path, *file.facts, &file);
 }
 
 void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
@@ -175,46 +183,44 @@ QString FileIntake::exifDateOf(const QString& key, const ReadAhead* ahead)
 }
 
 void FileIntake::readAhead(
-    const QString& folder, const QStringList& names, std::span<ReadAhead> files, bool dates)
+    const QString& folder, const QStringList& names, qsizetype from, std::span<ReadAhead> files, bool dates)
 {
-    std::vector<FolderFileRead> batch;
-    batch.reserve(files.size());
+    std::vector<FolderFileRead> batch(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i].read)
-            continue;
-        FolderFileRead& read = batch.emplace_back();
-        read.name = QFile::encodeName(names[static_cast<qsizetype>(i)]);
-        read.wantHead = dates && isJpegName(files[i].path);
+        const QString& name = names[from + static_cast<qsizetype>(i)];
+        files[i].path = joinedPath(folder, name);
+        batch[i].name = QFile::encodeName(name);
+        batch[i].wantHead = dates && isJpegName(name);
     }
     if (!readFolderFiles(folder, batch)) {
         for (ReadAhead& file : files)
             readAhead(file, dates);
         return;
     }
-    auto read = batch.cbegin();
-    for (ReadAhead& file : files) {
-        if (!file.read)
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ReadAhead& file = files[i];
+        const FolderFileRead& read = batch[i];
+        if (!read.stamps)
             continue;
-        file.stamps = read->stamps;
-        if (read->headRead) {
+        file.facts = factsFromStamps(*read.stamps);
+        if (read.headRead) {
             // A head shorter than asked for is the whole file.
-            const auto size = read->head.size() < FileHeadBytes ? std::uint64_t(read->head.size())
-                                                                : std::uint64_t(read->stamps->size);
-            file.exifDate = readExifDate(file.path, read->head, size);
-        } else if (read->wantHead && file.stamps) {
+            const auto size = read.head.size() < FileHeadBytes ? std::uint64_t(read.head.size())
+                                                               : std::uint64_t(read.stamps->size);
+            file.exifDate = readExifDate(file.path, read.head, size);
+        } else if (read.wantHead) {
             file.exifDate = readExifDate(file.path);
         }
-        ++read;
     }
 }
 
 void FileIntake::readAhead(ReadAhead& file, bool dates)
 {
-    if (!file.read)
+    const auto stamps = readFileStamps(file.path);
+    if (!stamps)
         return;
-    if (auto stamps = readFileStamps(file.path))
-        file.stamps = *stamps;
-    if (dates && file.stamps && isJpegName(file.path))
+    file.facts = factsFromStamps(*stamps);
+    if (dates && isJpegName(file.path))
         file.exifDate = readExifDate(file.path);
 }
 
@@ -224,23 +230,20 @@ struct FileIntake::PartReading final {
 };
 
 std::unique_ptr<FileIntake::PartReading> FileIntake::startReading(
-    const QString& folder, const QStringList& names)
+    const QString& folder, const QStringList& names, qsizetype from)
 {
     auto part = std::make_unique<PartReading>();
-    part->files.resize(static_cast<std::size_t>(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        ReadAhead& file = part->files[static_cast<std::size_t>(i)];
-        file.path = joinedPath(folder, names[i]);
-        // A listed file is skipped unread, as it will be when added.
-        file.read = !m_store.contains(file.path);
-    }
-    const bool dates = !m_hooks.exifDate && appState().boolLoadEXIFDates;
-    const qsizetype batches = (names.size() + BatchFiles - 1) / BatchFiles;
+    const qsizetype count = std::min(ReadAheadFiles, names.size() - from);
+    part->files.resize(static_cast<std::size_t>(count));
+    const bool dates = readsDatesAhead();
+    const qsizetype batches = (count + BatchFiles - 1) / BatchFiles;
+    // The names and the folder outlive the part: addNamesOf finishes it before it returns.
     part->work.emplace(batches, ReadAheadHelpers, 1,
-        [files = std::span(part->files), nameCount = names.size(), folder, names, dates](qsizetype batch) {
-            const auto from = static_cast<std::size_t>(batch * BatchFiles);
-            const auto count = static_cast<std::size_t>(std::min(BatchFiles, nameCount - batch * BatchFiles));
-            readAhead(folder, names.mid(batch * BatchFiles, BatchFiles), files.subspan(from, count), dates);
+        [files = std::span(part->files), &folder, &names, from, count, dates](qsizetype batch) {
+            const qsizetype first = batch * BatchFiles;
+            const auto size = static_cast<std::size_t>(std::min(BatchFiles, count - first));
+            readAhead(
+                folder, names, from + first, files.subspan(static_cast<std::size_t>(first), size), dates);
         });
     return part;
 }
@@ -264,32 +267,108 @@ const QString& FileIntake::listedFolder(QStringView folderText)
     return m_lastListedFolder;
 }
 
+struct FileIntake::FolderReading final {
+    // An absolute path ending in "/".
+    QString folder;
+    bool exists = false;
+    FolderEntries entries;
+    bool filesSorted = false;
+    bool foldersSorted = false;
+    // The facts of the first part of the files, read once they are sorted.
+    std::vector<ReadAhead> firstPart;
+    std::optional<IdleThreadWork> work;
+};
+
+void FileIntake::readFolder(FolderReading& reading, const std::optional<PlainCollation>& order, bool dates)
+{
+    reading.exists = folderExists(reading.folder);
+    if (!reading.exists)
+        return;
+    reading.entries = readFolderEntries(reading.folder);
+    // The file system lists a folder in an order of its own (a hash order, often): numbering
+    // a folder just opened must meet its files in an order the user can see.
+    reading.filesSorted = order && order->sortNames(reading.entries.files);
+    reading.foldersSorted = order && order->sortNames(reading.entries.folders);
+    if (!reading.filesSorted)
+        return;
+    const QStringList& files = reading.entries.files;
+    reading.firstPart.resize(static_cast<std::size_t>(std::min(ReadAheadFiles, files.size())));
+    for (std::size_t from = 0; from < reading.firstPart.size(); from += BatchFiles) {
+        const std::size_t count = std::min(reading.firstPart.size() - from, std::size_t(BatchFiles));
+        readAhead(
+            reading.folder, files, qsizetype(from), std::span(reading.firstPart).subspan(from, count), dates);
+    }
+}
+
+std::unique_ptr<FileIntake::FolderReading> FileIntake::startFolderReading(
+    const QString& parent, const QString& name)
+{
+    auto reading = std::make_unique<FolderReading>();
+    QString path = parent + name;
+    if (needsCleaning(path))
+        path = absolutePath(path);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    reading->folder = std::move(path);
+    reading->work.emplace(1, 1, 1,
+        [to = reading.get(), order = m_store.plainNameCollation(), dates = readsDatesAhead()](
+            qsizetype) { readFolder(*to, order, dates); });
+    return reading;
+}
+
+bool FileIntake::readsDatesAhead() const
+{
+    return !m_hooks.exifDate && appState().boolLoadEXIFDates;
+}
+
 void FileIntake::addFolderToList(const QString& folderPath)
 {
     if (!folderExists(folderPath))
         return;
+    beginWalk();
     FileListStore::UpdateBatch batch(m_store);
-    QString folder = absolutePath(folderPath);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    FolderEntries entries = readFolderEntries(folder);
+    FolderReading reading;
+    reading.folder = absolutePath(folderPath);
+    if (!reading.folder.endsWith(u'/'))
+        reading.folder += u'/';
+    readFolder(reading, m_store.plainNameCollation(), readsDatesAhead());
     ++m_walkDepth;
-    m_skippedNames += entries.skipped;
-    // The file system lists a folder in an order of its own (a hash order, often): numbering
-    // a folder just opened must meet its files in an order the user can see.
-    m_store.sortNames(entries.files);
-    m_store.sortNames(entries.folders);
-    addNamesOf(folder, entries.files);
-    for (const QString& name : std::as_const(entries.folders))
-        addFolderToList(folder + name);
+    walkFolder(reading);
     if (--m_walkDepth > 0 || m_skippedNames == 0)
         return;
     const int skipped = std::exchange(m_skippedNames, 0);
-    tell(QStringLiteral("MsgNamesSkipped"), {QString::number(skipped), folder});
+    tell(QStringLiteral("MsgNamesSkipped"), {QString::number(skipped), reading.folder});
+}
+
+void FileIntake::walkFolder(FolderReading& reading)
+{
+    FolderEntries& entries = reading.entries;
+    m_skippedNames += entries.skipped;
+    // Names the list's collation orders only through its collator are sorted here.
+    if (!reading.filesSorted)
+        m_store.sortNames(entries.files);
+    if (!reading.foldersSorted)
+        m_store.sortNames(entries.folders);
+    // Each sub-folder is read while the rows before it are added: the first one with the
+    // files of this folder, every other one with the tree of the sub-folder before it.
+    const QStringList& folders = entries.folders;
+    std::unique_ptr<FolderReading> next;
+    if (!folders.isEmpty())
+        next = startFolderReading(reading.folder, folders[0]);
+    addNamesOf(reading.folder, entries.files, std::move(reading.firstPart));
+    for (qsizetype k = 0; k < folders.size(); ++k) {
+        const std::unique_ptr<FolderReading> current = std::move(next);
+        current->work->finish();
+        if (k + 1 < folders.size())
+            next = startFolderReading(reading.folder, folders[k + 1]);
+        if (current->exists)
+            walkFolder(*current);
+    }
 }
 
 void FileIntake::addFilesOfFolder(const QString& folderPath, const QStringList& names)
 {
+    beginWalk();
     FileListStore::UpdateBatch batch(m_store);
     QString folder = absolutePath(folderPath);
     if (!folder.endsWith(u'/'))
@@ -299,7 +378,13 @@ void FileIntake::addFilesOfFolder(const QString& folderPath, const QStringList& 
     addNamesOf(folder, ordered);
 }
 
-void FileIntake::addNamesOf(const QString& folder, const QStringList& names)
+void FileIntake::beginWalk()
+{
+    if (m_walkDepth == 0)
+        m_listedBeforeWalk = m_store.rowCount() > 0;
+}
+
+void FileIntake::addNamesOf(const QString& folder, const QStringList& names, std::vector<ReadAhead> firstPart)
 {
     m_store.reserve(m_store.rowCount() + int(names.size()));
     // The times, sizes and EXIF dates of a part of the files are read on several threads
@@ -307,18 +392,24 @@ void FileIntake::addNamesOf(const QString& folder, const QStringList& names)
     // taken at once.
     const qsizetype fileCount = names.size();
     std::unique_ptr<PartReading> next;
-    if (fileCount > 0)
-        next = startReading(folder, names.mid(0, ReadAheadFiles));
+    if (firstPart.size() == static_cast<std::size_t>(std::min(ReadAheadFiles, fileCount)) && fileCount > 0) {
+        next = std::make_unique<PartReading>();
+        next->files = std::move(firstPart);
+    } else if (fileCount > 0) {
+        next = startReading(folder, names, 0);
+    }
     for (qsizetype from = 0; from < fileCount; from += ReadAheadFiles) {
         const std::unique_ptr<PartReading> part = std::move(next);
-        part->work->finish();
+        if (part->work)
+            part->work->finish();
         if (from + ReadAheadFiles < fileCount)
-            next = startReading(folder, names.mid(from + ReadAheadFiles, ReadAheadFiles));
-        for (const ReadAhead& file : part->files) {
-            m_ahead = &file;
-            addFileToList(file.path);
+            next = startReading(folder, names, from + ReadAheadFiles);
+        const std::vector<ReadAhead>& files = part->files;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (i + PrefetchDistance < files.size())
+                m_store.prefetchKey(files[i + PrefetchDistance].path);
+            addReadFile(files[i]);
         }
-        m_ahead = nullptr;
     }
 }
 

@@ -11,13 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "filelist/detail/plain_collation.h"
+#include "filelist/file_facts.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
 
 class FileListStore;
-struct FileFacts;
 
 // What the adding of files needs of the window. Every hook may be left empty.
 struct IntakeHooks final {
@@ -88,9 +89,10 @@ private:
     void tell(const QString& messageKey, const QStringList& arguments);
     // What was read of one file of a folder being added, ahead of its row.
     struct ReadAhead final {
+        // The folder and the name, joined by the reading thread.
         QString path;
-        bool read = false;
-        std::optional<FileStamps> stamps;
+        // Nothing when it is no regular file (any more).
+        std::optional<FileFacts> facts;
         // Read when the EXIF date column is on and the name is a JPEG's.
         std::optional<QString> exifDate;
     };
@@ -100,16 +102,33 @@ private:
     struct PartReading;
 
     void addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead);
+    void addReadFile(const ReadAhead& file);
     const QString& listedFolder(QStringView folderText);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
-    std::unique_ptr<PartReading> startReading(const QString& folder, const QStringList& names);
+    // Reads the part of `names` beginning at `from` ahead.
+    std::unique_ptr<PartReading> startReading(
+        const QString& folder, const QStringList& names, qsizetype from);
     // Reads the facts of the files of a folder (an absolute path ending in "/") with the
     // given names in one batch, or one by one where a batch cannot be had.
-    static void readAhead(
-        const QString& folder, const QStringList& names, std::span<ReadAhead> files, bool dates);
+    static void readAhead(const QString& folder, const QStringList& names, qsizetype from,
+        std::span<ReadAhead> files, bool dates);
     static void readAhead(ReadAhead& file, bool dates);
-    // The files of one folder (an absolute path ending in "/"), read ahead part by part.
-    void addNamesOf(const QString& folder, const QStringList& names);
+    // The files of one folder (an absolute path ending in "/"), read ahead part by part;
+    // the first part may have been read with the folder.
+    void addNamesOf(const QString& folder, const QStringList& names, std::vector<ReadAhead> firstPart = {});
+    // Whether the EXIF dates are read with the other facts, ahead of adding.
+    bool readsDatesAhead() const;
+
+    // A folder's entries, in the order of the name column where that can be had without the
+    // list, and the facts of its first files, read on an idle thread while the walk adds the
+    // rows before them.
+    struct FolderReading;
+    std::unique_ptr<FolderReading> startFolderReading(const QString& parent, const QString& name);
+    static void readFolder(FolderReading& reading, const std::optional<PlainCollation>& order, bool dates);
+    // Adds the files of a folder read, then walks its sub-folders.
+    void walkFolder(FolderReading& reading);
+    // Notes the rows listed before a walk begins; the outermost call of a walk counts.
+    void beginWalk();
 
     // The folder of the last row added, the spelling it is listed under and its identity:
     // rows of one folder follow each other, so a folder is looked at once.
@@ -120,15 +139,16 @@ private:
     // folder is listed under the path it already has.
     QHash<FolderIdentity, QString> m_spellings;
 
-    // What was read ahead of the file the folder walk adds next; taken by addFileToList.
-    const ReadAhead* m_ahead = nullptr;
-
     FileListStore& m_store;
     IntakeHooks m_hooks;
     std::uint64_t m_calls = 0;
     // Folder walks in progress, and the names they skipped.
     int m_walkDepth = 0;
     int m_skippedNames = 0;
+    // Whether the list held rows when the walk in progress began. A walk meets every path
+    // once, so only then can a file it reads be listed before its turn; a second spelling of
+    // a folder, or a path met twice all the same, is refused when its row is added.
+    bool m_listedBeforeWalk = true;
 };
 
 // The entries of a list file, in file order: ".m3u" drops lines beginning "#EXT", ".pls"

@@ -44,6 +44,9 @@ public:
     // The index of the row with this key, or -1.
     int indexOf(const QString& key) const;
     bool contains(const QString& key) const { return rowOfKey(key, keyHash(key)) != nullptr; }
+    // Starts fetching what a look-up of the key will read; a caller that adds many rows calls
+    // it some keys ahead, so that the index of a large list is not waited on row by row.
+    void prefetchKey(const QString& key) const { m_byKey.prefetch(keyHash(key)); }
 
     // Sub-item k of a row as the list shows it (0 = the item's own text); sizes take the
     // number locale's thousands separators.
@@ -107,6 +110,9 @@ public:
     // without regard to case, in the list's collation; names it holds equal by their code
     // points, so that the order never depends on the order they came in.
     void sortNames(QStringList& names);
+    // The list's plain collation, to sort plain names as sortNames does on another thread
+    // (PlainCollation::sortNames); nothing where the collation has no plain form.
+    std::optional<PlainCollation> plainNameCollation();
     // The order a preview refresh restores, in one sort: by the sort key's column (as
     // sortList), rows of equal keys by folder, rows equal in both in their present order.
     // Unsorted (the position key) the order stays; a key of no column sorts by folder.

@@ -577,39 +577,32 @@ void FileListStore::sortNames(QStringList& names)
     if (names.size() < 2)
         return;
     const PlainCollation* plain = plainCollation();
-    const bool allPlain = plain && std::all_of(names.cbegin(), names.cend(), [](const QString& name) {
-        return PlainCollation::isPlain(name);
-    });
+    if (plain && plain->sortNames(names))
+        return;
     std::vector<int> order(static_cast<std::size_t>(names.size()));
     std::iota(order.begin(), order.end(), 0);
-    const auto byKeys = [&](const auto& keys, const auto& compare) {
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int byKey = compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
-            return byKey != 0 ? byKey < 0 : names.at(a) < names.at(b);
-        });
-    };
     QString natural;
-    if (allPlain) {
-        std::vector<QByteArray> keys(order.size());
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            writeNaturalSortKey(names[i], natural);
-            plain->makeKey(natural, keys[static_cast<std::size_t>(i)]);
-        }
-        byKeys(keys, [](const QByteArray& a, const QByteArray& b) { return PlainCollation::compare(a, b); });
-    } else {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(order.size());
-        for (const QString& name : std::as_const(names)) {
-            writeNaturalSortKey(name, natural);
-            keys.push_back(caseFreeKey(m_collator, natural));
-        }
-        byKeys(keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(order.size());
+    for (const QString& name : std::as_const(names)) {
+        writeNaturalSortKey(name, natural);
+        keys.push_back(caseFreeKey(m_collator, natural));
     }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byKey = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+        return byKey != 0 ? byKey < 0 : names.at(a) < names.at(b);
+    });
     QStringList sorted;
     sorted.reserve(names.size());
     for (const int from : order)
         sorted.append(std::move(names[from]));
     names = std::move(sorted);
+}
+
+std::optional<PlainCollation> FileListStore::plainNameCollation()
+{
+    const PlainCollation* plain = plainCollation();
+    return plain ? std::optional<PlainCollation>(*plain) : std::nullopt;
 }
 
 void FileListStore::restoreSortOrder()

@@ -391,6 +391,82 @@ private slots:
         QVERIFY(dated > Files / 4);
     }
 
+    // A walk reads the folders after the one it adds ahead, names sorted where the collator
+    // is not needed; the rows still come folder by folder, files by name before sub-folders,
+    // each with the facts of its own file, across folders of several parts and names that
+    // only the collator orders. A second walk of the same tree finds every file listed.
+    void aTreeWalkKeepsTheOrderAndFactsOfEveryFolder()
+    {
+        test::TestDir dir;
+        QStringList expected;
+        const auto create = [&](const QString& name, int bytes) {
+            dir.createFile("top/" + name, QByteArray(bytes, 'x'),
+                QDateTime(QDate(2003, 1 + bytes % 12, 1 + bytes % 28), QTime(bytes % 24, 7)));
+        };
+        const QStringList topFiles {"p1.txt", "p2.txt", "P3.txt", "p10.txt"};
+        const QStringList oneEach {"d1", "d2", "d10", "Ofen", QString::fromUtf8("\u00d6lfass"), "oma"};
+        const QStringList umlauts {"Ofen.txt", QString::fromUtf8("\u00d6l.txt"), "oma.txt", "zebra.txt"};
+        for (const QString& name :
+            {"d10/x.txt", "oma/x.txt", "d2/x.txt", "Ofen/x.txt", "d1/inner/y.txt", "d1/x.txt"})
+            create(name, int(name.size()));
+        for (int i = 600; i >= 1; --i)
+            create(QString("many/n%1.dat").arg(i), i);
+        for (qsizetype i = umlauts.size() - 1; i >= 0; --i)
+            create(oneEach[4] + u'/' + umlauts[i], int(i) + 1);
+        for (qsizetype i = topFiles.size() - 1; i >= 0; --i)
+            create(topFiles[i], int(i));
+        expected << topFiles << "d1/x.txt"
+                 << "d1/inner/y.txt"
+                 << "d2/x.txt"
+                 << "d10/x.txt";
+        for (int i = 1; i <= 600; ++i)
+            expected << QString("many/n%1.dat").arg(i);
+        expected << "Ofen/x.txt";
+        for (const QString& name : umlauts)
+            expected << oneEach[4] + u'/' + name;
+        expected << "oma/x.txt";
+        for (QString& name : expected)
+            name.prepend(dir.filePath("top/"));
+
+        FileListStore walked;
+        walked.setNumberLocale(QLocale("de_DE"));
+        int yields = 0;
+        IntakeHooks hooks;
+        hooks.yieldToEvents = [&] { ++yields; };
+        FileIntake walk(walked, hooks);
+        walk.addFolderToList(dir.filePath("top"));
+        QCOMPARE(keys(walked), expected);
+        QCOMPARE(yields, int(expected.size() / 100));
+        FileListStore alone;
+        FileIntake eachAlone(alone);
+        for (const QString& key : expected)
+            eachAlone.addFileToList(key);
+        for (int i = 0; i < walked.rowCount(); ++i) {
+            QCOMPARE(walked.row(i).folder(), alone.row(i).folder());
+            QCOMPARE(walked.row(i).size(), alone.row(i).size());
+            QCOMPARE(walked.row(i).modified(), alone.row(i).modified());
+            QCOMPARE(walked.row(i).created(), alone.row(i).created());
+        }
+        walk.addFolderToList(dir.filePath("top"));
+        QCOMPARE(walked.rowCount(), int(expected.size()));
+        QCOMPARE(walked.addedFilesCounter(), int(expected.size()));
+    }
+
+    void aFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder");
+        test::TestDir dir;
+        for (const char* name : {"top/a/x", "top/b/y", "top/c/z"})
+            dir.createFile(name);
+        QVERIFY(QFile::setPermissions(dir.filePath("top/b"), QFileDevice::Permissions()));
+        FileListStore store;
+        FileIntake(store).addFolderToList(dir.filePath("top"));
+        QVERIFY(QFile::setPermissions(
+            dir.filePath("top/b"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(keys(store), (QStringList {dir.filePath("top/a/x"), dir.filePath("top/c/z")}));
+    }
+
     void listFilesAddTheirEntries_data()
     {
         QTest::addColumn<QString>("listName");

@@ -1,10 +1,15 @@
 #include "filelist/detail/plain_collation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include <QCollator>
+
+#include "app/text_helpers.h"
 
 namespace kalvo {
 
@@ -45,6 +50,52 @@ int PlainCollation::compare(QByteArrayView a, QByteArrayView b)
     if (const int order = std::memcmp(a.data(), b.data(), static_cast<std::size_t>(common)))
         return order;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool PlainCollation::sortNames(QStringList& names) const
+{
+    if (!std::all_of(names.cbegin(), names.cend(), [](const QString& name) { return isPlain(name); }))
+        return false;
+    // The keys lie side by side in one buffer, each with its first eight bytes as a number
+    // (zeros after a shorter key), so that most comparisons read no key text: a folder of
+    // thousands of names is sorted without a key of its own for each.
+    struct Keyed final {
+        std::uint64_t head;
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::string buffer;
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    QString natural;
+    QByteArray key;
+    for (const QString& name : std::as_const(names)) {
+        writeNaturalSortKey(name, natural);
+        makeKey(natural, key);
+        Keyed entry {0, buffer.size(), static_cast<std::size_t>(key.size())};
+        for (qsizetype i = 0; i < std::min<qsizetype>(key.size(), 8); ++i)
+            entry.head |= std::uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
+        buffer.append(key.constData(), static_cast<std::size_t>(key.size()));
+        keyed.push_back(entry);
+    }
+    std::vector<int> order(keyed.size());
+    std::iota(order.begin(), order.end(), 0);
+    const char* text = buffer.data();
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const Keyed& x = keyed[static_cast<std::size_t>(a)];
+        const Keyed& y = keyed[static_cast<std::size_t>(b)];
+        if (x.head != y.head)
+            return x.head < y.head;
+        const int byKey = compare(QByteArrayView(text + x.offset, qsizetype(x.length)),
+            QByteArrayView(text + y.offset, qsizetype(y.length)));
+        return byKey != 0 ? byKey < 0 : names.at(a) < names.at(b);
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const int from : order)
+        sorted.append(std::move(names[from]));
+    names = std::move(sorted);
+    return true;
 }
 
 std::optional<PlainCollation> PlainCollation::of(const QCollator& collator)

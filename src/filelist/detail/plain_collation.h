@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 #include <QStringView>
 
 class QCollator;
@@ -32,6 +33,12 @@ public:
 
     // Orders two keys as the collator orders their texts.
     static int compare(QByteArrayView a, QByteArrayView b);
+
+    // Puts names in the order FileListStore::sortNames gives them under this collation: by
+    // the plain keys of their natural keys, names of equal keys by their code points. False,
+    // with the names as they were, when one of them is not plain. Touches nothing else, so
+    // that a folder's names can be sorted on another thread.
+    bool sortNames(QStringList& names) const;
 
 private:
     PlainCollation() = default;
