@@ -1,6 +1,6 @@
 // The ID3 values of clsMP3Infos: the ID3v1 record's fields, the ID3v2 frame table by
 // element number, and the combined values that prefer the ID3v2 text.
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "media/clsMP3Infos.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 
 #include <QMap>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "media/detail/id3v2_writer.h"
 #include "platform/file_system.h"
 
