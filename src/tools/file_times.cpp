@@ -1,5 +1,7 @@
 #include "tools/file_times.h"
 
+#include <QLocale>
+
 #include "platform/file_metadata.h"
 #include "tools/FileListRows.h"
 
@@ -128,6 +130,11 @@ QList<Error> setFileTimes(int row, const QString& path, const TimeSettings& sett
             rows->setRowTimes(row, now->creation.toText(), now->lastWrite.toText());
     }
     return problems;
+}
+
+QString systemDateTimeText(DateValue date)
+{
+    return QLocale::system().toString(date.toDateTime(), QLocale::ShortFormat);
 }
 
 } // namespace kalvo

@@ -53,4 +53,8 @@ std::optional<DateValue> addDateOffset(DateValue date, const QString& offset);
 QList<Error> setFileTimes(
     int row, const QString& path, const TimeSettings& settings, FileListRows* rows = nullptr);
 
+// The text of a date as the attributes tool and its calendar show it: the system's short
+// date and time form.
+QString systemDateTimeText(DateValue date);
+
 } // namespace kalvo

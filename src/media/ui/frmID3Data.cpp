@@ -293,23 +293,28 @@ QString frmID3Data::fileInfoText() const
     return id3InfoText(*m_objMP3, QFileInfo(m_objMP3->FilePath()).size(), QLocale::system());
 }
 
+// The ID3v2 text fields with the elements they show and save.
+std::vector<std::pair<QWidget*, ID3Element>> frmID3Data::v2Fields() const
+{
+    using enum ID3Element;
+    const TagFields& tag = m_tags[2];
+    return {{tag.track, Track}, {tag.artist, Artist}, {tag.title, SongTitle}, {tag.album, Album},
+        {tag.year, Year}, {tag.comment, Comment}, {tag.composer, Composer}, {tag.lyricist, Lyricist},
+        {tag.orgAlbum, OriginalAlbum}, {tag.orgArtist, OriginalArtist}, {tag.copyright, Copyright}};
+}
+
 std::vector<std::pair<QWidget*, QString>> frmID3Data::fileValues(int index) const
 {
     const clsMP3Infos& mp3 = *m_objMP3;
-    const TagFields& tag = m_tags[index];
     if (index == 1) {
+        const TagFields& tag = m_tags[1];
         return {{tag.track, mp3.ID3_Track_v1()}, {tag.artist, mp3.ID3_Artist_v1()},
             {tag.title, mp3.ID3_SongTitle_v1()}, {tag.album, mp3.ID3_Album_v1()},
             {tag.year, mp3.ID3_Year_v1()}, {tag.comment, mp3.ID3_Comment_v1()}};
     }
-    std::vector<std::pair<QWidget*, QString>> values {{tag.track, mp3.ID3_Elements(14)},
-        {tag.artist, mp3.ID3_Elements(1)}, {tag.title, mp3.ID3_Elements(13)},
-        {tag.album, mp3.ID3_Elements(0)}, {tag.year, mp3.ID3_Elements(22)},
-        {tag.comment, mp3.ID3_Elements(3)}, {tag.composer, mp3.ID3_Elements(4)},
-        {tag.lyricist, mp3.ID3_Elements(9)}, {tag.orgAlbum, mp3.ID3_Elements(11)},
-        {tag.orgArtist, mp3.ID3_Elements(12)}, {tag.copyright, mp3.ID3_Elements(5)}};
-    for (auto& value : values)
-        value.second = cleanString(value.second);
+    std::vector<std::pair<QWidget*, QString>> values;
+    for (const auto& [field, element] : v2Fields())
+        values.emplace_back(field, cleanString(mp3.ID3_Elements(element)));
     return values;
 }
 
@@ -438,10 +443,7 @@ void frmID3Data::writeTag(int index)
         (void)mp3.setID3_Genre_v1(QString::number(genre));
         return;
     }
-    const std::pair<int, QWidget*> elements[] = {{0, tag.album}, {1, tag.artist}, {3, tag.comment},
-        {4, tag.composer}, {5, tag.copyright}, {9, tag.lyricist}, {11, tag.orgAlbum}, {12, tag.orgArtist},
-        {13, tag.title}, {14, tag.track}, {22, tag.year}};
-    for (const auto& [element, field] : elements)
+    for (const auto& [field, element] : v2Fields())
         mp3.setID3_Elements(element, fieldText(field));
     // The genre's name beside its number, as in "(13)Pop", which other taggers read as the
     // one genre it is; an unlisted text stays as it was read.

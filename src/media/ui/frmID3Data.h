@@ -28,6 +28,7 @@ class QTimer;
 namespace kalvo {
 
 class clsMP3Infos;
+enum class ID3Element;
 
 // The files the tag editor works on and what it needs of the main window.
 struct ID3EditorFiles final {
@@ -120,6 +121,7 @@ private:
     void tagBoxClicked(int index);
     void copyData(int index);
     bool tagChanged(int index) const;
+    std::vector<std::pair<QWidget*, ID3Element>> v2Fields() const;
     std::vector<std::pair<QWidget*, QString>> fileValues(int index) const;
     int fileGenre(int index) const;
     void showUnlistedGenre();

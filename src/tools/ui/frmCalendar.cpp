@@ -14,7 +14,7 @@
 
 #include "app/ui/dialog_dressing.h"
 #include "app/ui/translate_window.h"
-#include "tools/ui/frmFileAttributes.h"
+#include "tools/file_times.h"
 
 namespace kalvo {
 
@@ -265,8 +265,8 @@ void frmCalendar::cmdCalOK_Click()
 {
     bool isRow = false;
     const int row = tag().toInt(&isRow);
-    if (auto* opener = FormLoader::loaded<frmFileAttributes>(); opener && isRow)
-        opener->setFixedDate(row, dateCal);
+    if (isRow)
+        emit dateChosen(row, dateCal);
     unload();
 }
 

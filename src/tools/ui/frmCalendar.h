@@ -15,7 +15,7 @@ class QScrollBar;
 namespace kalvo {
 
 // Picks a fixed date and time for one time row of the attributes tool, whose row number
-// ("1" to "3") is the Tag; OK writes the choice back into that dialog.
+// ("1" to "3") is the Tag; OK hands the choice to the opener through dateChosen.
 class frmCalendar final : public QDialog, public Form {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmCalendar)
@@ -36,6 +36,10 @@ public:
     // The month (0-11) and year index (year - 1900) shown.
     int monthIndex() const;
     int yearIndex() const;
+
+signals:
+    // OK with a Tag that is a number: the row and the date chosen for it.
+    void dateChosen(int row, kalvo::DateValue date);
 
 protected:
     void formLoad() override;

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -48,11 +47,6 @@ QLabel* borderedLabel(QWidget* parent)
 }
 
 } // namespace
-
-QString systemDateTimeText(DateValue date)
-{
-    return QLocale::system().toString(date.toDateTime(), QLocale::ShortFormat);
-}
 
 frmFileAttributes::frmFileAttributes()
     : QDialog(nullptr,
@@ -225,6 +219,7 @@ void frmFileAttributes::cmdDateSel_Click(int n)
     calendar.move(mapToGlobal(QPoint(twipsToPixels(3100), m_frameDate[n]->y() + twipsToPixels(900))));
     calendar.dateCal = fixedDate(n);
     calendar.setTag(QString::number(n));
+    connect(&calendar, &frmCalendar::dateChosen, this, &frmFileAttributes::setFixedDate);
     calendar.setWindowTitle(m_chkDate[n]->text().remove(u'&'));
     calendar.blnInit = true;
     calendar.showStartValues();
@@ -241,6 +236,7 @@ void frmFileAttributes::cmdOffsetSel_Click(int n)
     picker.move(mapToGlobal(QPoint(twipsToPixels(3800), m_frameDate[n]->y() + twipsToPixels(900))));
     picker.blnInit = true;
     picker.setTag(QString::number(n));
+    connect(&picker, &frmOffset::offsetChosen, this, &frmFileAttributes::setOffsetText);
     picker.showOffset(m_lblOffset[n]->text());
     picker.blnInit = false;
     picker.exec();

@@ -21,8 +21,8 @@ class FileListRows;
 
 // Sets, clears or leaves the read-only, hidden and archive attributes and replaces any of
 // the three time stamps of every listed file in the apply scope, each by a fixed date or by
-// one of the file's own times or its EXIF date, shifted by an offset. The calendar and the
-// offset picker write their choices back into it. It keeps no settings.
+// one of the file's own times or its EXIF date, shifted by an offset. The choices of the
+// calendar and the offset picker come back through their signals. It keeps no settings.
 class frmFileAttributes final : public QDialog, public Form {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmFileAttributes)
@@ -40,9 +40,9 @@ public:
     DateValue dateModified;
     DateValue dateLastAccess;
 
-    // The calendar's OK for row n: the fixed date and its text.
+    // The calendar's choice for row n (1 to 3): the fixed date and its text.
     void setFixedDate(int row, DateValue date);
-    // The offset picker's OK for row n.
+    // The offset picker's choice for row n (1 to 3).
     void setOffsetText(int row, const QString& offset);
 
 protected:
@@ -76,10 +76,6 @@ private:
     std::array<QToolButton*, 4> m_cmdOffsetSel {};
     FileListRows* m_rows = nullptr;
 };
-
-// The text of a date as the dialog and the calendar show it: the system's short date and
-// time form.
-QString systemDateTimeText(DateValue date);
 
 // Opens the dialog modally over `owner` for these rows; returns when it is closed.
 void showFileAttributes(FileListRows& rows, QWidget* owner);

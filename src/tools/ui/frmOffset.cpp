@@ -14,7 +14,6 @@
 #include "app/ui/translate_window.h"
 #include "platform/ui/ControlRegistry.h"
 #include "tools/ui/frmCalendar.h"
-#include "tools/ui/frmFileAttributes.h"
 
 namespace kalvo {
 
@@ -119,8 +118,8 @@ void frmOffset::cmdOK_Click()
 {
     bool isRow = false;
     const int row = tag().toInt(&isRow);
-    if (auto* opener = FormLoader::loaded<frmFileAttributes>(); opener && isRow)
-        opener->setOffsetText(row, offsetText());
+    if (isRow)
+        emit offsetChosen(row, offsetText());
     unload();
 }
 

@@ -15,7 +15,7 @@ namespace kalvo {
 
 // Builds the offset text of one time row of the attributes tool, whose row number ("1" to
 // "3") is the Tag: a sign and six two-digit fields for years, months, days, hours, minutes
-// and seconds. OK writes the text back into that dialog.
+// and seconds. OK hands the text to the opener through offsetChosen.
 class frmOffset final : public QDialog, public Form {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmOffset)
@@ -30,6 +30,10 @@ public:
     // Shows an offset text's sign and fields, as the opener does before showing the window.
     void showOffset(const QString& offset);
     QString offsetText() const;
+
+signals:
+    // OK with a Tag that is a number: the row and its offset text.
+    void offsetChosen(int row, const QString& offset);
 
 protected:
     void formLoad() override;
