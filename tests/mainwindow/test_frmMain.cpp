@@ -174,7 +174,6 @@ private slots:
         // The dropped folder is walked whole; the request stops before the next path.
         QCOMPARE(window.store().rowCount(), 150);
         QVERIFY(!window.store().contains(late));
-        QCOMPARE(appState().intCancelAction, 0);
         QVERIFY(!cancel->isEnabled());
         QVERIFY(!isBusy());
         dropPaths({late});

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
@@ -85,6 +86,7 @@ frmMain::frmMain()
     hooks.showAddedCount = [this](int count) { m_addedCount = count; };
     hooks.showListProgress = [this](qsizetype done, qsizetype total) { m_listProgress = {done, total}; };
     hooks.refreshPreview = [this] { refreshPreview(); };
+    hooks.cancelled = [this] { return intakeCancelled(); };
     hooks.showMessage = [](const QString& key, const QStringList& arguments) {
         QString text = getLngText(QStringLiteral("Messages"), key);
         for (qsizetype i = 0; i < arguments.size(); ++i)
@@ -330,6 +332,9 @@ void frmMain::runIntake(const std::function<void()>& work)
         return;
     QAction* cancel = button(m_btnBarLeft, QStringLiteral("CancelAction"));
     BusyScope busy;
+    bool cancelRequested = false;
+    m_intakeCancel = &cancelRequested;
+    const auto endRun = qScopeGuard([this] { m_intakeCancel = nullptr; });
     setBusyCancelControl(cancel);
     cancel->setEnabled(true);
     work();

@@ -282,11 +282,16 @@ private:
     QAction* button(QToolBar* bar, const QString& key) const;
     int selectedRow() const;
     void runIntake(const std::function<void()>& work);
+    // Whether "CancelAction" was pressed during the adding in progress.
+    bool intakeCancelled() const { return m_intakeCancel && *m_intakeCancel; }
     void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
     FileIntake m_intake;
+    // The cancel request of the adding in progress; each run brings a fresh one, so a
+    // request never outlives its run.
+    bool* m_intakeCancel = nullptr;
     ListViewStyle m_view = ListViewStyle::Details;
 
     QStackedWidget* m_listStack = nullptr;

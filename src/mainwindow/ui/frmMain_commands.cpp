@@ -151,7 +151,8 @@ void frmMain::leftToolbarButtonClick(const QString& key)
 {
     const int row = selectedRow();
     if (key == u"CancelAction") {
-        appState().intCancelAction = 1;
+        if (m_intakeCancel)
+            *m_intakeCancel = true;
     } else if (isBusy()) {
         return;
     } else if (key == u"DelList" && row >= 0) {

@@ -26,11 +26,6 @@ namespace {
 
 const QString ListFileFilter = QStringLiteral("m3u Playlist|*.m3u|pls Playlist|*.pls");
 
-bool cancelRequested()
-{
-    return appState().intCancelAction == 1;
-}
-
 // The folder part of a chosen path, with its "/".
 QString folderOf(const QString& path)
 {
@@ -168,7 +163,7 @@ void frmMain::showOpenDialog(int mode)
                 return true;
             };
             walk.folderReached = [this] { m_intake.passFolder(); };
-            walk.cancelled = cancelRequested;
+            walk.cancelled = [this] { return intakeCancelled(); };
             cancelled = !walkOpenFolder(folder, walk);
             return;
         }
@@ -177,17 +172,15 @@ void frmMain::showOpenDialog(int mode)
                 m_intake.openListFile(path);
             else
                 m_intake.addFileToList(path);
-            if (cancelRequested()) {
+            if (intakeCancelled()) {
                 cancelled = true;
                 return;
             }
         }
     });
     refreshPreview();
-    if (cancelled) {
-        appState().intCancelAction = 0;
+    if (cancelled)
         return;
-    }
     (void)Settings::setLastPath(lastPath);
     (void)Settings::setLastFilter(dialog.lngFilterIndex);
 }
@@ -203,7 +196,7 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
         for (const QString& path : choice.files) {
             m_intake.addFileToList(path);
             offered = true;
-            if (cancelRequested()) {
+            if (intakeCancelled()) {
                 cancelled = true;
                 return;
             }
@@ -216,15 +209,13 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
                 return true;
             };
             walk.folderReached = [this] { m_intake.passFolder(); };
-            walk.cancelled = cancelRequested;
+            walk.cancelled = [this] { return intakeCancelled(); };
             if (!walkOpenFolder(tree.folder, walk)) {
                 cancelled = true;
                 return;
             }
         }
     });
-    if (cancelled)
-        appState().intCancelAction = 0;
     if (cancelled || offered)
         refreshPreview();
     if (offered && !cancelled)
