@@ -328,7 +328,7 @@ private slots:
         MainWindowFixture fixture;
         appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language;
         int checked = 0;
-        for (const QString bar : {QStringLiteral("BtnBarMain"), QStringLiteral("btnBarLeft")}) {
+        for (const QString& bar : {QStringLiteral("BtnBarMain"), QStringLiteral("btnBarLeft")}) {
             for (const QAction* action : fixture.window().controls().get<QToolBar>(bar)->actions()) {
                 QVERIFY2(!action->toolTip().contains(u'&'), qPrintable(action->toolTip()));
                 checked += action->toolTip().isEmpty() ? 0 : 1;
@@ -449,7 +449,7 @@ private slots:
         QFile::remove(state.strSettingsFile);
         QVERIFY(QFile::copy(QStringLiteral(KALVO_RESOURCES "/settings.zqp"), state.strSettingsFile));
         // A colour of the user's that the question resets.
-        writeIniValue("Dialogs", "BackColor", "255", state.strSettingsFile);
+        QVERIFY(writeIniValue("Dialogs", "BackColor", "255", state.strSettingsFile).ok());
         clearIniCache();
         state.strLngFile.clear();
         mainWindowServices().initProgram = [] { programStartupServices().selectLanguageFile(); };
@@ -486,7 +486,7 @@ private slots:
     {
         MainWindowFixture fixture;
         for (const auto& [key, value] : {std::pair {"ws", "0"}, {"x", "-99999"}, {"y", "99999999"}})
-            writeIniValue("Main", key, value, appState().strSettingsFile);
+            QVERIFY(writeIniValue("Main", key, value, appState().strSettingsFile).ok());
         QCOMPARE(fixture.window().pos(), QPoint(0, 0));
     }
 
