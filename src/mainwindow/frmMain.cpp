@@ -21,6 +21,7 @@
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_catalogue.h"
+#include "app/settings_save.h"
 #include "app/settings_store.h"
 #include "app/translate_window.h"
 #include "filelist/FileListModel.h"
@@ -356,8 +357,9 @@ void frmMain::formQueryUnload(bool& cancel)
         return;
     }
     const bool starting = appState().boolAppInit;
+    SettingsSave save;
     if (!starting) {
-        saveLayoutSettings();
+        saveLayoutSettings(save);
         if (scriptState().intScriptRecording != 0) {
             PromptRequest request;
             request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
@@ -368,15 +370,17 @@ void frmMain::formQueryUnload(bool& cancel)
             const PromptAnswer answer = prompts().ask(request);
             if (answer == PromptAnswer::Cancel) {
                 cancel = true;
+                save.tell();
                 return;
             }
             if (answer == PromptAnswer::Yes)
                 mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
-        saveViewSettings();
+        saveViewSettings(save);
     }
-    saveAlwaysSettings();
+    saveAlwaysSettings(save);
+    save.tell();
 }
 
 void frmMain::formUnload()

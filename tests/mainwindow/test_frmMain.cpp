@@ -490,6 +490,45 @@ private slots:
         QCOMPARE(fixture.window().pos(), QPoint(0, 0));
     }
 
+    // Every key of a save fails alike on a settings file that refuses writes; the user hears
+    // of it once for the save, and the save goes on to its end.
+    void aSettingsFileThatRefusesWritesIsToldOncePerSave_data()
+    {
+        QTest::addColumn<bool>("throughOptions");
+        QTest::newRow("close/the main window") << false;
+        QTest::newRow("ok/the options dialog") << true;
+    }
+
+    void aSettingsFileThatRefusesWritesIsToldOncePerSave()
+    {
+        QFETCH(bool, throughOptions);
+        MainWindowFixture fixture;
+        QVERIFY(QDir().mkpath(appState().strSettingsFile));
+        frmMain& window = fixture.window();
+        ScriptedPrompt prompt;
+        if (throughOptions) {
+            bool confirmed = false;
+            whenShown("frmOptions", [&](QWidget* dialog) {
+                const ControlRegistry& controls = static_cast<frmOptions*>(dialog)->controls();
+                // With no language stored the dialog takes the first; the message is read in English.
+                auto* languages = controls.get<QComboBox>(u"cmbLngSel");
+                languages->setCurrentIndex(languages->findText("English"));
+                emit languages->activated(languages->currentIndex());
+                controls.get<QPushButton>(u"cmdOk")->click();
+                confirmed = true;
+            });
+            window.mnuOptions_Click();
+            QVERIFY(confirmed);
+        } else {
+            QVERIFY(window.close());
+            QVERIFY(FormLoader::loaded<frmMain>() == nullptr);
+        }
+        QCOMPARE(prompt.askedTexts(),
+            QStringList {"The settings could not all be written to " + appState().strSettingsFile
+                + " (Not a regular file). The next start of Kalvo may not have them."});
+        QCOMPARE(prompt.asked[0].icon, PromptIcon::Warning);
+    }
+
     void aHistoryFileThatCannotBeCreatedDoesNotStopTheStartUp()
     {
         MainWindowFixture fixture;
