@@ -119,7 +119,9 @@ void frmMain::formLoad()
     setAssistantCommands(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
-    compactIniFile(state.strSettingsFile);
+    // Tidying only drops the keys marked for removal, which read as missing either way; a
+    // file that refuses it keeps its old lines, and the close tells a file that refuses writes.
+    (void)compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
     restoreToolbars();
     fillScriptMenu();
@@ -127,9 +129,10 @@ void frmMain::formLoad()
     restoreListSettings();
     restoreWindowPlacement();
     restoreOptions();
-    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing.
+    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing,
+    // since a recording starts by resetting its step count and reports its own failure.
     if (!state.strDataPath.isEmpty())
-        initScriptRecording();
+        (void)initScriptRecording();
     setLanguage(*this);
     setLngalt();
     refreshPreview();

@@ -188,6 +188,8 @@ void frmMain::showOpenDialog(int mode)
         appState().intCancelAction = 0;
         return;
     }
+    // Remembered in passing for the next open, not worth a message once the files are in;
+    // a settings file that refuses writes is told when the window closes.
     (void)Settings::setLastPath(lastPath);
     (void)Settings::setLastFilter(dialog.lngFilterIndex);
 }
@@ -227,6 +229,7 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
         appState().intCancelAction = 0;
     if (cancelled || offered)
         refreshPreview();
+    // Remembered in passing, as after the standard dialog.
     if (offered && !cancelled)
         (void)Settings::setLastPath(addBackslash(choice.folder));
 }
