@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "app/case_mapping.h"
+#include "core/case_mapping.h"
 #include "engine/date_format.h"
 #include "engine/detail/Expansion.h"
 #include "engine/exif_date.h"

@@ -160,4 +160,32 @@ Result<void> removeUserAttribute(const QString& path, const QByteArray& name)
     return {};
 }
 
+Result<FileTimes> getFileTimes(const QString& path)
+{
+    const auto stamps = readFileStamps(path);
+    if (!stamps)
+        return stamps.error();
+    FileTimes times;
+    if (stamps->birth) {
+        times.creation = DateValue::fromSecsSinceEpoch(*stamps->birth);
+        times.hasCreation = true;
+    }
+    times.lastAccess = DateValue::fromSecsSinceEpoch(stamps->access);
+    times.lastWrite = DateValue::fromSecsSinceEpoch(stamps->modification);
+    return times;
+}
+
+Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date)
+{
+    if (which == FileTime::Creation)
+        return Error {
+            ErrorCode::Other, path, QStringLiteral("The creation time of a file cannot be changed on Linux")};
+    const auto secs = date.toSecsSinceEpoch();
+    if (!secs)
+        return Error {
+            ErrorCode::Other, path, QStringLiteral("The date lies outside the years a file time can hold")};
+    return writeFileStamp(
+        path, which == FileTime::LastWrite ? FileStamp::Modification : FileStamp::Access, *secs);
+}
+
 } // namespace kalvo

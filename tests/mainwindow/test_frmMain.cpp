@@ -13,11 +13,11 @@
 #include <QUrl>
 
 #include "MainWindowFixture.h"
-#include "app/frmOptions.h"
-#include "app/frmStart.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "app/ui/frmOptions.h"
+#include "app/ui/frmStart.h"
 #include "engine/WindowDriver.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListModel.h"
