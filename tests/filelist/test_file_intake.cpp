@@ -163,7 +163,7 @@ private slots:
         test::TestDir dir;
         dir.createFile("sub/good");
         QList<QByteArray> created;
-        for (const QByteArray name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
+        for (const QByteArray& name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
             const QByteArray path = QFile::encodeName(dir.path()) + name;
             created.push_back(path);
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);

@@ -19,6 +19,7 @@
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_catalogue.h"
+#include "app/settings_save.h"
 #include "app/settings_store.h"
 #include "app/ui/control_helpers.h"
 #include "app/ui/frmOptions.h"
@@ -120,7 +121,9 @@ void frmMain::formLoad()
     setAssistantCommands(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
-    compactIniFile(state.strSettingsFile);
+    // Tidying only drops the keys marked for removal, which read as missing either way; a
+    // file that refuses it keeps its old lines, and the close tells a file that refuses writes.
+    (void)compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
     restoreToolbars();
     fillScriptMenu();
@@ -128,9 +131,10 @@ void frmMain::formLoad()
     restoreListSettings();
     restoreWindowPlacement();
     restoreOptions();
-    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing.
+    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing,
+    // since a recording starts by resetting its step count and reports its own failure.
     if (!state.strDataPath.isEmpty())
-        initScriptRecording();
+        (void)initScriptRecording();
     setLanguage(*this);
     setLngalt();
     refreshPreview();
@@ -361,8 +365,9 @@ void frmMain::formQueryUnload(bool& cancel)
         return;
     }
     const bool starting = appState().boolAppInit;
+    SettingsSave save;
     if (!starting) {
-        saveLayoutSettings();
+        saveLayoutSettings(save);
         if (scriptState().intScriptRecording != 0) {
             PromptRequest request;
             request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
@@ -373,15 +378,17 @@ void frmMain::formQueryUnload(bool& cancel)
             const PromptAnswer answer = prompts().ask(request);
             if (answer == PromptAnswer::Cancel) {
                 cancel = true;
+                save.tell();
                 return;
             }
             if (answer == PromptAnswer::Yes)
                 mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
-        saveViewSettings();
+        saveViewSettings(save);
     }
-    saveAlwaysSettings();
+    saveAlwaysSettings(save);
+    save.tell();
 }
 
 void frmMain::formUnload()

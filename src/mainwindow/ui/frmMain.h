@@ -31,6 +31,7 @@ namespace kalvo {
 
 class FileListModel;
 class IconListView;
+class SettingsSave;
 class ThumbnailLoader;
 struct PowerOpenChoice;
 struct RenameReport;
@@ -219,9 +220,9 @@ private:
     void restoreListSettings();
     void restoreWindowPlacement();
     void restoreOptions();
-    void saveLayoutSettings();
-    void saveViewSettings();
-    void saveAlwaysSettings();
+    void saveLayoutSettings(SettingsSave& save);
+    void saveViewSettings(SettingsSave& save);
+    void saveAlwaysSettings(SettingsSave& save);
     // frmMain_commands.cpp
     void wireCommands();
     void wireViewCommands();

@@ -232,8 +232,10 @@ void frmMain::mnuViewIconSize_Click(int index)
         m_icons->setIconSize(QSize(m_lngThumbSize, m_lngThumbSize));
     refreshPreview();
     m_intIconSizeIndex = index;
+    // Remembered in passing, not worth a message for a menu choice; a settings file that
+    // refuses writes is told when the window closes.
     if (m_lngThumbSize > 0)
-        Settings::setPreviewImageSize(m_lngThumbSize);
+        (void)Settings::setPreviewImageSize(m_lngThumbSize);
 }
 
 // A shown column gets the fixed width of its kind, not the width it had before.

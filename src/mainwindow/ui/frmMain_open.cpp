@@ -181,6 +181,8 @@ void frmMain::showOpenDialog(int mode)
     refreshPreview();
     if (cancelled)
         return;
+    // Remembered in passing for the next open, not worth a message once the files are in;
+    // a settings file that refuses writes is told when the window closes.
     (void)Settings::setLastPath(lastPath);
     (void)Settings::setLastFilter(dialog.lngFilterIndex);
 }
@@ -218,6 +220,7 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
     });
     if (cancelled || offered)
         refreshPreview();
+    // Remembered in passing, as after the standard dialog.
     if (offered && !cancelled)
         (void)Settings::setLastPath(addBackslash(choice.folder));
 }
