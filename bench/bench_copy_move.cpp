@@ -22,9 +22,9 @@
 #include <QTemporaryDir>
 
 #include "bench_support.h"
-#include "engine/StoreFileRows.h"
 #include "engine/copy_move.h"
 #include "filelist/FileListStore.h"
+#include "mainwindow/StoreFileRows.h"
 #include "tools/listed_file_deletion.h"
 
 using namespace kalvo;

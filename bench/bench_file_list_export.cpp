@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/csv.h"
 #include "bench_support.h"
+#include "core/csv.h"
 #include "media/clsMP3Infos.h"
 #include "tools/file_list_export.h"
 

@@ -29,7 +29,7 @@
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMP3Infos.h"
-#include "media/frmID3Data.h"
+#include "media/ui/frmID3Data.h"
 
 using namespace kalvo;
 

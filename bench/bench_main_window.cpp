@@ -20,8 +20,8 @@
 #include "app/AppState.h"
 #include "app/startup.h"
 #include "bench_support.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 
 using namespace kalvo;
 

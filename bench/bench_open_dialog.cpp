@@ -17,9 +17,9 @@
 #include "app/AppState.h"
 #include "app/settings_catalogue.h"
 #include "bench_support.h"
-#include "mainwindow/clsMdlCommonDialog.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "controls/ui/clsMdlCommonDialog.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 
 using namespace kalvo;
 

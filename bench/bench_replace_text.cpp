@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "app/replace_text.h"
 #include "bench_support.h"
+#include "core/replace_text.h"
 
 using namespace kalvo;
 

@@ -18,13 +18,13 @@
 #include "bench_support.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/action_structures.h"
-#include "dialogs/script_player.h"
+#include "dialogs/ui/script_player.h"
 #include "engine/apply_actions.h"
 #include "engine/apply_numbering.h"
 #include "engine/apply_text_actions.h"
 #include "filelist/preview_refresh.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 
 using namespace kalvo;

@@ -23,9 +23,9 @@
 
 #include "app/AppState.h"
 #include "bench_support.h"
-#include "mainwindow/ThumbnailLoader.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "mainwindow/ui/ThumbnailLoader.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 
 using namespace kalvo;
 

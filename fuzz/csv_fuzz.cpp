@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/csv.h"
+#include "core/csv.h"
 #include "platform/text_codec.h"
 
 // Splits arbitrary text with each separator, and checks that any fields (the input cut at

@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& name : kalvo::clsMP3Infos::propertyNames())
         info.propertyText(name);
     for (int element = 0; element <= 22; ++element)
-        info.ID3_Elements(element);
+        info.ID3_Elements(kalvo::ID3Element(element));
     return 0;
 }

@@ -2,12 +2,12 @@
 #include <QIcon>
 
 #include "app/AppState.h"
-#include "app/frmStart.h"
-#include "app/identity_widgets.h"
 #include "app/language.h"
 #include "app/startup.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "app/ui/frmStart.h"
+#include "app/ui/identity_widgets.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WidgetPrompt.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/KeyedCollection.h"
+#include "core/KeyedCollection.h"
 
 namespace kalvo {
 

@@ -12,9 +12,9 @@
 #include "app/AppState.h"
 #include "app/product.h"
 #include "app/program_exit.h"
-#include "app/replace_text.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
+#include "core/replace_text.h"
 #include "platform/file_system.h"
 #include "platform/language_lookup.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/language.h"
 #include "app/settings_store.h"
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace kalvo {
 

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "app/AppState.h"
-#include "app/case_mapping.h"
-#include "app/collection_helpers.h"
 #include "app/folder_path.h"
-#include "app/replace_text.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_update.h"
+#include "core/case_mapping.h"
+#include "core/collection_helpers.h"
+#include "core/replace_text.h"
 #include "platform/file_system.h"
 
 namespace kalvo {

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "app/language.h"
-#include "app/number_systems.h"
-#include "app/text_helpers.h"
+#include "core/number_systems.h"
+#include "core/text_helpers.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {

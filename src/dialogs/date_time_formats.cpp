@@ -1,9 +1,9 @@
 #include "dialogs/date_time_formats.h"
 
 #include "app/AppState.h"
-#include "app/collection_helpers.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
+#include "core/collection_helpers.h"
 #include "engine/date_format.h"
 
 namespace kalvo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/name_split.h"
+#include "core/name_split.h"
 #include "filelist/FileListStore.h"
 
 namespace kalvo {

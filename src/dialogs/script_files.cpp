@@ -8,7 +8,7 @@
 #include "app/ScriptState.h"
 #include "app/language.h"
 #include "app/settings_store.h"
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "app/AppState.h"
-#include "app/csv.h"
+#include "core/csv.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {

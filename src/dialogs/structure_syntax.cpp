@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/case_mapping.h"
 #include "app/language.h"
+#include "core/case_mapping.h"
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
 

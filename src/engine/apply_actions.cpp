@@ -1,12 +1,12 @@
 #include "engine/apply_actions.h"
 
-#include "app/name_split.h"
-#include "app/text_helpers.h"
+#include "core/name_split.h"
+#include "core/text_helpers.h"
 #include "engine/date_format.h"
 #include "engine/exif_date.h"
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
-#include "tools/file_times.h"
+#include "platform/file_metadata.h"
 
 namespace kalvo {
 

@@ -6,10 +6,10 @@
 
 #include <QTime>
 
-#include "app/name_split.h"
-#include "app/number_systems.h"
-#include "app/text_helpers.h"
-#include "engine/detail/IntCharMarker.h"
+#include "core/IntCharMarker.h"
+#include "core/name_split.h"
+#include "core/number_systems.h"
+#include "core/text_helpers.h"
 #include "filelist/FileListStore.h"
 
 namespace kalvo {

@@ -1,10 +1,10 @@
 #include "engine/apply_text_actions.h"
 
 #include "app/AppState.h"
-#include "app/name_split.h"
-#include "app/replace_text.h"
-#include "app/text_helpers.h"
-#include "engine/detail/IntCharMarker.h"
+#include "core/IntCharMarker.h"
+#include "core/name_split.h"
+#include "core/replace_text.h"
+#include "core/text_helpers.h"
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/case_mapping.h"
+#include "core/case_mapping.h"
 #include "engine/detail/WorkingText.h"
 
 namespace kalvo {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/replace_text.h"
+#include "core/replace_text.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 

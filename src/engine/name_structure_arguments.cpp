@@ -5,12 +5,12 @@
 #include <ctime>
 #include <optional>
 
-#include "app/case_mapping.h"
-#include "app/text_helpers.h"
+#include "core/case_mapping.h"
+#include "core/tag_arguments.h"
+#include "core/text_helpers.h"
 #include "engine/date_format.h"
 #include "engine/detail/Expansion.h"
 #include "engine/exif_date.h"
-#include "engine/tag_arguments.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 
@@ -156,6 +156,7 @@ QString exifDateValue(Expansion& expansion, const QString& pattern)
     QString date = expansion.store.row(expansion.index).exifDate().trimmed();
     if (date.isEmpty()) {
         if (expansion.exifDue && !expansion.exifLoaded) {
+            // A picture without a readable Exif date keeps the empty date.
             (void)objEXIF().Load(expansion.key);
             expansion.exifLoaded = true;
         }

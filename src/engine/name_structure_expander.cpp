@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/name_split.h"
-#include "app/text_helpers.h"
+#include "core/IntCharMarker.h"
+#include "core/name_split.h"
+#include "core/tag_arguments.h"
+#include "core/text_helpers.h"
 #include "engine/case_tags.h"
 #include "engine/detail/Expansion.h"
-#include "engine/detail/IntCharMarker.h"
-#include "engine/tag_arguments.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMdlEXIF.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/folder_path.h"
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/new_name_check.h"
 #include "platform/Prompt.h"

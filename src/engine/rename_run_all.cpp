@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QHash>
 
-#include "app/HashSlots.h"
 #include "app/folder_path.h"
+#include "core/HashSlots.h"
 #include "engine/detail/OrderedPathSet.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/new_name_check.h"

@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "app/HashSlots.h"
+#include "core/HashSlots.h"
 #include "filelist/FileRow.h"
 #include "filelist/detail/plain_collation.h"
 

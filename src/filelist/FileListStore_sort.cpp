@@ -10,7 +10,7 @@
 
 #include <QHash>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "filelist/detail/row_parts.h"
 #include "filelist/detail/row_prefetch.h"
 #include "filelist/detail/stamp_text.h"

@@ -1,5 +1,5 @@
 #include "media/ID3v1Record.h"
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 
 #include <cmath>
 #include <optional>

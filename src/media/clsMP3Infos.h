@@ -16,6 +16,35 @@ namespace kalvo {
 
 class FileRegions;
 
+// The element numbers by which the ID3 members and the tag editor reach the frames of an
+// ID3v2 tag, each named after the frame it stands for. The numbers are fixed: callers and
+// the frame table count on them.
+enum class ID3Element {
+    Album = 0, // TALB
+    Artist = 1, // TPE1
+    BPM = 2, // TBPM
+    Comment = 3, // COMM
+    Composer = 4, // TCOM
+    Copyright = 5, // TCOP
+    EncodedBy = 6, // TENC
+    Genre = 7, // TCON
+    Length = 8, // TLEN
+    Lyricist = 9, // TEXT
+    MediaType = 10, // TMED
+    OriginalAlbum = 11, // TOAL
+    OriginalArtist = 12, // TOPE
+    SongTitle = 13, // TIT2
+    Track = 14, // TRCK
+    URL = 15, // WXXX
+    URLAudio = 16, // WOAF
+    URLArtist = 17, // WOAR
+    URLAudioSource = 18, // WOAS
+    URLInternetRadio = 19, // WORS
+    URLPayment = 20, // WPAY
+    URLPublisher = 21, // WPUB
+    Year = 22, // TYER
+};
+
 // The information of one MP3 file: its first MPEG audio frame header with the length
 // derived from it, its ID3v1 record and its ID3v2 tag. Each user keeps its own instance:
 // set FilePath, call getFileInfos, then read the values; the setters change only the
@@ -136,10 +165,11 @@ public:
     // The playing time in whole seconds; "" without a valid frame header.
     QString MP3_Length() const;
 
-    // One ID3v2 frame by element number 0 to 22; "" for other numbers. Unlike the _v2
-    // values it gives a text set here even when the file had no ID3v2 tag.
-    QString ID3_Elements(int myElement) const;
-    void setID3_Elements(int myElement, const QString& strValue);
+    // One ID3v2 frame by its element; "" for a value outside the enumeration, which the
+    // setter ignores. Unlike the _v2 values it gives a text set here even when the file had
+    // no ID3v2 tag.
+    QString ID3_Elements(ID3Element myElement) const;
+    void setID3_Elements(ID3Element myElement, const QString& strValue);
 
     // Rewrites the file with a new ID3v2.3 tag (when blnWrite_v2) and ID3v1 record (when
     // blnWrite_v1) from the values held now; a tag not asked for is removed. The audio data
@@ -174,7 +204,7 @@ private:
     qint64 readID3v2(FileRegions& file);
     void decodeFrameHeader(FileRegions& file, qint64 audioStart);
     QString v1Field(ID3v1Record::Field field) const;
-    QString element(int number) const;
+    QString element(ID3Element which) const;
     QString combined(const QString& v2, const QString& v1) const;
     QString genreFrameText() const;
     QMap<QString, QString> frameValues() const;

@@ -1,6 +1,6 @@
 // The ID3 values of clsMP3Infos: the ID3v1 record's fields, the ID3v2 frame table by
 // element number, and the combined values that prefer the ID3v2 text.
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "media/clsMP3Infos.h"
 
 #include <array>
@@ -17,46 +17,34 @@ using Field = ID3v1Record::Field;
 constexpr std::array<const char*, 23> ElementIds {"TALB", "TPE1", "TBPM", "COMM", "TCOM", "TCOP", "TENC",
     "TCON", "TLEN", "TEXT", "TMED", "TOAL", "TOPE", "TIT2", "TRCK", "WXXX", "WOAF", "WOAR", "WOAS", "WORS",
     "WPAY", "WPUB", "TYER"};
-static_assert(ElementIds[22] != nullptr);
+static_assert(ElementIds.size() == std::size_t(ID3Element::Year) + 1);
 
-enum Element {
-    Album = 0,
-    Artist = 1,
-    BPM = 2,
-    Comment = 3,
-    Composer = 4,
-    Lyricist = 9,
-    SongTitle = 13,
-    Track = 14,
-    URL = 15,
-    URLAudio = 16,
-    URLArtist = 17,
-    URLAudioSource = 18,
-    URLInternetRadio = 19,
-    URLPayment = 20,
-    URLPublisher = 21,
-    Year = 22,
-};
+// The frame id of an element; nullptr for a value outside the enumeration.
+const char* frameIdOf(ID3Element element)
+{
+    const auto number = std::size_t(element);
+    return number < ElementIds.size() ? ElementIds[number] : nullptr;
+}
+
+using enum ID3Element;
 
 } // namespace
 
-QString clsMP3Infos::ID3_Elements(int myElement) const
+QString clsMP3Infos::ID3_Elements(ID3Element myElement) const
 {
-    if (myElement < 0 || myElement > 22)
-        return {};
-    return m_colFrames.value(QString::fromLatin1(ElementIds[myElement])).text;
+    const char* id = frameIdOf(myElement);
+    return id ? m_colFrames.value(QString::fromLatin1(id)).text : QString();
 }
 
-void clsMP3Infos::setID3_Elements(int myElement, const QString& strValue)
+void clsMP3Infos::setID3_Elements(ID3Element myElement, const QString& strValue)
 {
-    if (myElement < 0 || myElement > 22)
-        return;
-    m_colFrames.insert(QString::fromLatin1(ElementIds[myElement]), {{}, detail::cleanFrameText(strValue)});
+    if (const char* id = frameIdOf(myElement))
+        m_colFrames.insert(QString::fromLatin1(id), {{}, detail::cleanFrameText(strValue)});
 }
 
-QString clsMP3Infos::element(int number) const
+QString clsMP3Infos::element(ID3Element which) const
 {
-    return m_boolID3v2 ? ID3_Elements(number) : QString();
+    return m_boolID3v2 ? ID3_Elements(which) : QString();
 }
 
 QString clsMP3Infos::v1Field(ID3v1Record::Field field) const

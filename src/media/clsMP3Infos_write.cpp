@@ -7,7 +7,7 @@
 
 #include <QMap>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "media/detail/id3v2_writer.h"
 #include "platform/file_system.h"
 
@@ -15,13 +15,16 @@ namespace kalvo {
 
 namespace {
 
-// The frames whose texts come from the element table, by element number.
-const QMap<QString, int>& elementOfFrame()
+// The frames whose texts come from the element table. The genre frame is built from the
+// genre members instead, and the length and media type are not in the write list.
+const QMap<QString, ID3Element>& elementOfFrame()
 {
-    static const QMap<QString, int> elements {{"COMM", 3}, {"TALB", 0}, {"TBPM", 2}, {"TCOM", 4}, {"TCOP", 5},
-        {"TENC", 6}, {"TEXT", 9}, {"TIT2", 13}, {"TOAL", 11}, {"TOPE", 12}, {"TPE1", 1}, {"TRCK", 14},
-        {"TYER", 22}, {"WOAF", 16}, {"WOAR", 17}, {"WOAS", 18}, {"WORS", 19}, {"WPAY", 20}, {"WPUB", 21},
-        {"WXXX", 15}};
+    using enum ID3Element;
+    static const QMap<QString, ID3Element> elements {{"COMM", Comment}, {"TALB", Album}, {"TBPM", BPM},
+        {"TCOM", Composer}, {"TCOP", Copyright}, {"TENC", EncodedBy}, {"TEXT", Lyricist}, {"TIT2", SongTitle},
+        {"TOAL", OriginalAlbum}, {"TOPE", OriginalArtist}, {"TPE1", Artist}, {"TRCK", Track}, {"TYER", Year},
+        {"WOAF", URLAudio}, {"WOAR", URLArtist}, {"WOAS", URLAudioSource}, {"WORS", URLInternetRadio},
+        {"WPAY", URLPayment}, {"WPUB", URLPublisher}, {"WXXX", URL}};
     return elements;
 }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "media/detail/PagedFile.h"
 #include "media/detail/date_text.h"
 #include "platform/file_system.h"

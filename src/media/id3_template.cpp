@@ -1,6 +1,6 @@
 #include "media/id3_template.h"
 
-#include "app/replace_text.h"
+#include "core/replace_text.h"
 
 namespace kalvo {
 

@@ -89,6 +89,7 @@ Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs)
     if (after && stampOf(*after, stamp) == secs)
         return {};
     const timespec& old = stamp == FileStamp::Access ? before->accessExact : before->modificationExact;
+    // Whether or not the old time goes back, the caller learns the new one was not stored.
     (void)setStamp(path, stamp, old.tv_sec, old.tv_nsec);
     return Error {ErrorCode::Other, path, QStringLiteral("The file system cannot store this time")};
 }
@@ -157,6 +158,34 @@ Result<void> removeUserAttribute(const QString& path, const QByteArray& name)
     if (::removexattr(QFile::encodeName(path).constData(), key.constData()) != 0 && errno != ENODATA)
         return errorFromErrno(errno, path);
     return {};
+}
+
+Result<FileTimes> getFileTimes(const QString& path)
+{
+    const auto stamps = readFileStamps(path);
+    if (!stamps)
+        return stamps.error();
+    FileTimes times;
+    if (stamps->birth) {
+        times.creation = DateValue::fromSecsSinceEpoch(*stamps->birth);
+        times.hasCreation = true;
+    }
+    times.lastAccess = DateValue::fromSecsSinceEpoch(stamps->access);
+    times.lastWrite = DateValue::fromSecsSinceEpoch(stamps->modification);
+    return times;
+}
+
+Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date)
+{
+    if (which == FileTime::Creation)
+        return Error {
+            ErrorCode::Other, path, QStringLiteral("The creation time of a file cannot be changed on Linux")};
+    const auto secs = date.toSecsSinceEpoch();
+    if (!secs)
+        return Error {
+            ErrorCode::Other, path, QStringLiteral("The date lies outside the years a file time can hold")};
+    return writeFileStamp(
+        path, which == FileTime::LastWrite ? FileStamp::Modification : FileStamp::Access, *secs);
 }
 
 } // namespace kalvo

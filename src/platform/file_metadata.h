@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/DateValue.h"
 #include "platform/Result.h"
 
 namespace kalvo {
@@ -47,5 +48,24 @@ Result<void> writeFilePermissions(const QString& path, unsigned permissions);
 Result<std::optional<QByteArray>> readUserAttribute(const QString& path, const QByteArray& name);
 Result<void> writeUserAttribute(const QString& path, const QByteArray& name, const QByteArray& value);
 Result<void> removeUserAttribute(const QString& path, const QByteArray& name);
+
+// One of the three times of a file.
+enum class FileTime { Creation = 1, LastWrite = 2, LastAccess = 3 };
+
+// The three times of a file as local date values.
+struct FileTimes final {
+    // The birth time; UnreadFileTime where the file system records none.
+    DateValue creation = UnreadFileTime;
+    DateValue lastAccess;
+    DateValue lastWrite;
+    bool hasCreation = false;
+};
+
+// Reads the three times of a regular file (a folder or a special file fails).
+Result<FileTimes> getFileTimes(const QString& path);
+
+// Writes one time of a regular file from a local date. Linux cannot set the birth time of a
+// file, so FileTime::Creation always fails with a message the caller can show.
+Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date);
 
 } // namespace kalvo

@@ -1,5 +1,7 @@
 #include "tools/file_times.h"
 
+#include <QLocale>
+
 #include "platform/file_metadata.h"
 #include "tools/FileListRows.h"
 
@@ -71,34 +73,6 @@ std::optional<DateValue> resolveChoice(const TimeSetting& setting, const QString
 
 } // namespace
 
-Result<FileTimes> getFileTimes(const QString& path)
-{
-    const auto stamps = readFileStamps(path);
-    if (!stamps)
-        return stamps.error();
-    FileTimes times;
-    if (stamps->birth) {
-        times.creation = DateValue::fromSecsSinceEpoch(*stamps->birth);
-        times.hasCreation = true;
-    }
-    times.lastAccess = DateValue::fromSecsSinceEpoch(stamps->access);
-    times.lastWrite = DateValue::fromSecsSinceEpoch(stamps->modification);
-    return times;
-}
-
-Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date)
-{
-    if (which == FileTime::Creation)
-        return Error {
-            ErrorCode::Other, path, QStringLiteral("The creation time of a file cannot be changed on Linux")};
-    const auto secs = date.toSecsSinceEpoch();
-    if (!secs)
-        return Error {
-            ErrorCode::Other, path, QStringLiteral("The date lies outside the years a file time can hold")};
-    return writeFileStamp(
-        path, which == FileTime::LastWrite ? FileStamp::Modification : FileStamp::Access, *secs);
-}
-
 std::optional<DateValue> addDateOffset(DateValue date, const QString& offset)
 {
     if (!date.isValid())
@@ -156,6 +130,11 @@ QList<Error> setFileTimes(int row, const QString& path, const TimeSettings& sett
             rows->setRowTimes(row, now->creation.toText(), now->lastWrite.toText());
     }
     return problems;
+}
+
+QString systemDateTimeText(DateValue date)
+{
+    return QLocale::system().toString(date.toDateTime(), QLocale::ShortFormat);
 }
 
 } // namespace kalvo

@@ -7,21 +7,11 @@
 
 #include "platform/DateValue.h"
 #include "platform/Result.h"
+#include "platform/file_metadata.h"
 
 namespace kalvo {
 
 class FileListRows;
-
-enum class FileTime { Creation = 1, LastWrite = 2, LastAccess = 3 };
-
-// The three times of a file as local date values.
-struct FileTimes final {
-    // The birth time; UnreadFileTime where the file system records none.
-    DateValue creation = UnreadFileTime;
-    DateValue lastAccess;
-    DateValue lastWrite;
-    bool hasCreation = false;
-};
 
 // What to write into one time stamp: a code below, or any other date value as a fixed date.
 namespace TimeChoice {
@@ -49,13 +39,6 @@ struct TimeSettings final {
     TimeSetting lastWrite;
 };
 
-// Reads the three times of a regular file (a folder or a special file fails).
-Result<FileTimes> getFileTimes(const QString& path);
-
-// Writes one time of a regular file from a local date. Linux cannot set the birth time of a
-// file, so FileTime::Creation always fails with a message the caller can show.
-Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date);
-
 // Shifts a date by an offset text, calendar first: the years and months move the month
 // (31 January plus one month is 3 March, or 2 March in a leap year), the days then count
 // on from the day of that month, and the hours, minutes and seconds carry over midnight.
@@ -69,5 +52,9 @@ std::optional<DateValue> addDateOffset(DateValue date, const QString& offset);
 // show the times on disk. Returns what could not be done; every other time is still set.
 QList<Error> setFileTimes(
     int row, const QString& path, const TimeSettings& settings, FileListRows* rows = nullptr);
+
+// The text of a date as the attributes tool and its calendar show it: the system's short
+// date and time form.
+QString systemDateTimeText(DateValue date);
 
 } // namespace kalvo

@@ -11,7 +11,7 @@
 #include <QHash>
 
 #include "app/language.h"
-#include "app/like_pattern.h"
+#include "core/like_pattern.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"

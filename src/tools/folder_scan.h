@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include "app/HashSlots.h"
+#include "core/HashSlots.h"
 
 namespace kalvo {
 

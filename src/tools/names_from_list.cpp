@@ -5,9 +5,9 @@
 #include <QHash>
 #include <QSet>
 
-#include "app/csv.h"
-#include "app/name_split.h"
-#include "app/replace_text.h"
+#include "core/csv.h"
+#include "core/name_split.h"
+#include "core/replace_text.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
-#include "app/control_helpers.h"
-#include "app/dialog_dressing.h"
+#include "app/ui/control_helpers.h"
+#include "app/ui/dialog_dressing.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/windows_colors.h"

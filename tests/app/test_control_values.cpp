@@ -13,8 +13,8 @@
 
 #include "app/AppState.h"
 #include "app/ScriptState.h"
-#include "app/control_values.h"
 #include "app/settings_store.h"
+#include "app/ui/control_values.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/TableRow.h"

@@ -13,13 +13,13 @@
 #include <QToolBar>
 
 #include "app/AppState.h"
-#include "app/frmOptions.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
+#include "app/ui/frmOptions.h"
 #include "dialogs/DialogFixture.h"
 #include "engine/WindowDriver.h"
-#include "mainwindow/main_window_services.h"
+#include "mainwindow/ui/main_window_services.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDir.h"

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "app/AppState.h"
-#include "app/frmInfo.h"
-#include "app/frmStart.h"
+#include "app/ui/frmInfo.h"
+#include "app/ui/frmStart.h"
 #include "platform/units.h"
 
 using namespace kalvo;

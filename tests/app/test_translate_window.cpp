@@ -16,7 +16,7 @@
 
 #include "app/AppState.h"
 #include "app/main_window_texts.h"
-#include "app/translate_window.h"
+#include "app/ui/translate_window.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"

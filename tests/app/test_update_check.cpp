@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "app/AppState.h"
-#include "app/frmAutoUpdate.h"
 #include "app/language.h"
+#include "app/ui/frmAutoUpdate.h"
 #include "app/update_check.h"
 #include "support/ScriptedPrompt.h"
 #include "support/UpdateFixture.h"

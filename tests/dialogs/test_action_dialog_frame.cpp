@@ -7,9 +7,9 @@
 
 #include "DialogFixture.h"
 #include "app/settings_store.h"
-#include "dialogs/ActionDialog.h"
-#include "dialogs/NameTextBox.h"
-#include "dialogs/NumberBox.h"
+#include "controls/ui/NameTextBox.h"
+#include "controls/ui/NumberBox.h"
+#include "dialogs/ui/ActionDialog.h"
 #include "support/ScriptedPrompt.h"
 
 using namespace kalvo;

@@ -7,9 +7,9 @@
 
 #include "DialogFixture.h"
 #include "app/settings_store.h"
-#include "dialogs/frmFileExtension.h"
-#include "dialogs/frmPrefixSuffix.h"
-#include "dialogs/frmULCase.h"
+#include "dialogs/ui/frmFileExtension.h"
+#include "dialogs/ui/frmPrefixSuffix.h"
+#include "dialogs/ui/frmULCase.h"
 
 using namespace kalvo;
 

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
-#include "app/control_values.h"
-#include "dialogs/NameTextBox.h"
-#include "dialogs/NumberBox.h"
-#include "dialogs/OptionCaption.h"
+#include "app/ui/control_values.h"
+#include "controls/ui/NameTextBox.h"
+#include "controls/ui/NumberBox.h"
+#include "controls/ui/OptionCaption.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/TestDir.h"

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/frmOptions.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
-#include "dialogs/frmAssistant.h"
+#include "app/ui/frmOptions.h"
+#include "dialogs/ui/frmAssistant.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/OpenDialogAnswer.h"
 #include "support/ModalAnswer.h"

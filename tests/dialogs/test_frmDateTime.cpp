@@ -11,8 +11,8 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "dialogs/date_time_formats.h"
-#include "dialogs/frmDateTime.h"
-#include "dialogs/frmDateTimeFormat.h"
+#include "dialogs/ui/frmDateTime.h"
+#include "dialogs/ui/frmDateTimeFormat.h"
 #include "engine/date_format.h"
 
 using namespace kalvo;

@@ -11,7 +11,7 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "dialogs/date_time_formats.h"
-#include "dialogs/frmDateTimeFormat.h"
+#include "dialogs/ui/frmDateTimeFormat.h"
 #include "engine/date_format.h"
 #include "support/ScriptedPrompt.h"
 

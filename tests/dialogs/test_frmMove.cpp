@@ -6,7 +6,7 @@
 
 #include "DialogFixture.h"
 #include "app/settings_store.h"
-#include "dialogs/frmMove.h"
+#include "dialogs/ui/frmMove.h"
 
 using namespace kalvo;
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "DialogFixture.h"
-#include "dialogs/frmNumber.h"
+#include "dialogs/ui/frmNumber.h"
 
 using namespace kalvo;
 

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "DialogFixture.h"
-#include "dialogs/NumberBox.h"
-#include "dialogs/frmPos.h"
+#include "controls/ui/NumberBox.h"
+#include "dialogs/ui/frmPos.h"
 
 using namespace kalvo;
 

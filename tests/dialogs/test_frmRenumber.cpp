@@ -8,8 +8,8 @@
 
 #include "DialogFixture.h"
 #include "app/settings_store.h"
-#include "dialogs/detail/SignedNumberBox.h"
-#include "dialogs/frmRenumber.h"
+#include "controls/ui/SignedNumberBox.h"
+#include "dialogs/ui/frmRenumber.h"
 #include "support/ScriptedPrompt.h"
 
 using namespace kalvo;

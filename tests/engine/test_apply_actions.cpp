@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "engine/ApplyFixture.h"
 #include "engine/apply_actions.h"
 #include "support/TableRow.h"

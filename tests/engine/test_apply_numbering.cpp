@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
-#include "app/number_systems.h"
+#include "core/number_systems.h"
 #include "engine/ApplyFixture.h"
 #include "engine/apply_numbering.h"
 #include "support/TableRow.h"

@@ -5,7 +5,7 @@
 #include "RenameFixture.h"
 #include "WindowDriver.h"
 #include "app/AppState.h"
-#include "engine/frmEditMan.h"
+#include "engine/ui/frmEditMan.h"
 #include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
 #include "support/TableRow.h"

@@ -2,8 +2,8 @@
 // case-mapped text find, though they build no case form of the text.
 #include <QTest>
 
-#include "app/case_mapping.h"
-#include "app/replace_text.h"
+#include "core/case_mapping.h"
+#include "core/replace_text.h"
 #include "engine/detail/WorkingText.h"
 #include "support/TableRow.h"
 

@@ -163,7 +163,7 @@ private slots:
         test::TestDir dir;
         dir.createFile("sub/good");
         QList<QByteArray> created;
-        for (const QByteArray name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
+        for (const QByteArray& name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
             const QByteArray path = QFile::encodeName(dir.path()) + name;
             created.push_back(path);
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
@@ -404,15 +404,16 @@ private slots:
                 QDateTime(QDate(2003, 1 + bytes % 12, 1 + bytes % 28), QTime(bytes % 24, 7)));
         };
         const QStringList topFiles {"p1.txt", "p2.txt", "P3.txt", "p10.txt"};
-        const QStringList oneEach {"d1", "d2", "d10", "Ofen", QString::fromUtf8("\u00d6lfass"), "oma"};
+        const QString umlautFolder = QString::fromUtf8("\u00d6lfass");
         const QStringList umlauts {"Ofen.txt", QString::fromUtf8("\u00d6l.txt"), "oma.txt", "zebra.txt"};
-        for (const QString& name :
-            {"d10/x.txt", "oma/x.txt", "d2/x.txt", "Ofen/x.txt", "d1/inner/y.txt", "d1/x.txt"})
+        const QStringList singles {
+            "d10/x.txt", "oma/x.txt", "d2/x.txt", "Ofen/x.txt", "d1/inner/y.txt", "d1/x.txt"};
+        for (const QString& name : singles)
             create(name, int(name.size()));
         for (int i = 600; i >= 1; --i)
             create(QString("many/n%1.dat").arg(i), i);
         for (qsizetype i = umlauts.size() - 1; i >= 0; --i)
-            create(oneEach[4] + u'/' + umlauts[i], int(i) + 1);
+            create(umlautFolder + u'/' + umlauts[i], int(i) + 1);
         for (qsizetype i = topFiles.size() - 1; i >= 0; --i)
             create(topFiles[i], int(i));
         expected << topFiles << "d1/x.txt"
@@ -423,7 +424,7 @@ private slots:
             expected << QString("many/n%1.dat").arg(i);
         expected << "Ofen/x.txt";
         for (const QString& name : umlauts)
-            expected << oneEach[4] + u'/' + name;
+            expected << umlautFolder + u'/' + name;
         expected << "oma/x.txt";
         for (QString& name : expected)
             name.prepend(dir.filePath("top/"));

@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "filelist/FileListStore.h"
 #include "filelist/detail/plain_collation.h"
 

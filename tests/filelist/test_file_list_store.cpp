@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListStore.h"
 #include "filelist/list_items.h"

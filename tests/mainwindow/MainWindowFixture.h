@@ -11,8 +11,8 @@
 
 #include "app/AppState.h"
 #include "app/ScriptState.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/main_window_services.h"
+#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/main_window_services.h"
 #include "platform/ini_file.h"
 #include "support/TestDir.h"
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "mainwindow/clsMdlCommonDialog.h"
+#include "controls/ui/clsMdlCommonDialog.h"
 
 namespace kalvo::test {
 

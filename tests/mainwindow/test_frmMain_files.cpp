@@ -18,17 +18,17 @@
 #include <QToolButton>
 
 #include "MainWindowFixture.h"
-#include "app/control_values.h"
 #include "app/language.h"
 #include "app/language_keys.h"
-#include "engine/frmSelAction.h"
+#include "app/ui/control_values.h"
+#include "engine/ui/frmSelAction.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/ui/WidgetPrompt.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
-#include "tools/frmCalendar.h"
-#include "tools/frmFileAttributes.h"
-#include "tools/frmOffset.h"
+#include "tools/ui/frmCalendar.h"
+#include "tools/ui/frmFileAttributes.h"
+#include "tools/ui/frmOffset.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

@@ -8,7 +8,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/startup.h"
-#include "media/frmID3Data.h"
+#include "media/ui/frmID3Data.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

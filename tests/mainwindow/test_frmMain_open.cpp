@@ -14,9 +14,9 @@
 #include "OpenDialogAnswer.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
+#include "controls/ui/clsMdlCommonDialog.h"
 #include "engine/WindowDriver.h"
-#include "mainwindow/FrmOpen.h"
-#include "mainwindow/clsMdlCommonDialog.h"
+#include "mainwindow/ui/FrmOpen.h"
 #include "platform/ui/BusyScope.h"
 #include "support/ScriptedPrompt.h"
 

@@ -11,9 +11,9 @@
 #include "MainWindowFixture.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
-#include "dialogs/frmScript.h"
 #include "dialogs/script_files.h"
-#include "dialogs/script_player.h"
+#include "dialogs/ui/frmScript.h"
+#include "dialogs/ui/script_player.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
 

@@ -10,8 +10,8 @@
 #include "MainWindowFixture.h"
 #include "app/settings_catalogue.h"
 #include "filelist/FileListModel.h"
-#include "mainwindow/IconListView.h"
-#include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/ui/IconListView.h"
+#include "mainwindow/ui/ThumbnailLoader.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestPicture.h"
 

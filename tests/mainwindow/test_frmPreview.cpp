@@ -5,8 +5,8 @@
 #include "MainWindowFixture.h"
 #include "app/settings_catalogue.h"
 #include "filelist/FileListModel.h"
-#include "mainwindow/ThumbnailLoader.h"
-#include "mainwindow/frmPreview.h"
+#include "mainwindow/ui/ThumbnailLoader.h"
+#include "mainwindow/ui/frmPreview.h"
 #include "support/TestPicture.h"
 
 using namespace kalvo;

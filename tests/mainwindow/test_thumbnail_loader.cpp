@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/ui/ThumbnailLoader.h"
 #include "support/TestDir.h"
 #include "support/TestPicture.h"
 

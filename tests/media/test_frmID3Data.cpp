@@ -21,8 +21,9 @@
 #include "engine/name_structure_expander.h"
 #include "filelist/FileListStore.h"
 #include "media/clsMP3Infos.h"
-#include "media/frmID3Data.h"
-#include "media/frmSelNamePart.h"
+#include "media/detail/id3v2_reader.h"
+#include "media/ui/frmID3Data.h"
+#include "media/ui/frmSelNamePart.h"
 #include "mp3_bytes.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
@@ -200,12 +201,47 @@ private slots:
         QCOMPARE(saved.ID3_SongTitle_v1(), QStringLiteral("New v1"));
         QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("New v2"));
         QCOMPARE(saved.ID3_Track_v2(), QStringLiteral("3/12"));
-        QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(8)Jazz"));
+        QCOMPARE(saved.ID3_Elements(ID3Element::Genre), QStringLiteral("(8)Jazz"));
         QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer"));
         QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("New v1"));
         QCOMPARE(genre->currentText(), QStringLiteral("Jazz"));
         QVERIFY(!f.button("cmdUpdate")->isEnabled());
         QVERIFY(!f.button("cmdRefresh")->isEnabled());
+    }
+
+    // Each ID3v2 field shows the frame it stands for and saves into that frame only.
+    void eachID3v2FieldShowsAndSavesItsOwnFrame()
+    {
+        const std::pair<const char*, QByteArray> fields[]
+            = {{"txtTrack", "TRCK"}, {"txtArtist", "TPE1"}, {"txtSongTitle", "TIT2"}, {"txtAlbum", "TALB"},
+                {"txtYear", "TYER"}, {"txtComment", "COMM"}, {"txtComposer", "TCOM"}, {"txtLyricist", "TEXT"},
+                {"txtOrgAlbum", "TOAL"}, {"txtOrgArtist", "TOPE"}, {"txtCopyright", "TCOP"}};
+        QByteArray body;
+        for (const auto& [name, id] : fields)
+            body += frameV23(
+                id.constData(), (id == "COMM" ? QByteArray("\0eng\0", 5) : QByteArray(1, '\0')) + id);
+        EditorFixture f;
+        f.add("a.mp3", tag(3, body) + audio(9000));
+        f.open(1);
+        for (const auto& [name, id] : fields) {
+            QWidget* field = f.get<QWidget>(name, 2);
+            QCOMPARE(frmID3Data::fieldText(field), QString::fromLatin1(id));
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->setText(QString::fromLatin1(id.toLower()));
+            else
+                qobject_cast<QPlainTextEdit*>(field)->setPlainText(QString::fromLatin1(id.toLower()));
+        }
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.button("cmdUpdate")->click();
+
+        const QByteArray saved = f.dir.read("a.mp3");
+        const auto header = detail::parseID3v2Header(saved);
+        QVERIFY(header);
+        detail::FrameTable frames;
+        QString genre;
+        detail::readID3v2Frames(QByteArrayView(saved).sliced(10), *header, frames, genre);
+        for (const auto& [name, id] : fields)
+            QCOMPARE(frames.value(QString::fromLatin1(id)).text, QString::fromLatin1(id.toLower()));
     }
 
     void movingOnAsksAboutUnsavedEdits_data()
@@ -387,7 +423,7 @@ private slots:
             QCOMPARE(saved.ID3_Album_v2(), album);
             QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Literal"));
             QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer & friends"));
-            QCOMPARE(saved.ID3_Elements(7), QStringLiteral("(255)"));
+            QCOMPARE(saved.ID3_Elements(ID3Element::Genre), QStringLiteral("(255)"));
         }
     }
 

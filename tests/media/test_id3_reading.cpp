@@ -159,54 +159,62 @@ private slots:
     void decodesFrameTexts_data()
     {
         QTest::addColumn<QByteArray>("frames");
-        QTest::addColumn<int>("element");
+        QTest::addColumn<ID3Element>("element");
         QTest::addColumn<QString>("text");
         auto raw = [](const char* bytes, int n) { return QByteArray(bytes, n); };
-        QTest::newRow("comment, empty description") << frameV23("COMM", raw("\0eng\0Live", 9)) << 3 << "Live";
+        QTest::newRow("comment, empty description")
+            << frameV23("COMM", raw("\0eng\0Live", 9)) << ID3Element::Comment << "Live";
         QTest::newRow("comment, one-letter description")
-            << frameV23("COMM", raw("\0engD\0Live", 10)) << 3 << "Live";
+            << frameV23("COMM", raw("\0engD\0Live", 10)) << ID3Element::Comment << "Live";
         QTest::newRow("comment, long description")
-            << frameV23("COMM", raw("\0engDesc\0Live", 13)) << 3 << "Live";
+            << frameV23("COMM", raw("\0engDesc\0Live", 13)) << ID3Element::Comment << "Live";
         QTest::newRow("comment, utf-16")
-            << frameV23("COMM", raw("\1eng\xFF\xFE\0\0\xFF\xFEL\0i\0", 14)) << 3 << "Li";
-        QTest::newRow("comment, no description end") << frameV23("COMM", raw("\0engLive", 8)) << 3 << "Live";
+            << frameV23("COMM", raw("\1eng\xFF\xFE\0\0\xFF\xFEL\0i\0", 14)) << ID3Element::Comment << "Li";
+        QTest::newRow("comment, no description end")
+            << frameV23("COMM", raw("\0engLive", 8)) << ID3Element::Comment << "Live";
         QTest::newRow("utf-16 little-endian") << frameV23("TIT2",
             raw("\1\xFF\xFE"
                 "A\0b\0",
-                7)) << 13 << "Ab";
-        QTest::newRow("utf-16 big-endian bom")
-            << frameV23("TIT2", raw("\1\xFE\xFF\x65\xE5\x67\x2C\0\0", 9)) << 13 << QString::fromUtf8("日本");
+                7)) << ID3Element::SongTitle << "Ab";
+        QTest::newRow("utf-16 big-endian bom") << frameV23("TIT2", raw("\1\xFE\xFF\x65\xE5\x67\x2C\0\0", 9))
+                                               << ID3Element::SongTitle << QString::fromUtf8("日本");
         QTest::newRow("utf-16be without bom")
-            << frameV23("TIT2", raw("\2\0A\0\xE9", 5)) << 13 << QString::fromUtf8("Aé");
+            << frameV23("TIT2", raw("\2\0A\0\xE9", 5)) << ID3Element::SongTitle << QString::fromUtf8("Aé");
         QTest::newRow("utf-8") << frameV23("TIT2", QByteArray("\3") + QString::fromUtf8("Ærø ✓").toUtf8())
-                               << 13 << QString::fromUtf8("Ærø ✓");
-        QTest::newRow("latin-1") << frameV23("TALB", raw("\0Caf\xE9", 5)) << 0 << QString::fromUtf8("Café");
-        QTest::newRow("three letters ending in NUL") << frameV23("TPE1", raw("\0abc\0", 5)) << 1 << "abc";
-        QTest::newRow("trailing blank and NUL") << frameV23("TPE1", raw("\0 abc \0", 7)) << 1 << " abc ";
-        QTest::newRow("trailing blank") << frameV23("TPE1", raw("\0abc  ", 6)) << 1 << "abc";
+                               << ID3Element::SongTitle << QString::fromUtf8("Ærø ✓");
+        QTest::newRow("latin-1") << frameV23("TALB", raw("\0Caf\xE9", 5)) << ID3Element::Album
+                                 << QString::fromUtf8("Café");
+        QTest::newRow("three letters ending in NUL")
+            << frameV23("TPE1", raw("\0abc\0", 5)) << ID3Element::Artist << "abc";
+        QTest::newRow("trailing blank and NUL")
+            << frameV23("TPE1", raw("\0 abc \0", 7)) << ID3Element::Artist << " abc ";
+        QTest::newRow("trailing blank") << frameV23("TPE1", raw("\0abc  ", 6)) << ID3Element::Artist << "abc";
         QTest::newRow("url without encoding byte")
-            << frameV23("WOAR", "http://a.example/") << 17 << "http://a.example/";
-        QTest::newRow("url with leading NUL") << frameV23("WOAF", raw("\0http://b", 9)) << 16 << "http://b";
+            << frameV23("WOAR", "http://a.example/") << ID3Element::URLArtist << "http://a.example/";
+        QTest::newRow("url with leading NUL")
+            << frameV23("WOAF", raw("\0http://b", 9)) << ID3Element::URLAudio << "http://b";
         QTest::newRow("user url with description")
-            << frameV23("WXXX", raw("\0home\0http://c", 14)) << 15 << "http://c";
+            << frameV23("WXXX", raw("\0home\0http://c", 14)) << ID3Element::URL << "http://c";
         QTest::newRow("user url as this program writes it")
-            << frameV23("WXXX", raw("\0http://c", 9)) << 15 << "http://c";
+            << frameV23("WXXX", raw("\0http://c", 9)) << ID3Element::URL << "http://c";
         QTest::newRow("first of two titles")
-            << frameV23("TIT2", raw("\0One", 4)) + frameV23("TIT2", raw("\0Two", 4)) << 13 << "One";
+            << frameV23("TIT2", raw("\0One", 4)) + frameV23("TIT2", raw("\0Two", 4)) << ID3Element::SongTitle
+            << "One";
         QTest::newRow("empty comment lets a later one in")
-            << frameV23("COMM", raw("\0eng\0", 5)) + frameV23("COMM", raw("\0eng\0Second", 11)) << 3
-            << "Second";
-        QTest::newRow("unknown encoding byte") << frameV23("TIT2", raw("\x07Odd", 4)) << 13 << "\x07Odd";
+            << frameV23("COMM", raw("\0eng\0", 5)) + frameV23("COMM", raw("\0eng\0Second", 11))
+            << ID3Element::Comment << "Second";
+        QTest::newRow("unknown encoding byte")
+            << frameV23("TIT2", raw("\x07Odd", 4)) << ID3Element::SongTitle << "\x07Odd";
         QTest::newRow("compressed frame skipped")
-            << frameV23("TIT2", raw("\0Zip", 4), raw("\0\x80", 2)) << 13 << "";
+            << frameV23("TIT2", raw("\0Zip", 4), raw("\0\x80", 2)) << ID3Element::SongTitle << "";
         QTest::newRow("grouped frame")
-            << frameV23("TIT2", raw("\x05\0Grp", 5), raw("\0\x20", 2)) << 13 << "Grp";
+            << frameV23("TIT2", raw("\x05\0Grp", 5), raw("\0\x20", 2)) << ID3Element::SongTitle << "Grp";
     }
 
     void decodesFrameTexts()
     {
         QFETCH(QByteArray, frames);
-        QFETCH(int, element);
+        QFETCH(ID3Element, element);
         TestDir dir;
         clsMP3Infos info;
         QVERIFY(readInto(info, dir,
@@ -242,7 +250,7 @@ private slots:
         QVERIFY(readInto(info, dir, tag(3, frameV23("TCON", content)) + audio()));
         QTEST(info.ID3_Genre_v2(), "genre");
         QTEST(info.ID3_Genre(), "genre");
-        QCOMPARE(info.ID3_Elements(7), QString::fromLatin1(content.mid(1)));
+        QCOMPARE(info.ID3_Elements(ID3Element::Genre), QString::fromLatin1(content.mid(1)));
         // The next file's tag has no genre frame: the previous genre is gone.
         QVERIFY(readInto(info, dir, tag(3, frameV23("TIT2", QByteArray("\0X", 2))) + audio(), "other.mp3"));
         QCOMPARE(info.ID3_Genre_v2(), QString());
@@ -348,9 +356,9 @@ private slots:
         // Values set through the element table read back without a tag in the file.
         info.setBoolID3v2(false);
         QCOMPARE(info.ID3_Album_v2(), QString());
-        QCOMPARE(info.ID3_Elements(0), QStringLiteral("Both"));
-        QCOMPARE(info.ID3_Elements(23), QString());
-        QCOMPARE(info.ID3_Elements(-1), QString());
+        QCOMPARE(info.ID3_Elements(ID3Element::Album), QStringLiteral("Both"));
+        QCOMPARE(info.ID3_Elements(ID3Element(23)), QString());
+        QCOMPARE(info.ID3_Elements(ID3Element(-1)), QString());
     }
 
     void namesGenresFromTheProgramTable()

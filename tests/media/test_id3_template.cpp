@@ -1,7 +1,7 @@
 // Template values of the tag editor and the name-part values of its picker.
 #include <QTest>
 
-#include "engine/name_part_value.h"
+#include "core/name_part_value.h"
 #include "media/id3_template.h"
 
 using namespace kalvo;

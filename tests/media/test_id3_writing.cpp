@@ -486,6 +486,42 @@ private slots:
         QVERIFY(!byId.contains("TKEY"));
     }
 
+    // Each element keeps its number and the frame it stands for, when read and when written.
+    void everyElementReadsAndWritesItsOwnFrame()
+    {
+        using enum ID3Element;
+        const std::pair<ID3Element, QByteArray> elements[] = {{Album, "TALB"}, {Artist, "TPE1"},
+            {BPM, "TBPM"}, {Comment, "COMM"}, {Composer, "TCOM"}, {Copyright, "TCOP"}, {EncodedBy, "TENC"},
+            {Genre, "TCON"}, {Length, "TLEN"}, {Lyricist, "TEXT"}, {MediaType, "TMED"},
+            {OriginalAlbum, "TOAL"}, {OriginalArtist, "TOPE"}, {SongTitle, "TIT2"}, {Track, "TRCK"},
+            {URL, "WXXX"}, {URLAudio, "WOAF"}, {URLArtist, "WOAR"}, {URLAudioSource, "WOAS"},
+            {URLInternetRadio, "WORS"}, {URLPayment, "WPAY"}, {URLPublisher, "WPUB"}, {Year, "TYER"}};
+        QByteArray body;
+        for (const auto& [element, id] : elements)
+            body += frameV23(
+                id.constData(), (id == "COMM" ? QByteArray("\0eng\0", 5) : QByteArray(1, '\0')) + id);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, tag(3, body) + music(9000)));
+        for (int number = 0; const auto& [element, id] : elements) {
+            QCOMPARE(int(element), number++);
+            QCOMPARE(info.ID3_Elements(element), QString::fromLatin1(id));
+            info.setID3_Elements(element, QString::fromLatin1(id + "!"));
+        }
+        QVERIFY(info.updateFileInfos(false, true));
+
+        clsMP3Infos saved;
+        saved.setFilePath(info.FilePath());
+        QVERIFY(saved.getFileInfos());
+        // The genre frame is built from the genre members, and the length and media type are
+        // not on the write list: their frames are carried over as they were.
+        for (const auto& [element, id] : elements) {
+            if (element != Genre)
+                QCOMPARE(saved.ID3_Elements(element),
+                    QString::fromLatin1(element == Length || element == MediaType ? id : id + "!"));
+        }
+    }
+
     void writesLinksInTheStandardLayout()
     {
         TestDir dir;

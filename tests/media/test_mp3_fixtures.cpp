@@ -28,9 +28,12 @@ QJsonObject oracleOf(const QString& name)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// The element number of each frame id that the class reads.
-const QList<QPair<QString, int>> Elements {{"TALB", 0}, {"TPE1", 1}, {"TBPM", 2}, {"COMM", 3}, {"TCOM", 4},
-    {"TCON", 7}, {"TIT2", 13}, {"TRCK", 14}, {"WXXX", 15}, {"WOAF", 16}, {"WOAR", 17}, {"TYER", 22}};
+// The element of each frame id that the class reads.
+const QList<QPair<QString, ID3Element>> Elements {{"TALB", ID3Element::Album}, {"TPE1", ID3Element::Artist},
+    {"TBPM", ID3Element::BPM}, {"COMM", ID3Element::Comment}, {"TCOM", ID3Element::Composer},
+    {"TCON", ID3Element::Genre}, {"TIT2", ID3Element::SongTitle}, {"TRCK", ID3Element::Track},
+    {"WXXX", ID3Element::URL}, {"WOAF", ID3Element::URLAudio}, {"WOAR", ID3Element::URLArtist},
+    {"TYER", ID3Element::Year}};
 
 } // namespace
 

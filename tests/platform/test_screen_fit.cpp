@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
-#include "mainwindow/clsMdlCommonDialog.h"
+#include "controls/ui/clsMdlCommonDialog.h"
 #include "platform/Prompt.h"
 #include "platform/ini_file.h"
 #include "platform/ui/FileOperationDialog.h"

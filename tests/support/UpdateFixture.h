@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
-#include "app/frmAutoUpdate.h"
+#include "app/ui/frmAutoUpdate.h"
 #include "platform/ini_file.h"
 #include "support/ModalAnswer.h"
 #include "support/TestDir.h"

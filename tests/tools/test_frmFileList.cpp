@@ -17,7 +17,7 @@
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
 #include "support/WindowGrab.h"
-#include "tools/frmFileList.h"
+#include "tools/ui/frmFileList.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

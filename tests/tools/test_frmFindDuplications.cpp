@@ -15,7 +15,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TrashHome.h"
 #include "support/WindowGrab.h"
-#include "tools/frmFindDuplications.h"
+#include "tools/ui/frmFindDuplications.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

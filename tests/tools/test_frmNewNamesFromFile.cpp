@@ -11,7 +11,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/ScriptedPrompt.h"
-#include "tools/frmNewNamesFromFile.h"
+#include "tools/ui/frmNewNamesFromFile.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

@@ -12,7 +12,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/WindowGrab.h"
 #include "tools/file_stamps.h"
-#include "tools/frmSynchronize.h"
+#include "tools/ui/frmSynchronize.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

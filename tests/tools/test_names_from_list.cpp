@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/csv.h"
+#include "core/csv.h"
 #include "tools/names_from_list.h"
 
 using namespace kalvo;

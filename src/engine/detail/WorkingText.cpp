@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/case_mapping.h"
+#include "core/case_mapping.h"
 
 namespace kalvo::detail {
 

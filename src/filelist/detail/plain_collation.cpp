@@ -9,7 +9,7 @@
 
 #include <QCollator>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace kalvo {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace kalvo::detail {
 

@@ -1,0 +1,355 @@
+#pragma once
+
+#include <array>
+#include <utility>
+
+#include <QMainWindow>
+#include <QPersistentModelIndex>
+
+#include "app/main_window_texts.h"
+#include "dialogs/ActionContext.h"
+#include "dialogs/ui/frmAssistant.h"
+#include "filelist/FileIntake.h"
+#include "filelist/FileListStore.h"
+#include "filelist/preview_refresh.h"
+#include "platform/ui/Form.h"
+
+class QAbstractItemView;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QMimeData;
+class QPixmap;
+class QStackedWidget;
+class QTableView;
+class QToolBar;
+
+namespace kalvo {
+
+class FileListModel;
+class IconListView;
+class SettingsSave;
+class ThumbnailLoader;
+struct PowerOpenChoice;
+struct RenameReport;
+
+// The program's main window and the owner of the file list: it loads the rest of the
+// program's start-up, shows the rows in three views, offers every command through its
+// menus and toolbars, refreshes the preview after each change and asks its closing
+// questions. The rows live in the store; the views only show it. While it is loaded it is
+// the renaming dialogs' context.
+// Whether somebody is there to answer while a script plays.
+enum class ScriptPlay { Attended, Unattended };
+
+class frmMain final : public QMainWindow,
+                      public Form,
+                      public ActionContext,
+                      private MainWindowTexts,
+                      private AssistantCommands {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+public:
+    frmMain();
+    ~frmMain() override;
+
+    FileListStore& store() { return m_store; }
+    FileListModel& model() { return *m_model; }
+    int lngChanged() const { return m_store.lngChanged(); }
+    int lngDirCount() const { return m_store.lngDirCount(); }
+    ListViewStyle viewStyle() const { return m_view; }
+
+    void setLngalt();
+    void refreshPreview() override;
+    void mnuUndo_Click();
+    void mnuRejectChanges_Click();
+
+    // The renaming dialogs' context.
+    FileListStore& fileList() override { return m_store; }
+    int applyScopeIndex() const override;
+    void showStatus(const QString& text) override;
+    int currentRow() const override;
+
+    // The renaming actions whose dialogs exist; the assistant calls them too.
+    void mnuRename01_Click();
+    void mnuRename03_Click();
+    void mnuRename04_Click();
+    void mnuRename05_Click();
+    void mnuRename06_Click();
+    void mnuRename07_Click();
+    void mnuRename10_Click();
+    void mnuRename02_Click();
+    void mnuRename08_Click();
+    void mnuRename09_Click();
+    void mnuRenameStructure_Click();
+    void mnuHistory_Click();
+    void mnuInfo_Click();
+    void mnuUpdate_Click();
+    void mnuFindDuplications_Click();
+    void mnuSyncFolders_Click();
+    void mnuNewNamesFromFile_Click();
+    void mnuFileList_Click();
+    void mnuMP3List_Click();
+    void mnuEXIFList_Click();
+    void mnuEditMan_Click();
+    void mnuID3Data1_Click();
+    void mnuID3Data2_Click();
+
+    // Scripts: recording, the script window, the chosen script of the script toolbar and
+    // the saved scripts of its button menu.
+    void mnuStartRecordScript_Click();
+    void mnuStopRecordScript_Click();
+    void mnuStartRunScript_Click();
+    void RunSelectedScript_Click();
+    void fillScriptMenu();
+    // Takes `path` as the script file and, when it exists, plays all its steps; unattended
+    // (from the command line) a step that cannot apply is skipped with a note.
+    void playScriptFile(const QString& path, ScriptPlay play);
+
+    // The commands that copy, move and delete listed files and change their attributes;
+    // the expert ones follow setExpertMode.
+    void mnuCopyFiles_Click();
+    void mnuMoveFiles_Click();
+    void mnuExperts_Click();
+    void setExpertMode();
+    void mnuFileAttributes_Click();
+    void mnuDeleteFiles1_Click();
+    void mnuDeleteFiles2_Click();
+
+    // Opening files: the standard dialog (mode 1 files, 2 list files), the Power dialog,
+    // and what the Power dialog chose.
+    void mnuOpenFile_Click();
+    void mnuOpenFromList_Click();
+    void showOpenDialog(int mode);
+    void openPowerChoice(const PowerOpenChoice& choice);
+    void mnuOptions_Click();
+    void mnuHelpContent_Click();
+    QString helpContext() const { return formName(); }
+
+    // File intake: each runs busy, with "CancelAction" the only live control.
+    void addFileToList(const QString& path);
+    void openListFile(const QString& path);
+    void lstFilesDetails_OLEDragDrop(const QMimeData* data);
+
+    // Sorting by a list column (2 to 8, 21 the unsorted order) and the header cycle.
+    void sortList(int column);
+    void lstFilesDetails_ColumnClick(int column);
+    void mnuViewSortingSorted_Click(int index);
+    void mnuViewSortingUnsorted_Click();
+
+    void mnuViewDetails_Click();
+    void mnuViewDetailsIcons_Click();
+    void mnuViewIcons_Click();
+    void mnuViewIconSize_Click(int index);
+    void mnuGridLines_Click();
+    void mnuImgPreview_Click();
+    // Builds the thumbnails of the rows in the thumbnail views and lays the icons out.
+    void loadThumbnails();
+    ThumbnailLoader& thumbnails() { return *m_thumbnails; }
+    // The picture the thumbnail views show for a row; null in the Details view and while
+    // the row's file loads.
+    QPixmap thumbnailFor(const QModelIndex& index) const;
+    // True while a new name is edited in place in the icon view.
+    bool blnLabelEdit() const { return m_blnLabelEdit; }
+
+    // The layout rules that Qt's layouts leave over: the minimum size and the list's place.
+    void Form_Resize();
+    void lstFilesDetails_Click();
+
+protected:
+    void formLoad() override;
+    void formActivate() override;
+    void formQueryUnload(bool& cancel) override;
+    void formUnload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // frmMain_build.cpp
+    void buildMenus();
+    QMenu* buildFileMenu();
+    QMenu* buildEditMenu();
+    QMenu* buildViewMenu();
+    QMenu* buildScriptMenu();
+    QMenu* buildRenameMenu();
+    QMenu* buildSpecialMenu();
+    QMenu* buildToolsMenu();
+    QMenu* buildHelpMenu();
+    void buildPopupMenu();
+    QAction* addMenuItem(QMenu* menu, const QString& name, int index = -1);
+    QMenu* addSubMenu(QMenu* menu, const QString& name);
+    // frmMain_toolbars.cpp
+    void buildToolbars();
+    void buildMainToolbar();
+    void buildScriptToolbar();
+    void buildLeftToolbar();
+    QAction* addButton(QToolBar* bar, const QString& key, int style = 0);
+    void addGap(QToolBar* bar, int twips);
+    void addDropDownItems(QAction* button, const QStringList& keys);
+    // frmMain_list.cpp
+    void buildList();
+    void buildBottomPanel();
+    void buildHiddenControls();
+    void hideDataColumns();
+    int columnWidthTwips(int column) const;
+    void setColumnWidthTwips(int column, int twips);
+    void syncSelection();
+    void markSortColumn(int column);
+    // frmMain_views.cpp
+    static QString rowDragFormat();
+    void arrangeIconView();
+    void setRowHeight(int pixels);
+    void reorderIconsByPosition();
+    bool listMouseEvent(QAbstractItemView* view, QEvent* event);
+    void beginRowDrag();
+    void lstFilesDetails_DragDrop(QPoint position);
+    void showCellToolTip(QAbstractItemView* view, QEvent* event);
+    void lstFilesDetails_MouseClick(const QModelIndex& index);
+    void labelEditCommitted(const QModelIndex& index, const QString& text);
+    void labelEditClosed();
+    void lstFilesDetails_AfterLabelEdit(const QString& key, const QString& text);
+    void updateRowButtons();
+    void showImagePreview();
+    // frmMain_settings.cpp
+    void restoreToolbars();
+    void restoreListSettings();
+    void restoreWindowPlacement();
+    void restoreOptions();
+    void saveLayoutSettings(SettingsSave& save);
+    void saveViewSettings(SettingsSave& save);
+    void saveAlwaysSettings(SettingsSave& save);
+    // frmMain_commands.cpp
+    void wireCommands();
+    void wireViewCommands();
+    void wireToolbarCommands();
+    // frmMain_windows.cpp
+    void wireWindowCommands();
+    void openID3Editor(int mode);
+    bool runMainToolbarWindow(const QString& key);
+    void mainToolbarButtonClick(QAction* button);
+    void mainToolbarDropDownClick(QAction* item);
+    void leftToolbarButtonClick(const QString& key);
+    void runDelList(const QString& tag);
+    void runTakeChanges();
+    void toggleToolbar(const QString& menuName, QToolBar* bar);
+    void mnuViewPre_Click(int index);
+    void copySelectedText(int what);
+    RenameReport runRenameFiles(int row);
+    bool askTakeChangesAtClosing(bool& cancel);
+    void setDropDownToolTip(const QString& key, const QString& menuName);
+    void showView(ListViewStyle view);
+    // frmMain_assistant.cpp
+    int listRowCount() const override;
+    bool isMenuItemEnabled(const QString& menuName) const override;
+    void runCommand(const QString& command) override;
+    QIcon toolbarPicture(const QString& key) const override;
+    void assistantClosed() override;
+    void showAssistant();
+    void keepAssistantOnStep();
+    void sendAssistantBehind();
+    // Opens an open assistant afresh, in the language just chosen, where it stood.
+    void reopenAssistant();
+    void unloadToolWindows();
+    // frmMain_files.cpp
+    void wireFileCommands();
+    void runSelAction(const QString& tag);
+    void deleteFilesInScope(bool toTrash);
+    // frmMain_scripts.cpp
+    void wireScriptCommands();
+    void setRecordingCommands(bool recording);
+    void scriptDropDownClick(QAction* item);
+    void playScript();
+    // frmMain_open.cpp
+    void wireOpenCommands();
+    void chkAll_Click();
+    void OpenDlg_FileChanged(const QString& fileName);
+    // frmMain_texts.cpp
+    void setColumnTexts();
+    void setIconSizeEntries();
+    QAction* iconSizeEntry(int index);
+    QAction* sortEntry(int index);
+
+    QString menuCaption(const QString& menuName) const override;
+    QString applyScopeText() const override;
+
+    // Enables a command unless the task that builds it has not arrived yet.
+    void enableCommand(QObject* control, bool flag);
+    QAction* action(const QString& name, int index = -1) const;
+    QAction* button(QToolBar* bar, const QString& key) const;
+    int selectedRow() const;
+    void runIntake(const std::function<void()>& work);
+    // Whether "CancelAction" was pressed during the adding in progress.
+    bool intakeCancelled() const { return m_intakeCancel && *m_intakeCancel; }
+    void showAddedCount();
+
+    FileListStore m_store;
+    FileListModel* m_model = nullptr;
+    FileIntake m_intake;
+    // The cancel request of the adding in progress; each run brings a fresh one, so a
+    // request never outlives its run.
+    bool* m_intakeCancel = nullptr;
+    ListViewStyle m_view = ListViewStyle::Details;
+
+    QStackedWidget* m_listStack = nullptr;
+    QTableView* m_details = nullptr;
+    IconListView* m_icons = nullptr;
+    ThumbnailLoader* m_thumbnails = nullptr;
+    // Each row's key when its thumbnail was last asked for. Rows keep their facts when their
+    // key changes (a rename run, a copy or move), so two files of equal size and time that
+    // trade names would otherwise show each other's pictures.
+    QHash<const FileRow*, QString> m_thumbnailKeys;
+    QToolBar* m_btnBarMain = nullptr;
+    QToolBar* m_btnbarScript = nullptr;
+    QToolBar* m_btnBarLeft = nullptr;
+    QComboBox* m_lstApplyTo = nullptr;
+    QLabel* m_lblSelectedScript = nullptr;
+    QLabel* m_statusPanel = nullptr;
+    QLabel* m_scriptPanel = nullptr;
+    QWidget* m_pctStatus = nullptr;
+    std::array<QLabel*, 3> m_lbl1 {};
+    std::array<QLabel*, 3> m_lbl2 {};
+    QCheckBox* m_chkAll = nullptr;
+    QCheckBox* m_chkSub = nullptr;
+    QMenu* m_popup = nullptr;
+    QMenu* m_iconSizeMenu = nullptr;
+    QMenu* m_sortMenu = nullptr;
+
+    int m_lngThumbSize = 0;
+    int m_lngThumbSizeBuilt = 0;
+    int m_intIconSizeIndex = 0;
+    int m_intLastSortColumn = 0;
+    // The row last shown in the panel, by key so that a sort or a removal cannot put
+    // another row in its place; empty once an in-place edit starts.
+    QString m_lastClickedKey;
+    // The row shown when the mouse went down: a click on it again starts an edit.
+    QString m_keyBeforePress;
+    // The row under the left button in a report view: the source of a drag.
+    QPersistentModelIndex m_dragItem;
+    QPoint m_dragStart;
+    bool m_blnLabelEdit = false;
+    // What the icons were last laid out for; empty once an icon was moved.
+    struct IconGrid {
+        int count = -1;
+        int cell = 0;
+        int width = 0;
+        bool operator==(const IconGrid&) const = default;
+    };
+    IconGrid m_iconGrid;
+    // The text an in-place edit ended with, applied once its editor has closed.
+    QPersistentModelIndex m_editedItem;
+    QString m_editedText;
+    // The added-files count not yet shown in the status bar.
+    int m_addedCount = 0;
+    // Entries of a list file done and in all, while one is read.
+    std::pair<qsizetype, qsizetype> m_listProgress;
+    // Opens the assistant once the splash has gone.
+    QMetaObject::Connection m_afterSplash;
+    bool m_refreshing = false;
+};
+
+} // namespace kalvo
