@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace kalvo {
 
 // A hash index of values whose keys live elsewhere (in the rows they stand for): each slot
@@ -126,7 +128,7 @@ private:
 
     void rehash(std::size_t capacity)
     {
-        std::vector<Slot> old(capacity);
+        Slots old(capacity);
         old.swap(m_slots);
         for (const Slot& slot : old) {
             if (slot.value == Empty)
@@ -138,7 +140,10 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;
+    // A table of a million entries is read at random: large pages spare it most misses of
+    // the address cache.
+    using Slots = std::vector<Slot, LargePageAllocator<Slot>>;
+    Slots m_slots;
     std::size_t m_size = 0;
 };
 

@@ -132,9 +132,9 @@ void FileIntake::addFileToList(const QString& path)
         addFolderToList(path);
 }
 
-// What addFileToList does with the path of a file read ahead: the path is absolute and
-// clean, since the walk made it of its absolute folder and a name.
-void FileIntake::addReadFile(const ReadAhead& file)
+// What addFileToList does with the path of a file of the folder read ahead, which the
+// reading thread made absolute and clean.
+void FileIntake::addReadFile(const QString& folder, ReadAhead& file)
 {
     countCall();
     if (!file.facts) {
@@ -143,9 +143,47 @@ void FileIntake::addReadFile(const ReadAhead& file)
             addFolderToList(file.path);
         return;
     }
-    if (m_listedBeforeWalk && m_store.contains(file.path))
+    if (m_listedBeforeWalk && m_store.contains(file.path, file.keyHash))
         return;
-    addRow(file.path, *file.facts, &file);
+    if (file.inFolder)
+        addReadRow(folder, file);
+    else
+        addRow(file.path, *file.facts, &file);
+}
+
+// addRow for a path that is the folder's text and the name: what the reading thread made of
+// it is taken as it is. A row of a million is added without reading the text of its path,
+// which lies in the cache of the thread that wrote it.
+void FileIntake::addReadRow(const QString& folder, ReadAhead& file)
+{
+    const QString& listed = listedFolder(folder);
+    QString key;
+    std::size_t hash = 0;
+    if (listed == folder) {
+        key = std::move(file.path);
+        hash = file.keyHash;
+    } else {
+        key = joinedPath(listed, QStringView(file.path).mid(folder.size()));
+        hash = FileListStore::keyHash(key);
+        if (m_store.contains(key, hash))
+            return;
+    }
+    // The name only borrows the key's text: the row keeps it as the tail of its key.
+    QString name = QString::fromRawData(key.constData() + listed.size(), key.size() - listed.size());
+    const bool dated = file.jpeg && appState().boolLoadEXIFDates;
+    QString exifDate = dated ? exifDateOf(key, &file) : QString();
+    FileRow row(std::move(key), listed, std::move(name), *file.facts);
+    row.setFolderIdentity(m_lastIdentity);
+    row.startUndoHistory(m_store.lngUndoLevels());
+    if (dated) {
+        row.setExifDate(std::move(exifDate));
+        row.setExifDateRead();
+    }
+    if (!m_store.appendRow(std::move(row), hash))
+        return;
+    const int count = m_store.countAddedFile();
+    if (m_hooks.showAddedCount)
+        m_hooks.showAddedCount(count);
 }
 
 void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
@@ -188,9 +226,16 @@ void FileIntake::readAhead(
     std::vector<FolderFileRead> batch(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QString& name = names[from + static_cast<qsizetype>(i)];
-        files[i].path = joinedPath(folder, name);
+        ReadAhead& file = files[i];
+        file.path = joinedPath(folder, name);
+        if (needsCleaning(file.path)) {
+            file.path = absolutePath(file.path);
+            file.inFolder = false;
+        }
+        file.keyHash = FileListStore::keyHash(file.path);
+        file.jpeg = isJpegName(name);
         batch[i].name = QFile::encodeName(name);
-        batch[i].wantHead = dates && isJpegName(name);
+        batch[i].wantHead = dates && file.jpeg;
     }
     if (!readFolderFiles(folder, batch)) {
         for (ReadAhead& file : files)
@@ -220,7 +265,7 @@ void FileIntake::readAhead(ReadAhead& file, bool dates)
     if (!stamps)
         return;
     file.facts = factsFromStamps(*stamps);
-    if (dates && isJpegName(file.path))
+    if (dates && file.jpeg)
         file.exifDate = readExifDate(file.path);
 }
 
@@ -404,11 +449,15 @@ void FileIntake::addNamesOf(const QString& folder, const QStringList& names, std
             part->work->finish();
         if (from + ReadAheadFiles < fileCount)
             next = startReading(folder, names, from + ReadAheadFiles);
-        const std::vector<ReadAhead>& files = part->files;
+        std::vector<ReadAhead>& files = part->files;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (i + PrefetchDistance < files.size())
-                m_store.prefetchKey(files[i + PrefetchDistance].path);
-            addReadFile(files[i]);
+            if (i + PrefetchDistance < files.size()) {
+                // Its slot in the list's index, and the text another thread wrote.
+                const ReadAhead& ahead = files[i + PrefetchDistance];
+                m_store.prefetchKey(ahead.keyHash);
+                __builtin_prefetch(ahead.path.constData());
+            }
+            addReadFile(folder, files[i]);
         }
     }
 }

@@ -89,8 +89,13 @@ private:
     void tell(const QString& messageKey, const QStringList& arguments);
     // What was read of one file of a folder being added, ahead of its row.
     struct ReadAhead final {
-        // The folder and the name, joined by the reading thread.
+        // The folder and the name, joined by the reading thread, and the list's hash of it.
         QString path;
+        std::size_t keyHash = 0;
+        // False where the joined path had to be cleaned, so that it is no longer the
+        // folder's text followed by the name.
+        bool inFolder = true;
+        bool jpeg = false;
         // Nothing when it is no regular file (any more).
         std::optional<FileFacts> facts;
         // Read when the EXIF date column is on and the name is a JPEG's.
@@ -102,7 +107,8 @@ private:
     struct PartReading;
 
     void addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead);
-    void addReadFile(const ReadAhead& file);
+    void addReadFile(const QString& folder, ReadAhead& file);
+    void addReadRow(const QString& folder, ReadAhead& file);
     const QString& listedFolder(QStringView folderText);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
     // Reads the part of `names` beginning at `from` ahead.

@@ -83,7 +83,14 @@ void FileListStore::reserve(int rows)
 
 bool FileListStore::appendRow(FileRow row)
 {
-    row.m_keyHash = keyHash(row.m_key);
+    const std::size_t hash = keyHash(row.m_key);
+    return appendRow(std::move(row), hash);
+}
+
+bool FileListStore::appendRow(FileRow row, std::size_t hash)
+{
+    Q_ASSERT(hash == keyHash(row.m_key));
+    row.m_keyHash = hash;
     // Rows of one folder arrive together; they share one folder text.
     if (!m_rows.empty()) {
         const QString& last = m_rows.back()->m_folder;

@@ -44,9 +44,14 @@ public:
     // The index of the row with this key, or -1.
     int indexOf(const QString& key) const;
     bool contains(const QString& key) const { return rowOfKey(key, keyHash(key)) != nullptr; }
-    // Starts fetching what a look-up of the key will read; a caller that adds many rows calls
-    // it some keys ahead, so that the index of a large list is not waited on row by row.
-    void prefetchKey(const QString& key) const { m_byKey.prefetch(keyHash(key)); }
+    // The same for a key whose keyHash is known.
+    bool contains(const QString& key, std::size_t hash) const { return rowOfKey(key, hash) != nullptr; }
+    // The hash the list indexes a key by; the same on every thread.
+    static std::size_t keyHash(const QString& key);
+    // Starts fetching what a look-up of a key of this hash will read; a caller that adds many
+    // rows calls it some keys ahead, so that the index of a large list is not waited on row
+    // by row.
+    void prefetchKey(std::size_t hash) const { m_byKey.prefetch(hash); }
 
     // Sub-item k of a row as the list shows it (0 = the item's own text); sizes take the
     // number locale's thousands separators.
@@ -60,6 +65,9 @@ public:
     void reserve(int rows);
     // Adds a row at the end; false (and nothing added) when its key is listed already.
     bool appendRow(FileRow row);
+    // The same for a row whose key's keyHash the caller has made already (on another thread,
+    // say, where its text was at hand).
+    bool appendRow(FileRow row, std::size_t hash);
     // Adds a row so that it ends at `index` (0 to rowCount()); false when the key is listed
     // already or the index lies outside the list.
     bool insertRow(int index, FileRow row);
@@ -144,7 +152,6 @@ public:
     void flush();
 
 private:
-    static std::size_t keyHash(const QString& key);
     // The row indexed under `key` (of hash `hash`), or nullptr.
     FileRow* rowOfKey(const QString& key, std::size_t hash) const;
     void indexRow(FileRow* row);

@@ -105,6 +105,24 @@ private slots:
         QVERIFY(fixture.index.isEmpty());
         QCOMPARE(fixture.index.find(fixture.hash(3), fixture.matches(3)), -1);
     }
+
+    // Past 2 MiB the slots lie in a block mapped on its own; growing moves every entry into
+    // the next one and gives the last back.
+    void keepsEntriesInATableOfLargePages()
+    {
+        Fixture fixture([](int key) -> std::size_t { return std::size_t(key) * 0x9E3779B97F4A7C15ull; });
+        constexpr int Keys = 300000;
+        for (int key = 0; key < Keys; ++key) {
+            bool added = false;
+            fixture.index.findOrAdd(fixture.hash(key), fixture.matches(key), key, added);
+            QVERIFY(added);
+        }
+        for (int key = 0; key < Keys; key += 2)
+            QVERIFY(fixture.index.remove(fixture.hash(key), fixture.matches(key)));
+        QCOMPARE(fixture.index.size(), std::size_t(Keys / 2));
+        for (int key = 0; key < Keys; ++key)
+            QCOMPARE(fixture.index.find(fixture.hash(key), fixture.matches(key)), key % 2 ? key : -1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHashSlots)
