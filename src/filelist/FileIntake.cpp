@@ -87,6 +87,19 @@ QString joinedPath(QStringView folder, QStringView name)
     return path;
 }
 
+// The name in the file system's encoding, as QFile::encodeName gives it, into a buffer that
+// keeps its room: most names are ASCII, which UTF-8 spells byte for byte.
+void writeFileName(const QString& name, QByteArray& into)
+{
+    const char16_t* text = reinterpret_cast<const char16_t*>(name.constData());
+    if (std::any_of(text, text + name.size(), [](char16_t c) { return c >= 0x80; })) {
+        into = QFile::encodeName(name);
+        return;
+    }
+    into.resize(name.size());
+    std::copy(text, text + name.size(), into.data());
+}
+
 // How many files ahead the index of the list is fetched while rows are added.
 constexpr std::size_t PrefetchDistance = 8;
 
@@ -223,7 +236,10 @@ QString FileIntake::exifDateOf(const QString& key, const ReadAhead* ahead)
 void FileIntake::readAhead(
     const QString& folder, const QStringList& names, qsizetype from, std::span<ReadAhead> files, bool dates)
 {
-    std::vector<FolderFileRead> batch(files.size());
+    // Each thread keeps its batch, so that the names are written into buffers it has.
+    thread_local std::vector<FolderFileRead> reads;
+    reads.resize(std::max(reads.size(), files.size()));
+    const std::span<FolderFileRead> batch = std::span(reads).first(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QString& name = names[from + static_cast<qsizetype>(i)];
         ReadAhead& file = files[i];
@@ -234,8 +250,12 @@ void FileIntake::readAhead(
         }
         file.keyHash = FileListStore::keyHash(file.path);
         file.jpeg = isJpegName(name);
-        batch[i].name = QFile::encodeName(name);
-        batch[i].wantHead = dates && file.jpeg;
+        FolderFileRead& read = batch[i];
+        writeFileName(name, read.name);
+        read.wantHead = dates && file.jpeg;
+        read.stamps.reset();
+        read.headRead = false;
+        read.head = {};
     }
     if (!readFolderFiles(folder, batch)) {
         for (ReadAhead& file : files)

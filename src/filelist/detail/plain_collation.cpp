@@ -65,6 +65,7 @@ bool PlainCollation::sortNames(QStringList& names) const
         std::size_t length;
     };
     std::string buffer;
+    buffer.reserve(static_cast<std::size_t>(names.size()) * 24);
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<std::size_t>(names.size()));
     QString natural;
