@@ -407,9 +407,12 @@ private slots:
         const QString umlautFolder = QString::fromUtf8("\u00d6lfass");
         const QStringList umlauts {"Ofen.txt", QString::fromUtf8("\u00d6l.txt"), "oma.txt", "zebra.txt"};
         const QStringList singles {
-            "d10/x.txt", "oma/x.txt", "d2/x.txt", "Ofen/x.txt", "d1/inner/y.txt", "d1/x.txt"};
+            "d10/x.txt", "oma/x.txt", "d2/x.txt", "Ofen/x.txt", "d1/inner/y.txt", "d1/x.txt", "d2/empty.jpg"};
         for (const QString& name : singles)
-            create(name, int(name.size()));
+            create(name, name.endsWith(u".jpg") ? 0 : int(name.size()));
+        QFile photo(QStringLiteral(KALVO_FIXTURES "/exif/camera-le.jpg"));
+        QVERIFY(photo.open(QIODevice::ReadOnly));
+        dir.createFile("top/d2/photo.jpg", photo.readAll());
         for (int i = 600; i >= 1; --i)
             create(QString("many/n%1.dat").arg(i), i);
         for (qsizetype i = umlauts.size() - 1; i >= 0; --i)
@@ -418,6 +421,8 @@ private slots:
             create(topFiles[i], int(i));
         expected << topFiles << "d1/x.txt"
                  << "d1/inner/y.txt"
+                 << "d2/empty.jpg"
+                 << "d2/photo.jpg"
                  << "d2/x.txt"
                  << "d10/x.txt";
         for (int i = 1; i <= 600; ++i)
@@ -447,7 +452,10 @@ private slots:
             QCOMPARE(walked.row(i).size(), alone.row(i).size());
             QCOMPARE(walked.row(i).modified(), alone.row(i).modified());
             QCOMPARE(walked.row(i).created(), alone.row(i).created());
+            QCOMPARE(walked.row(i).exifDate(), alone.row(i).exifDate());
+            QCOMPARE(walked.row(i).exifDateRead(), alone.row(i).exifDateRead());
         }
+        QVERIFY(!walked.row(walked.indexOf(dir.filePath("top/d2/photo.jpg"))).exifDate().isEmpty());
         walk.addFolderToList(dir.filePath("top"));
         QCOMPARE(walked.rowCount(), int(expected.size()));
         QCOMPARE(walked.addedFilesCounter(), int(expected.size()));
