@@ -122,7 +122,8 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(fixture.list()->viewport(), &enter);
         QVERIFY(!enter.isAccepted());
-        fixture.window().lstFilesDetails_OLEDragDrop(&text);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture.list()->viewport(), &drop);
         QCOMPARE(fixture.window().store().rowCount(), 3);
     }
 

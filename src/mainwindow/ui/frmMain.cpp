@@ -4,12 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -24,6 +21,7 @@
 #include "app/ui/frmStart.h"
 #include "app/ui/translate_window.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/frmPreview.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/Prompt.h"
@@ -62,7 +60,7 @@ frmMain::frmMain()
     buildList();
     buildBottomPanel();
     buildHiddenControls();
-    layout->addWidget(m_listStack, 1);
+    layout->addWidget(m_list, 1);
     layout->addWidget(m_pctStatus);
     setCentralWidget(central);
     m_statusPanel = new QLabel(this);
@@ -235,7 +233,7 @@ void frmMain::refreshPreview()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    hideDataColumns();
+    m_list->hideDataColumns();
     showStatus(getLngText(QStringLiteral("FrmMain"), QStringLiteral("RefreshPreview")));
     for (const char* name : {"mnuDelList", "mnuEdit", "mnuFindDuplications", "mnuSpecial", "mnuRejectChanges",
              "mnuRename", "mnuScript", "mnuTakeChanges", "mnuUndo"})
@@ -249,7 +247,7 @@ void frmMain::refreshPreview()
             enableCommand(bar, false);
     }
 
-    const PreviewRefreshResult result = refreshPreviewRows(m_store, m_view);
+    const PreviewRefreshResult result = refreshPreviewRows(m_store, m_list->viewStyle());
     m_model->setProperty("changedRows", result.lngChanged);
     markSortColumn(m_store.sortKey() + 1);
     for (const char* name : {"mnuTakeChanges", "mnuRejectChanges"})
@@ -261,7 +259,7 @@ void frmMain::refreshPreview()
         m_lblSelectedScript->setText(statusText(5));
         lstFilesDetails_Click();
     } else {
-        loadThumbnails();
+        m_list->loadThumbnails();
         lstFilesDetails_Click();
         enableCommand(m_lstApplyTo, true);
         for (const char* name :

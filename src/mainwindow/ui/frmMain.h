@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
@@ -14,30 +13,23 @@
 #include "filelist/preview_refresh.h"
 #include "platform/ui/Form.h"
 
-class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QListView;
 class QMenu;
-class QMimeData;
-class QPixmap;
-class QStackedWidget;
-class QTableView;
 class QToolBar;
 
 namespace kalvo {
 
 class FileListModel;
-class IconListView;
-class ThumbnailLoader;
+class FileListView;
 struct PowerOpenChoice;
 struct RenameReport;
 
 // The program's main window and the owner of the file list: it loads the rest of the
-// program's start-up, shows the rows in three views, offers every command through its
-// menus and toolbars, refreshes the preview after each change and asks its closing
+// program's start-up, shows the rows in the list's three views, offers every command through
+// its menus and toolbars, refreshes the preview after each change and asks its closing
 // questions. The rows live in the store; the views only show it. While it is loaded it is
 // the renaming dialogs' context.
 // Whether somebody is there to answer while a script plays.
@@ -59,7 +51,8 @@ public:
     FileListModel& model() { return *m_model; }
     int lngChanged() const { return m_store.lngChanged(); }
     int lngDirCount() const { return m_store.lngDirCount(); }
-    ListViewStyle viewStyle() const { return m_view; }
+    ListViewStyle viewStyle() const;
+    FileListView& fileListView() { return *m_list; }
 
     void setLngalt();
     void refreshPreview() override;
@@ -131,7 +124,7 @@ public:
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
-    void lstFilesDetails_OLEDragDrop(const QMimeData* data);
+    void lstFilesDetails_OLEDragDrop(const QStringList& paths);
 
     // Sorting by a list column (2 to 8, 21 the unsorted order) and the header cycle.
     void sortList(int column);
@@ -145,14 +138,8 @@ public:
     void mnuViewIconSize_Click(int index);
     void mnuGridLines_Click();
     void mnuImgPreview_Click();
-    // Builds the thumbnails of the rows in the thumbnail views and lays the icons out.
-    void loadThumbnails();
-    ThumbnailLoader& thumbnails() { return *m_thumbnails; }
-    // The picture the thumbnail views show for a row; null in the Details view and while
-    // the row's file loads.
-    QPixmap thumbnailFor(const QModelIndex& index) const;
     // True while a new name is edited in place in the icon view.
-    bool blnLabelEdit() const { return m_blnLabelEdit; }
+    bool blnLabelEdit() const;
 
     // The layout rules that Qt's layouts leave over: the minimum size and the list's place.
     void Form_Resize();
@@ -166,7 +153,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // frmMain_build.cpp
@@ -194,23 +180,10 @@ private:
     void buildList();
     void buildBottomPanel();
     void buildHiddenControls();
-    void hideDataColumns();
-    int columnWidthTwips(int column) const;
-    void setColumnWidthTwips(int column, int twips);
-    void syncSelection();
     void markSortColumn(int column);
     // frmMain_views.cpp
-    static QString rowDragFormat();
-    void arrangeIconView();
-    void setRowHeight(int pixels);
-    void reorderIconsByPosition();
-    bool listMouseEvent(QAbstractItemView* view, QEvent* event);
-    void beginRowDrag();
-    void lstFilesDetails_DragDrop(QPoint position);
-    void showCellToolTip(QAbstractItemView* view, QEvent* event);
-    void lstFilesDetails_MouseClick(const QModelIndex& index);
-    void labelEditCommitted(const QModelIndex& index, const QString& text);
-    void labelEditClosed();
+    void lstFilesDetails_DragDrop(int row, int targetRow);
+    void reorderIconsByPosition(const QStringList& positionKeys);
     void lstFilesDetails_AfterLabelEdit(const QString& key, const QString& text);
     void updateRowButtons();
     void showImagePreview();
@@ -280,23 +253,14 @@ private:
     void enableCommand(QObject* control, bool flag);
     QAction* action(const QString& name, int index = -1) const;
     QAction* button(QToolBar* bar, const QString& key) const;
-    int selectedRow() const;
     void runIntake(const std::function<void()>& work);
     void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
     FileIntake m_intake;
-    ListViewStyle m_view = ListViewStyle::Details;
 
-    QStackedWidget* m_listStack = nullptr;
-    QTableView* m_details = nullptr;
-    IconListView* m_icons = nullptr;
-    ThumbnailLoader* m_thumbnails = nullptr;
-    // Each row's key when its thumbnail was last asked for. Rows keep their facts when their
-    // key changes (a rename run, a copy or move), so two files of equal size and time that
-    // trade names would otherwise show each other's pictures.
-    QHash<const FileRow*, QString> m_thumbnailKeys;
+    FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;
     QToolBar* m_btnbarScript = nullptr;
     QToolBar* m_btnBarLeft = nullptr;
@@ -313,30 +277,8 @@ private:
     QMenu* m_iconSizeMenu = nullptr;
     QMenu* m_sortMenu = nullptr;
 
-    int m_lngThumbSize = 0;
-    int m_lngThumbSizeBuilt = 0;
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
-    // The row last shown in the panel, by key so that a sort or a removal cannot put
-    // another row in its place; empty once an in-place edit starts.
-    QString m_lastClickedKey;
-    // The row shown when the mouse went down: a click on it again starts an edit.
-    QString m_keyBeforePress;
-    // The row under the left button in a report view: the source of a drag.
-    QPersistentModelIndex m_dragItem;
-    QPoint m_dragStart;
-    bool m_blnLabelEdit = false;
-    // What the icons were last laid out for; empty once an icon was moved.
-    struct IconGrid {
-        int count = -1;
-        int cell = 0;
-        int width = 0;
-        bool operator==(const IconGrid&) const = default;
-    };
-    IconGrid m_iconGrid;
-    // The text an in-place edit ended with, applied once its editor has closed.
-    QPersistentModelIndex m_editedItem;
-    QString m_editedText;
     // The added-files count not yet shown in the status bar.
     int m_addedCount = 0;
     // Entries of a list file done and in all, while one is read.

@@ -3,11 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QListView>
 #include <QMenu>
-#include <QStackedWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -17,7 +13,7 @@
 #include "engine/rename_run.h"
 #include "engine/ui/frmNotRenamed.h"
 #include "mainwindow/list_removal.h"
-#include "mainwindow/ui/IconListView.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/ControlRegistry.h"
@@ -120,7 +116,7 @@ void frmMain::mainToolbarButtonClick(QAction* pressed)
 {
     if (isBusy())
         return;
-    hideDataColumns();
+    m_list->hideDataColumns();
     const QString key = pressed->property("key").toString();
     if (key == u"DelList")
         runDelList(controlTag(pressed));
@@ -149,7 +145,7 @@ void frmMain::mainToolbarDropDownClick(QAction* item)
 
 void frmMain::leftToolbarButtonClick(const QString& key)
 {
-    const int row = selectedRow();
+    const int row = m_list->selectedRow();
     if (key == u"CancelAction") {
         appState().intCancelAction = 1;
     } else if (isBusy()) {
@@ -175,7 +171,7 @@ void frmMain::toggleToolbar(const QString& menuName, QToolBar* bar)
 
 void frmMain::copySelectedText(int what)
 {
-    const int row = selectedRow();
+    const int row = m_list->selectedRow();
     if (row < 0)
         return;
     const FileRow& shown = m_store.row(row);
@@ -186,15 +182,14 @@ void frmMain::copySelectedText(int what)
 
 void frmMain::showView(ListViewStyle view)
 {
-    m_view = view;
     action(QStringLiteral("mnuViewDetails"))->setChecked(view == ListViewStyle::Details);
     action(QStringLiteral("mnuViewDetailsIcons"))->setChecked(view == ListViewStyle::DetailsIcons);
     action(QStringLiteral("mnuViewIcons"))->setChecked(view == ListViewStyle::Icons);
-    m_listStack->setCurrentWidget(view == ListViewStyle::Icons ? static_cast<QWidget*>(m_icons) : m_details);
+    m_list->setViewStyle(view);
     // An empty list gets no thumbnails from the refresh, but its first column still follows
     // the view.
     if (m_store.isEmpty())
-        loadThumbnails();
+        m_list->loadThumbnails();
     refreshPreview();
 }
 
@@ -226,20 +221,19 @@ void frmMain::mnuViewIconSize_Click(int index)
     }
     for (int i : controls().indices(QStringLiteral("mnuViewIconSize")))
         iconSizeEntry(i)->setChecked(i == index);
-    m_lngThumbSize = controlTag(chosen).toInt();
-    if (m_lngThumbSize > 0)
-        m_icons->setIconSize(QSize(m_lngThumbSize, m_lngThumbSize));
+    const int edge = controlTag(chosen).toInt();
+    m_list->setIconSize(edge);
     refreshPreview();
     m_intIconSizeIndex = index;
-    if (m_lngThumbSize > 0)
-        Settings::setPreviewImageSize(m_lngThumbSize);
+    if (edge > 0)
+        Settings::setPreviewImageSize(edge);
 }
 
 // A shown column gets the fixed width of its kind, not the width it had before.
 void frmMain::mnuViewPre_Click(int index)
 {
     QAction* entry = action(QStringLiteral("mnuViewPre"), index);
-    setColumnWidthTwips(index + 1, entry->isChecked() ? (index == 7 ? 1400 : 1800) : 0);
+    m_list->setColumnWidthTwips(index + 1, entry->isChecked() ? (index == 7 ? 1400 : 1800) : 0);
 }
 
 void frmMain::wireViewCommands()

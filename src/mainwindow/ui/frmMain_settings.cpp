@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTableView>
 #include <QToolBar>
 
 #include "app/AppState.h"
 #include "app/settings_catalogue.h"
 #include "engine/rename_history.h"
+#include "mainwindow/ui/FileListView.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/units.h"
 
@@ -52,7 +52,7 @@ void frmMain::restoreListSettings()
         const std::optional<int> width = Settings::columnWidth(column);
         if (!width)
             continue;
-        setColumnWidthTwips(column, *width);
+        m_list->setColumnWidthTwips(column, *width);
         if (*width == 0 && column >= 4)
             action(QStringLiteral("mnuViewPre"), column - 1)->setChecked(false);
     }
@@ -74,7 +74,7 @@ void frmMain::restoreListSettings()
         }
     }
     action(QStringLiteral("mnuGridLines"))->setChecked(Settings::previewGridLines());
-    m_details->setShowGrid(Settings::previewGridLines());
+    m_list->setGridLines(Settings::previewGridLines());
 }
 
 void frmMain::restoreWindowPlacement()
@@ -123,7 +123,7 @@ void frmMain::restoreOptions()
 void frmMain::saveLayoutSettings()
 {
     for (int column = 1; column <= 8; ++column)
-        Settings::setColumnWidth(column, storableWidth(columnWidthTwips(column)));
+        Settings::setColumnWidth(column, storableWidth(m_list->columnWidthTwips(column)));
     if (action(QStringLiteral("mnuViewDetails"))->isChecked())
         Settings::setPreviewStyle(Settings::ViewStyle::Details);
     else if (action(QStringLiteral("mnuViewDetailsIcons"))->isChecked())

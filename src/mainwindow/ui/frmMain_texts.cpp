@@ -12,6 +12,7 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/control_helpers.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {
@@ -101,7 +102,7 @@ void frmMain::setIconSizeEntries()
         }
         ++m;
     }
-    if (m_lngThumbSize == 0 && m > 1)
+    if (m_list->iconSize() == 0 && m > 1)
         mnuViewIconSize_Click(1);
 }
 
