@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -376,6 +377,21 @@ private slots:
         QTRY_VERIFY(window.isNull());
         QVERIFY(loader.isNull());
         QTRY_VERIFY(runningThreads() <= threadsBefore);
+    }
+
+    void aClickedHeaderSortsTheListByItsColumn()
+    {
+        MainWindowFixture fixture;
+        addFiles({fixture.files.createFile("img10.png"), fixture.files.createFile("img9.png")});
+        QHeaderView* header = fixture.list()->horizontalHeader();
+        const int name = SubItem::CurrentName;
+        const QPoint onName(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, 5);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onName);
+        QCOMPARE(names(), (QStringList {"img9.png", "img10.png"}));
+        QVERIFY(fixture.item("mnuViewSortingSorted", 3)->isChecked());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onName);
+        QCOMPARE(names(), (QStringList {"img10.png", "img9.png"}));
+        QVERIFY(fixture.item("mnuViewSortingSorted", 4)->isChecked());
     }
 
     void aShownColumnGetsTheFixedWidthOfItsKind()

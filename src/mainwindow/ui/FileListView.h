@@ -10,7 +10,6 @@
 
 class QAbstractItemView;
 class QMenu;
-class QMimeData;
 class QStackedWidget;
 class QTableView;
 
@@ -59,8 +58,9 @@ public:
     // Its key, empty when no row is selected.
     QString currentKey() const;
     int currentRow() const;
-    // The row the window shows for the selection: a click on it again edits its new name in
-    // the icon view. While an edit runs no row counts as shown.
+    // The row the window shows for the selection, by key so that a sort or a removal cannot
+    // put another row in its place: a click on it again edits its new name in the icon view.
+    // While an edit runs no row counts as shown.
     const QString& shownKey() const { return m_shownKey; }
     void setShownKey(const QString& key);
     // True while a new name is edited in place in the icon view.
