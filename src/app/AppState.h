@@ -43,9 +43,6 @@ struct AppState final {
     std::array<KeyedCollection, 5> arrDTFormats;
     // Index = genre number, 0 to 148.
     QStringList arrGenres;
-
-    // 1 after the user pressed "CancelAction"; the adding loops poll it.
-    int intCancelAction = 0;
 };
 
 AppState& appState();

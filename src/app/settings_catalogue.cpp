@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/product.h"
+#include "app/settings_save.h"
 #include "app/settings_store.h"
 
 namespace kalvo::Settings {
@@ -485,19 +486,21 @@ void loadProgramOptions()
     state.boolShowHiddenFiles = showHiddenFiles();
 }
 
-void storeProgramOptions()
+Result<void> storeProgramOptions()
 {
     const AppState& state = appState();
-    (void)setSaveSettingsOption(state.boolSaveSettings);
-    (void)setProtocolRenamesOption(state.boolProtocolRen);
+    SettingsSave save;
+    save.add(setSaveSettingsOption(state.boolSaveSettings));
+    save.add(setProtocolRenamesOption(state.boolProtocolRen));
     for (int i = 1; i <= 3; ++i)
-        (void)setSecurityQuestion(i, state.arrSecQuest[static_cast<std::size_t>(i)]);
-    (void)setExpertMode(state.boolExpertMode);
-    (void)setDialogBackColor(state.lngDlgBackColor);
-    (void)setDialogForeColor(state.lngDlgForeColor);
-    (void)setCheckExistence(state.boolCheckExistence);
-    (void)setLoadExifDates(state.boolLoadEXIFDates);
-    (void)setShowHiddenFiles(state.boolShowHiddenFiles);
+        save.add(setSecurityQuestion(i, state.arrSecQuest[static_cast<std::size_t>(i)]));
+    save.add(setExpertMode(state.boolExpertMode));
+    save.add(setDialogBackColor(state.lngDlgBackColor));
+    save.add(setDialogForeColor(state.lngDlgForeColor));
+    save.add(setCheckExistence(state.boolCheckExistence));
+    save.add(setLoadExifDates(state.boolLoadEXIFDates));
+    save.add(setShowHiddenFiles(state.boolShowHiddenFiles));
+    return save.outcome();
 }
 
 } // namespace kalvo::Settings

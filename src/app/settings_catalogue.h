@@ -195,6 +195,7 @@ Result<void> setExportElementChecked(ExportKind kind, const QList<bool>& checked
 void loadProgramOptions();
 // Stores those options of the program's state in the settings: what the first start's
 // language question was given must reach the main window, which reads them when it starts.
-void storeProgramOptions();
+// Every option is written; the first failure is returned.
+Result<void> storeProgramOptions();
 
 } // namespace kalvo::Settings

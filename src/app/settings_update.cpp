@@ -44,6 +44,8 @@ QList<QStringList> readEntries(
     return entries;
 }
 
+// Each entry stands alone: one that the settings file refuses is left out and the others
+// are still made. A settings file that refuses writes is told when the main window closes.
 void applyEntries(const QString& updateFile, const QString& settingsFile)
 {
     for (const QStringList& add : readEntries(updateFile, QStringLiteral("Add"), QStringLiteral("A"), 3)) {
@@ -76,8 +78,11 @@ void applySettingsUpdate()
     const QString version = readIniString(QLatin1String(MainSection), QLatin1String(VersionKey), updateFile);
     if (version != Settings::settingsVersion()) {
         applyEntries(updateFile, settingsFile);
+        // A version mark that is not stored lets the entries be applied once more, and each
+        // comes to the same result a second time.
         static_cast<void>(Settings::setSettingsVersion(version));
     }
+    // A file that refuses the tidying keeps its marked keys, which read as missing.
     static_cast<void>(compactIniFile(settingsFile));
     // A write-protected program folder keeps the file; the equal versions then keep it
     // from being applied again.

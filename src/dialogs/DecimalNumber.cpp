@@ -79,7 +79,7 @@ std::optional<DecimalNumber> DecimalNumber::fromText(QStringView text)
         number.m_magnitude.push_back(char(c.unicode()));
     }
     if (number.m_magnitude.empty())
-        number.m_magnitude = "0";
+        number.m_magnitude.push_back('0');
     number.m_negative = negative && !number.isZero();
     return number;
 }

@@ -77,7 +77,7 @@ void runScopeLoop(FileListStore& store, ApplyScope scope, const ApplyEnvironment
     }
     if (environment.refreshPreview)
         environment.refreshPreview();
-    else
+    else // The counts stay in the store; without a window nobody shows them here.
         (void)refreshPreviewRows(store, environment.view);
     if (environment.showBusy)
         environment.showBusy(false);

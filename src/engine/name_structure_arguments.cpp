@@ -156,6 +156,7 @@ QString exifDateValue(Expansion& expansion, const QString& pattern)
     QString date = expansion.store.row(expansion.index).exifDate().trimmed();
     if (date.isEmpty()) {
         if (expansion.exifDue && !expansion.exifLoaded) {
+            // A picture without a readable Exif date keeps the empty date.
             (void)objEXIF().Load(expansion.key);
             expansion.exifLoaded = true;
         }

@@ -47,6 +47,7 @@ void loadExifWhenNeeded(Expansion& e)
     const bool wantsDate
         = e.text.containsNoCase(u"<dt") && e.store.row(e.index).exifDate().trimmed().isEmpty();
     if (wantsExif) {
+        // A picture without readable Exif leaves every value empty, which is what it gets.
         (void)objEXIF().Load(e.key);
         e.exifLoaded = true;
     } else if (wantsDate) {
@@ -74,6 +75,7 @@ void expandMessagePlaceholders(Expansion& e)
     if (!e.text.containsNoCase(u"<sms"))
         return;
     clsSMS& message = objSMS();
+    // Load clears the values first: a file that is no readable message gives empty ones.
     (void)message.Load(e.key);
     e.text.replaceNoCase(QStringLiteral("<sms_receivername>"), message.NameReceiver());
     e.text.replaceNoCase(QStringLiteral("<sms_receivernumber>"), message.NumberReceiver());

@@ -348,7 +348,7 @@ void FileIntake::openListFile(const QString& listFilePath)
             addFileToList(entry.isEmpty() || entry.startsWith(u'/') ? entry : base + entry);
             if (m_hooks.showListProgress)
                 m_hooks.showListProgress(done + 1, entries.size());
-            if (takeCancelRequest())
+            if (cancelRequested())
                 break;
         }
     }
@@ -360,18 +360,15 @@ bool FileIntake::addPathsToList(const QStringList& paths)
     FileListStore::UpdateBatch batch(m_store);
     for (const QString& path : paths) {
         addFileToList(path);
-        if (takeCancelRequest())
+        if (cancelRequested())
             return true;
     }
     return false;
 }
 
-bool FileIntake::takeCancelRequest()
+bool FileIntake::cancelRequested() const
 {
-    if (appState().intCancelAction != 1)
-        return false;
-    appState().intCancelAction = 0;
-    return true;
+    return m_hooks.cancelled && m_hooks.cancelled();
 }
 
 void FileIntake::refreshPreview()

@@ -37,10 +37,14 @@ struct IntakeHooks final {
     // While a list file is read: how many of its entries are done; a list of missing
     // files adds nothing, and the user still sees it move. Called for every entry.
     std::function<void(qsizetype done, qsizetype total)> showListProgress;
+    // Whether the user asked to stop the adding in progress ("CancelAction"); polled after
+    // every entry of a list and every dropped path. The caller keeps one request per run, so
+    // a cancel never reaches the next adding.
+    std::function<bool()> cancelled;
 };
 
 // Takes files into the main list: single paths, folder trees, list files and dropped
-// paths. The cancel request is appState().intCancelAction.
+// paths.
 class FileIntake final {
 public:
     explicit FileIntake(FileListStore& store, IntakeHooks hooks = {});
@@ -66,8 +70,8 @@ public:
     // (binary data, a line longer than any path) is refused with "MsgNotAList". A cancel request stops after
     // the entry being added; the rows added so far stay.
     void openListFile(const QString& listFilePath);
-    // Adds dropped or opened paths in order, stopping on a cancel request (which is reset).
-    // True when it was cancelled. The caller refreshes the preview.
+    // Adds dropped or opened paths in order, stopping on a cancel request. True when it was
+    // cancelled. The caller refreshes the preview.
     bool addPathsToList(const QStringList& paths);
     // Counts a folder that a caller's walk passes, as a call of addFileToList counts: a walk
     // through folders that hold nothing to add still yields to the window system, where a
@@ -79,7 +83,7 @@ public:
 
 private:
     void countCall();
-    bool takeCancelRequest();
+    bool cancelRequested() const;
     void refreshPreview();
     void tell(const QString& messageKey, const QStringList& arguments);
     // What was read of one file of a folder being added, ahead of its row.

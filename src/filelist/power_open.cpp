@@ -76,8 +76,8 @@ bool isSystemVolume(const QStorageInfo& volume)
     return isPseudoFileSystemFolder(volume.rootPath()) || type == "tmpfs" || type == "overlay"
         || type == "squashfs" || type.startsWith("fuse.portal")
         || volume.rootPath().startsWith(QStringLiteral("/snap/"))
-        || volume.rootPath().startsWith(QStringLiteral("/run/"))
-        && !volume.rootPath().startsWith(QStringLiteral("/run/media/"));
+        || (volume.rootPath().startsWith(QStringLiteral("/run/"))
+            && !volume.rootPath().startsWith(QStringLiteral("/run/media/")));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ void rename(FileListStore& store, const ListCommandHooks& hooks, int row)
 {
     if (hooks.renameFiles)
         hooks.renameFiles(row);
-    else
+    else // No window to show the report in; the rows that failed keep their new names.
         static_cast<void>(renameFiles(store, row));
 }
 

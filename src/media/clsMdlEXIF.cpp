@@ -180,6 +180,7 @@ ExifValue clsMdlEXIF::Tag(std::int32_t exifTag)
         // A file whose Exif could not be read is not read again for every property.
         if (m_picFile.isEmpty() || m_tried)
             return {};
+        // What the load found, if anything, is in the tags that answer below.
         (void)Load(m_picFile);
     }
     if (!m_tags)

@@ -89,6 +89,7 @@ Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs)
     if (after && stampOf(*after, stamp) == secs)
         return {};
     const timespec& old = stamp == FileStamp::Access ? before->accessExact : before->modificationExact;
+    // Whether or not the old time goes back, the caller learns the new one was not stored.
     (void)setStamp(path, stamp, old.tv_sec, old.tv_nsec);
     return Error {ErrorCode::Other, path, QStringLiteral("The file system cannot store this time")};
 }

@@ -100,6 +100,7 @@ public:
     { }
     ~PermissionRestorer()
     {
+        // Best effort on the way out: the caller already has the failure that got it here.
         if (m_current != m_original)
             (void)writeFilePermissions(m_path, m_original);
     }
@@ -174,6 +175,7 @@ Result<void> changeFileAttributes(const QString& path, const AttributeModes& mod
     }
     if (newPermissions != restorer.current()) {
         if (auto changed = restorer.change(newPermissions); !changed) {
+            // Best effort: the failure returned is the one the user needs to hear.
             if (wordChanges)
                 (void)writeDosWord(path, dos.word);
             return changed;

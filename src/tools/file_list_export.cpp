@@ -158,15 +158,19 @@ struct InfoColumn final {
 
 InfoColumn infoColumn(const QString& key)
 {
-    if (key.compare(PathOnly, Qt::CaseInsensitive) == 0)
-        return {InfoColumn::Kind::Folder};
-    if (key.compare(FileOnly, Qt::CaseInsensitive) == 0)
-        return {InfoColumn::Kind::Name};
-    if (key.compare(PathFile, Qt::CaseInsensitive) == 0)
-        return {InfoColumn::Kind::Path};
-    // The key without its angle brackets.
-    const QString property = key.size() >= 2 ? key.mid(1, key.size() - 2) : QString();
-    return {InfoColumn::Kind::Value, property, clsMP3Infos::propertyIndex(property)};
+    InfoColumn column;
+    if (key.compare(PathOnly, Qt::CaseInsensitive) == 0) {
+        column.kind = InfoColumn::Kind::Folder;
+    } else if (key.compare(FileOnly, Qt::CaseInsensitive) == 0) {
+        column.kind = InfoColumn::Kind::Name;
+    } else if (key.compare(PathFile, Qt::CaseInsensitive) == 0) {
+        column.kind = InfoColumn::Kind::Path;
+    } else {
+        // The key without its angle brackets.
+        column.property = key.size() >= 2 ? key.mid(1, key.size() - 2) : QString();
+        column.mp3Index = clsMP3Infos::propertyIndex(column.property);
+    }
+    return column;
 }
 
 // The row of one entry, or nothing when its reader cannot read the file.

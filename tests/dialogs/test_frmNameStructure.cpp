@@ -458,7 +458,9 @@ private slots:
             "Name;Structure;\r\nUpper;<UC><NAME></UC><.EXT>;\r\nNumbered;<NAME>_<NAME_L(1)><.EXT>;\r\n");
         for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"})
             m_files.createFile(name, name);
-        FileIntake intake(m_context->rows, {{}, {}, {}, [this] { m_context->refreshPreview(); }});
+        IntakeHooks hooks;
+        hooks.refreshPreview = [this] { m_context->refreshPreview(); };
+        FileIntake intake(m_context->rows, hooks);
         intake.addFolderToList(m_files.path());
         m_context->refreshPreview();
         QCOMPARE(m_context->rows.rowCount(), 3);

@@ -163,7 +163,7 @@ private slots:
         test::TestDir dir;
         dir.createFile("sub/good");
         QList<QByteArray> created;
-        for (const QByteArray name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
+        for (const QByteArray& name : {QByteArray("bad\xFF"), QByteArray("sub/M\xFCller")}) {
             const QByteArray path = QFile::encodeName(dir.path()) + name;
             created.push_back(path);
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
@@ -499,17 +499,18 @@ private slots:
         FileListStore store;
         int yields = 0;
         int refreshes = 0;
+        bool cancel = false;
         IntakeHooks hooks;
         hooks.yieldToEvents = [&] {
             ++yields;
-            appState().intCancelAction = 1;
+            cancel = true;
         };
+        hooks.cancelled = [&] { return cancel; };
         hooks.refreshPreview = [&] { ++refreshes; };
         FileIntake intake(store, hooks);
         intake.openListFile(list);
         QCOMPARE(yields, 1);
         QCOMPARE(store.rowCount(), 100);
-        QCOMPARE(appState().intCancelAction, 0);
         QCOMPARE(refreshes, 1);
         // The next intake is not affected; the call counter runs on across intakes.
         intake.setHooks({});
@@ -542,13 +543,14 @@ private slots:
             dir.createFile(QString("drop/f%1").arg(i));
         const QString single = dir.createFile("single.txt");
         FileListStore store;
+        bool cancel = false;
         IntakeHooks hooks;
-        hooks.yieldToEvents = [] { appState().intCancelAction = 1; };
+        hooks.yieldToEvents = [&] { cancel = true; };
+        hooks.cancelled = [&] { return cancel; };
         FileIntake intake(store, hooks);
         QVERIFY(intake.addPathsToList({dir.filePath("drop"), single}));
         QCOMPARE(store.rowCount(), 120);
         QVERIFY(!store.contains(single));
-        QCOMPARE(appState().intCancelAction, 0);
     }
 };
 

@@ -175,7 +175,6 @@ private slots:
         // The dropped folder is walked whole; the request stops before the next path.
         QCOMPARE(window.store().rowCount(), 150);
         QVERIFY(!window.store().contains(late));
-        QCOMPARE(appState().intCancelAction, 0);
         QVERIFY(!cancel->isEnabled());
         QVERIFY(!isBusy());
         dropPaths({late});
@@ -329,7 +328,7 @@ private slots:
         MainWindowFixture fixture;
         appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language;
         int checked = 0;
-        for (const QString bar : {QStringLiteral("BtnBarMain"), QStringLiteral("btnBarLeft")}) {
+        for (const QString& bar : {QStringLiteral("BtnBarMain"), QStringLiteral("btnBarLeft")}) {
             for (const QAction* action : fixture.window().controls().get<QToolBar>(bar)->actions()) {
                 QVERIFY2(!action->toolTip().contains(u'&'), qPrintable(action->toolTip()));
                 checked += action->toolTip().isEmpty() ? 0 : 1;
@@ -450,7 +449,7 @@ private slots:
         QFile::remove(state.strSettingsFile);
         QVERIFY(QFile::copy(QStringLiteral(KALVO_RESOURCES "/settings.zqp"), state.strSettingsFile));
         // A colour of the user's that the question resets.
-        writeIniValue("Dialogs", "BackColor", "255", state.strSettingsFile);
+        QVERIFY(writeIniValue("Dialogs", "BackColor", "255", state.strSettingsFile).ok());
         clearIniCache();
         state.strLngFile.clear();
         mainWindowServices().initProgram = [] { programStartupServices().selectLanguageFile(); };
@@ -487,8 +486,47 @@ private slots:
     {
         MainWindowFixture fixture;
         for (const auto& [key, value] : {std::pair {"ws", "0"}, {"x", "-99999"}, {"y", "99999999"}})
-            writeIniValue("Main", key, value, appState().strSettingsFile);
+            QVERIFY(writeIniValue("Main", key, value, appState().strSettingsFile).ok());
         QCOMPARE(fixture.window().pos(), QPoint(0, 0));
+    }
+
+    // Every key of a save fails alike on a settings file that refuses writes; the user hears
+    // of it once for the save, and the save goes on to its end.
+    void aSettingsFileThatRefusesWritesIsToldOncePerSave_data()
+    {
+        QTest::addColumn<bool>("throughOptions");
+        QTest::newRow("close/the main window") << false;
+        QTest::newRow("ok/the options dialog") << true;
+    }
+
+    void aSettingsFileThatRefusesWritesIsToldOncePerSave()
+    {
+        QFETCH(bool, throughOptions);
+        MainWindowFixture fixture;
+        QVERIFY(QDir().mkpath(appState().strSettingsFile));
+        frmMain& window = fixture.window();
+        ScriptedPrompt prompt;
+        if (throughOptions) {
+            bool confirmed = false;
+            whenShown("frmOptions", [&](QWidget* dialog) {
+                const ControlRegistry& controls = static_cast<frmOptions*>(dialog)->controls();
+                // With no language stored the dialog takes the first; the message is read in English.
+                auto* languages = controls.get<QComboBox>(u"cmbLngSel");
+                languages->setCurrentIndex(languages->findText("English"));
+                emit languages->activated(languages->currentIndex());
+                controls.get<QPushButton>(u"cmdOk")->click();
+                confirmed = true;
+            });
+            window.mnuOptions_Click();
+            QVERIFY(confirmed);
+        } else {
+            QVERIFY(window.close());
+            QVERIFY(FormLoader::loaded<frmMain>() == nullptr);
+        }
+        QCOMPARE(prompt.askedTexts(),
+            QStringList {"The settings could not all be written to " + appState().strSettingsFile
+                + " (Not a regular file). The next start of Kalvo may not have them."});
+        QCOMPARE(prompt.asked[0].icon, PromptIcon::Warning);
     }
 
     void aHistoryFileThatCannotBeCreatedDoesNotStopTheStartUp()

@@ -211,8 +211,15 @@ private slots:
         MainWindowFixture::window().showOpenDialog(1);
         const int rows = MainWindowFixture::window().store().rowCount();
         QVERIFY2(rows > 0 && rows < 400, qPrintable(QString::number(rows)));
-        QCOMPARE(appState().intCancelAction, 0);
         QCOMPARE(Settings::lastPath(), QString("/nowhere/"));
+        // The request ended with its run: the next opening walks the whole tree.
+        whenOpenDialog([&](QFileDialog& dialog) {
+            dialog.setDirectory(fixture.files.path());
+            static_cast<QDialog&>(dialog).accept();
+        });
+        QTest::qWait(50);
+        MainWindowFixture::window().showOpenDialog(1);
+        QCOMPARE(MainWindowFixture::window().store().rowCount(), 400);
     }
 
     void powerDialogOpensAChosenFolderWithItsTree()
@@ -302,7 +309,6 @@ private slots:
         const QStringList walked = rowNames();
         QVERIFY2(walked.size() < pictures.size(), qPrintable(QString::number(walked.size())));
         QCOMPARE(walked, pictures.mid(0, walked.size()));
-        QCOMPARE(appState().intCancelAction, 0);
         QVERIFY(!isBusy());
         QVERIFY(!MainWindowFixture::toolButton("btnBarLeft", "CancelAction")->isEnabled());
 

@@ -91,7 +91,7 @@ private slots:
         QFETCH(bool, confirmed);
         QFETCH(QStringList, asked);
         rows.scope = scope;
-        for (const QString& name : {"a", "b", "c", "d", "e"})
+        for (const QString& name : QStringList {"a", "b", "c", "d", "e"})
             rows.addRow(dir.createFile(name, name.toUtf8()), name == u"a" || name == u"c" || name == u"e");
         Runner runner;
         runner.handler.deleteAnswer = confirmed;

@@ -141,7 +141,7 @@ void frmOptions::cmbLngSel_Click(int index)
         return;
     const LanguageEntry& entry = m_languages[index];
     m_picLng->setPixmap(flagPicture(entry.icon));
-    (void)Settings::setLanguageName(entry.name);
+    m_save.add(Settings::setLanguageName(entry.name));
     activateLanguageFile(appState().strAppPath + entry.fileName);
     setLanguage(*this);
     // Translating refills the questions, so their marks come back from the options.
@@ -328,7 +328,7 @@ void frmOptions::cmdOK_Click()
 {
     AppState& state = appState();
     state.boolSaveSettings = m_chkSaveSettings->isChecked();
-    (void)Settings::setSaveSettingsOption(state.boolSaveSettings);
+    m_save.add(Settings::setSaveSettingsOption(state.boolSaveSettings));
     state.boolExpertMode = m_chkExperts->isChecked();
     if (optionsHooks().setExpertMode)
         optionsHooks().setExpertMode(state.boolExpertMode);
@@ -337,14 +337,14 @@ void frmOptions::cmdOK_Click()
     state.boolCheckExistence = m_chkCheckExistence->isChecked();
     state.boolLoadEXIFDates = m_chkLoadEXIF->isChecked();
     state.boolProtocolRen = m_chkProtocolRen->isChecked();
-    (void)Settings::setProtocolRenamesOption(state.boolProtocolRen);
+    m_save.add(Settings::setProtocolRenamesOption(state.boolProtocolRen));
     for (int i = 1; i <= 3; ++i) {
         if (i <= m_lstSecQuest->count())
             state.arrSecQuest[static_cast<std::size_t>(i)]
                 = m_lstSecQuest->item(i - 1)->checkState() == Qt::Checked;
-        (void)Settings::setSecurityQuestion(i, state.arrSecQuest[static_cast<std::size_t>(i)]);
+        m_save.add(Settings::setSecurityQuestion(i, state.arrSecQuest[static_cast<std::size_t>(i)]));
     }
-    (void)Settings::setOpenFilters(storedFilterEntries(m_filters));
+    m_save.add(Settings::setOpenFilters(storedFilterEntries(m_filters)));
     if (optionsHooks().setOpenButtonTag)
         optionsHooks().setOpenButtonTag(
             m_optStandard->isChecked() ? QStringLiteral("OpenFile1") : QStringLiteral("OpenFile2"));
@@ -352,8 +352,9 @@ void frmOptions::cmdOK_Click()
     if (optionsHooks().translateMainWindow)
         optionsHooks().translateMainWindow();
     if (optionsHooks().confirmed)
-        optionsHooks().confirmed();
+        m_save.add(optionsHooks().confirmed());
     m_confirmed = true;
+    m_save.tell();
     unload();
 }
 
@@ -373,6 +374,8 @@ void frmOptions::restoreLanguageOfOpening()
 {
     if (m_languageOfOpening.isEmpty())
         return;
+    // Not told: the user withdrew the choice, and a settings file that refuses this write
+    // has, as a rule, refused the choice's write as well and still holds this language.
     (void)Settings::setLanguageName(m_languageOfOpening);
     activateLanguageFile(m_fileOfOpening);
 }

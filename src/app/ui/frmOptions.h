@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "app/option_lists.h"
+#include "app/settings_save.h"
 #include "platform/ui/Form.h"
 
 class QCheckBox;
@@ -32,8 +33,9 @@ struct OptionsHooks final {
     std::function<void(bool on)> setExpertMode;
     // Translates the main window and renews its other texts.
     std::function<void()> translateMainWindow;
-    // Called last by OK, once the options are in the program's state.
-    std::function<void()> confirmed;
+    // Called last by OK, once the options are in the program's state; what it stores is
+    // told with the dialog's own writes, as one save.
+    std::function<Result<void>()> confirmed;
 };
 
 // The main window sets these while it lives.
@@ -99,6 +101,8 @@ private:
     int m_editedFilter = -1;
     bool m_loading = false;
     bool m_confirmed = false;
+    // The writes from the opening to OK: the language at once, the rest at OK.
+    SettingsSave m_save;
     std::array<std::int32_t, 3> m_colors {};
 
     QTabBar* m_tabStrip = nullptr;

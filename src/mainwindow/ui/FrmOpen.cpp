@@ -12,6 +12,7 @@
 #include "app/AppState.h"
 #include "app/folder_path.h"
 #include "app/language.h"
+#include "app/settings_save.h"
 #include "app/ui/translate_window.h"
 #include "core/like_pattern.h"
 #include "filelist/power_open.h"
@@ -357,9 +358,17 @@ void FrmOpen::cmdOpen_Click()
     accept();
 }
 
+// The masks are the user's own list: edits that cannot be stored are told. Unchanged masks
+// are not written again, so that a settings file that refuses writes is not told at every
+// open (the main window's close tells it).
 void FrmOpen::writePowerFilters()
 {
-    (void)Settings::setPowerFilters(masks());
+    const QList<Settings::PowerFilter> edited = masks();
+    if (edited == Settings::powerFilters())
+        return;
+    SettingsSave save;
+    save.add(Settings::setPowerFilters(edited));
+    save.tell();
 }
 
 void showPowerOpenDialog(frmMain* owner)

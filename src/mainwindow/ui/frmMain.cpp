@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "app/language.h"
 #include "app/product.h"
 #include "app/settings_catalogue.h"
+#include "app/settings_save.h"
 #include "app/settings_store.h"
 #include "app/ui/control_helpers.h"
 #include "app/ui/frmOptions.h"
@@ -83,6 +85,7 @@ frmMain::frmMain()
     hooks.showAddedCount = [this](int count) { m_addedCount = count; };
     hooks.showListProgress = [this](qsizetype done, qsizetype total) { m_listProgress = {done, total}; };
     hooks.refreshPreview = [this] { refreshPreview(); };
+    hooks.cancelled = [this] { return intakeCancelled(); };
     hooks.showMessage = [](const QString& key, const QStringList& arguments) {
         QString text = getLngText(QStringLiteral("Messages"), key);
         for (qsizetype i = 0; i < arguments.size(); ++i)
@@ -116,7 +119,9 @@ void frmMain::formLoad()
     setAssistantCommands(this);
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
-    compactIniFile(state.strSettingsFile);
+    // Tidying only drops the keys marked for removal, which read as missing either way; a
+    // file that refuses it keeps its old lines, and the close tells a file that refuses writes.
+    (void)compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
     restoreToolbars();
     fillScriptMenu();
@@ -124,9 +129,10 @@ void frmMain::formLoad()
     restoreListSettings();
     restoreWindowPlacement();
     restoreOptions();
-    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing.
+    // A leftover recording of an earlier run is dropped; failing to delete it stops nothing,
+    // since a recording starts by resetting its step count and reports its own failure.
     if (!state.strDataPath.isEmpty())
-        initScriptRecording();
+        (void)initScriptRecording();
     setLanguage(*this);
     setLngalt();
     refreshPreview();
@@ -328,6 +334,9 @@ void frmMain::runIntake(const std::function<void()>& work)
         return;
     QAction* cancel = button(m_btnBarLeft, QStringLiteral("CancelAction"));
     BusyScope busy;
+    bool cancelRequested = false;
+    m_intakeCancel = &cancelRequested;
+    const auto endRun = qScopeGuard([this] { m_intakeCancel = nullptr; });
     setBusyCancelControl(cancel);
     cancel->setEnabled(true);
     work();
@@ -354,8 +363,9 @@ void frmMain::formQueryUnload(bool& cancel)
         return;
     }
     const bool starting = appState().boolAppInit;
+    SettingsSave save;
     if (!starting) {
-        saveLayoutSettings();
+        saveLayoutSettings(save);
         if (scriptState().intScriptRecording != 0) {
             PromptRequest request;
             request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
@@ -366,15 +376,17 @@ void frmMain::formQueryUnload(bool& cancel)
             const PromptAnswer answer = prompts().ask(request);
             if (answer == PromptAnswer::Cancel) {
                 cancel = true;
+                save.tell();
                 return;
             }
             if (answer == PromptAnswer::Yes)
                 mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
-        saveViewSettings();
+        saveViewSettings(save);
     }
-    saveAlwaysSettings();
+    saveAlwaysSettings(save);
+    save.tell();
 }
 
 void frmMain::formUnload()

@@ -24,6 +24,7 @@ namespace kalvo {
 
 class FileListModel;
 class FileListView;
+class SettingsSave;
 struct PowerOpenChoice;
 struct RenameReport;
 
@@ -192,9 +193,9 @@ private:
     void restoreListSettings();
     void restoreWindowPlacement();
     void restoreOptions();
-    void saveLayoutSettings();
-    void saveViewSettings();
-    void saveAlwaysSettings();
+    void saveLayoutSettings(SettingsSave& save);
+    void saveViewSettings(SettingsSave& save);
+    void saveAlwaysSettings(SettingsSave& save);
     // frmMain_commands.cpp
     void wireCommands();
     void wireViewCommands();
@@ -254,11 +255,16 @@ private:
     QAction* action(const QString& name, int index = -1) const;
     QAction* button(QToolBar* bar, const QString& key) const;
     void runIntake(const std::function<void()>& work);
+    // Whether "CancelAction" was pressed during the adding in progress.
+    bool intakeCancelled() const { return m_intakeCancel && *m_intakeCancel; }
     void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
     FileIntake m_intake;
+    // The cancel request of the adding in progress; each run brings a fresh one, so a
+    // request never outlives its run.
+    bool* m_intakeCancel = nullptr;
 
     FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;

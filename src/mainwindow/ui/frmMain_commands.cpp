@@ -147,7 +147,8 @@ void frmMain::leftToolbarButtonClick(const QString& key)
 {
     const int row = m_list->selectedRow();
     if (key == u"CancelAction") {
-        appState().intCancelAction = 1;
+        if (m_intakeCancel)
+            *m_intakeCancel = true;
     } else if (isBusy()) {
         return;
     } else if (key == u"DelList" && row >= 0) {
@@ -225,8 +226,10 @@ void frmMain::mnuViewIconSize_Click(int index)
     m_list->setIconSize(edge);
     refreshPreview();
     m_intIconSizeIndex = index;
+    // Remembered in passing, not worth a message for a menu choice; a settings file that
+    // refuses writes is told when the window closes.
     if (edge > 0)
-        Settings::setPreviewImageSize(edge);
+        (void)Settings::setPreviewImageSize(edge);
 }
 
 // A shown column gets the fixed width of its kind, not the width it had before.

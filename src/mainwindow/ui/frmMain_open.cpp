@@ -26,11 +26,6 @@ namespace {
 
 const QString ListFileFilter = QStringLiteral("m3u Playlist|*.m3u|pls Playlist|*.pls");
 
-bool cancelRequested()
-{
-    return appState().intCancelAction == 1;
-}
-
 // The folder part of a chosen path, with its "/".
 QString folderOf(const QString& path)
 {
@@ -168,7 +163,7 @@ void frmMain::showOpenDialog(int mode)
                 return true;
             };
             walk.folderReached = [this] { m_intake.passFolder(); };
-            walk.cancelled = cancelRequested;
+            walk.cancelled = [this] { return intakeCancelled(); };
             cancelled = !walkOpenFolder(folder, walk);
             return;
         }
@@ -177,17 +172,17 @@ void frmMain::showOpenDialog(int mode)
                 m_intake.openListFile(path);
             else
                 m_intake.addFileToList(path);
-            if (cancelRequested()) {
+            if (intakeCancelled()) {
                 cancelled = true;
                 return;
             }
         }
     });
     refreshPreview();
-    if (cancelled) {
-        appState().intCancelAction = 0;
+    if (cancelled)
         return;
-    }
+    // Remembered in passing for the next open, not worth a message once the files are in;
+    // a settings file that refuses writes is told when the window closes.
     (void)Settings::setLastPath(lastPath);
     (void)Settings::setLastFilter(dialog.lngFilterIndex);
 }
@@ -203,7 +198,7 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
         for (const QString& path : choice.files) {
             m_intake.addFileToList(path);
             offered = true;
-            if (cancelRequested()) {
+            if (intakeCancelled()) {
                 cancelled = true;
                 return;
             }
@@ -216,17 +211,16 @@ void frmMain::openPowerChoice(const PowerOpenChoice& choice)
                 return true;
             };
             walk.folderReached = [this] { m_intake.passFolder(); };
-            walk.cancelled = cancelRequested;
+            walk.cancelled = [this] { return intakeCancelled(); };
             if (!walkOpenFolder(tree.folder, walk)) {
                 cancelled = true;
                 return;
             }
         }
     });
-    if (cancelled)
-        appState().intCancelAction = 0;
     if (cancelled || offered)
         refreshPreview();
+    // Remembered in passing, as after the standard dialog.
     if (offered && !cancelled)
         (void)Settings::setLastPath(addBackslash(choice.folder));
 }

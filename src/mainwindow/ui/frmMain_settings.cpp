@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/settings_catalogue.h"
+#include "app/settings_save.h"
 #include "engine/rename_history.h"
 #include "mainwindow/ui/FileListView.h"
 #include "platform/ui/ControlRegistry.h"
@@ -120,52 +121,52 @@ void frmMain::restoreOptions()
 }
 
 // Shut-down steps that run before the closing questions: columns, view and placement.
-void frmMain::saveLayoutSettings()
+void frmMain::saveLayoutSettings(SettingsSave& save)
 {
     for (int column = 1; column <= 8; ++column)
-        Settings::setColumnWidth(column, storableWidth(m_list->columnWidthTwips(column)));
+        save.add(Settings::setColumnWidth(column, storableWidth(m_list->columnWidthTwips(column))));
     if (action(QStringLiteral("mnuViewDetails"))->isChecked())
-        Settings::setPreviewStyle(Settings::ViewStyle::Details);
+        save.add(Settings::setPreviewStyle(Settings::ViewStyle::Details));
     else if (action(QStringLiteral("mnuViewDetailsIcons"))->isChecked())
-        Settings::setPreviewStyle(Settings::ViewStyle::DetailsIcons);
+        save.add(Settings::setPreviewStyle(Settings::ViewStyle::DetailsIcons));
     else if (action(QStringLiteral("mnuViewIcons"))->isChecked())
-        Settings::setPreviewStyle(Settings::ViewStyle::Icons);
-    Settings::setPreviewGridLines(action(QStringLiteral("mnuGridLines"))->isChecked());
+        save.add(Settings::setPreviewStyle(Settings::ViewStyle::Icons));
+    save.add(Settings::setPreviewGridLines(action(QStringLiteral("mnuGridLines"))->isChecked()));
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    Settings::setWindowState(state);
+    save.add(Settings::setWindowState(state));
     if (state == 0) {
-        Settings::setWindowGeometry(
-            pixelsToTwips(x()), pixelsToTwips(y()), pixelsToTwips(width()), pixelsToTwips(height()));
+        save.add(Settings::setWindowGeometry(
+            pixelsToTwips(x()), pixelsToTwips(y()), pixelsToTwips(width()), pixelsToTwips(height())));
     }
 }
 
 // Shut-down steps after the closing questions, stored only outside the start-up.
-void frmMain::saveViewSettings()
+void frmMain::saveViewSettings(SettingsSave& save)
 {
-    Settings::setShowSplash(action(QStringLiteral("mnuShowSplash"))->isChecked());
-    Settings::setShowMainToolbar(action(QStringLiteral("mnuShowBtnBarMain"))->isChecked());
-    Settings::setShowScriptToolbar(action(QStringLiteral("mnuShowBtnBarScript"))->isChecked());
-    Settings::setPreviewSortKey(m_store.sortKey());
-    Settings::setPreviewSortOrder(static_cast<int>(m_store.sortOrder()));
-    Settings::setShowAssistant(action(QStringLiteral("mnuShowAssistant"))->isChecked());
-    Settings::setDialogBackColor(appState().lngDlgBackColor);
-    Settings::setDialogForeColor(appState().lngDlgForeColor);
+    save.add(Settings::setShowSplash(action(QStringLiteral("mnuShowSplash"))->isChecked()));
+    save.add(Settings::setShowMainToolbar(action(QStringLiteral("mnuShowBtnBarMain"))->isChecked()));
+    save.add(Settings::setShowScriptToolbar(action(QStringLiteral("mnuShowBtnBarScript"))->isChecked()));
+    save.add(Settings::setPreviewSortKey(m_store.sortKey()));
+    save.add(Settings::setPreviewSortOrder(static_cast<int>(m_store.sortOrder())));
+    save.add(Settings::setShowAssistant(action(QStringLiteral("mnuShowAssistant"))->isChecked()));
+    save.add(Settings::setDialogBackColor(appState().lngDlgBackColor));
+    save.add(Settings::setDialogForeColor(appState().lngDlgForeColor));
 }
 
 // Stored at every close, also one during the start-up.
-void frmMain::saveAlwaysSettings()
+void frmMain::saveAlwaysSettings(SettingsSave& save)
 {
     const AppState& state = appState();
-    Settings::setOpenAllFiles(m_chkAll->isChecked());
-    Settings::setOpenSubfolders(m_chkSub->isChecked());
+    save.add(Settings::setOpenAllFiles(m_chkAll->isChecked()));
+    save.add(Settings::setOpenSubfolders(m_chkSub->isChecked()));
     const QString openTag = controlTag(button(m_btnBarMain, QStringLiteral("OpenFile")));
-    Settings::setOpenDialogStyle(openTag.right(1).toInt());
+    save.add(Settings::setOpenDialogStyle(openTag.right(1).toInt()));
     const QString takeTag = controlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")));
-    Settings::setRenameStyle(takeTag.right(1).toInt());
-    Settings::setExpertMode(state.boolExpertMode);
-    Settings::setLoadExifDates(state.boolLoadEXIFDates);
-    Settings::setCheckExistence(state.boolCheckExistence);
-    Settings::setShowHiddenFiles(state.boolShowHiddenFiles);
+    save.add(Settings::setRenameStyle(takeTag.right(1).toInt()));
+    save.add(Settings::setExpertMode(state.boolExpertMode));
+    save.add(Settings::setLoadExifDates(state.boolLoadEXIFDates));
+    save.add(Settings::setCheckExistence(state.boolCheckExistence));
+    save.add(Settings::setShowHiddenFiles(state.boolShowHiddenFiles));
 }
 
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #include "app/ScriptState.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
+#include "app/settings_save.h"
 #include "app/ui/frmOptions.h"
 #include "mainwindow/ui/frmMain.h"
 #include "platform/Prompt.h"
@@ -48,10 +49,16 @@ StartupServices programStartupServices()
             // goes into the settings, or the window's start would take it back.
             OptionsHooks& hooks = optionsHooks();
             const OptionsHooks kept = hooks;
-            hooks.openButtonTag = [] { return openButtonTagOf(Settings::openDialogStyle()); };
-            hooks.setOpenButtonTag
-                = [](const QString& tag) { (void)Settings::setOpenDialogStyle(tag.right(1).toInt()); };
-            hooks.confirmed = [] { Settings::storeProgramOptions(); };
+            // The dialog is modal: the chosen open dialog lives here until OK stores it.
+            QString openTag = openButtonTagOf(Settings::openDialogStyle());
+            hooks.openButtonTag = [&openTag] { return openTag; };
+            hooks.setOpenButtonTag = [&openTag](const QString& tag) { openTag = tag; };
+            hooks.confirmed = [&openTag] {
+                SettingsSave save;
+                save.add(Settings::storeProgramOptions());
+                save.add(Settings::setOpenDialogStyle(openTag.right(1).toInt()));
+                return save.outcome();
+            };
             showOptionsDialog(nullptr);
             hooks = kept;
         });

@@ -90,7 +90,8 @@ const FileHead::Page& FileHead::page(std::uint64_t index)
     } else if (filled > 0 || start <= m_knownBytes) {
         noteEnd(start + filled);
     } else {
-        // Nothing at a page beyond the bytes known: the end lies somewhere before it.
+        // Nothing at a page beyond the bytes known: the end lies somewhere before it, and
+        // asking for the size settles where.
         (void)size();
     }
     oldest->index = index;

@@ -440,6 +440,7 @@ void frmID3Data::writeTag(int index)
         mp3.setID3_SongTitle_v1(tag.title->text());
         mp3.setID3_Track_v1(tag.track->text());
         mp3.setID3_Year_v1(tag.year->text());
+        // The genre comes from the list's own numbers, 0 to 255, all of which it takes.
         (void)mp3.setID3_Genre_v1(QString::number(genre));
         return;
     }
