@@ -23,6 +23,7 @@
 #include "app/ui/frmStart.h"
 #include "app/ui/translate_window.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/frmPreview.h"
 #include "mainwindow/ui/main_window_services.h"
@@ -47,7 +48,6 @@ QString statusText(int number)
 
 frmMain::frmMain()
     : Form(this, QStringLiteral("frmMain"))
-    , m_intake(m_store)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_model = new FileListModel(m_store, this);
@@ -73,27 +73,12 @@ frmMain::frmMain()
     statusBar()->addPermanentWidget(m_scriptPanel);
     setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
     setMainWindowTexts(this);
+    FileAdder::Controls adding {this, button(m_btnBarLeft, QStringLiteral("CancelAction")),
+        controls().get<QWidget>(QStringLiteral("FrameOpenDialog")), m_chkAll, m_chkSub};
+    m_adder = std::make_unique<FileAdder>(m_store, adding,
+        FileAdder::Hooks {[this](const QString& text) { showStatus(text); }, [this] { refreshPreview(); }});
+    connect(m_list, &FileListView::filesDropped, m_adder.get(), &FileAdder::addDroppedPaths);
     wireCommands();
-
-    IntakeHooks hooks;
-    // The count only shows when the window gets to paint, so the label takes it then:
-    // setting it per file would lay the status bar out 100,000 times for nothing.
-    hooks.yieldToEvents = [this] {
-        showAddedCount();
-        yieldToWindowSystem();
-    };
-    hooks.showAddedCount = [this](int count) { m_addedCount = count; };
-    hooks.showListProgress = [this](qsizetype done, qsizetype total) { m_listProgress = {done, total}; };
-    hooks.refreshPreview = [this] { refreshPreview(); };
-    hooks.cancelled = [this] { return intakeCancelled(); };
-    hooks.showMessage = [](const QString& key, const QStringList& arguments) {
-        QString text = getLngText(QStringLiteral("Messages"), key);
-        for (qsizetype i = 0; i < arguments.size(); ++i)
-            text.replace(u'%' + QString::number(i + 1), arguments[i]);
-        prompts().ask(
-            PromptRequest {text, ProductName.toString(), PromptButtons::Ok, PromptIcon::Information});
-    };
-    m_intake.setHooks(std::move(hooks));
 }
 
 frmMain::~frmMain()
@@ -171,19 +156,6 @@ void frmMain::Form_Resize()
     const QSize minimum = minimumSize();
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
-}
-
-void frmMain::showAddedCount()
-{
-    const auto [done, total] = std::exchange(m_listProgress, {});
-    if (total > 0)
-        showStatus(getLngText(QStringLiteral("Messages"), QStringLiteral("msgListProgress"))
-                       .arg(done)
-                       .arg(total)
-                       .arg(m_addedCount));
-    else if (m_addedCount > 0)
-        showStatus(QString::number(m_addedCount) + u' ' + statusText(2));
-    m_addedCount = 0;
 }
 
 void frmMain::showStatus(const QString& text)
@@ -326,33 +298,14 @@ void frmMain::mnuRejectChanges_Click()
     refreshPreview();
 }
 
-// Adding runs busy: the hourglass shows and only "CancelAction" takes clicks while the
-// loop lets window events through.
-void frmMain::runIntake(const std::function<void()>& work)
-{
-    if (isBusy())
-        return;
-    QAction* cancel = button(m_btnBarLeft, QStringLiteral("CancelAction"));
-    BusyScope busy;
-    bool cancelRequested = false;
-    m_intakeCancel = &cancelRequested;
-    const auto endRun = qScopeGuard([this] { m_intakeCancel = nullptr; });
-    setBusyCancelControl(cancel);
-    cancel->setEnabled(true);
-    work();
-    showAddedCount();
-    cancel->setEnabled(false);
-    setBusyCancelControl(nullptr);
-}
-
 void frmMain::addFileToList(const QString& path)
 {
-    runIntake([&] { m_intake.addFileToList(path); });
+    m_adder->addFileToList(path);
 }
 
 void frmMain::openListFile(const QString& path)
 {
-    runIntake([&] { m_intake.openListFile(path); });
+    m_adder->openListFile(path);
 }
 
 void frmMain::formQueryUnload(bool& cancel)

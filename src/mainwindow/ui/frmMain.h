@@ -1,14 +1,13 @@
 #pragma once
 
 #include <array>
-#include <utility>
+#include <memory>
 
 #include <QMainWindow>
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
 #include "dialogs/ui/frmAssistant.h"
-#include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
 #include "platform/ui/Form.h"
@@ -22,6 +21,7 @@ class QToolBar;
 
 namespace kalvo {
 
+class FileAdder;
 class FileListModel;
 class FileListView;
 class SettingsSave;
@@ -125,7 +125,6 @@ public:
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
-    void lstFilesDetails_OLEDragDrop(const QStringList& paths);
 
     // Sorting by a list column (2 to 8, 21 the unsorted order) and the header cycle.
     void sortList(int column);
@@ -239,8 +238,6 @@ private:
     void playScript();
     // frmMain_open.cpp
     void wireOpenCommands();
-    void chkAll_Click();
-    void OpenDlg_FileChanged(const QString& fileName);
     // frmMain_texts.cpp
     void setColumnTexts();
     void setIconSizeEntries();
@@ -254,17 +251,11 @@ private:
     void enableCommand(QObject* control, bool flag);
     QAction* action(const QString& name, int index = -1) const;
     QAction* button(QToolBar* bar, const QString& key) const;
-    void runIntake(const std::function<void()>& work);
-    // Whether "CancelAction" was pressed during the adding in progress.
-    bool intakeCancelled() const { return m_intakeCancel && *m_intakeCancel; }
-    void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
-    FileIntake m_intake;
-    // The cancel request of the adding in progress; each run brings a fresh one, so a
-    // request never outlives its run.
-    bool* m_intakeCancel = nullptr;
+    // Declared after the store it adds to, so it goes first.
+    std::unique_ptr<FileAdder> m_adder;
 
     FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;
@@ -285,10 +276,6 @@ private:
 
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
-    // The added-files count not yet shown in the status bar.
-    int m_addedCount = 0;
-    // Entries of a list file done and in all, while one is read.
-    std::pair<qsizetype, qsizetype> m_listProgress;
     // Opens the assistant once the splash has gone.
     QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;

@@ -13,6 +13,7 @@
 #include "engine/rename_run.h"
 #include "engine/ui/frmNotRenamed.h"
 #include "mainwindow/list_removal.h"
+#include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/BusyScope.h"
@@ -147,8 +148,7 @@ void frmMain::leftToolbarButtonClick(const QString& key)
 {
     const int row = m_list->selectedRow();
     if (key == u"CancelAction") {
-        if (m_intakeCancel)
-            *m_intakeCancel = true;
+        m_adder->cancel();
     } else if (isBusy()) {
         return;
     } else if (key == u"DelList" && row >= 0) {

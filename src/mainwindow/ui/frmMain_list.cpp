@@ -30,7 +30,6 @@ void frmMain::buildList()
     connect(m_list, &FileListView::rowMoved, this, &frmMain::lstFilesDetails_DragDrop);
     connect(m_list, &FileListView::iconsMoved, this, &frmMain::reorderIconsByPosition);
     connect(m_list, &FileListView::columnClicked, this, &frmMain::lstFilesDetails_ColumnClick);
-    connect(m_list, &FileListView::filesDropped, this, &frmMain::lstFilesDetails_OLEDragDrop);
 }
 
 void frmMain::buildBottomPanel()
@@ -126,14 +125,6 @@ void frmMain::updateRowButtons()
     const bool mp3Row = row >= 0 && getExtension(m_store.row(row).key(), WithDot::Yes).toLower() == u".mp3";
     for (const char* name : {"mnuID3Data", "mnuID3Data1"})
         enableCommand(action(QString::fromLatin1(name)), mp3Row);
-}
-
-void frmMain::lstFilesDetails_OLEDragDrop(const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    runIntake([&] { m_intake.addPathsToList(paths); });
-    refreshPreview();
 }
 
 void frmMain::markSortColumn(int column)
