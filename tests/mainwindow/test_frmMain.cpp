@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "app/ui/frmOptions.h"
 #include "app/ui/frmStart.h"
+#include "dialogs/ui/frmAssistant.h"
 #include "engine/WindowDriver.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListModel.h"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -20,9 +21,9 @@
 #include "app/settings_store.h"
 #include "app/ui/control_helpers.h"
 #include "app/ui/frmOptions.h"
-#include "app/ui/frmStart.h"
 #include "app/ui/translate_window.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/AssistantLink.h"
 #include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/frmPreview.h"
@@ -78,20 +79,18 @@ frmMain::frmMain()
     m_adder = std::make_unique<FileAdder>(m_store, adding,
         FileAdder::Hooks {[this](const QString& text) { showStatus(text); }, [this] { refreshPreview(); }});
     connect(m_list, &FileListView::filesDropped, m_adder.get(), &FileAdder::addDroppedPaths);
+    m_assistant = std::make_unique<AssistantLink>(*this);
     wireCommands();
 }
 
 frmMain::~frmMain()
 {
-    // The splash is a child of this window and goes with it.
-    disconnect(m_afterSplash);
     if (auto* preview = FormLoader::loaded<frmPreview>())
         preview->setHooks({});
     optionsHooks() = {};
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);
-    setAssistantCommands(nullptr);
     setBusyCancelControl(nullptr);
 }
 
@@ -101,7 +100,7 @@ void frmMain::formLoad()
     AppState& state = appState();
     state.boolAppInit = true;
     setActionContext(this);
-    setAssistantCommands(this);
+    m_assistant->attach();
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
     // Tidying only drops the keys marked for removal, which read as missing either way; a
@@ -129,15 +128,21 @@ void frmMain::formLoad()
     // The assistant opens unless the user switched it off, once the splash has gone, so
     // that it does not cover it.
     action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
-    if (QWidget* splash = FormLoader::loaded<frmStart>())
-        m_afterSplash = connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
-    else
-        showAssistant();
+    m_assistant->showAfterSplash();
 }
 
 void frmMain::formActivate()
 {
     Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Form_Resize();
+        m_assistant->sendBehind();
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
@@ -257,7 +262,7 @@ void frmMain::refreshPreview()
         enableCommand(button(m_btnBarMain, QStringLiteral("Undo")), result.canUndo());
     }
     showStatus(fillPlaceholders(statusText(1), result.rowCount, result.lngDirCount, result.lngChanged));
-    keepAssistantOnStep();
+    m_assistant->keepOnStep();
     if (isVisible())
         activateWindow();
     m_refreshing = false;
@@ -344,9 +349,8 @@ void frmMain::formQueryUnload(bool& cancel)
 
 void frmMain::formUnload()
 {
-    disconnect(m_afterSplash);
-    unloadToolWindows();
-    setAssistantCommands(nullptr);
+    m_assistant->detach();
+    FormLoader::unload<frmPreview>();
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

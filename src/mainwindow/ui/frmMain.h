@@ -7,7 +7,6 @@
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
-#include "dialogs/ui/frmAssistant.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
 #include "platform/ui/Form.h"
@@ -21,6 +20,7 @@ class QToolBar;
 
 namespace kalvo {
 
+class AssistantLink;
 class FileAdder;
 class FileListModel;
 class FileListView;
@@ -36,11 +36,7 @@ struct RenameReport;
 // Whether somebody is there to answer while a script plays.
 enum class ScriptPlay { Attended, Unattended };
 
-class frmMain final : public QMainWindow,
-                      public Form,
-                      public ActionContext,
-                      private MainWindowTexts,
-                      private AssistantCommands {
+class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -59,6 +55,13 @@ public:
     void refreshPreview() override;
     void mnuUndo_Click();
     void mnuRejectChanges_Click();
+    // Takes the changes as the main toolbar's button is set: renamed in place, or copied.
+    void runTakeChanges();
+    bool runMainToolbarWindow(const QString& key);
+    // A menu item (the item of a menu, for a menu) by its name, and a main toolbar button by
+    // its key.
+    QAction* action(const QString& name, int index = -1) const;
+    QAction* mainToolbarButton(const QString& key) const { return button(m_btnBarMain, key); }
 
     // The renaming dialogs' context.
     FileListStore& fileList() override { return m_store; }
@@ -202,12 +205,10 @@ private:
     // frmMain_windows.cpp
     void wireWindowCommands();
     void openID3Editor(int mode);
-    bool runMainToolbarWindow(const QString& key);
     void mainToolbarButtonClick(QAction* button);
     void mainToolbarDropDownClick(QAction* item);
     void leftToolbarButtonClick(const QString& key);
     void runDelList(const QString& tag);
-    void runTakeChanges();
     void toggleToolbar(const QString& menuName, QToolBar* bar);
     void mnuViewPre_Click(int index);
     void copySelectedText(int what);
@@ -215,18 +216,6 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
-    // frmMain_assistant.cpp
-    int listRowCount() const override;
-    bool isMenuItemEnabled(const QString& menuName) const override;
-    void runCommand(const QString& command) override;
-    QIcon toolbarPicture(const QString& key) const override;
-    void assistantClosed() override;
-    void showAssistant();
-    void keepAssistantOnStep();
-    void sendAssistantBehind();
-    // Opens an open assistant afresh, in the language just chosen, where it stood.
-    void reopenAssistant();
-    void unloadToolWindows();
     // frmMain_files.cpp
     void wireFileCommands();
     void runSelAction(const QString& tag);
@@ -249,13 +238,13 @@ private:
 
     // Enables a command unless the task that builds it has not arrived yet.
     void enableCommand(QObject* control, bool flag);
-    QAction* action(const QString& name, int index = -1) const;
     QAction* button(QToolBar* bar, const QString& key) const;
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
     // Declared after the store it adds to, so it goes first.
     std::unique_ptr<FileAdder> m_adder;
+    std::unique_ptr<AssistantLink> m_assistant;
 
     FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;
@@ -276,8 +265,6 @@ private:
 
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
-    // Opens the assistant once the splash has gone.
-    QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;
 };
 

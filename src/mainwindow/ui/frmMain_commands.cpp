@@ -13,6 +13,7 @@
 #include "engine/rename_run.h"
 #include "engine/ui/frmNotRenamed.h"
 #include "mainwindow/list_removal.h"
+#include "mainwindow/ui/AssistantLink.h"
 #include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/main_window_services.h"
@@ -256,7 +257,7 @@ void frmMain::wireViewCommands()
     // The menu entry has flipped its check mark already.
     on(QStringLiteral("mnuImgPreview"), -1, [this] { showImagePreview(); });
     // The menu entry has flipped its check mark already.
-    on(QStringLiteral("mnuShowAssistant"), -1, [this] { showAssistant(); });
+    on(QStringLiteral("mnuShowAssistant"), -1, [this] { m_assistant->show(); });
     on(QStringLiteral("mnuShowBtnBarMain"), -1,
         [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarMain"), m_btnBarMain); });
     on(QStringLiteral("mnuShowBtnBarScript"), -1,

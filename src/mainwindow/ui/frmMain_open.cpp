@@ -12,6 +12,7 @@
 #include "app/ui/frmOptions.h"
 #include "app/ui/help_file.h"
 #include "app/ui/translate_window.h"
+#include "mainwindow/ui/AssistantLink.h"
 #include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FrmOpen.h"
 #include "platform/ui/BusyScope.h"
@@ -43,7 +44,7 @@ void frmMain::wireOpenCommands()
     hooks.translateMainWindow = [this] {
         setLanguage(*this);
         setLngalt();
-        reopenAssistant();
+        m_assistant->reopen();
     };
 }
 
