@@ -107,12 +107,12 @@ void frmMain::formLoad()
     // file that refuses it keeps its old lines, and the close tells a file that refuses writes.
     (void)compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
-    restoreToolbars();
+    m_settings.restoreToolbars();
     fillScriptMenu();
     Form_Resize();
-    restoreListSettings();
-    restoreWindowPlacement();
-    restoreOptions();
+    m_settings.restoreListSettings();
+    m_settings.restoreWindowPlacement();
+    m_settings.restoreOptions();
     // A leftover recording of an earlier run is dropped; failing to delete it stops nothing,
     // since a recording starts by resetting its step count and reports its own failure.
     if (!state.strDataPath.isEmpty())
@@ -323,7 +323,7 @@ void frmMain::formQueryUnload(bool& cancel)
     const bool starting = appState().boolAppInit;
     SettingsSave save;
     if (!starting) {
-        saveLayoutSettings(save);
+        m_settings.saveLayoutSettings(save);
         if (scriptState().intScriptRecording != 0) {
             PromptRequest request;
             request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
@@ -341,9 +341,9 @@ void frmMain::formQueryUnload(bool& cancel)
                 mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
-        saveViewSettings(save);
+        m_settings.saveViewSettings(save);
     }
-    saveAlwaysSettings(save);
+    m_settings.saveAlwaysSettings(save);
     save.tell();
 }
 

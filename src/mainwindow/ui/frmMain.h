@@ -9,6 +9,7 @@
 #include "dialogs/ActionContext.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
+#include "mainwindow/ui/MainWindowSettings.h"
 #include "platform/ui/Form.h"
 
 class QAction;
@@ -24,7 +25,6 @@ class AssistantLink;
 class FileAdder;
 class FileListModel;
 class FileListView;
-class SettingsSave;
 struct PowerOpenChoice;
 struct RenameReport;
 
@@ -190,14 +190,6 @@ private:
     void lstFilesDetails_AfterLabelEdit(const QString& key, const QString& text);
     void updateRowButtons();
     void showImagePreview();
-    // frmMain_settings.cpp
-    void restoreToolbars();
-    void restoreListSettings();
-    void restoreWindowPlacement();
-    void restoreOptions();
-    void saveLayoutSettings(SettingsSave& save);
-    void saveViewSettings(SettingsSave& save);
-    void saveAlwaysSettings(SettingsSave& save);
     // frmMain_commands.cpp
     void wireCommands();
     void wireViewCommands();
@@ -245,6 +237,7 @@ private:
     // Declared after the store it adds to, so it goes first.
     std::unique_ptr<FileAdder> m_adder;
     std::unique_ptr<AssistantLink> m_assistant;
+    MainWindowSettings m_settings {*this};
 
     FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;
