@@ -26,6 +26,7 @@
 #include "mainwindow/ui/AssistantLink.h"
 #include "mainwindow/ui/FileAdder.h"
 #include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/RowPanel.h"
 #include "mainwindow/ui/frmPreview.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/Prompt.h"
@@ -64,7 +65,7 @@ frmMain::frmMain()
     buildBottomPanel();
     buildHiddenControls();
     layout->addWidget(m_list, 1);
-    layout->addWidget(m_pctStatus);
+    layout->addWidget(m_rowPanel);
     setCentralWidget(central);
     m_statusPanel = new QLabel(this);
     m_statusPanel->setObjectName(QStringLiteral("Status"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include <QMainWindow>
@@ -25,6 +24,7 @@ class AssistantLink;
 class FileAdder;
 class FileListModel;
 class FileListView;
+class RowPanel;
 struct PowerOpenChoice;
 struct RenameReport;
 
@@ -247,9 +247,7 @@ private:
     QLabel* m_lblSelectedScript = nullptr;
     QLabel* m_statusPanel = nullptr;
     QLabel* m_scriptPanel = nullptr;
-    QWidget* m_pctStatus = nullptr;
-    std::array<QLabel*, 3> m_lbl1 {};
-    std::array<QLabel*, 3> m_lbl2 {};
+    RowPanel* m_rowPanel = nullptr;
     QCheckBox* m_chkAll = nullptr;
     QCheckBox* m_chkSub = nullptr;
     QMenu* m_popup = nullptr;

@@ -2,9 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -13,8 +11,8 @@
 #include "core/name_split.h"
 #include "filelist/FileListModel.h"
 #include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/RowPanel.h"
 #include "mainwindow/ui/frmPreview.h"
-#include "platform/units.h"
 
 namespace kalvo {
 
@@ -34,29 +32,8 @@ void frmMain::buildList()
 
 void frmMain::buildBottomPanel()
 {
-    m_pctStatus = new QWidget(this);
-    addControl(m_pctStatus, QStringLiteral("PctStatus"));
-    m_pctStatus->setMinimumHeight(twipsToPixels(1080));
-    auto* layout = new QHBoxLayout(m_pctStatus);
-    layout->setContentsMargins(2, 2, 2, 2);
     buildLeftToolbar();
-    layout->addWidget(m_btnBarLeft, 0, Qt::AlignTop);
-    auto* picture = new QWidget(m_pctStatus);
-    addControl(picture, QStringLiteral("Picture1"));
-    auto* grid = new QGridLayout(picture);
-    grid->setContentsMargins(twipsToPixels(60), twipsToPixels(45), 0, 0);
-    grid->setHorizontalSpacing(twipsToPixels(200));
-    grid->setVerticalSpacing(2);
-    for (int i = 0; i < 3; ++i) {
-        m_lbl1[i] = addControl(new QLabel(picture), QStringLiteral("lbl1"), i + 1);
-        m_lbl2[i] = addControl(new QLabel(picture), QStringLiteral("lbl2"), i + 1);
-        m_lbl2[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(m_lbl1[i], i, 0);
-        grid->addWidget(m_lbl2[i], i, 1);
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
-    layout->addWidget(picture, 1);
+    m_rowPanel = new RowPanel(*this, m_btnBarLeft, this);
 }
 
 // Hidden controls that other windows and the open procedures use.
@@ -90,14 +67,10 @@ int frmMain::currentRow() const
 void frmMain::lstFilesDetails_Click()
 {
     m_list->hideDataColumns();
-    for (QLabel* label : m_lbl2)
-        label->clear();
     const int row = m_store.isEmpty() ? -1 : m_list->selectedRow();
+    m_rowPanel->showRow(row >= 0 ? &m_store.row(row) : nullptr);
     if (row >= 0) {
         const FileRow& shown = m_store.row(row);
-        m_lbl2[0]->setText(shown.folder());
-        m_lbl2[1]->setText(shown.currentName());
-        m_lbl2[2]->setText(shown.newName());
         if (shown.key() != m_list->shownKey() && action(QStringLiteral("mnuImgPreview"))->isChecked()) {
             if (auto* preview = FormLoader::loaded<frmPreview>())
                 preview->loadPreviewImage(shown.key());
@@ -110,11 +83,7 @@ void frmMain::lstFilesDetails_Click()
 // The three row buttons and the row commands follow the panel's folder label.
 void frmMain::updateRowButtons()
 {
-    const bool rowShown = !m_lbl2[0]->text().isEmpty();
-    if (!rowShown) {
-        m_lbl2[1]->clear();
-        m_lbl2[2]->clear();
-    }
+    const bool rowShown = m_rowPanel->isRowShown();
     for (const char* key : {"EditMan", "DelList", "Properties"})
         enableCommand(button(m_btnBarLeft, QString::fromLatin1(key)), rowShown);
     for (const char* name : {"btnBarLeftEditMan", "btnBarLeftDel1File", "btnBarLeftProperties",

@@ -13,6 +13,7 @@
 #include "app/ui/control_helpers.h"
 #include "filelist/FileListModel.h"
 #include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/RowPanel.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {
@@ -69,7 +70,7 @@ void frmMain::setColumnTexts()
                     half == 0 ? QStringLiteral("mnuViewSortingAsc") : QStringLiteral("mnuViewSortingDesc")));
         }
         if (k >= 2 && k <= 4) {
-            m_lbl1[static_cast<std::size_t>(k - 2)]->setText(columnHeader(k));
+            m_rowPanel->setCaption(k - 2, columnHeader(k));
             action(QStringLiteral("mnuViewPre"), k - 1)->setEnabled(false);
         }
     }
