@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>

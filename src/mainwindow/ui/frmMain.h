@@ -58,8 +58,8 @@ public:
     // Takes the changes as the main toolbar's button is set: renamed in place, or copied.
     void runTakeChanges();
     bool runMainToolbarWindow(const QString& key);
-    // A menu item (the item of a menu, for a menu) by its name, and a main toolbar button by
-    // its key.
+    // A menu item by its name (for a menu, the item that opens it) and a main toolbar button
+    // by its key, as the assistant and the stored settings read and set them.
     QAction* action(const QString& name, int index = -1) const;
     QAction* mainToolbarButton(const QString& key) const { return button(m_btnBarMain, key); }
 
