@@ -23,6 +23,7 @@
 
 #include "app/AppState.h"
 #include "bench_support.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/ThumbnailLoader.h"
 #include "mainwindow/ui/frmMain.h"
 #include "mainwindow/ui/main_window_services.h"
@@ -130,12 +131,13 @@ void measureCachedRefresh(const QString& folder, int rowCount)
     frmMain& window = FormLoader::load<frmMain>();
     window.addFileToList(folder);
     window.mnuViewDetailsIcons_Click();
+    ThumbnailLoader& thumbnails = window.fileListView().thumbnails();
     QEventLoop loop;
-    QObject::connect(&window.thumbnails(), &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
-    if (window.thumbnails().isLoading())
+    QObject::connect(&thumbnails, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
+    if (thumbnails.isLoading())
         loop.exec();
     std::printf("%d rows, %d pictures cached at %d pixels\n", window.store().rowCount(),
-        window.thumbnails().cache().count(), window.thumbnails().edge());
+        thumbnails.cache().count(), thumbnails.edge());
     for (auto [name, show] : {std::pair {"DetailsIcons", &frmMain::mnuViewDetailsIcons_Click},
              std::pair {"Icons", &frmMain::mnuViewIcons_Click}}) {
         (window.*show)();

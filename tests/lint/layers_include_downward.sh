@@ -14,7 +14,7 @@
 #   mainwindow   the main window and the list's views
 #   updater      the fetch program
 # Every source is ranked by the first folder of its path, windows included; the program's own
-# main.cpp sits above them all. Run from src/.
+# main.cpp sits above them all. A detail/ folder is private to its folder. Run from src/.
 rank() {
     case "$1" in
         platform) echo 0 ;;
@@ -54,6 +54,12 @@ for source in $(find . -mindepth 2 \( -name '*.cpp' -o -name '*.h' \) | sed 's|^
             echo "$source includes $included, from a folder above $folder/"
             status=1
         fi
+        case "$included" in
+            */detail/*) [ "${included%%/*}" = "$folder" ] || {
+                echo "$source includes $included, a detail of another folder"
+                status=1
+            } ;;
+        esac
         if in_ui "$included" && ! in_ui "$source"; then
             echo "$source lies outside a ui/ folder and includes the window header $included"
             status=1

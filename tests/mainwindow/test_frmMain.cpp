@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "app/ui/frmOptions.h"
 #include "app/ui/frmStart.h"
+#include "dialogs/ui/frmAssistant.h"
 #include "engine/WindowDriver.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListModel.h"
@@ -122,7 +123,8 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(fixture.list()->viewport(), &enter);
         QVERIFY(!enter.isAccepted());
-        fixture.window().lstFilesDetails_OLEDragDrop(&text);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture.list()->viewport(), &drop);
         QCOMPARE(fixture.window().store().rowCount(), 3);
     }
 

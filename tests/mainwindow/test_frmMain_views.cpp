@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +9,8 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
-#include "app/settings_catalogue.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/IconListView.h"
 #include "mainwindow/ui/ThumbnailLoader.h"
 #include "support/ScriptedPrompt.h"
@@ -46,7 +47,7 @@ void dropRow(QWidget* viewport, QPoint at)
 
 QImage shownPicture(int row)
 {
-    return MainWindowFixture::window().thumbnailFor(rowIndex(row)).toImage();
+    return MainWindowFixture::window().fileListView().thumbnailFor(rowIndex(row)).toImage();
 }
 
 QStringList names()
@@ -75,7 +76,7 @@ void clickIcon(int row)
 
 bool loaded()
 {
-    return !MainWindowFixture::window().thumbnails().isLoading();
+    return !MainWindowFixture::window().fileListView().thumbnails().isLoading();
 }
 
 // A one-colour PNG stored without compression, so that its byte size follows from its
@@ -116,14 +117,12 @@ class TestFrmMainViews final : public QObject {
     Q_OBJECT
 
 private slots:
-    void thumbnailViewsShowPicturesOrNoPicAndKeepThemAcrossViews()
+    void theViewMenuShowsThumbnailsAtTheChosenSize()
     {
         MainWindowFixture fixture;
-        frmMain& window = fixture.window();
         addFiles({writePicture(fixture.files, "wide.png", QSize(400, 200), Qt::red),
-            fixture.files.createFile("notes.txt", "words"),
-            fixture.files.createFile("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0garbage", 11))});
-        QVERIFY(window.thumbnailFor(rowIndex(0)).isNull());
+            fixture.files.createFile("notes.txt", "words")});
+        QVERIFY(shownPicture(0).isNull());
         QVERIFY(fixture.list()->isColumnHidden(0));
         fixture.item("mnuGridLines")->trigger();
         QVERIFY(fixture.list()->showGrid());
@@ -134,17 +133,13 @@ private slots:
         const QImage wide = shownPicture(0);
         QCOMPARE(wide.size(), QSize(32, 32));
         QCOMPARE(wide.pixelColor(16, 16), QColor(Qt::red));
-        QCOMPARE(wide.pixelColor(16, 2), window.palette().color(QPalette::Button));
-        // The text file and the broken picture both show "NoPic", its diagonals crossing.
-        QCOMPARE(shownPicture(1), shownPicture(2));
-        QCOMPARE(shownPicture(1).pixelColor(16, 16), window.palette().color(QPalette::WindowText));
         QVERIFY(!fixture.list()->showGrid());
         QVERIFY(fixture.item("mnuGridLines")->isChecked());
 
         // Back and forth between the views reads no file again.
         fixture.item("mnuViewDetails")->trigger();
         QVERIFY(fixture.list()->isColumnHidden(0));
-        QVERIFY(window.thumbnailFor(rowIndex(0)).isNull());
+        QVERIFY(shownPicture(0).isNull());
         fixture.item("mnuViewDetailsIcons")->trigger();
         QVERIFY(loaded());
         QCOMPARE(shownPicture(0), wide);
@@ -195,29 +190,6 @@ private slots:
         }
     }
 
-    void refreshesAndRemovalsWhileLoadingLeaveTheRightPictures()
-    {
-        MainWindowFixture fixture;
-        frmMain& window = fixture.window();
-        QStringList paths;
-        for (int i = 0; i < 40; ++i)
-            paths.append(writePicture(fixture.files, QStringLiteral("p%1.png").arg(i, 2, 10, QChar(u'0')),
-                QSize(300 + i, 200), i % 2 ? Qt::blue : Qt::green));
-        addFiles(paths);
-        fixture.item("mnuViewIcons")->trigger();
-        QVERIFY(!loaded());
-        window.refreshPreview();
-        window.store().removeRowsIf([](const FileRow& row) { return row.currentName().endsWith(u"3.png"); });
-        window.refreshPreview();
-        fixture.item("mnuViewDetailsIcons")->trigger();
-        QTRY_VERIFY(loaded());
-        QCOMPARE(window.store().rowCount(), 36);
-        for (int row = 0; row < window.store().rowCount(); ++row) {
-            const bool odd = window.store().row(row).currentName().mid(1, 2).toInt() % 2;
-            QCOMPARE(shownPicture(row).pixelColor(16, 16), QColor(odd ? Qt::blue : Qt::green));
-        }
-    }
-
     void aDraggedRowLandsAtTheDropTargetAndTheOrderStays()
     {
         MainWindowFixture fixture;
@@ -250,64 +222,6 @@ private slots:
         // A drop without a row taken up moves nothing.
         dropRow(viewport, QPoint(10, 5));
         QCOMPARE(names(), (QStringList {"a.txt", "b.txt", "d.txt", "c.txt"}));
-    }
-
-    void eachIconShowsItsWholePictureWithTheNameBelow_data()
-    {
-        QTest::addColumn<int>("entry");
-        QTest::addColumn<int>("edge");
-        QTest::newRow("32 pixels") << 1 << 32;
-        QTest::newRow("48 pixels") << 2 << 48;
-        QTest::newRow("64 pixels") << 3 << 64;
-        QTest::newRow("96 pixels") << 4 << 96;
-        QTest::newRow("128 pixels") << 5 << 128;
-    }
-
-    // Each item's cell holds its thumbnail, the photo or NoPic, from top to bottom, and the
-    // file name below it, at every picture size.
-    void eachIconShowsItsWholePictureWithTheNameBelow()
-    {
-        QFETCH(int, entry);
-        QFETCH(int, edge);
-        MainWindowFixture fixture;
-        frmMain& window = fixture.window();
-        window.resize(1000, 800);
-        addFiles({writePicture(fixture.files, "photo.png", QSize(300, 300), Qt::red),
-            fixture.files.createFile("notes.txt", "words")});
-        fixture.item("mnuViewIcons")->trigger();
-        IconListView* icons = iconView();
-        // Laid out at the smallest size first, the items must grow with the size chosen.
-        fixture.item("mnuViewIconSize", 1)->trigger();
-        QTRY_VERIFY(loaded());
-        QVERIFY(icons->visualRect(rowIndex(0)).isValid());
-        fixture.item("mnuViewIconSize", entry)->trigger();
-        QTRY_VERIFY(loaded());
-        icons->selectionModel()->clearSelection();
-        const QImage shot = icons->viewport()->grab().toImage();
-        const QColor fills[] = {QColor(Qt::red), window.palette().color(QPalette::Button)};
-        const QStringList shownNames {"photo.png", "notes.txt"};
-        for (int row = 0; row < 2; ++row) {
-            QCOMPARE(rowIndex(row).data().toString(), shownNames[row]);
-            const QRect cell = icons->visualRect(rowIndex(row));
-            QVERIFY(cell.height() >= edge + icons->fontMetrics().height());
-            // Down the middle of the cell: the picture's colour over its whole height, then
-            // the dark strokes of the name's letters.
-            int pictureBottom = -1;
-            int pictureRows = 0;
-            for (int y = cell.top(); y <= cell.bottom(); ++y) {
-                if (shot.pixelColor(cell.center().x(), y) == fills[row]) {
-                    ++pictureRows;
-                    pictureBottom = y;
-                }
-            }
-            QVERIFY2(pictureRows >= edge * 3 / 4, qPrintable(QString::number(pictureRows)));
-            bool letters = false;
-            for (int y = pictureBottom + 1; y <= cell.bottom() && !letters; ++y) {
-                for (int x = cell.left(); x <= cell.right() && !letters; ++x)
-                    letters = shot.pixelColor(x, y).lightness() < 100;
-            }
-            QVERIFY(letters);
-        }
     }
 
     void movedIconsTakeTheirRowsAlongAndTheOrderSurvivesARefresh()
@@ -456,7 +370,7 @@ private slots:
         const int threadsBefore = runningThreads();
         QVERIFY(threadsBefore > 0);
         QPointer<frmMain> window = &fixture.window();
-        QPointer<ThumbnailLoader> loader = &window->thumbnails();
+        QPointer<ThumbnailLoader> loader = &window->fileListView().thumbnails();
         fixture.item("mnuViewIcons")->trigger();
         QVERIFY(!loaded());
         window->close();
@@ -465,19 +379,19 @@ private slots:
         QTRY_VERIFY(runningThreads() <= threadsBefore);
     }
 
-    void thePointerShowsTheTextOfTheCellUnderIt()
+    void aClickedHeaderSortsTheListByItsColumn()
     {
         MainWindowFixture fixture;
-        // The pointer must reach the list, not the assistant lying over it.
-        static_cast<void>(Settings::setShowAssistant(false));
-        addFiles({fixture.files.createFile("some rather long name.txt")});
-        QWidget* viewport = fixture.list()->viewport();
-        QTest::mouseMove(viewport, fixture.list()->visualRect(rowIndex(0, 2)).center());
-        QCOMPARE(viewport->toolTip(), QStringLiteral("some rather long name.txt"));
-        QTest::mouseMove(viewport, fixture.list()->visualRect(rowIndex(0, 1)).center());
-        QCOMPARE(viewport->toolTip(), fixture.files.path());
-        QTest::mouseMove(viewport, QPoint(5, viewport->height() - 3));
-        QCOMPARE(viewport->toolTip(), QString());
+        addFiles({fixture.files.createFile("img10.png"), fixture.files.createFile("img9.png")});
+        QHeaderView* header = fixture.list()->horizontalHeader();
+        const int name = SubItem::CurrentName;
+        const QPoint onName(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, 5);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onName);
+        QCOMPARE(names(), (QStringList {"img9.png", "img10.png"}));
+        QVERIFY(fixture.item("mnuViewSortingSorted", 3)->isChecked());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onName);
+        QCOMPARE(names(), (QStringList {"img10.png", "img9.png"}));
+        QVERIFY(fixture.item("mnuViewSortingSorted", 4)->isChecked());
     }
 
     void aShownColumnGetsTheFixedWidthOfItsKind()

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "app/settings_catalogue.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/ThumbnailLoader.h"
 #include "mainwindow/ui/frmPreview.h"
 #include "support/TestPicture.h"
@@ -137,7 +138,7 @@ private slots:
         fixture.list()->selectRow(0);
         for (const char* view : {"mnuViewDetails", "mnuViewDetailsIcons", "mnuViewIcons"}) {
             fixture.item(view)->trigger();
-            QTRY_VERIFY(!window.thumbnails().isLoading());
+            QTRY_VERIFY(!window.fileListView().thumbnails().isLoading());
             QVERIFY(fixture.item(view)->isChecked());
             grab(&window, language + u'-' + QString::fromLatin1(view));
         }

@@ -4,7 +4,7 @@
 
 namespace kalvo {
 
-// The icon view of the main list: a list view whose icons the window may place itself,
+// The icon view of the main list: a list view whose icons the list may place itself,
 // on the grid of the thumbnail cells or where the user dragged them.
 class IconListView final : public QListView {
     Q_OBJECT

@@ -3,14 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QScopeGuard>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -23,9 +20,12 @@
 #include "app/settings_store.h"
 #include "app/ui/control_helpers.h"
 #include "app/ui/frmOptions.h"
-#include "app/ui/frmStart.h"
 #include "app/ui/translate_window.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/AssistantLink.h"
+#include "mainwindow/ui/FileAdder.h"
+#include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/RowPanel.h"
 #include "mainwindow/ui/frmPreview.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/Prompt.h"
@@ -49,7 +49,6 @@ QString statusText(int number)
 
 frmMain::frmMain()
     : Form(this, QStringLiteral("frmMain"))
-    , m_intake(m_store)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_model = new FileListModel(m_store, this);
@@ -64,8 +63,8 @@ frmMain::frmMain()
     buildList();
     buildBottomPanel();
     buildHiddenControls();
-    layout->addWidget(m_listStack, 1);
-    layout->addWidget(m_pctStatus);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_rowPanel);
     setCentralWidget(central);
     m_statusPanel = new QLabel(this);
     m_statusPanel->setObjectName(QStringLiteral("Status"));
@@ -75,40 +74,23 @@ frmMain::frmMain()
     statusBar()->addPermanentWidget(m_scriptPanel);
     setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
     setMainWindowTexts(this);
+    FileAdder::Controls adding {this, button(m_btnBarLeft, QStringLiteral("CancelAction")),
+        controls().get<QWidget>(QStringLiteral("FrameOpenDialog")), m_chkAll, m_chkSub};
+    m_adder = std::make_unique<FileAdder>(m_store, adding,
+        FileAdder::Hooks {[this](const QString& text) { showStatus(text); }, [this] { refreshPreview(); }});
+    connect(m_list, &FileListView::filesDropped, m_adder.get(), &FileAdder::addDroppedPaths);
+    m_assistant = std::make_unique<AssistantLink>(*this);
     wireCommands();
-
-    IntakeHooks hooks;
-    // The count only shows when the window gets to paint, so the label takes it then:
-    // setting it per file would lay the status bar out 100,000 times for nothing.
-    hooks.yieldToEvents = [this] {
-        showAddedCount();
-        yieldToWindowSystem();
-    };
-    hooks.showAddedCount = [this](int count) { m_addedCount = count; };
-    hooks.showListProgress = [this](qsizetype done, qsizetype total) { m_listProgress = {done, total}; };
-    hooks.refreshPreview = [this] { refreshPreview(); };
-    hooks.cancelled = [this] { return intakeCancelled(); };
-    hooks.showMessage = [](const QString& key, const QStringList& arguments) {
-        QString text = getLngText(QStringLiteral("Messages"), key);
-        for (qsizetype i = 0; i < arguments.size(); ++i)
-            text.replace(u'%' + QString::number(i + 1), arguments[i]);
-        prompts().ask(
-            PromptRequest {text, ProductName.toString(), PromptButtons::Ok, PromptIcon::Information});
-    };
-    m_intake.setHooks(std::move(hooks));
 }
 
 frmMain::~frmMain()
 {
-    // The splash is a child of this window and goes with it.
-    disconnect(m_afterSplash);
     if (auto* preview = FormLoader::loaded<frmPreview>())
         preview->setHooks({});
     optionsHooks() = {};
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);
-    setAssistantCommands(nullptr);
     setBusyCancelControl(nullptr);
 }
 
@@ -118,19 +100,19 @@ void frmMain::formLoad()
     AppState& state = appState();
     state.boolAppInit = true;
     setActionContext(this);
-    setAssistantCommands(this);
+    m_assistant->attach();
     if (mainWindowServices().initProgram)
         mainWindowServices().initProgram();
     // Tidying only drops the keys marked for removal, which read as missing either way; a
     // file that refuses it keeps its old lines, and the close tells a file that refuses writes.
     (void)compactIniFile(state.strSettingsFile);
     setWindowTitle(ProductName.toString() + u' ' + state.strVersion);
-    restoreToolbars();
+    m_settings.restoreToolbars();
     fillScriptMenu();
     Form_Resize();
-    restoreListSettings();
-    restoreWindowPlacement();
-    restoreOptions();
+    m_settings.restoreListSettings();
+    m_settings.restoreWindowPlacement();
+    m_settings.restoreOptions();
     // A leftover recording of an earlier run is dropped; failing to delete it stops nothing,
     // since a recording starts by resetting its step count and reports its own failure.
     if (!state.strDataPath.isEmpty())
@@ -146,15 +128,21 @@ void frmMain::formLoad()
     // The assistant opens unless the user switched it off, once the splash has gone, so
     // that it does not cover it.
     action(QStringLiteral("mnuShowAssistant"))->setChecked(Settings::showAssistant());
-    if (QWidget* splash = FormLoader::loaded<frmStart>())
-        m_afterSplash = connect(splash, &QObject::destroyed, this, [this] { showAssistant(); });
-    else
-        showAssistant();
+    m_assistant->showAfterSplash();
 }
 
 void frmMain::formActivate()
 {
     Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Form_Resize();
+        m_assistant->sendBehind();
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
@@ -173,19 +161,6 @@ void frmMain::Form_Resize()
     const QSize minimum = minimumSize();
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
-}
-
-void frmMain::showAddedCount()
-{
-    const auto [done, total] = std::exchange(m_listProgress, {});
-    if (total > 0)
-        showStatus(getLngText(QStringLiteral("Messages"), QStringLiteral("msgListProgress"))
-                       .arg(done)
-                       .arg(total)
-                       .arg(m_addedCount));
-    else if (m_addedCount > 0)
-        showStatus(QString::number(m_addedCount) + u' ' + statusText(2));
-    m_addedCount = 0;
 }
 
 void frmMain::showStatus(const QString& text)
@@ -241,7 +216,7 @@ void frmMain::refreshPreview()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    hideDataColumns();
+    m_list->hideDataColumns();
     showStatus(getLngText(QStringLiteral("FrmMain"), QStringLiteral("RefreshPreview")));
     for (const char* name : {"mnuDelList", "mnuEdit", "mnuFindDuplications", "mnuSpecial", "mnuRejectChanges",
              "mnuRename", "mnuScript", "mnuTakeChanges", "mnuUndo"})
@@ -255,7 +230,7 @@ void frmMain::refreshPreview()
             enableCommand(bar, false);
     }
 
-    const PreviewRefreshResult result = refreshPreviewRows(m_store, m_view);
+    const PreviewRefreshResult result = refreshPreviewRows(m_store, m_list->viewStyle());
     m_model->setProperty("changedRows", result.lngChanged);
     markSortColumn(m_store.sortKey() + 1);
     for (const char* name : {"mnuTakeChanges", "mnuRejectChanges"})
@@ -267,7 +242,7 @@ void frmMain::refreshPreview()
         m_lblSelectedScript->setText(statusText(5));
         lstFilesDetails_Click();
     } else {
-        loadThumbnails();
+        m_list->loadThumbnails();
         lstFilesDetails_Click();
         enableCommand(m_lstApplyTo, true);
         for (const char* name :
@@ -287,7 +262,7 @@ void frmMain::refreshPreview()
         enableCommand(button(m_btnBarMain, QStringLiteral("Undo")), result.canUndo());
     }
     showStatus(fillPlaceholders(statusText(1), result.rowCount, result.lngDirCount, result.lngChanged));
-    keepAssistantOnStep();
+    m_assistant->keepOnStep();
     if (isVisible())
         activateWindow();
     m_refreshing = false;
@@ -328,33 +303,14 @@ void frmMain::mnuRejectChanges_Click()
     refreshPreview();
 }
 
-// Adding runs busy: the hourglass shows and only "CancelAction" takes clicks while the
-// loop lets window events through.
-void frmMain::runIntake(const std::function<void()>& work)
-{
-    if (isBusy())
-        return;
-    QAction* cancel = button(m_btnBarLeft, QStringLiteral("CancelAction"));
-    BusyScope busy;
-    bool cancelRequested = false;
-    m_intakeCancel = &cancelRequested;
-    const auto endRun = qScopeGuard([this] { m_intakeCancel = nullptr; });
-    setBusyCancelControl(cancel);
-    cancel->setEnabled(true);
-    work();
-    showAddedCount();
-    cancel->setEnabled(false);
-    setBusyCancelControl(nullptr);
-}
-
 void frmMain::addFileToList(const QString& path)
 {
-    runIntake([&] { m_intake.addFileToList(path); });
+    m_adder->addFileToList(path);
 }
 
 void frmMain::openListFile(const QString& path)
 {
-    runIntake([&] { m_intake.openListFile(path); });
+    m_adder->openListFile(path);
 }
 
 void frmMain::formQueryUnload(bool& cancel)
@@ -367,7 +323,7 @@ void frmMain::formQueryUnload(bool& cancel)
     const bool starting = appState().boolAppInit;
     SettingsSave save;
     if (!starting) {
-        saveLayoutSettings(save);
+        m_settings.saveLayoutSettings(save);
         if (scriptState().intScriptRecording != 0) {
             PromptRequest request;
             request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgText30"));
@@ -385,17 +341,16 @@ void frmMain::formQueryUnload(bool& cancel)
                 mnuStopRecordScript_Click();
         }
         askTakeChangesAtClosing(cancel);
-        saveViewSettings(save);
+        m_settings.saveViewSettings(save);
     }
-    saveAlwaysSettings(save);
+    m_settings.saveAlwaysSettings(save);
     save.tell();
 }
 
 void frmMain::formUnload()
 {
-    disconnect(m_afterSplash);
-    unloadToolWindows();
-    setAssistantCommands(nullptr);
+    m_assistant->detach();
+    FormLoader::unload<frmPreview>();
     setMainWindowTexts(nullptr);
     if (actionContext() == this)
         setActionContext(nullptr);

@@ -1,54 +1,42 @@
 #pragma once
 
-#include <array>
-#include <utility>
+#include <memory>
 
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 
 #include "app/main_window_texts.h"
 #include "dialogs/ActionContext.h"
-#include "dialogs/ui/frmAssistant.h"
-#include "filelist/FileIntake.h"
 #include "filelist/FileListStore.h"
 #include "filelist/preview_refresh.h"
+#include "mainwindow/ui/MainWindowSettings.h"
 #include "platform/ui/Form.h"
 
-class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QListView;
 class QMenu;
-class QMimeData;
-class QPixmap;
-class QStackedWidget;
-class QTableView;
 class QToolBar;
 
 namespace kalvo {
 
+class AssistantLink;
+class FileAdder;
 class FileListModel;
-class IconListView;
-class SettingsSave;
-class ThumbnailLoader;
+class FileListView;
+class RowPanel;
 struct PowerOpenChoice;
 struct RenameReport;
 
 // The program's main window and the owner of the file list: it loads the rest of the
-// program's start-up, shows the rows in three views, offers every command through its
-// menus and toolbars, refreshes the preview after each change and asks its closing
+// program's start-up, shows the rows in the list's three views, offers every command through
+// its menus and toolbars, refreshes the preview after each change and asks its closing
 // questions. The rows live in the store; the views only show it. While it is loaded it is
 // the renaming dialogs' context.
 // Whether somebody is there to answer while a script plays.
 enum class ScriptPlay { Attended, Unattended };
 
-class frmMain final : public QMainWindow,
-                      public Form,
-                      public ActionContext,
-                      private MainWindowTexts,
-                      private AssistantCommands {
+class frmMain final : public QMainWindow, public Form, public ActionContext, private MainWindowTexts {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -60,12 +48,20 @@ public:
     FileListModel& model() { return *m_model; }
     int lngChanged() const { return m_store.lngChanged(); }
     int lngDirCount() const { return m_store.lngDirCount(); }
-    ListViewStyle viewStyle() const { return m_view; }
+    ListViewStyle viewStyle() const;
+    FileListView& fileListView() { return *m_list; }
 
     void setLngalt();
     void refreshPreview() override;
     void mnuUndo_Click();
     void mnuRejectChanges_Click();
+    // Takes the changes as the main toolbar's button is set: renamed in place, or copied.
+    void runTakeChanges();
+    bool runMainToolbarWindow(const QString& key);
+    // A menu item by its name (for a menu, the item that opens it) and a main toolbar button
+    // by its key, as the assistant and the stored settings read and set them.
+    QAction* action(const QString& name, int index = -1) const;
+    QAction* mainToolbarButton(const QString& key) const { return button(m_btnBarMain, key); }
 
     // The renaming dialogs' context.
     FileListStore& fileList() override { return m_store; }
@@ -132,7 +128,6 @@ public:
     // File intake: each runs busy, with "CancelAction" the only live control.
     void addFileToList(const QString& path);
     void openListFile(const QString& path);
-    void lstFilesDetails_OLEDragDrop(const QMimeData* data);
 
     // Sorting by a list column (2 to 8, 21 the unsorted order) and the header cycle.
     void sortList(int column);
@@ -146,14 +141,8 @@ public:
     void mnuViewIconSize_Click(int index);
     void mnuGridLines_Click();
     void mnuImgPreview_Click();
-    // Builds the thumbnails of the rows in the thumbnail views and lays the icons out.
-    void loadThumbnails();
-    ThumbnailLoader& thumbnails() { return *m_thumbnails; }
-    // The picture the thumbnail views show for a row; null in the Details view and while
-    // the row's file loads.
-    QPixmap thumbnailFor(const QModelIndex& index) const;
     // True while a new name is edited in place in the icon view.
-    bool blnLabelEdit() const { return m_blnLabelEdit; }
+    bool blnLabelEdit() const;
 
     // The layout rules that Qt's layouts leave over: the minimum size and the list's place.
     void Form_Resize();
@@ -167,7 +156,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // frmMain_build.cpp
@@ -195,34 +183,13 @@ private:
     void buildList();
     void buildBottomPanel();
     void buildHiddenControls();
-    void hideDataColumns();
-    int columnWidthTwips(int column) const;
-    void setColumnWidthTwips(int column, int twips);
-    void syncSelection();
     void markSortColumn(int column);
     // frmMain_views.cpp
-    static QString rowDragFormat();
-    void arrangeIconView();
-    void setRowHeight(int pixels);
-    void reorderIconsByPosition();
-    bool listMouseEvent(QAbstractItemView* view, QEvent* event);
-    void beginRowDrag();
-    void lstFilesDetails_DragDrop(QPoint position);
-    void showCellToolTip(QAbstractItemView* view, QEvent* event);
-    void lstFilesDetails_MouseClick(const QModelIndex& index);
-    void labelEditCommitted(const QModelIndex& index, const QString& text);
-    void labelEditClosed();
+    void lstFilesDetails_DragDrop(int row, int targetRow);
+    void reorderIconsByPosition(const QStringList& positionKeys);
     void lstFilesDetails_AfterLabelEdit(const QString& key, const QString& text);
     void updateRowButtons();
     void showImagePreview();
-    // frmMain_settings.cpp
-    void restoreToolbars();
-    void restoreListSettings();
-    void restoreWindowPlacement();
-    void restoreOptions();
-    void saveLayoutSettings(SettingsSave& save);
-    void saveViewSettings(SettingsSave& save);
-    void saveAlwaysSettings(SettingsSave& save);
     // frmMain_commands.cpp
     void wireCommands();
     void wireViewCommands();
@@ -230,12 +197,10 @@ private:
     // frmMain_windows.cpp
     void wireWindowCommands();
     void openID3Editor(int mode);
-    bool runMainToolbarWindow(const QString& key);
     void mainToolbarButtonClick(QAction* button);
     void mainToolbarDropDownClick(QAction* item);
     void leftToolbarButtonClick(const QString& key);
     void runDelList(const QString& tag);
-    void runTakeChanges();
     void toggleToolbar(const QString& menuName, QToolBar* bar);
     void mnuViewPre_Click(int index);
     void copySelectedText(int what);
@@ -243,18 +208,6 @@ private:
     bool askTakeChangesAtClosing(bool& cancel);
     void setDropDownToolTip(const QString& key, const QString& menuName);
     void showView(ListViewStyle view);
-    // frmMain_assistant.cpp
-    int listRowCount() const override;
-    bool isMenuItemEnabled(const QString& menuName) const override;
-    void runCommand(const QString& command) override;
-    QIcon toolbarPicture(const QString& key) const override;
-    void assistantClosed() override;
-    void showAssistant();
-    void keepAssistantOnStep();
-    void sendAssistantBehind();
-    // Opens an open assistant afresh, in the language just chosen, where it stood.
-    void reopenAssistant();
-    void unloadToolWindows();
     // frmMain_files.cpp
     void wireFileCommands();
     void runSelAction(const QString& tag);
@@ -266,8 +219,6 @@ private:
     void playScript();
     // frmMain_open.cpp
     void wireOpenCommands();
-    void chkAll_Click();
-    void OpenDlg_FileChanged(const QString& fileName);
     // frmMain_texts.cpp
     void setColumnTexts();
     void setIconSizeEntries();
@@ -279,30 +230,16 @@ private:
 
     // Enables a command unless the task that builds it has not arrived yet.
     void enableCommand(QObject* control, bool flag);
-    QAction* action(const QString& name, int index = -1) const;
     QAction* button(QToolBar* bar, const QString& key) const;
-    int selectedRow() const;
-    void runIntake(const std::function<void()>& work);
-    // Whether "CancelAction" was pressed during the adding in progress.
-    bool intakeCancelled() const { return m_intakeCancel && *m_intakeCancel; }
-    void showAddedCount();
 
     FileListStore m_store;
     FileListModel* m_model = nullptr;
-    FileIntake m_intake;
-    // The cancel request of the adding in progress; each run brings a fresh one, so a
-    // request never outlives its run.
-    bool* m_intakeCancel = nullptr;
-    ListViewStyle m_view = ListViewStyle::Details;
+    // Declared after the store it adds to, so it goes first.
+    std::unique_ptr<FileAdder> m_adder;
+    std::unique_ptr<AssistantLink> m_assistant;
+    MainWindowSettings m_settings {*this};
 
-    QStackedWidget* m_listStack = nullptr;
-    QTableView* m_details = nullptr;
-    IconListView* m_icons = nullptr;
-    ThumbnailLoader* m_thumbnails = nullptr;
-    // Each row's key when its thumbnail was last asked for. Rows keep their facts when their
-    // key changes (a rename run, a copy or move), so two files of equal size and time that
-    // trade names would otherwise show each other's pictures.
-    QHash<const FileRow*, QString> m_thumbnailKeys;
+    FileListView* m_list = nullptr;
     QToolBar* m_btnBarMain = nullptr;
     QToolBar* m_btnbarScript = nullptr;
     QToolBar* m_btnBarLeft = nullptr;
@@ -310,45 +247,15 @@ private:
     QLabel* m_lblSelectedScript = nullptr;
     QLabel* m_statusPanel = nullptr;
     QLabel* m_scriptPanel = nullptr;
-    QWidget* m_pctStatus = nullptr;
-    std::array<QLabel*, 3> m_lbl1 {};
-    std::array<QLabel*, 3> m_lbl2 {};
+    RowPanel* m_rowPanel = nullptr;
     QCheckBox* m_chkAll = nullptr;
     QCheckBox* m_chkSub = nullptr;
     QMenu* m_popup = nullptr;
     QMenu* m_iconSizeMenu = nullptr;
     QMenu* m_sortMenu = nullptr;
 
-    int m_lngThumbSize = 0;
-    int m_lngThumbSizeBuilt = 0;
     int m_intIconSizeIndex = 0;
     int m_intLastSortColumn = 0;
-    // The row last shown in the panel, by key so that a sort or a removal cannot put
-    // another row in its place; empty once an in-place edit starts.
-    QString m_lastClickedKey;
-    // The row shown when the mouse went down: a click on it again starts an edit.
-    QString m_keyBeforePress;
-    // The row under the left button in a report view: the source of a drag.
-    QPersistentModelIndex m_dragItem;
-    QPoint m_dragStart;
-    bool m_blnLabelEdit = false;
-    // What the icons were last laid out for; empty once an icon was moved.
-    struct IconGrid {
-        int count = -1;
-        int cell = 0;
-        int width = 0;
-        bool operator==(const IconGrid&) const = default;
-    };
-    IconGrid m_iconGrid;
-    // The text an in-place edit ended with, applied once its editor has closed.
-    QPersistentModelIndex m_editedItem;
-    QString m_editedText;
-    // The added-files count not yet shown in the status bar.
-    int m_addedCount = 0;
-    // Entries of a list file done and in all, while one is read.
-    std::pair<qsizetype, qsizetype> m_listProgress;
-    // Opens the assistant once the splash has gone.
-    QMetaObject::Connection m_afterSplash;
     bool m_refreshing = false;
 };
 

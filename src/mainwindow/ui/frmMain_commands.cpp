@@ -3,11 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QListView>
 #include <QMenu>
-#include <QStackedWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -17,7 +13,9 @@
 #include "engine/rename_run.h"
 #include "engine/ui/frmNotRenamed.h"
 #include "mainwindow/list_removal.h"
-#include "mainwindow/ui/IconListView.h"
+#include "mainwindow/ui/AssistantLink.h"
+#include "mainwindow/ui/FileAdder.h"
+#include "mainwindow/ui/FileListView.h"
 #include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/ControlRegistry.h"
@@ -120,7 +118,7 @@ void frmMain::mainToolbarButtonClick(QAction* pressed)
 {
     if (isBusy())
         return;
-    hideDataColumns();
+    m_list->hideDataColumns();
     const QString key = pressed->property("key").toString();
     if (key == u"DelList")
         runDelList(controlTag(pressed));
@@ -149,10 +147,9 @@ void frmMain::mainToolbarDropDownClick(QAction* item)
 
 void frmMain::leftToolbarButtonClick(const QString& key)
 {
-    const int row = selectedRow();
+    const int row = m_list->selectedRow();
     if (key == u"CancelAction") {
-        if (m_intakeCancel)
-            *m_intakeCancel = true;
+        m_adder->cancel();
     } else if (isBusy()) {
         return;
     } else if (key == u"DelList" && row >= 0) {
@@ -176,7 +173,7 @@ void frmMain::toggleToolbar(const QString& menuName, QToolBar* bar)
 
 void frmMain::copySelectedText(int what)
 {
-    const int row = selectedRow();
+    const int row = m_list->selectedRow();
     if (row < 0)
         return;
     const FileRow& shown = m_store.row(row);
@@ -187,15 +184,14 @@ void frmMain::copySelectedText(int what)
 
 void frmMain::showView(ListViewStyle view)
 {
-    m_view = view;
     action(QStringLiteral("mnuViewDetails"))->setChecked(view == ListViewStyle::Details);
     action(QStringLiteral("mnuViewDetailsIcons"))->setChecked(view == ListViewStyle::DetailsIcons);
     action(QStringLiteral("mnuViewIcons"))->setChecked(view == ListViewStyle::Icons);
-    m_listStack->setCurrentWidget(view == ListViewStyle::Icons ? static_cast<QWidget*>(m_icons) : m_details);
+    m_list->setViewStyle(view);
     // An empty list gets no thumbnails from the refresh, but its first column still follows
     // the view.
     if (m_store.isEmpty())
-        loadThumbnails();
+        m_list->loadThumbnails();
     refreshPreview();
 }
 
@@ -227,22 +223,21 @@ void frmMain::mnuViewIconSize_Click(int index)
     }
     for (int i : controls().indices(QStringLiteral("mnuViewIconSize")))
         iconSizeEntry(i)->setChecked(i == index);
-    m_lngThumbSize = controlTag(chosen).toInt();
-    if (m_lngThumbSize > 0)
-        m_icons->setIconSize(QSize(m_lngThumbSize, m_lngThumbSize));
+    const int edge = controlTag(chosen).toInt();
+    m_list->setIconSize(edge);
     refreshPreview();
     m_intIconSizeIndex = index;
     // Remembered in passing, not worth a message for a menu choice; a settings file that
     // refuses writes is told when the window closes.
-    if (m_lngThumbSize > 0)
-        (void)Settings::setPreviewImageSize(m_lngThumbSize);
+    if (edge > 0)
+        (void)Settings::setPreviewImageSize(edge);
 }
 
 // A shown column gets the fixed width of its kind, not the width it had before.
 void frmMain::mnuViewPre_Click(int index)
 {
     QAction* entry = action(QStringLiteral("mnuViewPre"), index);
-    setColumnWidthTwips(index + 1, entry->isChecked() ? (index == 7 ? 1400 : 1800) : 0);
+    m_list->setColumnWidthTwips(index + 1, entry->isChecked() ? (index == 7 ? 1400 : 1800) : 0);
 }
 
 void frmMain::wireViewCommands()
@@ -262,7 +257,7 @@ void frmMain::wireViewCommands()
     // The menu entry has flipped its check mark already.
     on(QStringLiteral("mnuImgPreview"), -1, [this] { showImagePreview(); });
     // The menu entry has flipped its check mark already.
-    on(QStringLiteral("mnuShowAssistant"), -1, [this] { showAssistant(); });
+    on(QStringLiteral("mnuShowAssistant"), -1, [this] { m_assistant->show(); });
     on(QStringLiteral("mnuShowBtnBarMain"), -1,
         [this] { toggleToolbar(QStringLiteral("mnuShowBtnBarMain"), m_btnBarMain); });
     on(QStringLiteral("mnuShowBtnBarScript"), -1,

@@ -12,6 +12,8 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/control_helpers.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/RowPanel.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {
@@ -68,7 +70,7 @@ void frmMain::setColumnTexts()
                     half == 0 ? QStringLiteral("mnuViewSortingAsc") : QStringLiteral("mnuViewSortingDesc")));
         }
         if (k >= 2 && k <= 4) {
-            m_lbl1[static_cast<std::size_t>(k - 2)]->setText(columnHeader(k));
+            m_rowPanel->setCaption(k - 2, columnHeader(k));
             action(QStringLiteral("mnuViewPre"), k - 1)->setEnabled(false);
         }
     }
@@ -101,7 +103,7 @@ void frmMain::setIconSizeEntries()
         }
         ++m;
     }
-    if (m_lngThumbSize == 0 && m > 1)
+    if (m_list->iconSize() == 0 && m > 1)
         mnuViewIconSize_Click(1);
 }
 

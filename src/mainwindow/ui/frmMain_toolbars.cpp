@@ -237,7 +237,7 @@ void frmMain::buildScriptToolbar()
 
 void frmMain::buildLeftToolbar()
 {
-    m_btnBarLeft = new QToolBar(m_pctStatus);
+    m_btnBarLeft = new QToolBar(this);
     addControl(m_btnBarLeft, QStringLiteral("btnBarLeft"));
     m_btnBarLeft->setOrientation(Qt::Vertical);
     m_btnBarLeft->setIconSize(QSize(16, 16));

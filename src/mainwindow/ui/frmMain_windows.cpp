@@ -27,6 +27,7 @@
 #include "engine/name_structure_expander.h"
 #include "engine/ui/FrmHistory.h"
 #include "engine/ui/frmEditMan.h"
+#include "mainwindow/ui/FileListView.h"
 #include "media/ui/frmID3Data.h"
 #include "platform/Prompt.h"
 #include "platform/ui/BusyScope.h"
@@ -156,7 +157,7 @@ void frmMain::mnuEXIFList_Click()
 void frmMain::mnuEditMan_Click()
 {
     showEditMan(
-        m_store, selectedRow(), [this] { refreshPreview(); }, this);
+        m_store, m_list->selectedRow(), [this] { refreshPreview(); }, this);
 }
 
 void frmMain::mnuID3Data1_Click()
@@ -175,7 +176,7 @@ void frmMain::openID3Editor(int mode)
 {
     ID3EditorFiles files;
     const auto scope = static_cast<ApplyScope>(applyScopeIndex());
-    const int selected = selectedRow();
+    const int selected = m_list->selectedRow();
     QSet<QString> taken;
     for (int i = 0; i < m_store.rowCount(); ++i) {
         const QString& path = m_store.row(i).key();

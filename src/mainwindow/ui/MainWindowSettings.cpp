@@ -1,4 +1,4 @@
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindowSettings.h"
 
 #include <limits>
 
@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTableView>
 #include <QToolBar>
 
 #include "app/AppState.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_save.h"
 #include "engine/rename_history.h"
+#include "mainwindow/ui/FileListView.h"
+#include "mainwindow/ui/frmMain.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/units.h"
 
@@ -39,67 +40,100 @@ int placedEdge(std::optional<int> stored, int extent, int screenExtent)
 
 } // namespace
 
-void frmMain::restoreToolbars()
+MainWindowSettings::MainWindowSettings(frmMain& window)
+    : m_window(window)
+{ }
+
+QAction* MainWindowSettings::action(const QString& name, int index) const
 {
-    action(QStringLiteral("mnuShowBtnBarMain"))->setChecked(Settings::showMainToolbar());
-    m_btnBarMain->setVisible(action(QStringLiteral("mnuShowBtnBarMain"))->isChecked());
-    action(QStringLiteral("mnuShowBtnBarScript"))->setChecked(Settings::showScriptToolbar());
-    m_btnbarScript->setVisible(action(QStringLiteral("mnuShowBtnBarScript"))->isChecked());
+    return m_window.action(name, index);
 }
 
-void frmMain::restoreListSettings()
+QCheckBox* MainWindowSettings::openOption(const QString& name) const
+{
+    return m_window.controls().get<QCheckBox>(name);
+}
+
+QToolBar* MainWindowSettings::toolbar(const QString& name) const
+{
+    return m_window.controls().get<QToolBar>(name);
+}
+
+FileListView& MainWindowSettings::list() const
+{
+    return m_window.fileListView();
+}
+
+FileListStore& MainWindowSettings::store() const
+{
+    return m_window.store();
+}
+
+void MainWindowSettings::restoreToolbars()
+{
+    action(QStringLiteral("mnuShowBtnBarMain"))->setChecked(Settings::showMainToolbar());
+    toolbar(QStringLiteral("BtnBarMain"))
+        ->setVisible(action(QStringLiteral("mnuShowBtnBarMain"))->isChecked());
+    action(QStringLiteral("mnuShowBtnBarScript"))->setChecked(Settings::showScriptToolbar());
+    toolbar(QStringLiteral("btnbarScript"))
+        ->setVisible(action(QStringLiteral("mnuShowBtnBarScript"))->isChecked());
+}
+
+void MainWindowSettings::restoreListSettings()
 {
     for (int column = 1; column <= 8; ++column) {
         const std::optional<int> width = Settings::columnWidth(column);
         if (!width)
             continue;
-        setColumnWidthTwips(column, *width);
+        list().setColumnWidthTwips(column, *width);
         if (*width == 0 && column >= 4)
             action(QStringLiteral("mnuViewPre"), column - 1)->setChecked(false);
     }
     if (const auto key = Settings::previewSortKey())
-        m_store.setSortKey(*key);
+        store().setSortKey(*key);
     if (const auto order = Settings::previewSortOrder(); order && *order <= 1)
-        m_store.setSortOrder(static_cast<SortOrder>(*order));
+        store().setSortOrder(static_cast<SortOrder>(*order));
     if (const auto style = Settings::previewStyle()) {
         switch (*style) {
         case Settings::ViewStyle::Details:
-            mnuViewDetails_Click();
+            m_window.mnuViewDetails_Click();
             break;
         case Settings::ViewStyle::DetailsIcons:
-            mnuViewDetailsIcons_Click();
+            m_window.mnuViewDetailsIcons_Click();
             break;
         case Settings::ViewStyle::Icons:
-            mnuViewIcons_Click();
+            m_window.mnuViewIcons_Click();
             break;
         }
     }
     action(QStringLiteral("mnuGridLines"))->setChecked(Settings::previewGridLines());
-    m_details->setShowGrid(Settings::previewGridLines());
+    list().setGridLines(Settings::previewGridLines());
 }
 
-void frmMain::restoreWindowPlacement()
+void MainWindowSettings::restoreWindowPlacement()
 {
     const std::optional<int> state = Settings::windowState();
     if (!state)
         return;
     if (*state == 2) {
-        setWindowState(Qt::WindowMaximized);
+        m_window.setWindowState(Qt::WindowMaximized);
         return;
     }
-    setWindowState(Qt::WindowNoState);
+    m_window.setWindowState(Qt::WindowNoState);
     if (const auto width = Settings::windowWidth())
-        resize(twipsToPixels(*width), height());
+        m_window.resize(twipsToPixels(*width), m_window.height());
     if (const auto height = Settings::windowHeight())
-        resize(width(), twipsToPixels(*height));
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        m_window.resize(m_window.width(), twipsToPixels(*height));
+    const QScreen* screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-    const int left = placedEdge(Settings::windowLeft(), pixelsToTwips(width()), pixelsToTwips(area.width()));
-    const int top = placedEdge(Settings::windowTop(), pixelsToTwips(height()), pixelsToTwips(area.height()));
-    move(twipsToPixels(left), twipsToPixels(top));
+    const int left
+        = placedEdge(Settings::windowLeft(), pixelsToTwips(m_window.width()), pixelsToTwips(area.width()));
+    const int top
+        = placedEdge(Settings::windowTop(), pixelsToTwips(m_window.height()), pixelsToTwips(area.height()));
+    m_window.move(twipsToPixels(left), twipsToPixels(top));
 }
 
-void frmMain::restoreOptions()
+void MainWindowSettings::restoreOptions()
 {
     Settings::loadProgramOptions();
     const AppState& state = appState();
@@ -110,21 +144,21 @@ void frmMain::restoreOptions()
         if (history.open(QIODevice::Append))
             history.close();
     }
-    setExpertMode();
-    m_chkAll->setChecked(Settings::openAllFiles());
-    m_chkSub->setChecked(Settings::openSubfolders());
-    setControlTag(button(m_btnBarMain, QStringLiteral("OpenFile")),
+    m_window.setExpertMode();
+    openOption(QStringLiteral("chkAll"))->setChecked(Settings::openAllFiles());
+    openOption(QStringLiteral("chkSub"))->setChecked(Settings::openSubfolders());
+    setControlTag(m_window.mainToolbarButton(QStringLiteral("OpenFile")),
         Settings::openDialogStyle() == 2 ? QStringLiteral("OpenFile2") : QStringLiteral("OpenFile1"));
-    setControlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")),
+    setControlTag(m_window.mainToolbarButton(QStringLiteral("TakeChanges")),
         Settings::renameStyle() == 2 ? QStringLiteral("TakeChanges2") : QStringLiteral("TakeChanges1"));
     action(QStringLiteral("mnuShowSplash"))->setChecked(Settings::showSplash());
 }
 
 // Shut-down steps that run before the closing questions: columns, view and placement.
-void frmMain::saveLayoutSettings(SettingsSave& save)
+void MainWindowSettings::saveLayoutSettings(SettingsSave& save)
 {
     for (int column = 1; column <= 8; ++column)
-        save.add(Settings::setColumnWidth(column, storableWidth(columnWidthTwips(column))));
+        save.add(Settings::setColumnWidth(column, storableWidth(list().columnWidthTwips(column))));
     if (action(QStringLiteral("mnuViewDetails"))->isChecked())
         save.add(Settings::setPreviewStyle(Settings::ViewStyle::Details));
     else if (action(QStringLiteral("mnuViewDetailsIcons"))->isChecked())
@@ -132,36 +166,36 @@ void frmMain::saveLayoutSettings(SettingsSave& save)
     else if (action(QStringLiteral("mnuViewIcons"))->isChecked())
         save.add(Settings::setPreviewStyle(Settings::ViewStyle::Icons));
     save.add(Settings::setPreviewGridLines(action(QStringLiteral("mnuGridLines"))->isChecked()));
-    const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+    const int state = m_window.isMinimized() ? 1 : (m_window.isMaximized() ? 2 : 0);
     save.add(Settings::setWindowState(state));
     if (state == 0) {
-        save.add(Settings::setWindowGeometry(
-            pixelsToTwips(x()), pixelsToTwips(y()), pixelsToTwips(width()), pixelsToTwips(height())));
+        save.add(Settings::setWindowGeometry(pixelsToTwips(m_window.x()), pixelsToTwips(m_window.y()),
+            pixelsToTwips(m_window.width()), pixelsToTwips(m_window.height())));
     }
 }
 
 // Shut-down steps after the closing questions, stored only outside the start-up.
-void frmMain::saveViewSettings(SettingsSave& save)
+void MainWindowSettings::saveViewSettings(SettingsSave& save)
 {
     save.add(Settings::setShowSplash(action(QStringLiteral("mnuShowSplash"))->isChecked()));
     save.add(Settings::setShowMainToolbar(action(QStringLiteral("mnuShowBtnBarMain"))->isChecked()));
     save.add(Settings::setShowScriptToolbar(action(QStringLiteral("mnuShowBtnBarScript"))->isChecked()));
-    save.add(Settings::setPreviewSortKey(m_store.sortKey()));
-    save.add(Settings::setPreviewSortOrder(static_cast<int>(m_store.sortOrder())));
+    save.add(Settings::setPreviewSortKey(store().sortKey()));
+    save.add(Settings::setPreviewSortOrder(static_cast<int>(store().sortOrder())));
     save.add(Settings::setShowAssistant(action(QStringLiteral("mnuShowAssistant"))->isChecked()));
     save.add(Settings::setDialogBackColor(appState().lngDlgBackColor));
     save.add(Settings::setDialogForeColor(appState().lngDlgForeColor));
 }
 
 // Stored at every close, also one during the start-up.
-void frmMain::saveAlwaysSettings(SettingsSave& save)
+void MainWindowSettings::saveAlwaysSettings(SettingsSave& save)
 {
     const AppState& state = appState();
-    save.add(Settings::setOpenAllFiles(m_chkAll->isChecked()));
-    save.add(Settings::setOpenSubfolders(m_chkSub->isChecked()));
-    const QString openTag = controlTag(button(m_btnBarMain, QStringLiteral("OpenFile")));
+    save.add(Settings::setOpenAllFiles(openOption(QStringLiteral("chkAll"))->isChecked()));
+    save.add(Settings::setOpenSubfolders(openOption(QStringLiteral("chkSub"))->isChecked()));
+    const QString openTag = controlTag(m_window.mainToolbarButton(QStringLiteral("OpenFile")));
     save.add(Settings::setOpenDialogStyle(openTag.right(1).toInt()));
-    const QString takeTag = controlTag(button(m_btnBarMain, QStringLiteral("TakeChanges")));
+    const QString takeTag = controlTag(m_window.mainToolbarButton(QStringLiteral("TakeChanges")));
     save.add(Settings::setRenameStyle(takeTag.right(1).toInt()));
     save.add(Settings::setExpertMode(state.boolExpertMode));
     save.add(Settings::setLoadExifDates(state.boolLoadEXIFDates));
