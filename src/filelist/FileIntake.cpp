@@ -181,22 +181,7 @@ void FileIntake::addReadRow(const QString& folder, ReadAhead& file)
         if (m_store.contains(key, hash))
             return;
     }
-    // The name only borrows the key's text: the row keeps it as the tail of its key.
-    QString name = QString::fromRawData(key.constData() + listed.size(), key.size() - listed.size());
-    const bool dated = file.jpeg && appState().boolLoadEXIFDates;
-    QString exifDate = dated ? exifDateOf(key, &file) : QString();
-    FileRow row(std::move(key), listed, std::move(name), *file.facts);
-    row.setFolderIdentity(m_lastIdentity);
-    row.startUndoHistory(m_store.lngUndoLevels());
-    if (dated) {
-        row.setExifDate(std::move(exifDate));
-        row.setExifDateRead();
-    }
-    if (!m_store.appendRow(std::move(row), hash))
-        return;
-    const int count = m_store.countAddedFile();
-    if (m_hooks.showAddedCount)
-        m_hooks.showAddedCount(count);
+    appendFileRow(std::move(key), listed, hash, *file.facts, file.jpeg, &file);
 }
 
 void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead)
@@ -208,18 +193,27 @@ void FileIntake::addRow(const QString& absolutePath, const FileFacts& facts, con
         : joinedPath(folder, QStringView(absolutePath).mid(slash + 1));
     // addFileToList has just looked for the path itself; only another spelling of its folder
     // is looked for again.
-    if (key.constData() != absolutePath.constData() && m_store.contains(key))
+    const std::size_t hash = FileListStore::keyHash(key);
+    if (key.constData() != absolutePath.constData() && m_store.contains(key, hash))
         return;
+    appendFileRow(key, folder, hash, facts, isJpegName(key), ahead);
+}
+
+void FileIntake::appendFileRow(QString key, const QString& folder, std::size_t hash, const FileFacts& facts,
+    bool jpeg, const ReadAhead* ahead)
+{
     // The name only borrows the key's text: the row keeps it as the tail of its key.
-    FileRow row(key, folder,
-        QString::fromRawData(key.constData() + folder.size(), key.size() - folder.size()), facts);
+    QString name = QString::fromRawData(key.constData() + folder.size(), key.size() - folder.size());
+    const bool dated = jpeg && appState().boolLoadEXIFDates;
+    QString exifDate = dated ? exifDateOf(key, ahead) : QString();
+    FileRow row(std::move(key), folder, std::move(name), facts);
     row.setFolderIdentity(m_lastIdentity);
     row.startUndoHistory(m_store.lngUndoLevels());
-    if (isJpegName(key) && appState().boolLoadEXIFDates) {
-        row.setExifDate(exifDateOf(key, ahead));
+    if (dated) {
+        row.setExifDate(std::move(exifDate));
         row.setExifDateRead();
     }
-    if (!m_store.appendRow(std::move(row)))
+    if (!m_store.appendRow(std::move(row), hash))
         return;
     const int count = m_store.countAddedFile();
     if (m_hooks.showAddedCount)

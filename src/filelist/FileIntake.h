@@ -109,6 +109,10 @@ private:
     void addRow(const QString& absolutePath, const FileFacts& facts, const ReadAhead* ahead);
     void addReadFile(const QString& folder, ReadAhead& file);
     void addReadRow(const QString& folder, ReadAhead& file);
+    // The row of a key not yet listed under `folder` (the listed spelling, which the key
+    // begins with), its hash made already; the tail both ways of adding share.
+    void appendFileRow(QString key, const QString& folder, std::size_t hash, const FileFacts& facts,
+        bool jpeg, const ReadAhead* ahead);
     const QString& listedFolder(QStringView folderText);
     QString exifDateOf(const QString& key, const ReadAhead* ahead);
     // Reads the part of `names` beginning at `from` ahead.
