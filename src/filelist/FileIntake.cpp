@@ -262,10 +262,7 @@ void FileIntake::readAhead(
         if (!read.stamps)
             continue;
         file.facts = factsFromStamps(*read.stamps);
-        if (read.headRead && read.head.isEmpty()) {
-            // An empty file holds no date.
-            file.exifDate = QString();
-        } else if (read.headRead) {
+        if (read.headRead) {
             // A head shorter than asked for is the whole file.
             const auto size = read.head.size() < FileHeadBytes ? std::uint64_t(read.head.size())
                                                                : std::uint64_t(read.stamps->size);

@@ -286,6 +286,20 @@ private slots:
         }
     }
 
+    // A head that holds the whole file, as its size was read with it, is the file: what lies
+    // in the file past that size (a date written since) is not read. An empty photo of a
+    // walk is dated from its empty head alone.
+    void aHeadHoldingTheWholeFileIsAllThatIsRead()
+    {
+        QFile dated(fixture("camera-le.jpg"));
+        QVERIFY(dated.open(QIODevice::ReadOnly));
+        const QString path = write("grown.jpg", dated.readAll());
+        QVERIFY(!readExifDate(path).isEmpty());
+        QCOMPARE(readExifDate(path, QByteArrayView(), 0), QString());
+        const QByteArray start = QByteArray("\xFF\xD8", 2);
+        QCOMPARE(readExifDate(path, start, std::uint64_t(start.size())), QString());
+    }
+
     void neitherReadsNorCreatesAMissingFile()
     {
         const QString path = m_dir.filePath("missing.jpg");
