@@ -32,10 +32,8 @@ public:
     explicit FileListView(FileListModel& model, QWidget* parent = nullptr);
     ~FileListView() override;
 
-    FileListModel& model() const { return m_model; }
-    // "lstFilesDetails", the list of the window's controls, and "lstFilesIcons".
+    // "lstFilesDetails", the list of the window's controls.
     QTableView* details() const { return m_details; }
-    IconListView* icons() const { return m_icons; }
     ThumbnailLoader& thumbnails() const { return *m_thumbnails; }
 
     ListViewStyle viewStyle() const { return m_view; }
