@@ -15,6 +15,7 @@ class QTableView;
 
 namespace kalvo {
 
+class FileListDelegate;
 class FileListModel;
 class IconListView;
 class ThumbnailLoader;
@@ -95,6 +96,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Both views draw their rows with the same thumbnails and hand their edits to this list.
+    FileListDelegate* newDelegate(QObject* parent);
     void buildDetails();
     void buildIcons();
     void watch(QAbstractItemView* view);
