@@ -45,6 +45,10 @@ enum class ID3Element {
     Year = 22, // TYER
 };
 
+// The frame id an element stands for, such as "TALB"; nullptr for a value outside the
+// enumeration.
+const char* frameIdOf(ID3Element element);
+
 // The information of one MP3 file: its first MPEG audio frame header with the length
 // derived from it, its ID3v1 record and its ID3v2 tag. Each user keeps its own instance:
 // set FilePath, call getFileInfos, then read the values; the setters change only the

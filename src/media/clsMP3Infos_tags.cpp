@@ -19,16 +19,15 @@ constexpr std::array<const char*, 23> ElementIds {"TALB", "TPE1", "TBPM", "COMM"
     "WPAY", "WPUB", "TYER"};
 static_assert(ElementIds.size() == std::size_t(ID3Element::Year) + 1);
 
-// The frame id of an element; nullptr for a value outside the enumeration.
+using enum ID3Element;
+
+} // namespace
+
 const char* frameIdOf(ID3Element element)
 {
     const auto number = std::size_t(element);
     return number < ElementIds.size() ? ElementIds[number] : nullptr;
 }
-
-using enum ID3Element;
-
-} // namespace
 
 QString clsMP3Infos::ID3_Elements(ID3Element myElement) const
 {

@@ -15,19 +15,6 @@ namespace kalvo {
 
 namespace {
 
-// The frames whose texts come from the element table. The genre frame is built from the
-// genre members instead, and the length and media type are not in the write list.
-const QMap<QString, ID3Element>& elementOfFrame()
-{
-    using enum ID3Element;
-    static const QMap<QString, ID3Element> elements {{"COMM", Comment}, {"TALB", Album}, {"TBPM", BPM},
-        {"TCOM", Composer}, {"TCOP", Copyright}, {"TENC", EncodedBy}, {"TEXT", Lyricist}, {"TIT2", SongTitle},
-        {"TOAL", OriginalAlbum}, {"TOPE", OriginalArtist}, {"TPE1", Artist}, {"TRCK", Track}, {"TYER", Year},
-        {"WOAF", URLAudio}, {"WOAR", URLArtist}, {"WOAS", URLAudioSource}, {"WORS", URLInternetRadio},
-        {"WPAY", URLPayment}, {"WPUB", URLPublisher}, {"WXXX", URL}};
-    return elements;
-}
-
 Error writeError(const QString& path, const QString& message)
 {
     return Error {ErrorCode::PathAccess, path, message};
@@ -54,8 +41,14 @@ QString clsMP3Infos::genreFrameText() const
 QMap<QString, QString> clsMP3Infos::frameValues() const
 {
     QMap<QString, QString> values;
-    for (auto it = elementOfFrame().cbegin(); it != elementOfFrame().cend(); ++it)
-        values.insert(it.key(), cleanString(ID3_Elements(it.value())));
+    for (int number = 0; number <= int(ID3Element::Year); ++number) {
+        const auto element = ID3Element(number);
+        // The genre frame is built from the genre members below; the length and media type
+        // are not in the write list, so their frames are carried over as read.
+        if (element == ID3Element::Genre || element == ID3Element::Length || element == ID3Element::MediaType)
+            continue;
+        values.insert(QString::fromLatin1(frameIdOf(element)), cleanString(ID3_Elements(element)));
+    }
     values.insert(QStringLiteral("TCON"), cleanString(genreFrameText()));
     return values;
 }
