@@ -22,6 +22,7 @@
 #include "engine/WindowDriver.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListModel.h"
+#include "mainwindow/ui/FileListView.h"
 #include "platform/ui/BusyScope.h"
 #include "support/ScriptedPrompt.h"
 
@@ -430,7 +431,7 @@ private slots:
         frmMain& window = fixture.window();
         QCOMPARE(fixture.list()->columnWidth(1), 300);
         QVERIFY(fixture.item("mnuViewIcons")->isChecked());
-        QCOMPARE(window.viewStyle(), ListViewStyle::Icons);
+        QCOMPARE(window.fileListView().viewStyle(), ListViewStyle::Icons);
         QVERIFY(fixture.item("mnuGridLines")->isChecked());
         QVERIFY(window.controls().get<QToolBar>(u"btnbarScript")->isVisible());
         QVERIFY(!window.controls().get<QToolBar>(u"BtnBarMain")->isVisible());

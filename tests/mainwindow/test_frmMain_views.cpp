@@ -258,32 +258,32 @@ private slots:
             return nullptr;
         };
         clickIcon(0);
-        QVERIFY(!window.blnLabelEdit());
+        QVERIFY(!window.fileListView().isEditingName());
         clickIcon(0);
-        QVERIFY(window.blnLabelEdit());
+        QVERIFY(window.fileListView().isEditingName());
         QVERIFY(editor());
         QCOMPARE(editor()->text(), QStringLiteral("x.txt"));
         editor()->setText(QStringLiteral("a:b?.txt"));
         QTest::keyClick(editor(), Qt::Key_Return);
-        QTRY_VERIFY(!window.blnLabelEdit());
+        QTRY_VERIFY(!window.fileListView().isEditingName());
         QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
         QCOMPARE(window.store().row(1).newName(), QStringLiteral("y.txt"));
         QCOMPARE(panelText(3), QStringLiteral("ab.txt"));
 
         // Cancelled: the name stays and the next edit can start.
         clickIcon(0);
-        QVERIFY(window.blnLabelEdit());
+        QVERIFY(window.fileListView().isEditingName());
         QTest::keyClick(editor(), Qt::Key_Escape);
-        QTRY_VERIFY(!window.blnLabelEdit());
+        QTRY_VERIFY(!window.fileListView().isEditingName());
         QVERIFY(!editor());
         // Emptied, or left with refused characters only: the name it had stays.
         for (const QString& text : {QStringLiteral("??"), QString()}) {
             clickIcon(0);
             clickIcon(0);
-            QVERIFY(window.blnLabelEdit());
+            QVERIFY(window.fileListView().isEditingName());
             editor()->setText(text);
             QTest::keyClick(editor(), Qt::Key_Return);
-            QTRY_VERIFY(!window.blnLabelEdit());
+            QTRY_VERIFY(!window.fileListView().isEditingName());
             QCOMPARE(window.store().row(0).newName(), QStringLiteral("ab.txt"));
             QCOMPARE(window.store().row(0).itemText(), QStringLiteral("ab.txt"));
         }
@@ -297,13 +297,13 @@ private slots:
         fixture.item("mnuViewIcons")->trigger();
         clickIcon(0);
         clickIcon(0);
-        QVERIFY(window.blnLabelEdit());
+        QVERIFY(window.fileListView().isEditingName());
         auto* editor = iconView()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("edited.txt"));
         // Choosing the other row ends the edit; that row is the selected one when it lands.
         clickIcon(1);
-        QTRY_VERIFY(!window.blnLabelEdit());
+        QTRY_VERIFY(!window.fileListView().isEditingName());
         QCOMPARE(window.store().row(0).newName(), QStringLiteral("edited.txt"));
         QCOMPARE(window.store().row(1).newName(), QStringLiteral("y.txt"));
         QCOMPARE(window.store().row(1).itemText(), QStringLiteral("y.txt"));

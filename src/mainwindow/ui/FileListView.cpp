@@ -88,14 +88,18 @@ FileListView::~FileListView()
     delete m_stack;
 }
 
+FileListDelegate* FileListView::newDelegate(QObject* parent)
+{
+    return new FileListDelegate([this](const QModelIndex& index) { return thumbnailFor(index); },
+        [this](const QModelIndex& index, const QString& text) { labelEditCommitted(index, text); }, parent);
+}
+
 void FileListView::buildDetails()
 {
     m_details = new QTableView(m_stack);
     m_details->setObjectName(QStringLiteral("lstFilesDetails"));
     m_details->setModel(&m_model);
-    auto thumbnail = [this](const QModelIndex& index) { return thumbnailFor(index); };
-    auto commit = [this](const QModelIndex& index, const QString& text) { labelEditCommitted(index, text); };
-    m_details->setItemDelegate(new FileListDelegate(thumbnail, commit, m_details));
+    m_details->setItemDelegate(newDelegate(m_details));
     m_details->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_details->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_details->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,9 +130,7 @@ void FileListView::buildIcons()
     m_icons = new IconListView(m_stack);
     m_icons->setObjectName(QStringLiteral("lstFilesIcons"));
     m_icons->setModel(&m_model);
-    auto thumbnail = [this](const QModelIndex& index) { return thumbnailFor(index); };
-    auto commit = [this](const QModelIndex& index, const QString& text) { labelEditCommitted(index, text); };
-    m_icons->setItemDelegate(new FileListDelegate(thumbnail, commit, m_icons));
+    m_icons->setItemDelegate(newDelegate(m_icons));
     m_icons->setSelectionModel(m_details->selectionModel());
     m_icons->setViewMode(QListView::IconMode);
     m_icons->setResizeMode(QListView::Adjust);

@@ -15,6 +15,7 @@ class QTableView;
 
 namespace kalvo {
 
+class FileListDelegate;
 class FileListModel;
 class IconListView;
 class ThumbnailLoader;
@@ -32,10 +33,8 @@ public:
     explicit FileListView(FileListModel& model, QWidget* parent = nullptr);
     ~FileListView() override;
 
-    FileListModel& model() const { return m_model; }
-    // "lstFilesDetails", the list of the window's controls, and "lstFilesIcons".
+    // "lstFilesDetails", the list of the window's controls.
     QTableView* details() const { return m_details; }
-    IconListView* icons() const { return m_icons; }
     ThumbnailLoader& thumbnails() const { return *m_thumbnails; }
 
     ListViewStyle viewStyle() const { return m_view; }
@@ -97,6 +96,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Both views draw their rows with the same thumbnails and hand their edits to this list.
+    FileListDelegate* newDelegate(QObject* parent);
     void buildDetails();
     void buildIcons();
     void watch(QAbstractItemView* view);

@@ -48,7 +48,6 @@ public:
     FileListModel& model() { return *m_model; }
     int lngChanged() const { return m_store.lngChanged(); }
     int lngDirCount() const { return m_store.lngDirCount(); }
-    ListViewStyle viewStyle() const;
     FileListView& fileListView() { return *m_list; }
 
     void setLngalt();
@@ -141,8 +140,6 @@ public:
     void mnuViewIconSize_Click(int index);
     void mnuGridLines_Click();
     void mnuImgPreview_Click();
-    // True while a new name is edited in place in the icon view.
-    bool blnLabelEdit() const;
 
     // The layout rules that Qt's layouts leave over: the minimum size and the list's place.
     void Form_Resize();

@@ -14,16 +14,6 @@
 
 namespace kalvo {
 
-ListViewStyle frmMain::viewStyle() const
-{
-    return m_list->viewStyle();
-}
-
-bool frmMain::blnLabelEdit() const
-{
-    return m_list->isEditingName();
-}
-
 // The dragged row lands at the target's place: in front of it when it moved up, behind it
 // when it moved down. The new order is the unsorted order, which the refresh keeps.
 void frmMain::lstFilesDetails_DragDrop(int row, int targetRow)
