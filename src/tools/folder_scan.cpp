@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include <QFile>
 #include <QHash>
 
 #include "app/language.h"
@@ -94,14 +93,6 @@ bool takesEveryName(const QString& patterns)
     return std::any_of(parts.begin(), parts.end(), [](QStringView part) { return part == u"*.*"; });
 }
 
-// The name as the file system spells it; ASCII, which most names are, without the detour
-// through the locale's encoder.
-QByteArray nativeName(const QString& name)
-{
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? name.toLatin1() : QFile::encodeName(name);
-}
-
 // One folder whose entries are listed, sorted and stamped, by an idle thread where there is
 // one, while the walk takes the folders before it. Never moves once its work has begun.
 struct FolderJob final {
@@ -130,7 +121,7 @@ void readFolder(FolderJob& job, bool includeSubFolders, const QString& patterns,
         job.entries.folders.clear();
     job.reads.resize(std::size_t(job.entries.files.size()));
     for (std::size_t i = 0; i < job.reads.size(); ++i)
-        job.reads[i].name = nativeName(job.entries.files[qsizetype(i)]);
+        encodeFileName(job.entries.files[qsizetype(i)], job.reads[i].name);
     // A folder that vanished since its listing gives nothing.
     static_cast<void>(readFolderFiles(job.folder.path, job.reads));
     job.read.store(true, std::memory_order_release);

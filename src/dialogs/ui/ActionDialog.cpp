@@ -177,15 +177,21 @@ void ActionDialog::keepValues()
     }
     if (kept)
         return;
-    PromptRequest request;
-    request.text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgValuesNotKept"),
-        kept.error().path, kept.error().message);
+    tell(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgValuesNotKept"), kept.error().path,
+             kept.error().message),
+        PromptIcon::Warning);
+}
+
+void ActionDialog::tell(const QString& text, PromptIcon icon)
+{
     if (playsUnattended()) {
-        scriptState().notes.append(request.text);
+        scriptState().notes.append(text);
         return;
     }
+    PromptRequest request;
+    request.text = text;
     request.title = getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention"));
-    request.icon = PromptIcon::Warning;
+    request.icon = icon;
     prompts().ask(request);
 }
 

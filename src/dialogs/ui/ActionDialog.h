@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "engine/apply_scope.h"
+#include "platform/Prompt.h"
 #include "platform/ui/Form.h"
 
 class QBoxLayout;
@@ -86,6 +87,9 @@ protected:
     // Shows why the input is refused (a text of section "Messages" under the title
     // "MsgCap05") and puts the focus on the box to correct; the dialog stays open.
     void refuseInput(const QString& messageKey, QWidget* focus);
+    // Shows `text` under the title "msgCapAttention"; a play nobody watches keeps it as a
+    // note instead.
+    void tell(const QString& text, PromptIcon icon);
     // True when the last Apply was refused by the input check.
     bool inputRefused() const { return m_inputRefused; }
     virtual void cmdOKClick();

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/ScriptState.h"
 #include "app/language.h"
 #include "controls/ui/NumberBox.h"
 #include "controls/ui/OptionCaption.h"
@@ -19,7 +18,6 @@
 #include "dialogs/ui/frmPos.h"
 #include "engine/apply_actions.h"
 #include "filelist/FileListStore.h"
-#include "platform/Prompt.h"
 #include "platform/ui/ControlRegistry.h"
 
 namespace kalvo {
@@ -166,12 +164,7 @@ void frmTrim::tellNoRoom(const FileListStore& store, const std::vector<int>& row
         names.append(store.row(row).newName());
     const QString text = getLngText(QStringLiteral("Messages"), QStringLiteral("MsgNoRoomForName"),
         m_maxPath->number(), QStringLiteral("\n"), names.join(QStringLiteral(", ")));
-    if (playsUnattended()) {
-        scriptState().notes.append(text);
-        return;
-    }
-    prompts().ask({text, getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")),
-        PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok});
+    tell(text, PromptIcon::Information);
 }
 
 } // namespace kalvo

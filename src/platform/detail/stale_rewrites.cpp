@@ -55,19 +55,35 @@ bool runs(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Calls `visit` for the entries of the folder open as `folderFd` until it returns true.
+template<typename Visit> void visitEntries(int folderFd, Visit visit)
+{
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0)
+        return;
+    DIR* folder = ::fdopendir(listFd);
+    if (folder == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    // The copy shares its position with `folderFd`, which may have been read before.
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (visit(*entry))
+            break;
+    }
+    ::closedir(folder);
+}
+
 QList<QByteArray> journalNames(int folderFd)
 {
     QList<QByteArray> names;
-    DIR* folder = ::fdopendir(::dup(folderFd));
-    if (folder == nullptr)
-        return names;
-    ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
+    visitEntries(folderFd, [&](const dirent& entry) {
+        const QByteArray name(entry.d_name);
         if (writerOf(name) != 0)
             names.append(name);
-    }
-    ::closedir(folder);
+        return false;
+    });
     return names;
 }
 
@@ -87,16 +103,10 @@ int openJournalTarget(int folderFd, const JournalRecord& record)
     };
     if (const int fd = openIfSame(record.name.constData()); fd >= 0)
         return fd;
-    DIR* folder = ::fdopendir(::dup(folderFd));
-    if (folder == nullptr)
-        return -1;
-    ::rewinddir(folder);
     int fd = -1;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (quint64(entry->d_ino) == record.inode && (fd = openIfSame(entry->d_name)) >= 0)
-            break;
-    }
-    ::closedir(folder);
+    visitEntries(folderFd, [&](const dirent& entry) {
+        return quint64(entry.d_ino) == record.inode && (fd = openIfSame(entry.d_name)) >= 0;
+    });
     return fd;
 }
 
