@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -122,6 +123,16 @@ int answerFirstStart()
     return offered.isEmpty() ? 1 : 0;
 }
 
+// Whether the tab strip shows every tab whole, without scrolling.
+bool showsEveryTab(const QTabBar* tabs)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->rect().contains(tabs->tabRect(i)))
+            return false;
+    }
+    return true;
+}
+
 QString cancelText()
 {
     return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
@@ -212,6 +223,20 @@ private slots:
         OptionsFixture::chooseLanguage("Deutsch");
         OptionsFixture::control<QPushButton>("cmdCancel")->click();
         QCOMPARE(cancelText(), QString("Cancel"));
+    }
+
+    void showsEveryTabAfterASwitchOfLanguage()
+    {
+        OptionsFixture fixture;
+        QWidget& dialog = OptionsFixture::dialog();
+        dialog.show();
+        const auto* tabs = OptionsFixture::control<QTabBar>("TabStrip1");
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(showsEveryTab(tabs));
+        // The German tab captions are longer than the English ones.
+        OptionsFixture::chooseLanguage("Deutsch");
+        QTRY_VERIFY(showsEveryTab(tabs));
+        QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
     }
 
     void keepsTheChosenLanguageAndTheOptionsOnOK()

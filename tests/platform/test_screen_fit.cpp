@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,15 @@ QDialog* plainDialog(QSize size, bool fixed, QPoint position)
     dialog->move(position);
     return dialog;
 }
+
+// Lets the window system and the program act on what was just asked of the windows.
+void settle()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
+using Growth = std::function<void(QDialog*)>;
 
 QString pleaseAnswer(PromptAnswer)
 {
@@ -170,6 +181,94 @@ private slots:
         QTest::qWait(10);
         QVERIFY(availableArea().contains(dialog->frameGeometry()));
         QCOMPARE(dialog->height(), layout->minimumSize().height());
+    }
+
+    void shownWindowsThatGrowAreKeptInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("opened");
+        QTest::addColumn<QPoint>("userMovedTo");
+        QTest::addColumn<Growth>("grow");
+        QTest::addColumn<QRect>("expected");
+        const Growth to400x300 = [](QDialog* dialog) { dialog->resize(400, 300); };
+        const Growth shrink = [](QDialog* dialog) { dialog->resize(200, 100); };
+        const Growth fixedPastTheScreen = [](QDialog* dialog) { dialog->setFixedSize(900, 700); };
+        // A panel shown inside the window makes its layout ask for more room.
+        const Growth panelShown = [](QDialog* dialog) {
+            auto* panel = new QLabel(QStringLiteral("panel"), dialog);
+            panel->setMinimumSize(500, 380);
+            auto* layout = new QVBoxLayout(dialog);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(panel);
+            panel->show();
+        };
+        // The frame adds two pixels on every side.
+        QTest::newRow("a window grown past the right and bottom edges moves back just inside")
+            << QRect(300, 200, 200, 100) << QPoint(300, 200) << to400x300 << QRect(238, 178, 400, 300);
+        QTest::newRow("a fixed window grown larger than the screen is reduced to it")
+            << QRect(100, 100, 300, 200) << QPoint(100, 100) << fixedPastTheScreen << QRect(2, 2, 636, 476);
+        QTest::newRow("a window whose shown panel needs more room moves back inside")
+            << QRect(300, 200, 100, 50) << QPoint(300, 200) << panelShown << QRect(138, 98, 500, 380);
+        QTest::newRow("a window that grows and still fits stays where the user put it")
+            << QRect(60, 40, 200, 100) << QPoint(100, 80) << to400x300 << QRect(102, 82, 400, 300);
+        QTest::newRow("a window the user put partly off the screen stays there as it shrinks")
+            << QRect(60, 40, 300, 200) << QPoint(500, 400) << shrink << QRect(502, 402, 200, 100);
+    }
+
+    void shownWindowsThatGrowAreKeptInsideTheScreen()
+    {
+        QFETCH(QRect, opened);
+        QFETCH(QPoint, userMovedTo);
+        QFETCH(Growth, grow);
+        QFETCH(QRect, expected);
+        QDialog* dialog = plainDialog(opened.size(), false, opened.topLeft());
+        dialog->show();
+        settle();
+        dialog->move(userMovedTo);
+        settle();
+        grow(dialog);
+        settle();
+        QCOMPARE(dialog->geometry(), expected);
+    }
+
+    void theSynchronisationWizardStaysInsideTheScreenOnEveryPage()
+    {
+        const kalvo::test::TestDir left;
+        const kalvo::test::TestDir right;
+        left.createFile(QStringLiteral("only left.txt"));
+        right.createFile(QStringLiteral("only right.txt"));
+        auto& wizard = FormLoader::load<frmSynchronize>();
+        auto control = [&wizard](const char* name, int index = -1) {
+            return qobject_cast<QWidget*>(wizard.controls().find(QString::fromLatin1(name), index));
+        };
+        wizard.show();
+        qobject_cast<QLineEdit*>(control("txtPath", 1))->setText(left.path());
+        qobject_cast<QLineEdit*>(control("txtPath", 2))->setText(right.path());
+        auto* next = qobject_cast<QPushButton*>(control("cmdNext"));
+        auto* back = qobject_cast<QPushButton*>(control("cmdBack"));
+        const QWidget* list = control("lstResult");
+        const QSize firstPage = wizard.size();
+        const auto stepsInside = [&](const char* page) {
+            settle();
+            ::test::grabWindow(&wizard, page);
+            QVERIFY2(availableArea().contains(wizard.frameGeometry()), page);
+            QVERIFY2(cutButtons(&wizard).isEmpty(), qPrintable(cutButtons(&wizard).join(", ")));
+            if (list->isVisibleTo(&wizard))
+                QVERIFY(wizard.rect().contains(QRect(list->mapTo(&wizard, QPoint(0, 0)), list->size())));
+        };
+        next->click();
+        // The result page is larger than the screen offers.
+        QVERIFY(list->isVisibleTo(&wizard));
+        QVERIFY(wizard.width() > firstPage.width());
+        const std::pair<QPushButton*, const char*> steps[]
+            = {{nullptr, "frmSynchronize-results"}, {next, "frmSynchronize-finished"},
+                {back, "frmSynchronize-folders"}, {next, "frmSynchronize-results-again"}};
+        for (const auto& [button, page] : steps) {
+            if (button)
+                button->click();
+            stepsInside(page);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void everyProgramWindowOpensInsideTheScreen_data()

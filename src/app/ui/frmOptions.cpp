@@ -144,6 +144,10 @@ void frmOptions::cmbLngSel_Click(int index)
     m_save.add(Settings::setLanguageName(entry.name));
     activateLanguageFile(appState().strAppPath + entry.fileName);
     setLanguage(*this);
+    // The new captions may be longer (German tabs are): the open dialog makes the room it
+    // would have taken had it opened in this language, and never shrinks what the user sized.
+    if (isVisible())
+        resize(size().expandedTo(sizeHint()));
     // Translating refills the questions, so their marks come back from the options.
     for (int i = 0; i < m_lstSecQuest->count() && i < 3; ++i) {
         QListWidgetItem* item = m_lstSecQuest->item(i);

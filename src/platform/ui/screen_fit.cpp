@@ -1,12 +1,15 @@
 #include "platform/ui/screen_fit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QList>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -98,9 +101,16 @@ void fitIntoScreen(QWidget& window)
         window.move(placed);
 }
 
-// Watches every window of the application as the window system is about to show it: after
-// the widget's own show handling (a form's activation, a message box sizing itself), before
-// anything appears on the screen.
+// The window's outer rectangle as it would be placed now.
+QRect outerRect(const QWidget& window)
+{
+    return QRect(window.pos(), window.size().grownBy(frameOf(window)));
+}
+
+// Watches every window of the application: as the window system is about to show it, after
+// the widget's own show handling (a form's activation, a message box sizing itself) and
+// before anything appears on the screen; and whenever the program makes a shown window
+// larger (a wizard's next page, a panel shown), once the growth has settled.
 class ScreenFitting final : public QObject {
 public:
     using QObject::QObject;
@@ -110,9 +120,46 @@ public:
         if (event->type() == QEvent::Show && watched->isWindowType()) {
             if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
                 fitIntoScreen(*window);
+        } else if (event->type() == QEvent::Resize && !event->spontaneous() && watched->isWidgetType()) {
+            // A spontaneous resize is the user's (or the window manager's) doing, and stays.
+            auto* window = static_cast<QWidget*>(watched);
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            const bool grew = resize->size().width() > resize->oldSize().width()
+                || resize->size().height() > resize->oldSize().height();
+            if (grew && window->isWindow() && window->isVisible())
+                fitLater(window);
         }
         return false;
     }
+
+private:
+    // A window often grows in steps (a minimum size, then a maximum size, then its layout);
+    // it is fitted once they are done, and not while one of its own resizes is under way.
+    void fitLater(QWidget* window)
+    {
+        if (m_grown.contains(window))
+            return;
+        m_grown.append(window);
+        if (m_grown.size() == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { fitGrown(); }, Qt::QueuedConnection);
+    }
+
+    // Only a window that now leaves the screen is moved, and no further than back inside:
+    // where the user put a window that still fits is kept.
+    void fitGrown()
+    {
+        const QList<QPointer<QWidget>> grown = std::exchange(m_grown, {});
+        for (const QPointer<QWidget>& window : grown) {
+            if (!window || !window->isVisible() || !isPlacedByProgram(*window))
+                continue;
+            const QScreen* screen = screenOf(*window);
+            if (screen && !screen->availableGeometry().contains(outerRect(*window)))
+                fitIntoScreen(*window);
+        }
+    }
+
+    QList<QPointer<QWidget>> m_grown;
 };
 
 } // namespace
