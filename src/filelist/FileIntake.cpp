@@ -447,8 +447,10 @@ void FileIntake::addNamesOf(const QString& folder, const QStringList& names, std
 {
     m_store.reserve(m_store.rowCount() + int(names.size()));
     // The times, sizes and EXIF dates of a part of the files are read on several threads
-    // while the part before it is added; the parts are small, so a cancel request is still
-    // taken at once.
+    // while the part before it is added. No cancel request is looked at here: the open
+    // dialogs' walks take one between folders, but a folder added by its path (dropped, or
+    // named on the command line or in a list) is walked whole, and a request made meanwhile
+    // is taken only before the next path.
     const qsizetype fileCount = names.size();
     std::unique_ptr<PartReading> next;
     if (firstPart.size() == static_cast<std::size_t>(std::min(ReadAheadFiles, fileCount)) && fileCount > 0) {

@@ -16,7 +16,7 @@ struct PromptRequest final {
     QString title;
     PromptButtons buttons = PromptButtons::Ok;
     PromptIcon icon = PromptIcon::None;
-    // The button that Enter presses; for questions the Parts name it.
+    // The button that Enter presses; each question chooses its own.
     PromptAnswer defaultAnswer = PromptAnswer::Ok;
 };
 

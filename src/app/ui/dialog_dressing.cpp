@@ -87,7 +87,8 @@ void setDialogColors(Form& form, std::int32_t backColor, std::int32_t foreColor)
 
 namespace {
 
-// Halves round to even, as the original drawing does.
+// Rounds to the nearest value and a half to the even one (std::nearbyint in the default
+// rounding mode), so that blends landing exactly between two values do not all lean upwards.
 int channel(double value)
 {
     return static_cast<int>(std::nearbyint(value));

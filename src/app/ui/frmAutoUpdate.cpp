@@ -91,6 +91,9 @@ void frmAutoUpdate::buildControls()
     m_lblUpdateInfo = addControl(wrappingLabel(this), "lblUpdateInfo");
     m_cmdOptUpdate = addControl(new QPushButton(this), "cmdOptUpdate");
     m_lblOptUpdateInfo = addControl(wrappingLabel(this), "lblOptUpdateInfo");
+    // The offers' descriptions are the update server's words, shown as they came.
+    for (QLabel* info : {m_lblUpdateInfo, m_lblOptUpdateInfo})
+        info->setTextFormat(Qt::PlainText);
     m_cmdCancel = addControl(new QPushButton(this), "cmdCancel");
     for (QPushButton* button : {m_cmdUpdate, m_cmdOptUpdate, m_cmdCancel}) {
         button->setVisible(false);

@@ -17,6 +17,7 @@
 #include "dialogs/structure_vocabulary.h"
 #include "dialogs/ui/detail/StructureWidgets.h"
 #include "engine/name_structure_expander.h"
+#include "platform/ui/plain_tooltip.h"
 
 namespace kalvo {
 
@@ -101,8 +102,8 @@ void frmNameStructure::fillStructureList(const QList<StoredStructure>& entries)
     for (const StoredStructure& entry : entries) {
         auto* item = new QTreeWidgetItem(m_lstStructures, {entry.name, entry.structure});
         // Names and structures wider than their columns can be read in full here.
-        item->setToolTip(0, entry.name);
-        item->setToolTip(1, entry.structure);
+        item->setToolTip(0, plainToolTip(entry.name));
+        item->setToolTip(1, plainToolTip(entry.structure));
     }
     if (m_lstStructures->topLevelItemCount() > 0)
         m_lstStructures->setCurrentItem(m_lstStructures->topLevelItem(0));

@@ -13,6 +13,7 @@
 #include "dialogs/ui/frmNameStructure.h"
 #include "engine/apply_actions.h"
 #include "platform/Prompt.h"
+#include "platform/ui/plain_tooltip.h"
 
 namespace kalvo {
 
@@ -76,14 +77,14 @@ void frmNameStructure::storeEdit()
     const QString name = m_txtName->text();
     if (m_editMode == EditMode::Add) {
         auto* item = new QTreeWidgetItem(m_lstStructures, {name, structure});
-        item->setToolTip(0, name);
-        item->setToolTip(1, structure);
+        item->setToolTip(0, plainToolTip(name));
+        item->setToolTip(1, plainToolTip(structure));
         selectWhole(m_lstStructures, item);
     } else if (QTreeWidgetItem* item = selectedEntry(); item && m_editMode == EditMode::Edit) {
         item->setText(0, name);
         item->setText(1, structure);
-        item->setToolTip(0, name);
-        item->setToolTip(1, structure);
+        item->setToolTip(0, plainToolTip(name));
+        item->setToolTip(1, plainToolTip(structure));
     }
     showEditPage(false);
     runPreview();

@@ -17,6 +17,7 @@
 #include "app/ui/help_file.h"
 #include "app/ui/translate_window.h"
 #include "platform/Prompt.h"
+#include "platform/ui/plain_tooltip.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -129,7 +130,7 @@ void FrmHistory::fillList()
         for (int column = 0; column < ColumnCount; ++column) {
             const QString text = entry.columnText(column);
             item->setText(column, text);
-            item->setToolTip(column, text);
+            item->setToolTip(column, plainToolTip(text));
             item->setForeground(column, color);
         }
         items.push_back(item);

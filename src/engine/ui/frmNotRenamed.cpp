@@ -19,6 +19,7 @@
 #include "engine/rename_report.h"
 #include "engine/rename_run.h"
 #include "filelist/FileListStore.h"
+#include "platform/ui/plain_tooltip.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -107,7 +108,7 @@ void frmNotRenamed::fill(FileListStore& store, const RenameReport& report)
         entry->setText(0, QString::number(++number));
         const QString message = notRenamedMessage(failure, messagesText);
         entry->setText(1, message);
-        entry->setToolTip(1, message);
+        entry->setToolTip(1, plainToolTip(message));
     }
     m_lstRenamed->addItems(report.renamedKeys);
     fitToMessages();

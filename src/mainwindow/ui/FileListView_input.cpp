@@ -19,6 +19,7 @@
 #include "filelist/FileListModel.h"
 #include "mainwindow/thumbnail_geometry.h"
 #include "mainwindow/ui/IconListView.h"
+#include "platform/ui/plain_tooltip.h"
 
 namespace kalvo {
 
@@ -188,7 +189,7 @@ void FileListView::showCellToolTip(QAbstractItemView* view, QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, view->viewport());
+            QToolTip::showText(help->globalPos(), plainToolTip(text), view->viewport());
         return;
     }
     QString text;

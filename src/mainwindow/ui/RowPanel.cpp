@@ -28,6 +28,8 @@ RowPanel::RowPanel(Form& form, QToolBar* leftBar, QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         m_captions[i] = form.addControl(new QLabel(picture), QStringLiteral("lbl1"), i + 1);
         m_values[i] = form.addControl(new QLabel(picture), QStringLiteral("lbl2"), i + 1);
+        // A name such as "<b>draft.txt" is shown as it is written, not as markup.
+        m_values[i]->setTextFormat(Qt::PlainText);
         m_values[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(m_captions[i], i, 0);
         grid->addWidget(m_values[i], i, 1);

@@ -70,6 +70,8 @@ frmMain::frmMain()
     m_statusPanel->setObjectName(QStringLiteral("Status"));
     m_scriptPanel = new QLabel(this);
     m_scriptPanel->setObjectName(QStringLiteral("Script"));
+    // A script's notes name its file.
+    m_scriptPanel->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_statusPanel, 1);
     statusBar()->addPermanentWidget(m_scriptPanel);
     setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));

@@ -222,6 +222,8 @@ void frmMain::buildScriptToolbar()
     layout->setContentsMargins(twipsToPixels(800), 0, twipsToPixels(600), 0);
     m_lblSelectedScript = new QLabel(frame);
     addControl(m_lblSelectedScript, QStringLiteral("lblSelectedScript"));
+    // It shows the name a script was saved under, as it was typed.
+    m_lblSelectedScript->setTextFormat(Qt::PlainText);
     m_lblSelectedScript->setFrameShape(QFrame::Panel);
     m_lblSelectedScript->setFrameShadow(QFrame::Sunken);
     m_lblSelectedScript->setFixedWidth(twipsToPixels(3615));

@@ -42,6 +42,8 @@ FileOperationDialog::FileOperationDialog(QWidget* parent)
     setObjectName(QStringLiteral("frmFileOperation"));
     setWindowModality(Qt::ApplicationModal);
     m_item->setObjectName(QStringLiteral("lblItem"));
+    // The path of the item at work, shown as it is written.
+    m_item->setTextFormat(Qt::PlainText);
     m_item->setMinimumWidth(400);
     // A long path must not widen the window; it is shortened in the middle instead.
     m_item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

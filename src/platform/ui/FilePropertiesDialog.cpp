@@ -75,6 +75,8 @@ void FilePropertiesDialog::addLine(QFormLayout* form, const QString& key, const 
 {
     auto* label = new QLabel(value, this);
     label->setObjectName(QStringLiteral("lbl") + key.mid(4));
+    // Names, folders and link targets are shown as they are written.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(shellText(key), label);
 }

@@ -38,6 +38,7 @@ FolderBrowser::FolderBrowser(
     if (options.statusLine) {
         m_status = new QLabel(this);
         m_status->setObjectName(QStringLiteral("lblStatus"));
+        m_status->setTextFormat(Qt::PlainText);
         // The path is shortened to the line, so it never widens the window.
         m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(m_status);

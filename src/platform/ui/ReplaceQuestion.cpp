@@ -32,6 +32,8 @@ ReplaceQuestion::ReplaceQuestion(const QString& source, const QString& target, Q
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(shellText(QStringLiteral("ReplaceText"), {target}), this);
     text->setObjectName(QStringLiteral("lblText"));
+    // It names the file, which must not be read as markup.
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* details = new QLabel(shellText(QStringLiteral("ReplaceExisting"), {describe(target)}) + u'\n'

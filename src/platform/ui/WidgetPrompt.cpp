@@ -76,6 +76,8 @@ PromptAnswer WidgetPrompt::ask(const PromptRequest& request)
     // goes with it and nobody answered.
     QPointer<QMessageBox> box = new QMessageBox(messageIcon(request.icon), request.title, request.text,
         QMessageBox::NoButton, QApplication::activeWindow());
+    // Messages name files, folders and tag values, which must not be read as markup.
+    box->setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, PromptAnswer>> buttons;
     for (const PromptAnswer answer : answersOf(request.buttons)) {
         QPushButton* button = box->addButton(standardButton(answer));

@@ -29,6 +29,7 @@
 #include "platform/file_system.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/FileOperationDialog.h"
+#include "platform/ui/plain_tooltip.h"
 #include "platform/ui/shell_services.h"
 #include "platform/units.h"
 
@@ -360,7 +361,7 @@ void frmSynchronize::fillSyncResults()
         item->setForeground(0, leftSource ? SourceColor : TargetColor);
         item->setForeground(2, leftSource ? TargetColor : SourceColor);
         for (int column = 0; column < 3; ++column)
-            item->setToolTip(column, item->text(column));
+            item->setToolTip(column, plainToolTip(item->text(column)));
         items.append(item);
     }
     m_lstResult->addTopLevelItems(items);
