@@ -48,6 +48,7 @@ void clsMP3Infos::resetFileInfos()
     m_lngTagSize = 0;
     m_intTagVersion = 0;
     m_strGenreV2.clear();
+    m_genreSet = false;
     m_colFrames.clear();
     m_audioStart = 0;
     m_audioEnd = 0;

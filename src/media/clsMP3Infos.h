@@ -130,7 +130,7 @@ public:
     QString ID3_Genre_v2() const;
     void setID3_Genre_v2(const QString& strValue);
     // The genre number written with the ID3v2 genre text; 255 is no genre.
-    void setID3_GenreID_v2(std::int32_t myValue) { m_lngGenreID = myValue; }
+    void setID3_GenreID_v2(std::int32_t myValue);
     QString ID3_Lyricist() const;
     void setID3_Lyricist(const QString& strValue);
     QString ID3_SongTitle() const;
@@ -178,10 +178,11 @@ public:
     // Rewrites the file with a new ID3v2.3 tag (when blnWrite_v2) and ID3v1 record (when
     // blnWrite_v1) from the values held now; a tag not asked for is removed. The audio data
     // are copied unchanged, and frames no value here stands for (pictures, lyrics, user
-    // texts) are carried over. The file is written in place and keeps its inode, so its
-    // hard links see the new tags. getFileInfos must have read the file: a file changed
-    // since, a read-only file, or a tag that claims more bytes than the file holds, is
-    // refused and left alone.
+    // texts) are carried over. A frame not set since the read, the genre frame among them,
+    // is written back as it was read, each of several values apart. The file is written in
+    // place and keeps its inode, so its hard links see the new tags. getFileInfos must have
+    // read the file: a file changed since, a read-only file, or a tag that claims more bytes
+    // than the file holds, is refused and left alone.
     // Afterwards every value describes the new file, so a second write needs no new read.
     Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {});
 
@@ -228,6 +229,10 @@ private:
     std::int16_t m_intTagVersion = 0;
     QString m_strGenreV2;
     std::int32_t m_lngGenreID = 0;
+    // Whether a genre setter was called since the path was set. Until then the genre frame
+    // is written back as it was read: the genre text holds only its first number or value,
+    // and the genre number is not read from the file at all.
+    bool m_genreSet = false;
     // Where the audio data begin and end in the file as read, and the file's state then.
     qint64 m_audioStart = 0;
     qint64 m_audioEnd = 0;

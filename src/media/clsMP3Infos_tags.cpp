@@ -140,6 +140,7 @@ QString clsMP3Infos::ID3_Genre() const
 Result<void> clsMP3Infos::setID3_Genre(const QString& strValue)
 {
     m_strGenreV2 = strValue;
+    m_genreSet = true;
     return m_recID3v1.setGenre(strValue);
 }
 
@@ -161,6 +162,13 @@ QString clsMP3Infos::ID3_Genre_v2() const
 void clsMP3Infos::setID3_Genre_v2(const QString& strValue)
 {
     m_strGenreV2 = strValue;
+    m_genreSet = true;
+}
+
+void clsMP3Infos::setID3_GenreID_v2(std::int32_t myValue)
+{
+    m_lngGenreID = myValue;
+    m_genreSet = true;
 }
 
 } // namespace kalvo

@@ -20,6 +20,16 @@ Error writeError(const QString& path, const QString& message)
     return Error {ErrorCode::PathAccess, path, message};
 }
 
+// The text a frame is written with. A text set by the program is cleaned of blanks and NULs;
+// one still as read keeps the NULs between its values (ID3v2.4 frames section 4.2), so that it
+// matches the frame it came from, which is then written back as it was instead of as one
+// value run together.
+QString textToWrite(const detail::FrameTable& frames, const QString& id)
+{
+    const detail::FrameEntry entry = frames.value(id);
+    return entry.content.isEmpty() ? cleanString(entry.text) : trimBlanks(entry.text);
+}
+
 } // namespace
 
 // The genre frame's text from the genre text and number, as the genre lists hand them over.
@@ -47,9 +57,11 @@ QMap<QString, QString> clsMP3Infos::frameValues() const
         // are not in the write list, so their frames are carried over as read.
         if (element == ID3Element::Genre || element == ID3Element::Length || element == ID3Element::MediaType)
             continue;
-        values.insert(QString::fromLatin1(frameIdOf(element)), cleanString(ID3_Elements(element)));
+        const QString id = QString::fromLatin1(frameIdOf(element));
+        values.insert(id, textToWrite(m_colFrames, id));
     }
-    values.insert(QStringLiteral("TCON"), cleanString(genreFrameText()));
+    const QString genre = QStringLiteral("TCON");
+    values.insert(genre, m_genreSet ? cleanString(genreFrameText()) : textToWrite(m_colFrames, genre));
     return values;
 }
 

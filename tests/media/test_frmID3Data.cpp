@@ -342,9 +342,10 @@ private slots:
         QCOMPARE(EditorFixture::read(path).ID3_Genre_v1(), QStringLiteral("255"));
     }
 
-    // Other taggers write the genre in words (ID3v2.4 also several of them); the editor shows
-    // the genre, and saving another field keeps it as mutagen reads the file back. A genre
-    // the list lacks is shown and written back as it was, unless another is chosen.
+    // Other taggers write the genre in words, and several genres and artists NUL-separated;
+    // the editor shows the genre, and saving another field writes the genre and the artists
+    // back as they were read, each value apart as mutagen reads the file back. A genre the
+    // list lacks is shown as well; a genre chosen instead is written as chosen.
     void aGenreInWordsIsShownAndKept_data()
     {
         QTest::addColumn<int>("version");
@@ -355,9 +356,17 @@ private slots:
         QTest::newRow("name, ID3v2.3")
             << 3 << QStringList {"Pop"} << QString() << "Pop" << QStringList {"Pop"};
         QTest::newRow("name in lower case, ID3v2.4")
-            << 4 << QStringList {"hip-hop"} << QString() << "Hip-Hop" << QStringList {"Hip-Hop"};
+            << 4 << QStringList {"hip-hop"} << QString() << "Hip-Hop" << QStringList {"hip-hop"};
         QTest::newRow("several names, ID3v2.4")
-            << 4 << QStringList {"Jazz", "Pop"} << QString() << "Jazz" << QStringList {"Jazz"};
+            << 4 << QStringList {"Jazz", "Pop"} << QString() << "Jazz" << QStringList {"Jazz", "Pop"};
+        const QStringList unlisted {"Vaporwave", "Chillwave"};
+        QTest::newRow("several not in the list, ID3v2.4")
+            << 4 << unlisted << QString() << "Vaporwave / Chillwave" << unlisted;
+        QTest::newRow("several not in the list, ID3v2.3")
+            << 3 << unlisted << QString() << "Vaporwave / Chillwave" << unlisted;
+        QTest::newRow("several not in the list, another chosen")
+            << 3 << unlisted << "Jazz"
+            << "Vaporwave / Chillwave" << QStringList {"Jazz"};
         QTest::newRow("number") << 3 << QStringList {"(17)"} << QString() << "Rock" << QStringList {"Rock"};
         QTest::newRow("not in the list") << 3 << QStringList {"Post-Rock Fusion"} << QString()
                                          << "Post-Rock Fusion" << QStringList {"Post-Rock Fusion"};
@@ -389,6 +398,7 @@ private slots:
         QVERIFY(read);
         QCOMPARE(read->value("title").toString(), QStringLiteral("New"));
         QCOMPARE(texts(read->value("genres")), genres);
+        QCOMPARE(texts(read->value("artists")), (QStringList {"Alpha", "Beta"}));
         QCOMPARE(genre->currentText(), chosen.isEmpty() ? shown : chosen);
     }
 

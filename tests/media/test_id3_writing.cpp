@@ -591,6 +591,92 @@ private slots:
         }
     }
 
+    // A frame of several values (ID3v2.4 frames section 4.2: NUL-separated) that the caller
+    // did not set is written with its values NUL-separated, which mutagen reads from an
+    // ID3v2.3 tag as the same values ("/" it would take for part of one value), also by a
+    // second write from the state the first one left. A genre of one value or a genre number
+    // stays as read; a genre that was set is built from the genre members.
+    void keepsTheValuesOfFramesItDidNotSet_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("genreSet");
+        QTest::addColumn<QStringList>("genres");
+        QTest::addColumn<QStringList>("artists");
+        auto utf16 = [](const QStringList& values) {
+            QByteArray bytes(1, '\1');
+            for (const QString& value : values) {
+                bytes += QByteArray("\xFF\xFE", 2);
+                for (QChar c : value)
+                    bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+                bytes += QByteArray(2, '\0');
+            }
+            return bytes;
+        };
+        // Audio that mutagen finds frames in, as it must to read the file.
+        const QByteArray sound = readFile(QStringLiteral(KALVO_FIXTURES "/mp3/cbr64_mono_v1.mp3"));
+        const QStringList genres {"Vaporwave", "Chillwave"};
+        const QStringList artists {"Alpha", "Beta"};
+        const QByteArray v24Latin1 = frameV24("TIT2", QByteArray("\0Old", 4))
+            + frameV24("TCON", QByteArray("\0Vaporwave\0Chillwave", 20))
+            + frameV24("TPE1", QByteArray("\0Alpha\0Beta", 12));
+        QTest::newRow("ID3v2.4, Latin-1") << tag(4, v24Latin1) + sound << QString() << genres << artists;
+        const QStringList tokyo {QStringLiteral("東京"), QStringLiteral("Beta")};
+        QTest::newRow("ID3v2.4, UTF-8")
+            << tag(4,
+                   frameV24("TIT2", QByteArray("\3Old", 4))
+                       + frameV24("TCON", QByteArray("\3Vaporwave\0Chillwave", 20))
+                       + frameV24("TPE1", QByteArray("\3") + QStringLiteral("東京").toUtf8() + '\0' + "Beta"))
+                + sound
+            << QString() << genres << tokyo;
+        QTest::newRow("ID3v2.3, UTF-16")
+            << tag(3,
+                   frameV23("TIT2", QByteArray("\0Old", 4)) + frameV23("TCON", utf16(genres))
+                       + frameV23("TPE1", utf16(tokyo)))
+                + sound
+            << QString() << genres << tokyo;
+        const QByteArray v23
+            = frameV23("TIT2", QByteArray("\0Old", 4)) + frameV23("TPE1", QByteArray("\0Alpha\0Beta", 12));
+        QTest::newRow("ID3v2.3, one genre")
+            << tag(3, v23 + frameV23("TCON", QByteArray("\0(17)Rock", 9))) + sound << QString()
+            << QStringList {"(17)Rock"} << artists;
+        QTest::newRow("ID3v2.3, a genre number")
+            << tag(3, v23 + frameV23("TCON", QByteArray("\0(17)", 5))) + sound << QString()
+            << QStringList {"(17)"} << artists;
+        QTest::newRow("ID3v2.4, genre set")
+            << tag(4, v24Latin1) + sound << "Jazz" << QStringList {"(8)Jazz"} << artists;
+    }
+    void keepsTheValuesOfFramesItDidNotSet()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, genreSet);
+        QFETCH(QStringList, genres);
+        QFETCH(QStringList, artists);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        if (!genreSet.isEmpty()) {
+            info.setID3_Genre_v2(genreSet);
+            info.setID3_GenreID_v2(8);
+        }
+        for (const QString title : {"New", "Newer"}) {
+            info.setID3_SongTitle_v2(title);
+            QVERIFY(info.updateFileInfos(false, true));
+            const QJsonObject read = mutagenRead(info.FilePath());
+            QVERIFY2(read.contains("length"), "mutagen (Debian package python3-mutagen) is needed");
+            QCOMPARE(read.value("version").toInt(), 3);
+            const QJsonObject v2 = read.value("v2").toObject();
+            QCOMPARE(v2.value("TIT2").toArray().first().toString(), title);
+            auto texts = [&v2](const char* key) {
+                QStringList list;
+                for (const QJsonValue& value : v2.value(key).toArray())
+                    list.append(value.toString());
+                return list;
+            };
+            QCOMPARE(texts("TCON"), genres);
+            QCOMPARE(texts("TPE1"), artists);
+        }
+    }
+
     // Pictures, user texts, lyrics and other frames another program wrote survive a save
     // with the same values, from an ID3v2.3 tag and from an ID3v2.4 tag in UTF-8.
     void keepsFramesAnotherProgramWrote_data()
@@ -622,7 +708,7 @@ private slots:
         const QJsonObject after = mutagenRead(path).value("v2").toObject();
         QCOMPARE(after.value("TIT2").toArray().first().toString(), QStringLiteral("Changed"));
         for (const char* key :
-            {"APIC:Cover ✓", "TXXX:MOOD", "TXXX:TEMPO", "USLT::eng", "TPE2", "TPE1", "TALB", "TRCK"})
+            {"APIC:Cover ✓", "TXXX:MOOD", "TXXX:TEMPO", "USLT::eng", "TPE2", "TPE1", "TALB", "TRCK", "TCON"})
             QCOMPARE(after.value(QString::fromUtf8(key)), before.value(QString::fromUtf8(key)));
     }
 };

@@ -37,13 +37,20 @@ char encodingFor(const QString& text)
     return fitsLatin1(text) ? '\0' : '\1';
 }
 
+// Several values are NUL-separated in either encoding; in UTF-16 each value begins with its
+// own byte-order mark (ID3v2.3 section 3.3), so that every one of them is read alike.
 QByteArray encoded(char encoding, const QString& text)
 {
     if (encoding == '\0')
         return text.toLatin1();
     QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text)
+    bool afterSeparator = false;
+    for (QChar c : text) {
+        if (afterSeparator)
+            bytes.append("\xFF\xFE", 2);
         bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        afterSeparator = c.isNull();
+    }
     return bytes;
 }
 
@@ -112,8 +119,10 @@ std::optional<QByteArray> reencoded(const RawFrame& frame)
         return QByteArray(1, out) + encoded(out, description) + terminator(out) + valueBytes;
     }
     if (id.startsWith(u'T')) {
-        // ID3v2.4 separates several values by NUL, ID3v2.3 by "/" (ID3v2.3 section 4.2.1).
-        const QString text = frameText(id, frame.data).replace(QChar(0), u'/');
+        // Several values stay NUL-separated. ID3v2.3 section 4.2.1 names "/" for some frames,
+        // but readers (mutagen among them) take "/" for part of one value, as in "AC/DC", and
+        // no genre frame uses it: the values would be merged into one.
+        const QString text = frameText(id, frame.data);
         const char out = encodingFor(text);
         return QByteArray(1, out) + encoded(out, text);
     }

@@ -444,14 +444,19 @@ void frmID3Data::writeTag(int index)
         (void)mp3.setID3_Genre_v1(QString::number(genre));
         return;
     }
-    for (const auto& [field, element] : v2Fields())
-        mp3.setID3_Elements(element, fieldText(field));
-    // The genre's name beside its number, as in "(13)Pop", which other taggers read as the
-    // one genre it is; an unlisted text stays as it was read.
-    if (genre == UnlistedGenre) {
-        mp3.setID3_GenreID_v2(NoGenre);
-        return;
+    // A field left as loaded leaves its frame as read: the field shows several values run
+    // together, and writing that text would merge them into one.
+    for (const auto& [field, element] : v2Fields()) {
+        const QString text = fieldText(field);
+        if (text != cleanString(mp3.ID3_Elements(element)))
+            mp3.setID3_Elements(element, text);
     }
+    // So does a genre left as the file gave it, listed or not: the list shows only its first
+    // value, and the file may hold it in words, as a number, or with further genres.
+    if (!mp3.ID3_Genre_v2().isEmpty() && genre == fileGenre(2))
+        return;
+    // The genre's name beside its number, as in "(13)Pop", which other taggers read as the
+    // one genre it is.
     if (tag.genre->currentIndex() < 0)
         mp3.setID3_Genre_v2(QString());
     else
