@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,15 @@
 
 #include "app/AppState.h"
 #include "app/folder_path.h"
+#include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_update.h"
 #include "core/case_mapping.h"
 #include "core/collection_helpers.h"
+#include "core/csv.h"
 #include "core/replace_text.h"
 #include "platform/file_system.h"
+#include "platform/text_codec.h"
 
 namespace kalvo {
 
@@ -83,15 +88,63 @@ QString fallbackDataFolder()
     return folder.isValid() ? addBackslash(folder.path()) : QString();
 }
 
-void copyFirstRunFile(const QString& name)
+// Makes the first-run copy of a program-folder file in the data folder; true when this run
+// made it. A file the data folder holds already is the user's and stays as it is.
+bool copyFirstRunFile(const QString& name)
 {
     const AppState& state = appState();
     const QString source = state.strAppPath + name;
     const QString target = state.strDataPath + name;
     if (state.strAppPath == state.strDataPath || fileExists(target) || !fileExists(source))
-        return;
+        return false;
     // QFile::copy never replaces an existing target.
-    QFile::copy(source, target);
+    return QFile::copy(source, target);
+}
+
+// The language file names the structures that the program folder ships, each under its
+// shipped name as the key; a structure without such a text keeps its shipped name.
+const QString ShippedStructureNames = QStringLiteral("StoredStructures");
+
+// The lines of a structures file with the names given in the active language; the header,
+// blank lines and the structures stay exactly as they are.
+QStringList namedInLanguage(QStringList lines)
+{
+    const QString separator = getCSVSeparatorOfLines(lines);
+    if (separator.isEmpty())
+        return lines;
+    bool header = true;
+    for (QString& line : lines) {
+        if (line.trimmed().isEmpty() || std::exchange(header, false))
+            continue;
+        QStringList fields = splitCSVLine(line, separator);
+        // The last element only closes the list of fields.
+        fields.removeLast();
+        if (fields.isEmpty())
+            continue;
+        const QString name = getLngText(ShippedStructureNames, fields.first().trimmed());
+        if (name.isEmpty() || name == fields.first())
+            continue;
+        fields.first() = name;
+        line = formatCSVLine(fields, separator);
+    }
+    return lines;
+}
+
+// The shipped structures reach the user in the language chosen at the first start. Only the
+// fresh copy is renamed: once copied, the names are the user's to change.
+void copyFirstRunStructures()
+{
+    const QString name = QStringLiteral("structures.zqp");
+    if (!copyFirstRunFile(name))
+        return;
+    const QString copy = appState().strDataPath + name;
+    const auto shipped = readTextLines(copy);
+    if (!shipped)
+        return;
+    const QStringList named = namedInLanguage(shipped.value());
+    // A copy that keeps its shipped names is still a whole, usable list.
+    if (named != shipped.value())
+        static_cast<void>(writeTextLines(copy, named));
 }
 
 } // namespace
@@ -211,11 +264,12 @@ void initProgram(const StartupServices& services)
     state.strDataPath = dataFolderUsable ? wanted : fallbackDataFolder();
     state.strSettingsFile = state.strDataPath + QStringLiteral("settings.zqp");
 
-    copyFirstRunFile(QStringLiteral("structures.zqp"));
     copyFirstRunFile(QStringLiteral("settings.zqp"));
     applySettingsUpdate();
     if (services.selectLanguageFile)
         services.selectLanguageFile();
+    // After the choice of language, which names the shipped structures.
+    copyFirstRunStructures();
     if (!dataFolderUsable && services.reportNoDataFolder)
         services.reportNoDataFolder(wanted);
 

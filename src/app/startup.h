@@ -43,8 +43,10 @@ QString programFolder();
 // The data folder the program wants: $XDG_DATA_HOME/ZQ-Software/Kalvo/ with a trailing "/".
 QString wantedDataFolder();
 
-// Fixes the folders and the settings path, makes the first-run copies, applies the settings
-// update, chooses the language and builds the start-up tables. Runs once per run.
+// Fixes the folders and the settings path, makes the first-run copy of the settings, applies
+// the settings update, chooses the language, makes the first-run copy of the stored
+// structures with their names in that language and builds the start-up tables. Runs once
+// per run.
 void initProgram(const StartupServices& services);
 
 // The start-up tables from the settings file's letters and date formats.

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -20,6 +22,7 @@
 #include "platform/units.h"
 #include "support/TableRow.h"
 #include "support/TestDir.h"
+#include "support/ThemeContrast.h"
 
 using namespace kalvo;
 using test::addRow;
@@ -323,6 +326,23 @@ private slots:
         paintGradient(&window, GradientWhite, GradientBlue);
         QCOMPARE(window.grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
         QCOMPARE(window.children().size(), 1); // one keeper, however often painted
+    }
+
+    // The gradient is light in every theme: the text on it keeps a dark ink.
+    void writesOnTheGradientInADarkInkInEveryTheme()
+    {
+        const auto restore = qScopeGuard([] { QApplication::setPalette(test::lightPalette()); });
+        for (const QPalette& theme : {test::lightPalette(), test::darkPalette()}) {
+            QApplication::setPalette(theme);
+            QWidget window;
+            window.resize(300, 100);
+            auto* label = new QLabel(QStringLiteral("Renaming action:"), &window);
+            label->move(60, 40);
+            paintGradient(&window, GradientBlue, GradientWhite);
+            window.show();
+            const double measured = test::textContrast(&window, label);
+            QVERIFY2(measured >= 4.5, qPrintable(QString::number(measured)));
+        }
     }
 };
 

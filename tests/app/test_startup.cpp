@@ -4,6 +4,7 @@
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "dialogs/stored_structures.h"
 #include "platform/file_system.h"
 #include "support/TestDir.h"
 
@@ -27,6 +28,22 @@ struct Recorder {
         return s;
     }
 };
+
+QStringList namesOf(const StructuresFile& file)
+{
+    QStringList names;
+    for (const StoredStructure& entry : file.entries)
+        names.append(entry.name);
+    return names;
+}
+
+QStringList structuresOf(const StructuresFile& file)
+{
+    QStringList structures;
+    for (const StoredStructure& entry : file.entries)
+        structures.append(entry.structure);
+    return structures;
+}
 
 } // namespace
 
@@ -149,6 +166,68 @@ private slots:
         QVERIFY(Settings::loadExifDates());
         QVERIFY(!Settings::expertMode());
         QCOMPARE(Settings::languageName(), QString());
+    }
+
+    void aFirstStartNamesTheShippedStructuresInItsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("listThere");
+        QTest::addColumn<QStringList>("names");
+        const QStringList english {"Date first", "Photo taken", "Camera and size", "Artist - Title",
+            "Lower case", "Words capitalised", "Checksum"};
+        QTest::newRow("German") << QStringLiteral("Deutsch.lng") << false
+                                << QStringList {"Datum zuerst", "Aufnahmedatum", "Kamera und Bildgröße",
+                                       "Interpret - Titel", "Kleinschreibung", "Wortanfänge groß",
+                                       "Prüfsumme"};
+        QTest::newRow("English") << QStringLiteral("English.lng") << false << english;
+        // Once copied the list is the user's: a later start in German renames nothing.
+        QTest::newRow("German, the list copied before") << QStringLiteral("Deutsch.lng") << true << english;
+    }
+
+    // The structures themselves stay as shipped, whatever their names.
+    void aFirstStartNamesTheShippedStructuresInItsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, listThere);
+        QFETCH(QStringList, names);
+        test::TestDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        const QString shipped = QStringLiteral(KALVO_RESOURCES "/structures.zqp");
+        QFile shippedFile(shipped);
+        QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+        const QByteArray shippedBytes = shippedFile.readAll();
+        if (listThere)
+            dir.createFile("data/ZQ-Software/Kalvo/structures.zqp", shippedBytes);
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = QStringLiteral(KALVO_RESOURCES "/");
+        services.selectLanguageFile = [&] { appState().strLngFile = services.programFolder + language; };
+        initProgram(services);
+
+        const StructuresFile copy = loadStoredStructures();
+        QCOMPARE(copy.state, StructuresFileState::Loaded);
+        QCOMPARE(namesOf(copy), names);
+        QCOMPARE(structuresOf(copy), structuresOf(loadStoredStructures(shipped)));
+        // A list that keeps its shipped names is the shipped file, byte for byte.
+        if (names == namesOf(loadStoredStructures(shipped)))
+            QCOMPARE(dir.read("data/ZQ-Software/Kalvo/structures.zqp"), shippedBytes);
+    }
+
+    // A name whose translation holds the separator and a double quote reads back whole; a
+    // shipped name the language has no text for stays.
+    void aTranslatedNameReadsBackWhole()
+    {
+        test::TestDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        dir.createFile("program/structures.zqp", "Name;Structure;\r\nPlain;<NAME>;\r\n\r\nOwn;<EXT>;\r\n");
+        dir.createFile("program/Probe.lng", "[StoredStructures]\r\nplain=Eins; \"zwei\"\r\n");
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = dir.filePath("program");
+        services.selectLanguageFile = [&] { appState().strLngFile = dir.filePath("program/Probe.lng"); };
+        initProgram(services);
+        const StructuresFile copy = loadStoredStructures();
+        QCOMPARE(copy.entries, (QList<StoredStructure> {{"Eins; \"zwei\"", "<NAME>"}, {"Own", "<EXT>"}}));
     }
 
     void defaultLettersGiveUpperCaseWithoutSharpS()

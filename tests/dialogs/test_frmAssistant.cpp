@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/OpenDialogAnswer.h"
 #include "support/ModalAnswer.h"
+#include "support/ThemeContrast.h"
+#include "support/WindowGrab.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -86,12 +89,30 @@ struct AssistantFixture : MainWindowFixture {
     QStringList names;
 };
 
+// The contrast of each shown label of the assistant with the background behind it.
+QHash<QString, double> labelContrasts()
+{
+    QHash<QString, double> contrasts;
+    for (const ControlEntry& entry : assistant()->controls().entries()) {
+        auto* label = qobject_cast<QLabel*>(entry.object);
+        // The step numbers sit on their markers, not on the background.
+        if (!label || !label->isVisible() || label->text().isEmpty() || entry.name == u"lbl1")
+            continue;
+        contrasts.insert(
+            entry.index < 0 ? entry.name : QStringLiteral("%1(%2)").arg(entry.name).arg(entry.index),
+            textContrast(assistant(), label));
+    }
+    return contrasts;
+}
+
 } // namespace
 
 class TestFrmAssistant final : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { QApplication::setPalette(lightPalette()); }
+
     void leadsFromOpeningThroughAnActionToTakingTheChanges()
     {
         AssistantFixture fixture;
@@ -260,6 +281,48 @@ private slots:
             assistant()->controls().get<QLabel>(u"lblStep", 1)->text(), QStringLiteral("Dateien öffnen"));
         QCOMPARE(assistant()->pos(), QPoint(30, 40));
         QVERIFY(fixture.item("mnuShowAssistant")->isChecked());
+    }
+
+    void keepsItsTextReadableInADarkTheme_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("step 1") << 1;
+        QTest::newRow("step 2") << 2;
+        QTest::newRow("step 3") << 3;
+    }
+
+    // The background stays the light gradient in every theme: the texts drawn on it, the
+    // step titles and the page's labels, read as well in a dark theme as in the light one.
+    void keepsItsTextReadableInADarkTheme()
+    {
+        QFETCH(int, step);
+        QHash<QString, double> inLight;
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? darkPalette() : lightPalette());
+            AssistantFixture fixture;
+            fixture.openAll();
+            fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+            assistant()->setStep(step);
+            // The bold title of the step takes its room.
+            QCoreApplication::sendPostedEvents();
+            ::test::grabWindow(assistant(),
+                qPrintable(QStringLiteral("assistant-%1-step%2").arg(dark ? "dark" : "light").arg(step)));
+            const QHash<QString, double> contrasts = labelContrasts();
+            QCOMPARE(contrasts.size(), step == 3 ? 5 : 4);
+            for (auto shown = contrasts.cbegin(); shown != contrasts.cend(); ++shown) {
+                const QString report = QStringLiteral("%1 in the %2 theme: %3")
+                                           .arg(shown.key(), dark ? "dark" : "light")
+                                           .arg(shown.value());
+                // The step titles keep their own fixed colours; every other text is the
+                // window's plain text.
+                if (!shown.key().startsWith(u"lblStep"))
+                    QVERIFY2(shown.value() >= 4.5, qPrintable(report));
+                if (dark)
+                    QVERIFY2(shown.value() >= inLight.value(shown.key()) - 0.1, qPrintable(report));
+                else
+                    inLight.insert(shown.key(), shown.value());
+            }
+        }
     }
 
     void aRefreshClosesAnAssistantTheMenuDidNotOpen()

@@ -1,56 +1,15 @@
-#include <cmath>
-
 #include <QApplication>
-#include <QStyle>
 #include <QTest>
 
 #include "MainWindowFixture.h"
 #include "filelist/FileListModel.h"
+#include "support/ThemeContrast.h"
 #include "support/WindowGrab.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
 
 namespace {
-
-// The colours of a dark desktop theme.
-QPalette darkPalette()
-{
-    QPalette dark;
-    const QColor window(0x35, 0x35, 0x35);
-    const QColor base(0x23, 0x23, 0x23);
-    const QColor text(0xE6, 0xE6, 0xE6);
-    for (auto role :
-        {QPalette::Window, QPalette::Button, QPalette::Mid, QPalette::Dark, QPalette::AlternateBase})
-        dark.setColor(role, window);
-    dark.setColor(QPalette::Base, base);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
-        dark.setColor(role, text);
-    dark.setColor(QPalette::Light, window.lighter(150));
-    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
-}
-
-QPalette lightPalette()
-{
-    return QApplication::style()->standardPalette();
-}
-
-// WCAG 2 contrast, measured here on its own so that the check does not lean on the code
-// under test.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& colour) {
-        const auto linear
-            = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-            + 0.0722 * linear(colour.blueF());
-    };
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
 
 // The ink of a drawn picture: the mean of its opaque pixels.
 QColor inkOf(const QIcon& icon)

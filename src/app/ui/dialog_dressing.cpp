@@ -126,11 +126,21 @@ QImage gradientImage(const QSize& size, std::int32_t color1, std::int32_t color2
 
 namespace {
 
+// The gradient is light in every desktop theme, so what is written straight on it (labels,
+// the texts of check boxes, option buttons and frames) takes the dark ink of the light
+// theme too: a dark theme's light text would vanish on it. Controls that fill their own
+// background (buttons, text and list boxes) keep the theme's colours.
+const QColor GradientInk(Qt::black);
+const QColor GradientDisabledInk(190, 190, 190);
+
 void applyGradient(QWidget* form, std::int32_t color1, std::int32_t color2)
 {
     QPalette palette = form->palette();
     palette.setBrush(
         QPalette::Window, QBrush(QPixmap::fromImage(gradientImage(form->size(), color1, color2))));
+    palette.setColor(QPalette::Active, QPalette::WindowText, GradientInk);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, GradientInk);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, GradientDisabledInk);
     form->setPalette(palette);
     form->setAutoFillBackground(true);
 }
