@@ -177,6 +177,42 @@ private slots:
         QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::System | QDir::Files), QStringList {"f060.txt"});
     }
 
+    void aTrashRemovedAmidABatchIsMadeAgainForTheRest_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small batch, one by one") << 10;
+    }
+
+    void aTrashRemovedAmidABatchIsMadeAgainForTheRest()
+    {
+        QFETCH(int, count);
+        QVERIFY(QDir(trashFolder()).removeRecursively());
+        test::TestDir dir;
+        const QStringList batch = createBatch(dir, count);
+        const int removedAt = count / 4;
+        test::ScriptedFileHandler handler;
+        handler.meddle = [&](int finished) {
+            if (finished == removedAt)
+                QVERIFY(QDir(trashFolder()).removeRecursively());
+        };
+        const auto report
+            = runFileOperation(deletion(batch, DeleteMode::Trash, DeleteConfirmation::None), handler);
+
+        QCOMPARE(report.items.size(), std::size_t(count));
+        const ItemReport* failure = report.firstFailure();
+        QVERIFY2(!failure,
+            failure ? qPrintable(failure->source + QStringLiteral(": ") + failure->error.message) : "");
+        QStringList trashed;
+        for (std::size_t i = std::size_t(removedAt); i < report.items.size(); ++i) {
+            const QString name = QFileInfo(report.items[i].target).fileName();
+            QCOMPARE(infoPath(name), QFile::encodeName(batch[qsizetype(i)]));
+            trashed.append(name);
+        }
+        QCOMPARE(trashEntries("files"), trashed);
+        QCOMPARE(trashEntries("info"), infoNames(trashed));
+        QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::Files), QStringList());
+    }
+
     void aCancelledLargeBatchLeavesNoInformationWithoutItsEntry()
     {
         QVERIFY(QDir(trashFolder()).removeRecursively());

@@ -161,8 +161,9 @@ Result<QString> Trash::moveInto(
         if (number > 1 || !claimed) {
             int error = 0;
             InfoClaim made = claimInfo(volume, draft, error);
-            // The trash is made once for a batch; one removed meanwhile is made again.
-            if (made == InfoClaim::Failed && (error == ENOENT || error == EBADF) && !remade) {
+            // The trash is made once for a batch; one removed meanwhile is made again. Asked
+            // by the folders themselves: an unnamed file refused in a removed folder says EPERM.
+            if (made == InfoClaim::Failed && !remade && volume.trash.isRemoved()) {
                 remade = true;
                 draft.discard();
                 open(volume);
