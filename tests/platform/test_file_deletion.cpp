@@ -55,7 +55,7 @@ QByteArray infoPath(const QString& trashName)
     return QByteArray::fromPercentEncoding(text.mid(start, text.indexOf('\n', start) - start));
 }
 
-// Enough files for a batch large enough to have its information files made ahead.
+// Enough files for a batch large enough to have its information files written ahead.
 QStringList createBatch(const test::TestDir& dir, int count)
 {
     QStringList files;
@@ -148,7 +148,7 @@ private slots:
         batch << dir.createFile("one/dup.txt", "1") << dir.createFile("two/dup.txt", "2")
               << dir.createFile("one/x", "x") << dir.createFile("one/x.2", "x.2");
         // Halfway, one file goes and another becomes a FIFO, after their information may
-        // have been made ahead.
+        // have been written ahead.
         handler.meddle = [&](int finished) {
             if (finished != 20)
                 return;
@@ -181,6 +181,8 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::newRow("small batch, one by one") << 10;
+        // The information of later entries may be written ahead in the trash that goes.
+        QTest::newRow("large batch, information written ahead") << 80;
     }
 
     void aTrashRemovedAmidABatchIsMadeAgainForTheRest()
