@@ -55,7 +55,7 @@ QByteArray infoPath(const QString& trashName)
     return QByteArray::fromPercentEncoding(text.mid(start, text.indexOf('\n', start) - start));
 }
 
-// Enough files for a batch large enough to have its information files made ahead.
+// Enough files for a batch large enough to have its information files written ahead.
 QStringList createBatch(const test::TestDir& dir, int count)
 {
     QStringList files;
@@ -148,7 +148,7 @@ private slots:
         batch << dir.createFile("one/dup.txt", "1") << dir.createFile("two/dup.txt", "2")
               << dir.createFile("one/x", "x") << dir.createFile("one/x.2", "x.2");
         // Halfway, one file goes and another becomes a FIFO, after their information may
-        // have been made ahead.
+        // have been written ahead.
         handler.meddle = [&](int finished) {
             if (finished != 20)
                 return;
@@ -175,6 +175,44 @@ private slots:
         QCOMPARE(trashEntries("files"), trashed);
         QCOMPARE(trashEntries("info"), infoNames(trashed));
         QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::System | QDir::Files), QStringList {"f060.txt"});
+    }
+
+    void aTrashRemovedAmidABatchIsMadeAgainForTheRest_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small batch, one by one") << 10;
+        // The information of later entries may be written ahead in the trash that goes.
+        QTest::newRow("large batch, information written ahead") << 80;
+    }
+
+    void aTrashRemovedAmidABatchIsMadeAgainForTheRest()
+    {
+        QFETCH(int, count);
+        QVERIFY(QDir(trashFolder()).removeRecursively());
+        test::TestDir dir;
+        const QStringList batch = createBatch(dir, count);
+        const int removedAt = count / 4;
+        test::ScriptedFileHandler handler;
+        handler.meddle = [&](int finished) {
+            if (finished == removedAt)
+                QVERIFY(QDir(trashFolder()).removeRecursively());
+        };
+        const auto report
+            = runFileOperation(deletion(batch, DeleteMode::Trash, DeleteConfirmation::None), handler);
+
+        QCOMPARE(report.items.size(), std::size_t(count));
+        const ItemReport* failure = report.firstFailure();
+        QVERIFY2(!failure,
+            failure ? qPrintable(failure->source + QStringLiteral(": ") + failure->error.message) : "");
+        QStringList trashed;
+        for (std::size_t i = std::size_t(removedAt); i < report.items.size(); ++i) {
+            const QString name = QFileInfo(report.items[i].target).fileName();
+            QCOMPARE(infoPath(name), QFile::encodeName(batch[qsizetype(i)]));
+            trashed.append(name);
+        }
+        QCOMPARE(trashEntries("files"), trashed);
+        QCOMPARE(trashEntries("info"), infoNames(trashed));
+        QCOMPARE(QDir(dir.filePath("batch")).entryList(QDir::Files), QStringList());
     }
 
     void aCancelledLargeBatchLeavesNoInformationWithoutItsEntry()

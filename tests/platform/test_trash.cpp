@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -127,10 +128,18 @@ struct ChildRun final {
     QStringList places;
 };
 
+// When the parent kills the child: `delayMicroseconds` after the child said that `after`
+// items were finished; never when `after` is negative.
+struct KillPoint final {
+    int after = -1;
+    int delayMicroseconds = 0;
+};
+
 // Trashes `paths` in a child process, so that a batch that hangs fails the test in bounded
 // time instead of hanging it, and so that a kill can strike the batch halfway: with
-// `fileSizeLimit`, the first write of a file beyond that many bytes kills the child.
-ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFINITY)
+// `fileSizeLimit`, the first write of a file beyond that many bytes kills the child; with
+// `kill`, the parent does.
+ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFINITY, KillPoint kill = {})
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -150,6 +159,10 @@ ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFI
         request.sources = paths;
         request.sourceNames = SourceNames::Literal;
         test::ScriptedFileHandler handler;
+        handler.meddle = [&](int finished) {
+            if (finished == kill.after)
+                static_cast<void>(::write(channel[1], "!", 1));
+        };
         QByteArray places;
         for (const ItemReport& item : runFileOperation(request, handler).items)
             places += QFile::encodeName(item.outcome == ItemOutcome::Done ? item.target : QString()) + '\n';
@@ -160,6 +173,7 @@ ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFI
     QByteArray output;
     const QDeadlineTimer deadline(20s);
     bool late = false;
+    bool killed = false;
     for (;;) {
         pollfd ready {channel[0], POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
@@ -171,6 +185,11 @@ ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFI
         if (got <= 0)
             break;
         output.append(buffer, got);
+        if (kill.after >= 0 && !killed && output.startsWith('!')) {
+            ::usleep(useconds_t(kill.delayMicroseconds));
+            ::kill(child, SIGKILL);
+            killed = true;
+        }
     }
     ::close(channel[0]);
     if (late)
@@ -180,6 +199,8 @@ ChildRun trashInChild(const QStringList& paths, rlim_t fileSizeLimit = RLIM_INFI
     ChildRun run;
     run.finished = !late && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (killed)
+        output.remove(0, 1);
     output.chop(1);
     for (const QByteArray& line : output.split('\n'))
         run.places.append(QFile::decodeName(line));
@@ -364,6 +385,69 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("precious"));
         QCOMPARE(entriesStartingWith(fixture.trash() + QStringLiteral("/info"), name), QStringList());
         QCOMPARE(entriesStartingWith(fixture.trash() + QStringLiteral("/files"), name), QStringList());
+    }
+
+    void aKillAmidALargeBatchLeavesNoInformationButThatOfTheFileBeingMoved()
+    {
+        constexpr int Files = 400;
+        constexpr int Kills = 6;
+        QRandomGenerator random(7);
+        int killed = 0;
+        QStringList faults;
+        for (int trial = 0; trial < Kills; ++trial) {
+            const test::TestDir dir;
+            const QString info = homeTrash() + QStringLiteral("/info/");
+            const QString files = homeTrash() + QStringLiteral("/files/");
+            // The names of this test's own, as the trash may be shared.
+            const QString prefix = QDir(dir.path()).dirName() + u'-';
+            QStringList paths;
+            for (int i = 0; i < Files; ++i) {
+                const QString name = prefix + QString::number(i) + QStringLiteral(".txt");
+                paths.append(dir.createFile(name, name.toUtf8()));
+            }
+            const QStringList infoBefore = QDir(info).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+            const KillPoint kill {int(random.bounded(1, Files * 3 / 4)), int(random.bounded(0, 300))};
+            const ChildRun run = trashInChild(paths, RLIM_INFINITY, kill);
+            killed += run.signal == SIGKILL ? 1 : 0;
+            const auto forget = qScopeGuard([&] {
+                for (const QString& name : entriesStartingWith(files, prefix))
+                    QFile::remove(files + name);
+                for (const QString& name : entriesStartingWith(info, prefix))
+                    QFile::remove(info + name);
+            });
+
+            // Whatever came into "info" and is not the information of an entry of "files".
+            QStringList orphans;
+            for (const QString& name : QDir(info).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (!infoBefore.contains(name)
+                    && (!name.endsWith(QStringLiteral(".trashinfo"))
+                        || !QFileInfo::exists(files + name.chopped(qstrlen(".trashinfo")))))
+                    orphans.append(name);
+            }
+            // A file must be either where it was or in the trash with its information.
+            QStringList lost;
+            for (const QString& path : paths) {
+                const QString name = QFileInfo(path).fileName();
+                const bool inPlace = readFile(path) == name.toUtf8();
+                const bool trashed = readFile(files + name) == name.toUtf8()
+                    && QFileInfo::exists(info + name + QStringLiteral(".trashinfo"));
+                if (inPlace == trashed)
+                    lost.append(name);
+            }
+            // Entries move one at a time: the information of the one moving may wait for it.
+            if (orphans.size() > 1 || !lost.isEmpty())
+                faults.append(QStringLiteral("killed %1 us after %2 files: %3 orphans (%4), %5 lost (%6)")
+                                  .arg(kill.delayMicroseconds)
+                                  .arg(kill.after)
+                                  .arg(orphans.size())
+                                  .arg(orphans.mid(0, 3).join(u", "))
+                                  .arg(lost.size())
+                                  .arg(lost.mid(0, 3).join(u", ")));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+        // A child that finished before the kill proves nothing of a kill.
+        QVERIFY(killed >= Kills / 2);
     }
 
     void aMoveThatFailsTakesItsInformationBack_data()

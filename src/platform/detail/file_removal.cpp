@@ -62,8 +62,9 @@ Trash::~Trash() = default;
 
 void Trash::open(Volume& volume)
 {
-    if (&volume == &m_home && m_claims)
-        m_claims->stop();
+    // Drafts written in a trash that was removed would have no folder to take their names.
+    if (&volume == &m_home && m_drafts)
+        m_drafts->stop();
     auto opened = volume.topDir.isEmpty() ? openHomeTrash() : openVolumeTrash(volume.topDir);
     volume.trash = opened ? std::move(opened.value()) : TrashFolder();
     // A volume is known by the device of its entries, whatever its trash stands on.
@@ -73,29 +74,30 @@ void Trash::open(Volume& volume)
 
 void Trash::expect(const QStringList& paths)
 {
-    if (paths.size() >= TrashInfoClaims::MinimumBatch && m_home.trash.isOpen())
-        m_claims = std::make_unique<TrashInfoClaims>(m_home.trash.infoFd(), m_home.device, paths);
+    if (paths.size() >= TrashInfoDrafts::MinimumBatch && m_home.trash.isOpen())
+        m_drafts = std::make_unique<TrashInfoDrafts>(m_home.trash.infoFd(), m_home.device, paths);
 }
 
 Result<QString> Trash::take(
     int index, const QString& path, int folderFd, const char* name, const EntryInfo& entry)
 {
-    const bool claimed = m_claims && m_claims->takeClaim(index);
+    // A draft written ahead for an entry that now lies elsewhere has no name: it is dropped.
+    TrashInfoDraft draft;
+    if (m_drafts)
+        m_drafts->takeDraft(index, draft);
     m_info.clear();
     if (m_homeKnown && entry.device == m_home.device) {
         if (!m_home.trash.isOpen())
             open(m_home);
-        return moveInto(m_home, path, folderFd, name, claimed);
+        return moveInto(m_home, path, folderFd, name, draft);
     }
-    // The entry changed since its claim was made: the claim goes back.
-    if (claimed)
-        ::unlinkat(m_home.trash.infoFd(), (QByteArray(name) + ".trashinfo").constData(), 0);
+    draft.discard();
     QString infoPath;
     Volume* volume = volumeOf(path, entry.device, infoPath);
     if (!volume)
         return Error {ErrorCode::PathAccess, path, QStringLiteral("The item cannot be moved to the trash")};
     m_info = trashInfoText(infoPath);
-    return moveInto(*volume, path, folderFd, name, false);
+    return moveInto(*volume, path, folderFd, name, draft);
 }
 
 // The trash of the file system `device` that holds `path`, found through the real folder of
@@ -137,46 +139,49 @@ Trash::Volume* Trash::volumeOf(const QString& path, dev_t device, QString& infoP
     return &*volume;
 }
 
-InfoClaim Trash::claimInfo(Volume& volume, TrashInfoDraft& draft, int& error)
+// Claims `m_infoName` for the entry at `path` with `draft`, written first where it was not
+// written ahead.
+InfoClaim Trash::claimInfo(Volume& volume, const QString& path, TrashInfoDraft& draft, int& error)
 {
-    error = draft.isWritten() ? 0 : draft.write(volume.trash.infoFd(), m_info);
+    error = 0;
+    if (!draft.isWritten()) {
+        if (m_info.isEmpty())
+            m_info = trashInfoText(path);
+        error = draft.write(volume.trash.infoFd(), m_info);
+    }
     return error == 0 ? draft.claim(m_infoName, error) : InfoClaim::Failed;
 }
 
 // Moves an entry into a trash as the trash standard says: its information is complete under
 // a free name first, then the entry takes that name in "files" without replacing anything;
-// a failed move takes its information back. `claimed` says that the information of the
-// first-choice name was made ahead for it.
+// a failed move takes its information back. `draft` may hold the information written ahead;
+// it is named here, so that no more than this one entry's information waits for its entry.
 Result<QString> Trash::moveInto(
-    Volume& volume, const QString& path, int folderFd, const char* name, bool claimed)
+    Volume& volume, const QString& path, int folderFd, const char* name, TrashInfoDraft& draft)
 {
-    if (m_info.isEmpty())
-        m_info = trashInfoText(path);
     const QByteArrayView entryName(name);
-    TrashInfoDraft draft;
     bool remade = false;
     for (int number = 1; number <= MaxTrashNames; ++number) {
         trashName(entryName, number, m_trashName);
         m_infoName = m_trashName + ".trashinfo";
-        if (number > 1 || !claimed) {
-            int error = 0;
-            InfoClaim made = claimInfo(volume, draft, error);
-            // The trash is made once for a batch; one removed meanwhile is made again.
-            if (made == InfoClaim::Failed && (error == ENOENT || error == EBADF) && !remade) {
-                remade = true;
-                draft.discard();
-                open(volume);
-                made = claimInfo(volume, draft, error);
-            }
-            if (made == InfoClaim::NameTaken)
-                continue;
-            if (made == InfoClaim::Failed && error == TrashInfoDraft::NotWritten)
-                return Error {
-                    ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
-            if (made == InfoClaim::Failed)
-                return errorFromErrno(error == EBADF ? ENOENT : error, path);
+        int error = 0;
+        InfoClaim made = claimInfo(volume, path, draft, error);
+        // The trash is made once for a batch; one removed meanwhile is made again. Asked by
+        // the folders themselves: an unnamed file refused in a removed folder says EPERM.
+        if (made == InfoClaim::Failed && !remade && volume.trash.isRemoved()) {
+            remade = true;
+            draft.discard();
+            open(volume);
+            made = claimInfo(volume, path, draft, error);
         }
-        const int error = folderFd >= 0
+        if (made == InfoClaim::NameTaken)
+            continue;
+        if (made == InfoClaim::Failed && error == TrashInfoDraft::NotWritten)
+            return Error {
+                ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
+        if (made == InfoClaim::Failed)
+            return errorFromErrno(error == EBADF ? ENOENT : error, path);
+        error = folderFd >= 0
             ? renameNoReplaceAt(folderFd, name, volume.trash.filesFd(), m_trashName.constData())
             : renameNoReplaceAt(AT_FDCWD, QFile::encodeName(path).constData(), volume.trash.filesFd(),
                 m_trashName.constData());
@@ -194,7 +199,6 @@ Result<QString> Trash::moveInto(
         if (error == ENOENT && !remade && volume.trash.isRemoved()) {
             remade = true;
             open(volume);
-            claimed = false;
             --number;
             continue;
         }

@@ -27,7 +27,7 @@ public:
     Trash& operator=(const Trash&) = delete;
 
     // Tells the paths of a batch's entries by their index, before any is taken; a large
-    // batch has their information files in the home trash made ahead.
+    // batch has their information files for the home trash written ahead.
     void expect(const QStringList& paths);
     // Moves an entry to the trash of its own file system and returns its place there. An
     // entry that cannot be trashed fails and stays where it is, it is never deleted instead.
@@ -48,8 +48,8 @@ private:
     Volume* volumeOf(const QString& path, dev_t device, QString& infoPath);
     void open(Volume& volume);
     Result<QString> moveInto(
-        Volume& volume, const QString& path, int folderFd, const char* name, bool claimed);
-    InfoClaim claimInfo(Volume& volume, TrashInfoDraft& draft, int& error);
+        Volume& volume, const QString& path, int folderFd, const char* name, TrashInfoDraft& draft);
+    InfoClaim claimInfo(Volume& volume, const QString& path, TrashInfoDraft& draft, int& error);
 
     Volume m_home;
     bool m_homeKnown = false;
@@ -62,7 +62,7 @@ private:
     QByteArray m_info;
     QByteArray m_trashName;
     QByteArray m_infoName;
-    std::unique_ptr<TrashInfoClaims> m_claims;
+    std::unique_ptr<TrashInfoDrafts> m_drafts;
 };
 
 // Deletes for good: a regular file, a link (the link itself, never what it points to), or

@@ -8,24 +8,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QDateTime>
 #include <QFile>
-#include <QHash>
 #include <QUrl>
 
-#include "platform/detail/open_folder.h"
-#include "platform/detail/trash_folders.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
 
 namespace {
 
-// How far the claims may run ahead of the entries that are moved: bounds what a crash
-// leaves behind, and what a cancelled batch takes back.
-constexpr int ClaimWindow = 64;
-constexpr unsigned MaxClaimThreads = 2;
+// How far the drafts may run ahead of the entries that are moved: each holds a descriptor.
+constexpr int DraftWindow = 64;
+constexpr unsigned MaxDraftThreads = 2;
 
 // The deletion date, formatted once a second: a batch trashes thousands of files in one,
 // and every reading of the local time looks at the zone file.
@@ -40,27 +37,6 @@ QByteArray deletionDate()
             = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toUtf8();
     }
     return formatted;
-}
-
-// Whether `name` is "X.N" for the name X of another entry: X may come to that name when
-// its own is taken.
-bool mayBeNumberedName(QStringView name, const QHash<QStringView, int>& names)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot + 1 >= name.size())
-        return false;
-    const QStringView number = name.mid(dot + 1);
-    if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return false;
-    return names.contains(name.left(dot));
-}
-
-// Whether the entry keeps its own name in the trash; a longer one is given a shorter name.
-bool fitsTrashName(QStringView name)
-{
-    // A character takes at most three bytes of UTF-8 for each of its UTF-16 units.
-    return name.size() * 3 <= MaxTrashNameBytes
-        || QFile::encodeName(name.toString()).size() <= MaxTrashNameBytes;
 }
 
 // A file named for its writer and a serial number, for a file system without unnamed files;
@@ -116,13 +92,32 @@ TrashInfoDraft::~TrashInfoDraft()
     discard();
 }
 
-int TrashInfoDraft::write(int infoFd, const QByteArray& text)
+TrashInfoDraft::TrashInfoDraft(TrashInfoDraft&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TrashInfoDraft& TrashInfoDraft::operator=(TrashInfoDraft&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_infoFd = std::exchange(other.m_infoFd, -1);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_tempName = std::exchange(other.m_tempName, QByteArray());
+    }
+    return *this;
+}
+
+int TrashInfoDraft::write(int infoFd, const QByteArray& text, TemporaryName temporary)
 {
     discard();
     m_infoFd = infoFd;
     m_fd = ::openat(infoFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        if (temporary == TemporaryName::Refused)
+            return EOPNOTSUPP;
         m_fd = openTemporaryName(infoFd, m_tempName);
+    }
     if (m_fd < 0)
         return errno;
     qsizetype done = 0;
@@ -171,37 +166,28 @@ InfoClaim claimTrashInfo(int infoFd, const QByteArray& infoName, const QByteArra
     return error == 0 ? draft.claim(infoName, error) : InfoClaim::Failed;
 }
 
-TrashInfoClaims::TrashInfoClaims(int infoFd, dev_t device, const QStringList& paths)
+TrashInfoDrafts::TrashInfoDrafts(int infoFd, dev_t device, const QStringList& paths)
     : m_infoFd(::fcntl(infoFd, F_DUPFD_CLOEXEC, 0))
     , m_device(device)
     , m_paths(paths)
-    , m_eligible(std::size_t(paths.size()), 0)
     , m_states(std::make_unique<std::atomic<int>[]>(std::size_t(paths.size())))
-    , m_infoNames(std::size_t(paths.size()))
+    , m_drafts(std::size_t(paths.size()))
 {
-    QHash<QStringView, int> names;
-    for (const QString& path : m_paths)
-        ++names[nameOf(path)];
-    for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        const QStringView name = nameOf(m_paths[i]);
-        m_eligible[std::size_t(i)] = !name.isEmpty() && fitsTrashName(name) && names.value(name) == 1
-            && !mayBeNumberedName(name, names);
-    }
     if (m_infoFd < 0)
         return;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, MaxClaimThreads);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, MaxDraftThreads);
     for (unsigned i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
 }
 
-TrashInfoClaims::~TrashInfoClaims()
+TrashInfoDrafts::~TrashInfoDrafts()
 {
     stop();
     if (m_infoFd >= 0)
         ::close(m_infoFd);
 }
 
-bool TrashInfoClaims::takeClaim(int index)
+bool TrashInfoDrafts::takeDraft(int index, TrashInfoDraft& draft)
 {
     if (index < 0 || index >= m_paths.size())
         return false;
@@ -215,13 +201,14 @@ bool TrashInfoClaims::takeClaim(int index)
         state.wait(Busy);
         seen = state.load();
     }
-    if (seen != Made)
+    if (seen != Ready)
         return false;
     state.store(Taken);
+    draft = std::move(m_drafts[std::size_t(index)]);
     return true;
 }
 
-void TrashInfoClaims::stop()
+void TrashInfoDrafts::stop()
 {
     m_stopping.store(true);
     m_consumed.store(INT_MAX);
@@ -230,49 +217,48 @@ void TrashInfoClaims::stop()
         thread.join();
     m_threads.clear();
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        if (m_states[std::size_t(i)].load() == Made) {
-            ::unlinkat(m_infoFd, m_infoNames[std::size_t(i)].constData(), 0);
-            m_states[std::size_t(i)].store(NotMade);
+        if (m_states[std::size_t(i)].load() == Ready) {
+            m_drafts[std::size_t(i)].discard();
+            m_states[std::size_t(i)].store(Absent);
         }
     }
 }
 
-void TrashInfoClaims::work()
+void TrashInfoDrafts::work()
 {
     for (;;) {
         const int index = m_next.fetch_add(1);
         if (index >= m_paths.size())
             return;
         int consumed = m_consumed.load();
-        while (index - consumed >= ClaimWindow && !m_stopping.load()) {
+        while (index - consumed >= DraftWindow && !m_stopping.load()) {
             m_consumed.wait(consumed);
             consumed = m_consumed.load();
         }
         if (m_stopping.load())
             return;
         int seen = Open;
-        if (!m_eligible[std::size_t(index)]
-            || !m_states[std::size_t(index)].compare_exchange_strong(seen, Busy))
+        if (!m_states[std::size_t(index)].compare_exchange_strong(seen, Busy))
             continue;
-        const bool made = claim(index);
-        m_states[std::size_t(index)].store(made ? Made : NotMade);
+        const bool written = write(index);
+        m_states[std::size_t(index)].store(written ? Ready : Absent);
         m_states[std::size_t(index)].notify_all();
     }
 }
 
-bool TrashInfoClaims::claim(int index)
+bool TrashInfoDrafts::write(int index)
 {
     const QString& path = m_paths[index];
     struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_dev != m_device
         || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)))
         return false;
-    QByteArray infoName = QFile::encodeName(nameOf(path).toString()) + ".trashinfo";
-    int error = 0;
-    if (claimTrashInfo(m_infoFd, infoName, trashInfoText(path), error) != InfoClaim::Made)
-        return false;
-    m_infoNames[std::size_t(index)] = std::move(infoName);
-    return true;
+    const int error
+        = m_drafts[std::size_t(index)].write(m_infoFd, trashInfoText(path), TemporaryName::Refused);
+    // Without unnamed files no draft is written ahead at all.
+    if (error == EOPNOTSUPP)
+        m_stopping.store(true);
+    return error == 0;
 }
 
 } // namespace kalvo::detail

@@ -20,6 +20,10 @@ QByteArray trashInfoText(const QString& path);
 
 enum class InfoClaim { Made, NameTaken, Failed };
 
+// Whether a draft may stand under a temporary name where the file system has no unnamed
+// files: a kill leaves such a name behind.
+enum class TemporaryName { Allowed, Refused };
+
 // An information file written completely before it takes a name, so that no kill or full
 // disk ever leaves an empty or partial one under a name of the trash: the text goes to an
 // unnamed file of the info folder (a temporary name where the file system has no unnamed
@@ -29,13 +33,16 @@ class TrashInfoDraft final {
 public:
     TrashInfoDraft() = default;
     ~TrashInfoDraft();
+    TrashInfoDraft(TrashInfoDraft&& other) noexcept;
+    TrashInfoDraft& operator=(TrashInfoDraft&& other) noexcept;
     TrashInfoDraft(const TrashInfoDraft&) = delete;
     TrashInfoDraft& operator=(const TrashInfoDraft&) = delete;
 
     bool isWritten() const { return m_fd >= 0; }
-    // Writes `text` in the info folder open as `infoFd`: 0, the errno value when no draft
-    // could be made there, or NotWritten.
-    int write(int infoFd, const QByteArray& text);
+    // Writes `text` in the info folder open as `infoFd`, which must stay open until the
+    // draft is claimed or dropped: 0, the errno value when no draft could be made there, or
+    // NotWritten.
+    int write(int infoFd, const QByteArray& text, TemporaryName temporary = TemporaryName::Allowed);
     static constexpr int NotWritten = -1;
     // Gives the written text the name `infoName`. A name that exists already is NameTaken
     // and stays untouched; the draft may then try another. On Failed, `error` holds the
@@ -54,44 +61,42 @@ private:
 // Writes `text` and claims `infoName` for it in one go; `error` as `write` or `claim` set it.
 InfoClaim claimTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& text, int& error);
 
-// The information files of a large batch, made ahead on a few threads while earlier entries
-// move, so that creating files (the dearest step) overlaps the renames. Each entry gets the
-// name a one-by-one run would give it: only an entry whose first-choice name no other entry
-// of the batch can claim (no equal name, and not "name.N" of another entry's name) is made
-// ahead, and only when the entry is on the trash's file system. No claim runs further than
-// a bounded number of entries ahead, and every claim not taken over is removed again, so a
-// cancelled or failed batch leaves no information without its entry.
-class TrashInfoClaims final {
+// The information files of a large batch, written ahead on a few threads while earlier
+// entries move: making and writing a file is the dearest step of trashing one. What is
+// written ahead is an unnamed draft, which vanishes with the process; it takes its name only
+// on the thread that moves its entry, right before the move, so that a kill leaves at most
+// the information of the one entry being moved, and every entry gets the name a one-by-one
+// run gives it. Where the file system has no unnamed files nothing is written ahead, as a
+// temporary name would outlive a kill.
+class TrashInfoDrafts final {
 public:
-    // `paths` are the absolute paths of the batch's entries by their index.
-    TrashInfoClaims(int infoFd, dev_t device, const QStringList& paths);
-    ~TrashInfoClaims();
-    TrashInfoClaims(const TrashInfoClaims&) = delete;
-    TrashInfoClaims& operator=(const TrashInfoClaims&) = delete;
+    // `paths` are the absolute paths of the batch's entries by their index; a draft is
+    // written only for an entry on `device`, the home trash's file system.
+    TrashInfoDrafts(int infoFd, dev_t device, const QStringList& paths);
+    ~TrashInfoDrafts();
+    TrashInfoDrafts(const TrashInfoDrafts&) = delete;
+    TrashInfoDrafts& operator=(const TrashInfoDrafts&) = delete;
 
-    // Whether the first-choice information file of entry `index` was made for it; it is then
-    // the caller's, to use or to remove. Waits while a thread is making it. Entries must be
-    // asked in increasing order.
-    bool takeClaim(int index);
-    // Stops making claims and removes those not taken over: the trash is then as a
-    // one-by-one run would have left it.
+    // Hands over the draft written ahead for entry `index`, waiting while a thread writes
+    // it; false when there is none. Entries must be asked in increasing order.
+    bool takeDraft(int index, TrashInfoDraft& draft);
+    // Stops writing drafts and drops those not taken.
     void stop();
 
     // Worth the threads only for a batch of this many entries or more.
     static constexpr int MinimumBatch = 64;
 
 private:
-    enum State : int { Open, Busy, Made, NotMade, Taken };
+    enum State : int { Open, Busy, Ready, Absent, Taken };
 
     void work();
-    bool claim(int index);
+    bool write(int index);
 
     int m_infoFd = -1;
     dev_t m_device = 0;
     const QStringList m_paths;
-    std::vector<char> m_eligible;
     std::unique_ptr<std::atomic<int>[]> m_states;
-    std::vector<QByteArray> m_infoNames;
+    std::vector<TrashInfoDraft> m_drafts;
     std::atomic<int> m_next {0};
     std::atomic<int> m_consumed {0};
     std::atomic<bool> m_stopping {false};
