@@ -8,20 +8,33 @@ namespace kalvo {
 
 namespace {
 
+// One character of a name or pattern: its code point and its size in UTF-16 units, so that a
+// surrogate pair (an emoji, say) is one character for every wildcard.
+struct Character final {
+    char32_t code;
+    qsizetype size;
+};
+
+Character characterAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = characterSizeAt(text, at);
+    return {size == 2 ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode(), size};
+}
+
 // "#" stands for 0 to 9 only; QChar::isDigit would also take the digits of other scripts.
-bool isPlainDigit(QChar c)
+bool isPlainDigit(char32_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool sameLetter(QChar a, QChar b)
+bool sameLetter(char32_t a, char32_t b)
 {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
+    return a == b || QChar::toCaseFolded(a) == QChar::toCaseFolded(b);
 }
 
 // Matches one character against the list that starts behind "["; moves `p` behind the
 // closing "]". A list without its "]" is taken as the plain character "[".
-bool matchesList(QChar c, QStringView pattern, qsizetype& p, bool& wellFormed)
+bool matchesList(char32_t c, QStringView pattern, qsizetype& p, bool& wellFormed)
 {
     const qsizetype close = pattern.indexOf(u']', p + 1);
     if (close < 0) {
@@ -34,15 +47,18 @@ bool matchesList(QChar c, QStringView pattern, qsizetype& p, bool& wellFormed)
     if (negated)
         ++i;
     bool found = false;
-    for (; i < close; ++i) {
-        if (i + 2 < close && pattern[i + 1] == u'-') {
-            const QChar low = pattern[i].toCaseFolded();
-            const QChar high = pattern[i + 2].toCaseFolded();
-            const QChar folded = c.toCaseFolded();
-            found = found || (folded >= low && folded <= high);
-            i += 2;
+    while (i < close) {
+        const Character low = characterAt(pattern, i);
+        const qsizetype dash = i + low.size;
+        if (dash + 1 < close && pattern[dash] == u'-') {
+            const Character high = characterAt(pattern, dash + 1);
+            const char32_t folded = QChar::toCaseFolded(c);
+            found = found
+                || (folded >= QChar::toCaseFolded(low.code) && folded <= QChar::toCaseFolded(high.code));
+            i = dash + 1 + high.size;
         } else {
-            found = found || sameLetter(c, pattern[i]);
+            found = found || sameLetter(c, low.code);
+            i = dash;
         }
     }
     p = close + 1;
@@ -59,39 +75,42 @@ bool matchesLikePattern(QStringView name, QStringView pattern)
     qsizetype starP = -1;
     qsizetype starN = 0;
     while (n < name.size()) {
+        const Character c = characterAt(name, n);
         bool step = false;
         if (p < pattern.size()) {
-            const QChar token = pattern[p];
-            if (token == u'*') {
+            const Character token = characterAt(pattern, p);
+            if (token.code == u'*') {
                 starP = ++p;
                 starN = n;
                 continue;
             }
-            if (token == u'[') {
+            if (token.code == u'[') {
                 qsizetype next = p;
                 bool wellFormed = false;
-                if (matchesList(name[n], pattern, next, wellFormed)) {
+                if (matchesList(c.code, pattern, next, wellFormed)) {
                     p = next;
-                    ++n;
+                    n += c.size;
                     continue;
                 }
-                step = !wellFormed && sameLetter(name[n], token);
+                step = !wellFormed && c.code == u'[';
                 if (step)
                     ++p;
-            } else if (token == u'?' || (token == u'#' && isPlainDigit(name[n]))
-                || (token != u'#' && sameLetter(name[n], token))) {
-                ++p;
+            } else if (token.code == u'?' || (token.code == u'#' && isPlainDigit(c.code))
+                || (token.code != u'#' && sameLetter(c.code, token.code))) {
+                p += token.size;
                 step = true;
             }
         }
         if (step) {
-            ++n;
+            n += c.size;
             continue;
         }
         if (starP < 0)
             return false;
+        // The "*" takes one more character, never half of one.
         p = starP;
-        n = ++starN;
+        starN += characterSizeAt(name, starN);
+        n = starN;
     }
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;

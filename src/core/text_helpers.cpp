@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QCollator>
+
 #include "core/replace_text.h"
 
 namespace kalvo {
@@ -12,22 +14,34 @@ namespace {
 constexpr qsizetype SortKeyDigits = 15;
 constexpr int LongRunCountDigits = 10;
 
-// A number's place in the key: its significant digits after zeros to SortKeyDigits, or a
-// longer one as ':', its digit count and its digits.
-qsizetype numberKeySize(qsizetype significant)
+// The mark of a long number in UTF-16 units: U+FFFF, or U+10FFFF as its surrogate pair.
+constexpr char16_t CollationMark[] {u'\uFFFF'};
+constexpr char16_t CodePointMark[] {char16_t(0xDBFF), char16_t(0xDFFF)};
+
+QStringView longRunMark(KeyOrder order)
 {
-    return significant <= SortKeyDigits ? SortKeyDigits : 1 + LongRunCountDigits + significant;
+    return order == KeyOrder::CodePoints ? QStringView(CodePointMark, 2) : QStringView(CollationMark, 1);
 }
 
-char16_t* writeNumberKey(char16_t* out, const char16_t* digits, qsizetype significant)
+// A number's place in the key: its significant digits after zeros to SortKeyDigits, or a
+// longer one as fifteen nines, the mark, its digit count and its digits.
+qsizetype numberKeySize(qsizetype significant, QStringView mark)
+{
+    return significant <= SortKeyDigits ? SortKeyDigits
+                                        : SortKeyDigits + mark.size() + LongRunCountDigits + significant;
+}
+
+char16_t* writeNumberKey(char16_t* out, const char16_t* digits, qsizetype significant, QStringView mark)
 {
     if (significant <= SortKeyDigits) {
         out = std::fill_n(out, SortKeyDigits - significant, u'0');
         return std::copy_n(digits, significant, out);
     }
-    // ':' follows '9' and precedes every letter, so a long number still sorts where
-    // numbers sort, behind all the shorter ones.
-    *out++ = u':';
+    // The nines keep a long number where numbers sort, before letters. Where they equal the
+    // largest short number, the mark follows, which the key's order puts after anything that
+    // can follow a short one; long numbers then compare by their count of digits first.
+    out = std::fill_n(out, SortKeyDigits, u'9');
+    out = std::copy_n(mark.utf16(), mark.size(), out);
     for (qsizetype k = LongRunCountDigits - 1, rest = significant; k >= 0; --k, rest /= 10)
         out[k] = char16_t(u'0' + rest % 10);
     return std::copy_n(digits, significant, out + LongRunCountDigits);
@@ -147,14 +161,21 @@ QString cleanString(const QString& text)
     return result;
 }
 
-QString getNaturalSortKey(const QString& text)
+KeyOrder keyOrderOf(const QCollator& collator)
+{
+    const QCollatorSortKey codePointMark = collator.sortKey(longRunMark(KeyOrder::CodePoints).toString());
+    const QCollatorSortKey collationMark = collator.sortKey(longRunMark(KeyOrder::Collation).toString());
+    return codePointMark.compare(collationMark) > 0 ? KeyOrder::CodePoints : KeyOrder::Collation;
+}
+
+QString getNaturalSortKey(const QString& text, KeyOrder order)
 {
     QString key;
-    writeNaturalSortKey(text, key);
+    writeNaturalSortKey(text, key, order);
     return key;
 }
 
-void writeNaturalSortKey(const QString& text, QString& key)
+void writeNaturalSortKey(const QString& text, QString& key, KeyOrder order)
 {
     // The sort makes a key of every changed name, so the key is measured first and written
     // where the last one was; a text without digits is its own key.
@@ -181,16 +202,17 @@ void writeNaturalSortKey(const QString& text, QString& key)
             at = runEnd;
         }
     };
+    const QStringView mark = longRunMark(order);
     qsizetype size = text.size();
     forEachRun([&](const char16_t* run, const char16_t* significant, const char16_t* runEnd) {
-        size += numberKeySize(runEnd - significant) - (runEnd - run);
+        size += numberKeySize(runEnd - significant, mark) - (runEnd - run);
     });
     key.resize(size);
     auto* out = reinterpret_cast<char16_t*>(key.data());
     const char16_t* copied = begin;
     forEachRun([&](const char16_t* run, const char16_t* significant, const char16_t* runEnd) {
         out = std::copy(copied, run, out);
-        out = writeNumberKey(out, significant, runEnd - significant);
+        out = writeNumberKey(out, significant, runEnd - significant, mark);
         copied = runEnd;
     });
     std::copy(copied, end, out);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QCollator;
+
 namespace kalvo {
 
 // Positions, lengths and character sets in names count characters, not UTF-16 units: a
@@ -51,14 +53,24 @@ QString cleanString(const QString& text);
 // The text without blanks (the space character only) at both ends.
 QString trimBlanks(const QString& text);
 
+// The order natural keys are compared in. A Unicode collation puts U+FFFF after every other
+// character, as a comparison of UTF-16 units (QString's) does; an order of code points puts
+// U+10FFFF there. The key marks a long number with the one its order puts last.
+enum class KeyOrder { Collation, CodePoints };
+
+// The order in which the collator's sort keys compare natural keys: those of the C locale
+// compare code points.
+KeyOrder keyOrderOf(const QCollator& collator);
+
 // A key under which texts with numbers compare in natural order: every run of the digits
 // 0 to 9 becomes its value with leading zeros to 15 digits ("file10" gives
 // "file000000000000010"; "007" and "7" give the same piece). A run whose value needs more
-// than 15 digits becomes ":", its count of digits as ten digits, and the digits, so that it
-// compares after every 15-digit piece, a longer number after a shorter one, and still
-// before letters, as the digits do.
-QString getNaturalSortKey(const QString& text);
+// than 15 digits becomes fifteen nines, the last character of the key's order, its count of
+// digits as ten digits, and the digits: it compares after every 15-digit piece whatever
+// follows that, a longer number after a shorter one, and still before letters, where the
+// digits stand.
+QString getNaturalSortKey(const QString& text, KeyOrder order = KeyOrder::Collation);
 // The same key written into `key` (another string than `text`), in its buffer where it fits.
-void writeNaturalSortKey(const QString& text, QString& key);
+void writeNaturalSortKey(const QString& text, QString& key, KeyOrder order = KeyOrder::Collation);
 
 } // namespace kalvo

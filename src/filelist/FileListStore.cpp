@@ -13,6 +13,7 @@ FileListStore::FileListStore()
     , m_collator(m_numbers)
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_keyOrder = keyOrderOf(m_collator);
 }
 
 FileListStore::~FileListStore() = default;
@@ -62,6 +63,7 @@ void FileListStore::setNumberLocale(const QLocale& locale)
     m_numbers = locale;
     if (m_collator.locale() != locale) {
         m_collator.setLocale(locale);
+        m_keyOrder = keyOrderOf(m_collator);
         ++m_collationGeneration;
     }
     noteCells(0, rowCount() - 1, SubItem::Size, SubItem::Size);

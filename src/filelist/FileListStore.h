@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/HashSlots.h"
+#include "core/text_helpers.h"
 #include "filelist/FileRow.h"
 #include "filelist/detail/plain_collation.h"
 
@@ -190,6 +191,9 @@ private:
     QCollator m_collator;
     // Raised when the collator changes, so that every row's kept sort key is made anew.
     int m_collationGeneration = 0;
+    // The order the collator's sort keys compare natural keys in, which marks their long
+    // numbers.
+    KeyOrder m_keyOrder = KeyOrder::Collation;
     // The collator's plain collation, found once for each generation when first wanted.
     std::optional<PlainCollation> m_plainCollation;
     int m_plainGeneration = -1;

@@ -284,7 +284,7 @@ bool FileListStore::updateNumberKeys(
         if (cache.subItem == subItem && cache.generation == SortCache::Numbered && cache.number == number)
             continue;
         const QString source = sortSource(*this, static_cast<int>(i), subItem, buffers).toString();
-        row.m_sortKey = subItem == SubItem::Size ? source : getNaturalSortKey(source);
+        row.m_sortKey = subItem == SubItem::Size ? source : getNaturalSortKey(source, m_keyOrder);
         cache.subItem = static_cast<std::int8_t>(subItem);
         cache.generation = SortCache::Numbered;
         cache.number = number;
@@ -418,7 +418,7 @@ void FileListStore::makeSortKey(
     if (subItem == SubItem::Size)
         row.m_sortKey = cache.source;
     else
-        writeNaturalSortKey(cache.source, row.m_sortKey);
+        writeNaturalSortKey(cache.source, row.m_sortKey, m_keyOrder);
     if (plain) {
         plain->makeKey(row.m_sortKey, cache.plainKey);
         cache.key.reset();
@@ -585,7 +585,7 @@ void FileListStore::sortNames(QStringList& names)
     std::vector<QCollatorSortKey> keys;
     keys.reserve(order.size());
     for (const QString& name : std::as_const(names)) {
-        writeNaturalSortKey(name, natural);
+        writeNaturalSortKey(name, natural, m_keyOrder);
         keys.push_back(caseFreeKey(m_collator, natural));
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) {

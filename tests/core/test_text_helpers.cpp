@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <QCollator>
 #include <QTest>
 
 #include "core/case_mapping.h"
@@ -193,9 +194,10 @@ private slots:
         test::addRow("two runs", "1-22", "000000000000001-000000000000022");
         test::addRow("fifteen digits", "x123456789012345", "x123456789012345");
         test::addRow("long run of small value", "0000000000000000001", "000000000000001");
-        test::addRow("sixteen digits", "1234567890123456", ":00000000161234567890123456");
         test::addRow(
-            "long and short runs", "x01234567890123456y7", "x:00000000161234567890123456y000000000000007");
+            "sixteen digits", "1234567890123456", u"999999999999999\uFFFF00000000161234567890123456"_qs);
+        test::addRow("long and short runs", "x01234567890123456y7",
+            u"x999999999999999\uFFFF00000000161234567890123456y000000000000007"_qs);
         test::addRow("other scripts' digits stay", "٣", "٣");
         test::addRow("no digits", "abc", "abc");
         test::addRow("empty", "", "");
@@ -208,17 +210,52 @@ private slots:
         QCOMPARE(getNaturalSortKey(text), expected);
     }
 
+    // Keys compare by a collator's sort keys, which order code points in the C locale and put
+    // punctuation before the digits elsewhere, or as QString compares UTF-16 units. Each way a
+    // number sorts by its value, a longer one after every shorter one, and numbers before
+    // letters.
+    void sortKeysPutNumbersInNaturalOrder_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("byCollator");
+        test::addRow("UTF-16 units", QLocale::c(), false);
+        test::addRow("C", QLocale::c(), true);
+        test::addRow("English", QLocale(QLocale::English, QLocale::UnitedStates), true);
+        test::addRow("German", QLocale(QLocale::German, QLocale::Germany), true);
+        test::addRow("Swedish", QLocale(QLocale::Swedish, QLocale::Sweden), true);
+        test::addRow("Japanese", QLocale(QLocale::Japanese, QLocale::Japan), true);
+    }
+
     void sortKeysPutNumbersInNaturalOrder()
     {
-        const QStringList expected {"a", "a.txt", "a2", "a10", "a999999999999999", "a1000000000000000",
-            "a9999999999999999999", "a10000000000000000000", "ab", "B"};
+        QFETCH(QLocale, locale);
+        QFETCH(bool, byCollator);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const KeyOrder order = byCollator ? keyOrderOf(collator) : KeyOrder::Collation;
+        const auto compare = [&](const QString& left, const QString& right) {
+            const QString a = getNaturalSortKey(left, order).toCaseFolded();
+            const QString b = getNaturalSortKey(right, order).toCaseFolded();
+            return byCollator ? collator.sortKey(a).compare(collator.sortKey(b))
+                              : QString::compare(a, b, Qt::CaseInsensitive);
+        };
+        const QString forty = QStringLiteral("1234567890").repeated(4);
+        const QStringList expected {"a", "a.txt", "a2", "a0000000000000000000003", "a10", "a999999999999999",
+            "a999999999999999.txt", "a1000000000000000", "a0001000000000000001", "a999999999999999999",
+            "a9223372036854775807", "a9999999999999999999", "a10000000000000000000", "a" + forty,
+            "a" + forty + "1", "ab", "B"};
         QStringList names = expected;
         std::reverse(names.begin(), names.end());
-        std::stable_sort(names.begin(), names.end(), [](const QString& left, const QString& right) {
-            return QString::compare(getNaturalSortKey(left), getNaturalSortKey(right), Qt::CaseInsensitive)
-                < 0;
-        });
+        std::stable_sort(names.begin(), names.end(),
+            [&](const QString& left, const QString& right) { return compare(left, right) < 0; });
         QCOMPARE(names, expected);
+        // Whatever follows the largest short number, the smallest long one comes after it.
+        for (const QString& next :
+            {u"z"_qs, u"~"_qs, u"ÿ"_qs, u"中"_qs, u"😀"_qs, u"\uFFFD"_qs, u"\U000F0000"_qs}) {
+            const QString shorter = u"a999999999999999"_qs + next;
+            QVERIFY2(compare(shorter, u"a1000000000000000"_qs) < 0, qPrintable(shorter));
+            QVERIFY2(compare(shorter, u"a999999999999999"_qs) > 0, qPrintable(shorter));
+        }
     }
 };
 

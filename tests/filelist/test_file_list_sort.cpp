@@ -17,13 +17,21 @@ using namespace kalvo;
 
 namespace {
 
+// The collator of the list, which compares texts without regard to case.
+QCollator listCollator(const FileListStore& store)
+{
+    QCollator collator(store.numberLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 // The text a column sorts by as the list control compares it: the natural key of the shown
 // text, the size as 19 digits.
-QString sortText(const FileListStore& store, int index, int subItem)
+QString sortText(const FileListStore& store, int index, int subItem, KeyOrder order)
 {
     if (subItem == SubItem::Size)
         return QString::number(store.row(index).size()).rightJustified(19, u'0');
-    return getNaturalSortKey(store.text(index, subItem));
+    return getNaturalSortKey(store.text(index, subItem), order);
 }
 
 // The order of the plain, slow comparison: each pair of rows compared through the collator's
@@ -31,8 +39,8 @@ QString sortText(const FileListStore& store, int index, int subItem)
 // their order.
 QStringList plainOrder(const FileListStore& store, int subItem, SortOrder direction, bool byFolder)
 {
-    QCollator collator(store.numberLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = listCollator(store);
+    const KeyOrder order = keyOrderOf(collator);
     struct Plain {
         QCollatorSortKey text;
         QCollatorSortKey folder;
@@ -40,7 +48,7 @@ QStringList plainOrder(const FileListStore& store, int subItem, SortOrder direct
     };
     std::vector<Plain> rows;
     for (int i = 0; i < store.rowCount(); ++i)
-        rows.push_back({collator.sortKey(sortText(store, i, subItem).toCaseFolded()),
+        rows.push_back({collator.sortKey(sortText(store, i, subItem, order).toCaseFolded()),
             collator.sortKey(store.row(i).folder().toCaseFolded()), store.row(i).key()});
     const auto compare = [&](const Plain& a, const Plain& b) {
         const int byText = a.text.compare(b.text);
@@ -118,8 +126,9 @@ void fillAwkwardRows(FileListStore& store, int count, quint32 seed, const QStrin
 
 void checkSortKeyCells(const FileListStore& store, int subItem)
 {
+    const KeyOrder order = keyOrderOf(listCollator(store));
     for (int i = 0; i < store.rowCount(); ++i)
-        QCOMPARE(store.row(i).sortKeyText(), sortText(store, i, subItem));
+        QCOMPARE(store.row(i).sortKeyText(), sortText(store, i, subItem, order));
 }
 
 } // namespace
@@ -237,7 +246,7 @@ private slots:
             return;
         QStringList texts = PlainNames;
         for (const QString& name : PlainNames)
-            texts.push_back(getNaturalSortKey(name + u'7' + name));
+            texts.push_back(getNaturalSortKey(name + u'7' + name, keyOrderOf(collator)));
         std::vector<QCollatorSortKey> collated;
         std::vector<QByteArray> plainKeys(static_cast<std::size_t>(texts.size()));
         for (qsizetype k = 0; k < texts.size(); ++k) {
@@ -251,6 +260,59 @@ private slots:
                 QVERIFY2((expected > 0) == (actual > 0) && (expected < 0) == (actual < 0),
                     qPrintable(texts[qsizetype(a)] + QStringLiteral(" | ") + texts[qsizetype(b)]));
             }
+        }
+    }
+
+    // Photo and message names carry stamps of 17 to 20 digits. Each way the list orders names
+    // (a sort by the name column both ways, a folder's names as they are added, and those a
+    // reading thread sorts) puts a longer number after every shorter one, in every collation,
+    // for plain names and for names only the collator can place.
+    void longNumbersSortAfterShorterOnes_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("initial");
+        for (const auto& [name, locale] : {std::pair {"C", QLocale::c()},
+                 std::pair {"English", QLocale(QLocale::English, QLocale::UnitedStates)},
+                 std::pair {"German", QLocale(QLocale::German, QLocale::Germany)},
+                 std::pair {"Danish", QLocale(QLocale::Danish, QLocale::Denmark)}}) {
+            QTest::addRow("%s/plain", name) << locale << QStringLiteral("n");
+            QTest::addRow("%s/accented", name) << locale << QStringLiteral("ñ");
+        }
+    }
+    void longNumbersSortAfterShorterOnes()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, initial);
+        const QStringList numbers {"5", "0000000000000000000006", "999999999999999", "999999999999999z",
+            "00001000000000000000", "999999999999999999", "9223372036854775807", "99999999999999999999",
+            "100000000000000000000", QStringLiteral("1234567890").repeated(4), "a"};
+        QStringList expected;
+        for (const QString& number : numbers)
+            expected.push_back(initial + number + QStringLiteral(".txt"));
+        QStringList reversed = expected;
+        std::reverse(reversed.begin(), reversed.end());
+        FileListStore store;
+        store.setNumberLocale(locale);
+
+        QStringList added = reversed;
+        store.sortNames(added);
+        QCOMPARE(added, expected);
+        const std::optional<PlainCollation> plain = store.plainNameCollation();
+        QStringList read = reversed;
+        if (plain && plain->sortNames(read))
+            QCOMPARE(read, expected);
+        else
+            QVERIFY(!plain || initial != u"n");
+
+        for (const QString& name : std::as_const(reversed))
+            QVERIFY(store.appendRow(FileRow(u"/f/"_qs + name, u"/f/"_qs, name, FileFacts {})));
+        for (const SortOrder direction : {SortOrder::Ascending, SortOrder::Descending}) {
+            store.setSortOrder(direction);
+            QVERIFY(store.sortList(SubItem::CurrentName + 1));
+            QStringList shown;
+            for (int i = 0; i < store.rowCount(); ++i)
+                shown.push_back(store.row(i).currentName());
+            QCOMPARE(shown, direction == SortOrder::Ascending ? expected : reversed);
         }
     }
 

@@ -278,6 +278,30 @@ private slots:
         QVERIFY(mainCheck("chkAll")->isChecked() && mainCheck("chkSub")->isChecked());
     }
 
+    // A mask takes an emoji, two UTF-16 units, as the one character it is: "?" lets it
+    // through and "[!a]" too, in the list shown and in the files opened.
+    void powerDialogsMasksTakeAnEmojiAsOneCharacter()
+    {
+        MainWindowFixture fixture;
+        for (const char* name : {"file1.txt", "file😀.txt", "file😀😀.txt", "file12.txt", "x😀.txt", "xa.txt"})
+            fixture.files.createFile(QString::fromUtf8(name));
+        (void)Settings::setPowerFilters({{false, "*.*"}, {true, "file?.txt"}, {true, "x[!a].txt"}});
+        (void)Settings::setLastPath(fixture.files.path());
+        MainWindowFixture::window();
+        auto& dialog = FormLoader::load<FrmOpen>();
+        auto* list = dialog.controls().get<QListWidget>(u"lstFiles");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown.push_back(list->item(i)->text());
+        shown.sort();
+        const QStringList matching {"file1.txt", "file😀.txt", "x😀.txt"};
+        QCOMPARE(shown, matching);
+        QVERIFY(dialog.controls().get<QCheckBox>(u"chkAllFiles")->isChecked());
+        dialog.controls().get<QPushButton>(u"cmdOpen")->click();
+        MainWindowFixture::window().openPowerChoice(dialog.choice());
+        QCOMPARE(rowNames(), under(fixture.files.path(), matching));
+    }
+
     // The walk runs after the dialog has closed, busy, with "CancelAction" live: stopped
     // between folders it keeps the rows walked so far, as the standard dialog's walk does,
     // and leaves the program and the dialog ready for the next opening.

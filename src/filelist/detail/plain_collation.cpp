@@ -17,6 +17,7 @@ namespace {
 
 constexpr char16_t FirstPrintable = 0x20;
 constexpr char16_t LastPrintable = 0x7E;
+constexpr std::uint8_t LongRunPlace = 0xFF;
 
 char16_t folded(char16_t c)
 {
@@ -40,8 +41,10 @@ void PlainCollation::makeKey(QStringView text, QByteArray& key) const
 {
     key.resize(text.size());
     char* out = key.data();
+    // In the natural key of a plain text only the mark of a long number lies beyond ASCII;
+    // every order puts the mark last, after every place.
     for (const QChar c : text)
-        *out++ = static_cast<char>(m_places[c.unicode() & 0x7F]);
+        *out++ = static_cast<char>(c.unicode() < 0x80 ? m_places[c.unicode()] : LongRunPlace);
 }
 
 int PlainCollation::compare(QByteArrayView a, QByteArrayView b)

@@ -28,7 +28,8 @@ public:
     // Whether every character of the text is printable ASCII, the text a plain key can order.
     static bool isPlain(QStringView text);
 
-    // The key of a plain text into `key` (its buffer is reused).
+    // The key of a plain text, or of a plain text's natural key, into `key` (its buffer is
+    // reused). The mark of a long number in a natural key takes the last place.
     void makeKey(QStringView text, QByteArray& key) const;
 
     // Orders two keys as the collator orders their texts.
