@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -267,15 +266,6 @@ Result<QStringList> readLines(detail::HistoryAppender& history)
     return historyLines(bytes.value());
 }
 
-QStringList textsOf(const QList<detail::SettledLine>& lines)
-{
-    QStringList texts;
-    texts.reserve(lines.size());
-    for (const detail::SettledLine& line : lines)
-        texts.push_back(line.text);
-    return texts;
-}
-
 } // namespace
 
 Result<QList<HistoryEntry>> readHistoryData(const QString& path)
@@ -298,22 +288,39 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path)
     return historyEntries(historyLines(file.readAll()));
 }
 
+namespace {
+
+// The history's lines, with what an undo killed part-way left settled (and written back); the
+// lock must be held.
+Result<QStringList> readSettledLines(detail::HistoryAppender& history)
+{
+    Result<QByteArray> bytes = history.readAll();
+    if (!bytes.ok())
+        return bytes.error();
+    QStringList lines = historyLines(bytes.value());
+    if (!detail::mayHoldUndoLines(bytes.value()))
+        return lines;
+    detail::SettledHistory settled = detail::settleUndoLines(lines, detail::locateOnDisk);
+    if (!settled.changed)
+        return lines;
+    if (const Result<void> written = history.replace(historyBytes(settled.lines)); !written.ok())
+        return written.error();
+    return std::move(settled.lines);
+}
+
+} // namespace
+
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return QList<HistoryEntry>();
     detail::HistoryAppender history;
     const Result<void> locked = openLocked(history, path);
-    Result<QStringList> lines = locked.ok() ? readLines(history) : Result<QStringList>(locked.error());
+    const Result<QStringList> lines = locked.ok() ? readSettledLines(history) : locked.error();
     // A history that cannot be written is shown as it reads.
     if (!lines.ok())
         return readHistoryData(path);
-    const detail::SettledHistory settled = detail::settleUndoLines(lines.value(), detail::locateOnDisk);
-    if (!settled.changed)
-        return historyEntries(lines.value());
-    const QStringList texts = textsOf(settled.lines);
-    static_cast<void>(history.replace(historyBytes(texts)));
-    return historyEntries(texts);
+    return historyEntries(lines.value());
 }
 
 QList<HistoryEntry> loadHistoryData(const QString& path)
@@ -375,7 +382,7 @@ namespace {
 // lines), as rows of a list whose files go back to their old names. Where several entries
 // name one file, the latest one is undone: it is how the file got its present name.
 // `entryOfRow` tells which entry each row stands for.
-void listUndoRows(const QList<HistoryEntry>& entries, QHash<QString, int>& present, FileListStore& rows,
+void listUndoRows(const QList<HistoryEntry>& entries, const QHash<QString, int>& present, FileListStore& rows,
     std::vector<qsizetype>& entryOfRow, QList<RenameFailure>& failures)
 {
     QHash<QString, int> rowOfPath;
@@ -384,10 +391,8 @@ void listUndoRows(const QList<HistoryEntry>& entries, QHash<QString, int>& prese
         if (!entry.selected || !entry.canUndo())
             continue;
         // Another Kalvo undid it since the list was read.
-        int& count = present[entry.rawLine];
-        if (count <= 0)
+        if (present.value(entry.rawLine) <= 0)
             continue;
-        --count;
         const QString folder = addBackslash(entry.folder);
         const QString source = folder + entry.newName;
         if (!namesOneFile(entry)) {
@@ -412,53 +417,59 @@ void listUndoRows(const QList<HistoryEntry>& entries, QHash<QString, int>& prese
     }
 }
 
-// Where the undo left each row's file, as the run's rows tell.
-detail::LocateUndo locateInRows(const FileListStore& rows, const QHash<QString, int>& rowOfEntry)
+// Where the undo left a row's file.
+detail::UndoPlace placeOfRow(const FileRow& row, const HistoryEntry& entry)
 {
-    return [&rows, &rowOfEntry](const detail::BegunUndo& undo) -> detail::UndoPlace {
-        const int row = rowOfEntry.value(undo.entryLine, -1);
-        if (row < 0)
-            return detail::locateOnDisk(undo);
-        const FileRow& file = rows.row(row);
-        if (!file.hasChange())
-            return {detail::UndoPlace::Kind::OldName, {}};
-        if (file.currentName() == undo.newName)
-            return {detail::UndoPlace::Kind::NewName, {}};
-        return {detail::UndoPlace::Kind::Temporary, file.currentName()};
-    };
+    if (!row.hasChange())
+        return {detail::UndoPlace::Kind::OldName, {}};
+    if (row.currentName() == entry.newName)
+        return {detail::UndoPlace::Kind::NewName, {}};
+    return {detail::UndoPlace::Kind::Temporary, row.currentName()};
 }
 
-// The settled lines in the order of the window's list: each line the list holds in its place,
-// then the lines the list does not hold (written by another Kalvo meanwhile) in the file's
-// order. The list becomes these lines: an entry whose line left the history leaves it too.
-QStringList orderLikeList(const QList<detail::SettledLine>& lines, QList<HistoryEntry>& entries)
+// The history after the undo, in the order of the window's list: each listed line still in
+// the history (`present` counts the history's `lines`) in its place, settled by where the undo
+// left its file, then the lines the list does not hold (written by another Kalvo meanwhile) in
+// the file's order. The list becomes these lines: an entry whose line left the history leaves
+// it too. Returns the lines and counts the entries undone.
+QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& lines,
+    QHash<QString, int>& present, const FileListStore& rows, const std::vector<qsizetype>& entryOfRow,
+    int& undone)
 {
-    QHash<QString, QList<qsizetype>> positions;
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        positions[entries[i].rawLine].push_back(i);
-    constexpr qsizetype NotListed = std::numeric_limits<qsizetype>::max();
-    std::vector<std::pair<qsizetype, qsizetype>> order;
-    order.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto found = positions.find(lines[i].origin);
-        const bool listed = found != positions.end() && !found->isEmpty();
-        order.emplace_back(listed ? found->takeFirst() : NotListed, i);
-    }
-    std::stable_sort(
-        order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> rowOfEntry(static_cast<std::size_t>(entries.size()), -1);
+    for (std::size_t row = 0; row < entryOfRow.size(); ++row)
+        rowOfEntry[static_cast<std::size_t>(entryOfRow[row])] = static_cast<int>(row);
     QStringList texts;
-    QList<HistoryEntry> ordered;
+    QList<HistoryEntry> kept;
     texts.reserve(lines.size());
-    ordered.reserve(lines.size());
-    for (const auto& [position, line] : order) {
-        const QString& text = lines[line].text;
-        texts.push_back(text);
-        if (position != NotListed && entries[position].rawLine == text)
-            ordered.push_back(std::move(entries[position]));
-        else if (!detail::isUndoLine(text))
-            ordered.push_back(parseHistoryLine(text));
+    kept.reserve(lines.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto found = present.find(entries[i].rawLine);
+        if (found == present.end() || *found <= 0)
+            continue;
+        --*found;
+        const int row = rowOfEntry[static_cast<std::size_t>(i)];
+        const detail::UndoPlace place = row < 0 ? detail::UndoPlace {detail::UndoPlace::Kind::NewName, {}}
+                                                : placeOfRow(rows.row(row), entries[i]);
+        if (place.kind == detail::UndoPlace::Kind::OldName) {
+            ++undone;
+        } else if (place.kind == detail::UndoPlace::Kind::Temporary) {
+            texts.push_back(detail::temporaryNameLine(detail::entryPart(entries[i].rawLine), place.name));
+            kept.push_back(parseHistoryLine(texts.last()));
+        } else {
+            texts.push_back(entries[i].rawLine);
+            kept.push_back(std::move(entries[i]));
+        }
     }
-    entries = std::move(ordered);
+    for (const QString& line : lines) {
+        int& count = present[line];
+        if (count <= 0)
+            continue;
+        --count;
+        texts.push_back(line);
+        kept.push_back(parseHistoryLine(line));
+    }
+    entries = std::move(kept);
     return texts;
 }
 
@@ -486,40 +497,29 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     detail::HistoryAppender& history = context.history();
     if (const Result<void> locked = openLocked(history, path); !locked.ok())
         return fail(locked.error());
-    Result<QStringList> lines = readLines(history);
-    if (!lines.ok())
-        return fail(lines.error());
     // What an undo killed part-way left is settled first: this one starts from where the
     // files are.
-    const detail::SettledHistory before = detail::settleUndoLines(lines.value(), detail::locateOnDisk);
-    if (before.changed) {
-        if (const Result<void> written = history.replace(historyBytes(textsOf(before.lines))); !written.ok())
-            return fail(written.error());
-    }
+    const Result<QStringList> lines = readSettledLines(history);
+    if (!lines.ok())
+        return fail(lines.error());
     QHash<QString, int> present;
-    for (const detail::SettledLine& line : before.lines)
-        ++present[line.text];
+    present.reserve(lines.value().size());
+    for (const QString& line : lines.value())
+        ++present[line];
     std::vector<qsizetype> entryOfRow;
     listUndoRows(entries, present, rows, entryOfRow, report.failures);
     std::vector<QString> entryLines;
-    QHash<QString, int> rowOfEntry;
     entryLines.reserve(entryOfRow.size());
-    for (const qsizetype entry : entryOfRow) {
-        rowOfEntry.insert(detail::entryPart(entries[entry].rawLine), static_cast<int>(entryLines.size()));
+    for (const qsizetype entry : entryOfRow)
         entryLines.push_back(detail::entryPart(entries[entry].rawLine));
-    }
     context.recordUndo(std::move(entryLines));
     detail::renameAllRows(context);
     for (const RenameFailure& failure : context.report().failures)
         report.failures.push_back(failure);
-    // The undo's own lines are settled by what its run did.
-    lines = readLines(history);
-    if (!lines.ok())
-        return fail(lines.error());
-    const detail::SettledHistory after
-        = detail::settleUndoLines(lines.value(), locateInRows(rows, rowOfEntry));
-    report.undone = after.undone;
-    const QStringList texts = orderLikeList(after.lines, entries);
+    // The lock was held throughout: the file holds the lines read above and this undo's own,
+    // which the rows settle without reading them back.
+    const QStringList texts
+        = settleInListOrder(entries, lines.value(), present, rows, entryOfRow, report.undone);
     if (const Result<void> written = history.replace(historyBytes(texts)); !written.ok())
         return fail(written.error());
     return report;

@@ -39,8 +39,9 @@ QString undoTarget(const QString& line)
 
 BegunUndo begunUndoOf(const QString& entryLine)
 {
-    const HistoryEntry entry = parseHistoryLine(entryLine);
-    return {entryLine, entry.folder, entry.oldName, entry.newName, {}, {}, {}, false};
+    const QStringList fields = entryLine.split(Separator);
+    return {entryLine, decodeHistoryField(fields.value(1)), decodeHistoryField(fields.value(2)),
+        decodeHistoryField(fields.value(3)), {}, {}, {}, false};
 }
 
 // The name the last undo line went from: a temporary name of an earlier line when it went to
@@ -88,13 +89,17 @@ bool nameExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// The line of a rename from the entry's old name to the temporary name its file bears.
-QString temporaryLine(const BegunUndo& undo, const QString& temporary)
+} // namespace
+
+bool mayHoldUndoLines(const QByteArray& bytes)
 {
-    return undo.entryLine.left(separatorAt(undo.entryLine, 3) + 1) + encodeHistoryField(temporary);
+    return bytes.contains("\"undo\"");
 }
 
-} // namespace
+QString temporaryNameLine(const QString& entryLine, const QString& temporary)
+{
+    return entryLine.left(separatorAt(entryLine, 3) + 1) + encodeHistoryField(temporary);
+}
 
 QString entryPart(const QString& line)
 {
@@ -160,17 +165,16 @@ SettledHistory settleUndoLines(const QStringList& lines, const LocateUndo& locat
         const bool isEntry = !undoLines[static_cast<std::size_t>(i)];
         if (undo < 0) {
             if (isEntry)
-                settled.lines.push_back({lines[i], lines[i]});
+                settled.lines.push_back(lines[i]);
             continue;
         }
         const UndoPlace& place = places[static_cast<std::size_t>(undo)];
-        if (place.kind == UndoPlace::Kind::OldName) {
+        if (place.kind == UndoPlace::Kind::OldName)
             settled.undone += isEntry ? 1 : 0;
-        } else if (place.kind == UndoPlace::Kind::Temporary) {
-            settled.lines.push_back({temporaryLine(undos[undo], place.name), isEntry ? lines[i] : QString()});
-        } else if (isEntry) {
-            settled.lines.push_back({lines[i], lines[i]});
-        }
+        else if (place.kind == UndoPlace::Kind::Temporary)
+            settled.lines.push_back(temporaryNameLine(undos[undo].entryLine, place.name));
+        else if (isEntry)
+            settled.lines.push_back(lines[i]);
     }
     return settled;
 }

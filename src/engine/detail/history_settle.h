@@ -44,15 +44,8 @@ struct UndoPlace final {
 
 using LocateUndo = std::function<UndoPlace(const BegunUndo& undo)>;
 
-// A line after settling, and the line of the file it stands for (the entry a temporary name's
-// line replaces).
-struct SettledLine final {
-    QString text;
-    QString origin;
-};
-
 struct SettledHistory final {
-    QList<SettledLine> lines;
+    QStringList lines;
     // Entries whose file is back under its old name, and left the history.
     int undone = 0;
     // Whether anything was settled.
@@ -65,6 +58,12 @@ struct SettledHistory final {
 // that temporary name, so that an undo brings it back. Every undo line goes. Nothing is
 // renamed: only the lines change.
 SettledHistory settleUndoLines(const QStringList& lines, const LocateUndo& locate);
+
+// Whether the history's bytes may hold an undo's lines: most hold none, and are not settled.
+bool mayHoldUndoLines(const QByteArray& bytes);
+
+// The line of a rename from an entry's old name to the temporary name its file waits under.
+QString temporaryNameLine(const QString& entryLine, const QString& temporary);
 
 // Where the file of a begun undo is, told from the disk by its last undo line alone: a rename
 // that refuses to replace a file is either done or not, so of the names it went from and to
