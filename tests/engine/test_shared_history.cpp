@@ -132,9 +132,11 @@ private slots:
         }
         for (QProcess& child : children)
             QVERIFY2(child.waitForReadyRead(60000), qPrintable(child.readAllStandardError()));
+        // Both are told before either is waited for: a write waits in the process's buffer
+        // until it is flushed.
         for (QProcess& child : children) {
             child.write("g");
-            child.closeWriteChannel();
+            QVERIFY(child.waitForBytesWritten(60000));
         }
         for (QProcess& child : children) {
             QVERIFY(child.waitForFinished(120000));
