@@ -6,13 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 #include "app/AppState.h"
 #include "app/folder_path.h"
 #include "core/text_helpers.h"
+#include "engine/detail/HistoryAppender.h"
 #include "engine/detail/RenameContext.h"
+#include "engine/detail/history_settle.h"
 #include "engine/new_name_check.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
@@ -190,41 +196,131 @@ HistoryEntry parseHistoryLine(const QString& line)
     entry.oldName = decodeHistoryField(fields.value(2));
     entry.newName = decodeHistoryField(fields.value(3));
     entry.complete = fields.size() >= 4;
-    if (!entry.complete)
-        entry.rawLine = line;
+    entry.rawLine = line;
     entry.fileFound
         = entry.complete && namesOneFile(entry) && fileExists(addBackslash(entry.folder) + entry.newName);
     return entry;
 }
 
-Result<QList<HistoryEntry>> readHistoryData(const QString& path)
+namespace {
+
+// The lines of the history's bytes, each decoded on its own (a history written by a Windows
+// tool and continued by Kalvo holds lines of both encodings); empty lines are skipped.
+QStringList historyLines(const QByteArray& bytes)
 {
-    QList<HistoryEntry> entries;
-    if (path.isEmpty())
-        return entries;
-    // Not blocking, and only a regular file is read: a FIFO would hang the program and a
-    // link to a device such as /dev/zero would never end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return entries;
-    QFile file;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return entries;
-    // Each line is decoded on its own: a history written by a Windows tool and continued by
-    // Kalvo holds lines of both encodings.
-    QByteArray bytes = file.readAll();
+    QStringList lines;
     for (QByteArray& line : bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (!line.isEmpty())
-            entries.push_back(parseHistoryLine(decodeText(line)));
+            lines.push_back(decodeText(line));
+    }
+    return lines;
+}
+
+QByteArray historyBytes(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// The entries of the lines; an undo's lines are no renames.
+QList<HistoryEntry> historyEntries(const QStringList& lines)
+{
+    QList<HistoryEntry> entries;
+    entries.reserve(lines.size());
+    for (const QString& line : lines) {
+        if (!detail::isUndoLine(line))
+            entries.push_back(parseHistoryLine(line));
     }
     return entries;
+}
+
+Error notARegularFile(const QString& path)
+{
+    return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
+}
+
+// Opens the history and takes its lock. A history that is not a regular file is never opened
+// for writing: opening a FIFO would block and a device would never end.
+Result<void> openLocked(detail::HistoryAppender& history, const QString& path)
+{
+    if (path.isEmpty())
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+    if (!isRegularOrMissing(path))
+        return notARegularFile(path);
+    if (const Result<void> opened = history.open(path); !opened.ok())
+        return opened;
+    return history.lock();
+}
+
+Result<QStringList> readLines(detail::HistoryAppender& history)
+{
+    Result<QByteArray> bytes = history.readAll();
+    if (!bytes.ok())
+        return bytes.error();
+    return historyLines(bytes.value());
+}
+
+} // namespace
+
+Result<QList<HistoryEntry>> readHistoryData(const QString& path)
+{
+    if (path.isEmpty())
+        return QList<HistoryEntry>();
+    // Not blocking, and only a regular file is read: a FIFO would hang the program and a
+    // link to a device such as /dev/zero would never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QList<HistoryEntry>();
+    QFile file;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return notARegularFile(path);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QList<HistoryEntry>();
+    return historyEntries(historyLines(file.readAll()));
+}
+
+namespace {
+
+// The history's lines, with what an undo killed part-way left settled (and written back); the
+// lock must be held.
+Result<QStringList> readSettledLines(detail::HistoryAppender& history)
+{
+    Result<QByteArray> bytes = history.readAll();
+    if (!bytes.ok())
+        return bytes.error();
+    QStringList lines = historyLines(bytes.value());
+    if (!detail::mayHoldUndoLines(bytes.value()))
+        return lines;
+    detail::SettledHistory settled = detail::settleUndoLines(lines, detail::locateOnDisk);
+    if (!settled.changed)
+        return lines;
+    if (const Result<void> written = history.replace(historyBytes(settled.lines)); !written.ok())
+        return written.error();
+    return std::move(settled.lines);
+}
+
+} // namespace
+
+Result<QList<HistoryEntry>> readSettledHistory(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QList<HistoryEntry>();
+    detail::HistoryAppender history;
+    const Result<void> locked = openLocked(history, path);
+    const Result<QStringList> lines = locked.ok() ? readSettledLines(history) : locked.error();
+    // A history that cannot be written is shown as it reads.
+    if (!lines.ok())
+        return readHistoryData(path);
+    return historyEntries(lines.value());
 }
 
 QList<HistoryEntry> loadHistoryData(const QString& path)
@@ -233,19 +329,26 @@ QList<HistoryEntry> loadHistoryData(const QString& path)
     return entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
 }
 
+namespace {
+
+QString lineOf(const HistoryEntry& entry)
+{
+    return entry.complete ? historyLine(entry.stamp, entry.folder, entry.oldName, entry.newName)
+                          : entry.rawLine;
+}
+
+} // namespace
+
 Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
 {
-    if (path.isEmpty())
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
-    if (!isRegularOrMissing(path))
-        return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
+    detail::HistoryAppender history;
+    if (const Result<void> locked = openLocked(history, path); !locked.ok())
+        return locked;
     QStringList lines;
     lines.reserve(entries.size());
-    for (const HistoryEntry& entry : entries) {
-        lines.push_back(entry.complete ? historyLine(entry.stamp, entry.folder, entry.oldName, entry.newName)
-                                       : entry.rawLine);
-    }
-    return writeTextLines(path, lines);
+    for (const HistoryEntry& entry : entries)
+        lines.push_back(lineOf(entry));
+    return history.replace(historyBytes(lines));
 }
 
 void HistorySort::clickColumn(int clicked)
@@ -275,16 +378,20 @@ QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup
 
 namespace {
 
-// The selected entries that can be undone, as rows of a list whose files go back to their old
-// names. Where several entries name one file, the latest one is undone: it is how the file
-// got its present name. `entryOfRow` tells which entry each row stands for.
-void listUndoRows(const QList<HistoryEntry>& entries, FileListStore& rows, std::vector<qsizetype>& entryOfRow,
-    QList<RenameFailure>& failures)
+// The selected entries that can be undone and are still in the history (`present` counts its
+// lines), as rows of a list whose files go back to their old names. Where several entries
+// name one file, the latest one is undone: it is how the file got its present name.
+// `entryOfRow` tells which entry each row stands for.
+void listUndoRows(const QList<HistoryEntry>& entries, const QHash<QString, int>& present, FileListStore& rows,
+    std::vector<qsizetype>& entryOfRow, QList<RenameFailure>& failures)
 {
     QHash<QString, int> rowOfPath;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const HistoryEntry& entry = entries[i];
         if (!entry.selected || !entry.canUndo())
+            continue;
+        // Another Kalvo undid it since the list was read.
+        if (present.value(entry.rawLine) <= 0)
             continue;
         const QString folder = addBackslash(entry.folder);
         const QString source = folder + entry.newName;
@@ -310,6 +417,62 @@ void listUndoRows(const QList<HistoryEntry>& entries, FileListStore& rows, std::
     }
 }
 
+// Where the undo left a row's file.
+detail::UndoPlace placeOfRow(const FileRow& row, const HistoryEntry& entry)
+{
+    if (!row.hasChange())
+        return {detail::UndoPlace::Kind::OldName, {}};
+    if (row.currentName() == entry.newName)
+        return {detail::UndoPlace::Kind::NewName, {}};
+    return {detail::UndoPlace::Kind::Temporary, row.currentName()};
+}
+
+// The history after the undo, in the order of the window's list: each listed line still in
+// the history (`present` counts the history's `lines`) in its place, settled by where the undo
+// left its file, then the lines the list does not hold (written by another Kalvo meanwhile) in
+// the file's order. The list becomes these lines: an entry whose line left the history leaves
+// it too. Returns the lines and counts the entries undone.
+QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& lines,
+    QHash<QString, int>& present, const FileListStore& rows, const std::vector<qsizetype>& entryOfRow,
+    int& undone)
+{
+    std::vector<int> rowOfEntry(static_cast<std::size_t>(entries.size()), -1);
+    for (std::size_t row = 0; row < entryOfRow.size(); ++row)
+        rowOfEntry[static_cast<std::size_t>(entryOfRow[row])] = static_cast<int>(row);
+    QStringList texts;
+    QList<HistoryEntry> kept;
+    texts.reserve(lines.size());
+    kept.reserve(lines.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto found = present.find(entries[i].rawLine);
+        if (found == present.end() || *found <= 0)
+            continue;
+        --*found;
+        const int row = rowOfEntry[static_cast<std::size_t>(i)];
+        const detail::UndoPlace place = row < 0 ? detail::UndoPlace {detail::UndoPlace::Kind::NewName, {}}
+                                                : placeOfRow(rows.row(row), entries[i]);
+        if (place.kind == detail::UndoPlace::Kind::OldName) {
+            ++undone;
+        } else if (place.kind == detail::UndoPlace::Kind::Temporary) {
+            texts.push_back(detail::temporaryNameLine(detail::entryPart(entries[i].rawLine), place.name));
+            kept.push_back(parseHistoryLine(texts.last()));
+        } else {
+            texts.push_back(entries[i].rawLine);
+            kept.push_back(std::move(entries[i]));
+        }
+    }
+    for (const QString& line : lines) {
+        int& count = present[line];
+        if (count <= 0)
+            continue;
+        --count;
+        texts.push_back(line);
+        kept.push_back(parseHistoryLine(line));
+    }
+    entries = std::move(kept);
+    return texts;
+}
+
 } // namespace
 
 HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path,
@@ -319,33 +482,46 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     if (!askYesNo(lookup, QStringLiteral("MsgText18")))
         return report;
     report.confirmed = true;
+    auto fail = [&](const Error& error) {
+        report.failures.push_back({error.code, QString(), path, error.message});
+        return report;
+    };
     // The undo is a rename run of its own: chains go from their free end and swaps through
-    // a temporary name, so a whole run is undone in one pass.
+    // a temporary name, so a whole run is undone in one pass. It holds the history's lock from
+    // its first read to its last write, so no other Kalvo settles or rewrites the history
+    // while its lines are being written.
     FileListStore rows;
-    std::vector<qsizetype> entryOfRow;
-    listUndoRows(entries, rows, entryOfRow, report.failures);
     RenameHooks hooks;
     hooks.rename = rename;
     detail::RenameContext context(rows, hooks);
-    context.keepNoHistory();
+    detail::HistoryAppender& history = context.history();
+    if (const Result<void> locked = openLocked(history, path); !locked.ok())
+        return fail(locked.error());
+    // What an undo killed part-way left is settled first: this one starts from where the
+    // files are.
+    const Result<QStringList> lines = readSettledLines(history);
+    if (!lines.ok())
+        return fail(lines.error());
+    QHash<QString, int> present;
+    present.reserve(lines.value().size());
+    for (const QString& line : lines.value())
+        ++present[line];
+    std::vector<qsizetype> entryOfRow;
+    listUndoRows(entries, present, rows, entryOfRow, report.failures);
+    std::vector<QString> entryLines;
+    entryLines.reserve(entryOfRow.size());
+    for (const qsizetype entry : entryOfRow)
+        entryLines.push_back(detail::entryPart(entries[entry].rawLine));
+    context.recordUndo(std::move(entryLines));
     detail::renameAllRows(context);
     for (const RenameFailure& failure : context.report().failures)
         report.failures.push_back(failure);
-    std::vector<bool> undone(static_cast<std::size_t>(entries.size()), false);
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (!rows.row(row).hasChange()) {
-            undone[static_cast<std::size_t>(entryOfRow[static_cast<std::size_t>(row)])] = true;
-            ++report.undone;
-        }
-    }
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!undone[static_cast<std::size_t>(i)])
-            entries[kept++] = std::move(entries[i]);
-    }
-    entries.resize(kept);
-    if (const Result<void> written = writeHistoryData(entries, path); !written.ok())
-        report.failures.push_back({written.error().code, QString(), path, written.error().message});
+    // The lock was held throughout: the file holds the lines read above and this undo's own,
+    // which the rows settle without reading them back.
+    const QStringList texts
+        = settleInListOrder(entries, lines.value(), present, rows, entryOfRow, report.undone);
+    if (const Result<void> written = history.replace(historyBytes(texts)); !written.ok())
+        return fail(written.error());
     return report;
 }
 
@@ -355,9 +531,32 @@ HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, co
     if (!askYesNo(lookup, QStringLiteral("MsgText19")))
         return report;
     report.confirmed = true;
+    // Only the lines the list shows leave the history: lines another Kalvo wrote since the
+    // list was read stay.
+    QHash<QString, int> shown;
+    for (const HistoryEntry& entry : entries)
+        ++shown[entry.rawLine];
     entries.clear();
-    if (const Result<void> written = writeHistoryData(entries, path); !written.ok())
+    detail::HistoryAppender history;
+    const Result<void> locked = openLocked(history, path);
+    Result<QStringList> lines = locked.ok() ? readLines(history) : Result<QStringList>(locked.error());
+    if (!lines.ok()) {
+        report.failures.push_back({lines.error().code, QString(), QString(), lines.error().message});
+        return report;
+    }
+    QStringList kept;
+    for (const QString& line : lines.value()) {
+        int& count = shown[line];
+        if (count > 0)
+            --count;
+        else
+            kept.push_back(line);
+    }
+    if (const Result<void> written = history.replace(historyBytes(kept)); !written.ok()) {
         report.failures.push_back({written.error().code, QString(), QString(), written.error().message});
+        return report;
+    }
+    entries = historyEntries(kept);
     return report;
 }
 

@@ -40,8 +40,9 @@ struct HistoryEntry final {
     QString oldName;
     QString newName;
     // False for a line of fewer than four fields: it is shown, never undone, and written
-    // back as it was read (rawLine).
+    // back as it was read.
     bool complete = true;
+    // The line as the file holds it: a rewrite finds the entry's line by it.
     QString rawLine;
     // Black in the window: a file exists at the folder followed by the new name (checked
     // when the history is loaded).
@@ -55,13 +56,18 @@ struct HistoryEntry final {
 
 HistoryEntry parseHistoryLine(const QString& line);
 // The entries of the file in its order; a missing or unreadable file is an empty history
-// and empty lines are skipped. A history that is not a regular file (a FIFO, a device) is
-// never read: it is an error.
+// and empty lines are skipped, and so are the lines an undo writes. A history that is not a
+// regular file (a FIFO, a device) is never read: it is an error.
 Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePath());
+// The same for the history window, after settling under the history's lock what an undo
+// killed part-way left (each entry it had begun is undone, still to undo, or a rename to the
+// temporary name its file waits under), so that the next undo moves no file that is already
+// back. Files are never renamed here.
+Result<QList<HistoryEntry>> readSettledHistory(const QString& path = historyFilePath());
 // The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());
-// Rewrites the file from the entries in their order, atomically: on failure the old file
-// stays as it was.
+// Rewrites the file from the entries in their order, atomically and under the history's
+// lock: on failure the old file stays as it was.
 Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path = historyFilePath());
 
 // The sort of the history window: a click on the column that is sorted toggles the order,
@@ -90,11 +96,16 @@ QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup
 // Asks "MsgText18" (Yes, No; No the default) and on Yes renames each selected entry that can
 // be undone from its new name back to its old name, never over an existing file, in the
 // order the rename run would take (chains from their free end, cycles through a temporary
-// name). Undone entries leave the list; failures stay and are reported. Then the file is
-// rewritten from the list (its failure is reported too). An empty `rename` renames on disk.
+// name). Before each rename a line of the history says which entry is being undone and which
+// name its file is about to take, so that an undo killed at any moment is settled by the
+// next one; an entry another Kalvo undid meanwhile is left alone. Undone entries leave the
+// list and the file, failures stay and are reported; lines other Kalvos wrote meanwhile
+// stay, and the list takes them too. The file follows the list's order. An empty `rename`
+// renames on disk.
 HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path = historyFilePath(),
     const RenameFunction& rename = {}, const MessageTextLookup& lookup = {});
-// Asks "MsgText19" (Yes, No; No the default) and on Yes empties the list and the file.
+// Asks "MsgText19" (Yes, No; No the default) and on Yes takes the listed entries out of the
+// file; lines another Kalvo wrote since the list was read stay, in the list too.
 HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path = historyFilePath(),
     const MessageTextLookup& lookup = {});
 

@@ -32,12 +32,12 @@ void renameOneRow(RenameContext& context, int index)
         if (context.heldByOtherRow(target, index)) {
             renamed = errorFromErrno(EEXIST, target);
         } else {
-            const Result<HistorySpan> line = context.writeHistory(folder, oldName, newName);
-            if (!line.ok())
-                return;
+            const Result<HistorySpan> line = context.writeHistory(index, folder, oldName, newName);
             renamed = context.rename(addBackslash(folder), row.folderIdentity(), oldName, newName);
-            if (!renamed.ok())
+            if (!renamed.ok() && line.ok())
                 context.eraseHistory(line.value());
+            else if (renamed.ok() && !line.ok())
+                context.lineNotWritten(line.error());
         }
         if (!renamed.ok()) {
             context.fail(renamed.error(), source, target);

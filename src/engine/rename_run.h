@@ -40,9 +40,11 @@ struct RenameHooks final {
 // row always names the file on disk and keeps its pending new name. With the history option
 // on, every rename appends its line to the history before it is done (a file on a temporary
 // name has a line of that name until it leaves it), so that whenever the run is killed an
-// undo from the history finds every file; when a line cannot be written, no further file is
-// renamed. The history file is created when missing in any case. The caller shows the
-// failures in the not-renamed window.
+// undo from the history finds every file; a line that cannot be written (a full disk, a
+// history that cannot be opened) does not stop the rename, and is listed with the failures.
+// The history's lock is held while the run writes and let go whenever it yields, so that
+// other Kalvos keep writing theirs. The history file is created when missing in any case.
+// The caller shows the failures in the not-renamed window.
 RenameReport renameFiles(FileListStore& store, int row, const RenameHooks& hooks = {});
 
 // The not-renamed window's "remove the renamed rows": removes the rows of these keys in

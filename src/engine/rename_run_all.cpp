@@ -183,7 +183,8 @@ private:
     void renameFrom(int index);
     void renameRow(int index, int holder);
     Result<void> renameInFolder(int index, const QString& oldName, const QString& newName);
-    Result<void> renameRecorded(int index, const QString& oldName, const QString& newName, HistorySpan& line);
+    Result<void> renameRecorded(int index, const QString& oldName, const QString& newName, HistorySpan& line,
+        KeepLineText keep = KeepLineText::No);
     void moveToTemporary(int index);
     void rename(int index, const FolderName& newName);
     template<typename Finish> void rename(int index, const FolderName& newName, const Finish& finish);
@@ -441,17 +442,22 @@ Result<void> FullRun::renameInFolder(int index, const QString& oldName, const QS
 
 // A rename written to the history before it is done, so that a run killed at any moment
 // leaves no file under a name the history does not know; a line whose rename fails is taken
-// back. `line` is where the line stands, for a temporary name that is given up later.
+// back. A line that cannot be written does not keep the file from its new name: it is listed
+// once the rename is done. `line` is where the line stands, for a temporary name that is
+// given up later.
 Result<void> FullRun::renameRecorded(
-    int index, const QString& oldName, const QString& newName, HistorySpan& line)
+    int index, const QString& oldName, const QString& newName, HistorySpan& line, KeepLineText keep)
 {
-    const Result<HistorySpan> written = m_context.writeHistory(m_store.row(index).folder(), oldName, newName);
-    if (!written.ok())
+    const Result<HistorySpan> written
+        = m_context.writeHistory(index, m_store.row(index).folder(), oldName, newName, keep);
+    if (!written.ok() && m_context.stopped())
         return written.error();
-    line = written.value();
+    line = written.ok() ? written.value() : HistorySpan();
     Result<void> renamed = renameInFolder(index, oldName, newName);
     if (!renamed.ok())
         m_context.eraseHistory(line);
+    else if (!written.ok())
+        m_context.lineNotWritten(written.error());
     return renamed;
 }
 
@@ -481,7 +487,8 @@ void FullRun::rename(int index, const FolderName& newName)
 void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
-    // The history can no longer be written: the file keeps its name, and no word is said of it.
+    // An undo whose lines can no longer be written: the file keeps its name, and no word is
+    // said of it.
     if (m_context.stopped())
         return;
     const FileRow& row = m_store.row(index);
@@ -548,7 +555,7 @@ void FullRun::moveToTemporary(int index)
         temporaryKey = FolderName(folderOf(index), temporary);
         if (borneByOther(temporaryKey, index))
             continue;
-        renamed = renameRecorded(index, oldName, temporary, line);
+        renamed = renameRecorded(index, oldName, temporary, line, KeepLineText::Yes);
         if (m_context.stopped())
             return;
         if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
@@ -618,12 +625,19 @@ void FullRun::finishTemporary(const Temporary& temporary)
 Result<void> FullRun::renameToFinalName(const Temporary& temporary)
 {
     const int index = temporary.row;
-    const Result<HistorySpan> line
-        = m_context.writeHistory(m_store.row(index).folder(), temporary.oldName, temporary.newName);
-    if (!line.ok())
-        return line.error();
+    const Result<HistorySpan> written
+        = m_context.writeHistory(index, m_store.row(index).folder(), temporary.oldName, temporary.newName);
+    if (!written.ok() && m_context.stopped())
+        return written.error();
+    const HistorySpan line = written.ok() ? written.value() : HistorySpan();
     const Result<void> renamed = renameInFolder(index, temporary.temporaryName, temporary.newName);
-    m_context.eraseHistory(renamed.ok() ? temporary.line : line.value());
+    if (!renamed.ok()) {
+        m_context.eraseHistory(line);
+        return renamed;
+    }
+    m_context.eraseHistory(temporary.line);
+    if (!written.ok())
+        m_context.lineNotWritten(written.error());
     return renamed;
 }
 

@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c", "e=e"}));
     }
 
+    // An undo of the rotation a>b, b>c, c>a killed after its second rename: a's file waits
+    // under a temporary name, b's is back, c's still bears its new name.
+    void windowShowsWhereAKilledUndoLeftTheFilesAndItsUndoBringsTheRestBack()
+    {
+        const QString y = QStringLiteral("\u00FF");
+        test::TestDir dir;
+        dir.createFile("a" + y, "a");
+        dir.createFile("b", "b");
+        dir.createFile("a", "c");
+        const QByteArray ab = line(dir, "20240101000000", "a", "b");
+        const QByteArray bc = line(dir, "20240101000001", "b", "c");
+        writeHistory(ab + bc + line(dir, "20240101000002", "c", "a") + ab.chopped(2) + "\"undo\""
+            + ("a" + y).toUtf8() + "\r\n" + bc.chopped(2) + "\"undo\"b\r\n");
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        QCOMPARE(shownRows(list), (QStringList {"a>a" + y, "c>a"}));
+        QCOMPARE(historyRows(), (QStringList {"a>a" + y, "c>a"}));
+        list->selectAll();
+        QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
+
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(historyRows().isEmpty());
+        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c"}));
+    }
+
     void sortingTogglesTheOrderAndTheRewrittenFileFollowsIt()
     {
         test::TestDir dir;

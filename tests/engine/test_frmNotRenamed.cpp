@@ -15,6 +15,7 @@
 #include "engine/ui/frmNotRenamed.h"
 #include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
+#include "support/FullDisk.h"
 #include "support/TestDir.h"
 
 using namespace kalvo;
@@ -101,6 +102,34 @@ private slots:
         QCOMPARE(store.row(0).newName(), QStringLiteral("x"));
         QCOMPARE(test::diskState(dir), (QStringList {"b=a", "c=c", "x=x"}));
         QCOMPARE(FormLoader::loaded<frmNotRenamed>(), nullptr);
+    }
+
+    void listsTheHistoryLinesThatCouldNotBeWrittenBesideTheRenamedFiles()
+    {
+        test::FullDisk disk(64 * 1024);
+        if (!disk.makeReadOnly())
+            QSKIP("A read-only file system cannot be mounted here (mounting needs root)");
+        appState().strDataPath = disk.path();
+        appState().boolProtocolRen = true;
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "c"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "c>d"});
+        const RenameReport report = renameFiles(store, AllRows);
+
+        ShownWindow seen;
+        answerWindow(seen, nullptr, "cmdOK");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+
+        QCOMPARE(seen.numbers, (QStringList {"1", "2", "3"}));
+        const QString notRecorded = QStringLiteral(
+            "The file \"%1\" was renamed to \"%2\", but the history could not record it, so this "
+            "rename cannot be undone from the history.");
+        QCOMPARE(seen.messages.mid(1),
+            (QStringList {notRecorded.arg(dir.filePath("a"), dir.filePath("b")),
+                notRecorded.arg(dir.filePath("c"), dir.filePath("d"))}));
+        QCOMPARE(seen.renamed, (QStringList {dir.filePath("b"), dir.filePath("d")}));
+        QCOMPARE(test::diskState(dir), (QStringList {"b=a", "d=c"}));
     }
 
     void okKeepsTheChoiceForTheNextRunAndCancelKeepsEverything()

@@ -283,9 +283,10 @@ private slots:
 
         const RenameReport report = renameFiles(store, AllRows);
 
-        // The run stops at the first line that cannot be written, told once: every file that
-        // took its new name has its complete line, and no other file was renamed.
-        QCOMPARE(report.failures.size(), 1);
+        // Renaming goes on past the first line that cannot be written: every file takes its
+        // new name, the history holds complete lines only, and each line it could not hold
+        // is listed.
+        QCOMPARE(report.renamedKeys.size(), rows.size());
         QFile file(historyFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -293,14 +294,15 @@ private slots:
         QVERIFY(bytes.endsWith("\r\n"));
         const QList<QByteArray> lines = bytes.chopped(2).split('\n');
         QVERIFY(lines.size() < rows.size());
-        QCOMPARE(report.renamedKeys.size(), lines.size());
+        QCOMPARE(report.failures.size(), rows.size() - lines.size());
+        QCOMPARE(test::failureKeys(report).filter("MsgHistoryLineNotWritten").size(), report.failures.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray text = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
             const HistoryEntry entry = parseHistoryLine(QString::fromUtf8(text));
             QVERIFY2(entry.complete && entry.newName == entry.oldName + u'x', lines[i].constData());
             QVERIFY(entry.fileFound);
         }
-        QCOMPARE(dir.entries().filter(QRegularExpression("x$")).size(), lines.size());
+        QCOMPARE(dir.entries().filter(QRegularExpression("x$")).size(), rows.size());
     }
 
     void historyThatIsNotARegularFileIsLeftAlone_data()
@@ -323,10 +325,12 @@ private slots:
         test::listFiles(dir, store, {"a>c", "b>d"});
 
         const RenameReport report = renameFiles(store, AllRows);
-        QCOMPARE(report.failures.size(), 1);
-        // With the option on, no file is renamed without its line.
-        QCOMPARE(report.renamedKeys.size(), 0);
-        QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b"}));
+        // The history is told of once; renaming goes on, and each line it could not take is
+        // listed.
+        QCOMPARE(test::failureKeys(report),
+            (QStringList {"MsgText06", "MsgHistoryLineNotWritten", "MsgHistoryLineNotWritten"}));
+        QCOMPARE(report.renamedKeys.size(), 2);
+        QCOMPARE(test::diskState(dir), (QStringList {"c=a", "d=b"}));
         QVERIFY(!readHistoryData().ok());
         QVERIFY(!writeHistoryData({}).ok());
         struct stat info { };

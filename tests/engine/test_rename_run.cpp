@@ -262,21 +262,27 @@ private slots:
         QCOMPARE(history.size(), 0);
     }
 
-    void historyThatCannotBeOpenedIsListedOnce_data()
+    void historyThatCannotBeOpenedIsListedAndRenamingGoesOn_data()
     {
         QTest::addColumn<bool>("keepsHistory");
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("disk");
-        // No rename without its line: a file the history does not know could not be undone.
-        addRow("history on/full run renames nothing", true, AllRows, QStringList {"a=a", "c=c"});
-        addRow("history on/one-row run renames nothing", true, 0, QStringList {"a=a", "c=c"});
-        addRow("history off/renaming goes on", false, AllRows, QStringList {"b=a", "d=c"});
+        QTest::addColumn<QStringList>("failures");
+        const QString open = QStringLiteral("MsgText11");
+        const QString line = QStringLiteral("MsgHistoryLineNotWritten");
+        // The history that cannot be opened is told once, and with the option on each rename
+        // whose line it cannot hold is told too.
+        addRow(
+            "history on/full run", true, AllRows, QStringList {"b=a", "d=c"}, QStringList {open, line, line});
+        addRow("history on/one-row run", true, 0, QStringList {"b=a", "c=c"}, QStringList {open, line});
+        addRow("history off/full run", false, AllRows, QStringList {"b=a", "d=c"}, QStringList {open});
     }
-    void historyThatCannotBeOpenedIsListedOnce()
+    void historyThatCannotBeOpenedIsListedAndRenamingGoesOn()
     {
         QFETCH(bool, keepsHistory);
         QFETCH(int, row);
         QFETCH(QStringList, disk);
+        QFETCH(QStringList, failures);
         appState().boolProtocolRen = keepsHistory;
         appState().strDataPath = m_data.filePath("missing folder");
         test::TestDir dir;
@@ -284,9 +290,15 @@ private slots:
         FileListStore store;
         test::listFiles(dir, store, {"a>b", "c>d"});
         const RenameReport report = renameFiles(store, row);
-        // Told once, not once a line.
-        QCOMPARE(test::failureKeys(report), QStringList {"MsgText11"});
+        QCOMPARE(test::failureKeys(report), failures);
         QCOMPARE(report.failures.first().source, QString());
+        // Each line with the paths of its rename, which was done.
+        const QStringList sources {"a", "c"};
+        const QStringList targets {"b", "d"};
+        for (qsizetype i = 1; i < report.failures.size(); ++i) {
+            QCOMPARE(report.failures[i].source, dir.filePath(sources[i - 1]));
+            QCOMPARE(report.failures[i].target, dir.filePath(targets[i - 1]));
+        }
         QCOMPARE(test::diskState(dir), disk);
         for (int i = 0; i < store.rowCount(); ++i)
             QCOMPARE(store.row(i).key(), dir.path() + disk[i].section(u'=', 0, 0));

@@ -1,13 +1,16 @@
 // Renames that fail in the middle of a chain, a swap or a rotation, simulated on a real
 // folder: no file is lost, every row names its file, and the history holds only renames
 // that completed.
+#include <algorithm>
+
 #include <QTest>
 
 #include "app/AppState.h"
 #include "engine/RenameFixture.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
-#include "support/FileSizeLimit.h"
+#include "platform/file_system.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TableRow.h"
 
@@ -111,59 +114,82 @@ private slots:
         QCOMPARE(report.renamedKeys.size(), history.size() - history.filter(y).size());
     }
 
-    void historyThatFillsPartWayStopsTheRunAndTheUndoBringsEveryFileBack_data()
+    void historyLineThatCannotBeWrittenIsListedAndRenamingGoesOn_data()
     {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("linesThatFit");
-        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("listed");
         const QString y = QStringLiteral("\u00FF");
-        // Lines of a swap: a>b+y, b>a, a>b; of a rotation: a>b+y, c>a, b>c, a>b. A file whose
-        // final line does not fit goes back to its own name where that is free, else stays
-        // on its temporary name, whose line is in the history.
-        addRow("swap/no line fits", QStringList {"a>b", "b>a"}, 0, QStringList {"a=a", "b=b"});
-        addRow("swap/temporary line fits", QStringList {"a>b", "b>a"}, 1, QStringList {"a=a", "b=b"});
-        addRow("swap/final line does not fit", QStringList {"a>b", "b>a"}, 2,
-            QStringList {"a=b", "b" + y + "=a"});
-        addRow("rotation/final line does not fit", QStringList {"a>b", "b>c", "c>a"}, 3,
-            QStringList {"a=c", "b" + y + "=a", "c=b"});
+        // Lines of a swap: a>b+y, b>a, a>b; of a rotation: a>b+y, c>a, b>c, a>b. The line of a
+        // temporary name goes once its file has its final name. -1: a read-only history.
+        const QStringList swap {"a>b", "b>a"};
+        const QStringList rotation {"a>b", "b>c", "c>a"};
+        addRow("full disk/no line fits", swap, 0, QStringList {},
+            QStringList {"a>b" + y, "b>a", "b" + y + ">b"});
+        addRow("full disk/temporary line fits", swap, 1, QStringList {}, QStringList {"b>a", "b" + y + ">b"});
+        addRow(
+            "full disk/final line does not fit", swap, 2, QStringList {"b>a"}, QStringList {"b" + y + ">b"});
+        addRow("full disk/rotation's final line does not fit", rotation, 3, QStringList {"c>a", "b>c"},
+            QStringList {"b" + y + ">b"});
+        addRow("read-only history/rotation", rotation, -1, QStringList {},
+            QStringList {"a>b" + y, "c>a", "b>c", "b" + y + ">b"});
     }
-    void historyThatFillsPartWayStopsTheRunAndTheUndoBringsEveryFileBack()
+    void historyLineThatCannotBeWrittenIsListedAndRenamingGoesOn()
     {
         QFETCH(QStringList, rows);
         QFETCH(int, linesThatFit);
-        QFETCH(QStringList, disk);
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, listed);
         const QString y = QStringLiteral("\u00FF");
         test::TestDir dir;
         test::createFilesOfRows(dir, rows);
-        const QStringList before = test::diskState(dir);
         QStringList lines {"a>b" + y};
         for (auto row = rows.crbegin(); row != rows.crend() - 1; ++row)
             lines.push_back(*row);
-        qint64 bytes = 0;
-        for (const QString& line : lines.mid(0, linesThatFit))
-            bytes
-                += historyLine("20240102030405", dir.path(), line.section(u'>', 0, 0), line.section(u'>', 1))
-                       .toUtf8()
-                       .size()
+        qint64 room = 0;
+        for (const QString& line : lines.mid(0, std::max(linesThatFit, 0)))
+            room += historyLine("20240102030405", dir.path(), line.section(u'>', 0, 0), line.section(u'>', 1))
+                        .toUtf8()
+                        .size()
                 + 2;
+        // One page of a tmpfs, filled by the history's first line up to the room the run has.
+        constexpr qint64 DiskSize = 4096;
+        test::FullDisk disk(DiskSize);
+        QVERIFY(disk.isActive());
+        appState().strDataPath = disk.path();
+        const QByteArray filler = historyLine("20200101000000", "/nowhere/", "x", "y").toUtf8();
+        QVERIFY(replaceFileContents(
+            historyFilePath(), filler + QByteArray(DiskSize - room - filler.size() - 2, 'y') + "\r\n")
+                    .ok());
+        if (linesThatFit < 0 && !disk.makeReadOnly())
+            QSKIP("A read-only file system cannot be mounted here (mounting needs root)");
         FileListStore store;
         test::listFiles(dir, store, rows);
-        {
-            test::FileSizeLimit limit(rlim_t(bytes + 1));
-            QVERIFY(limit.isActive());
-            QVERIFY(renameFiles(store, AllRows).hasFailures());
-        }
 
-        QCOMPARE(test::diskState(dir), disk);
-        for (int i = 0; i < store.rowCount(); ++i)
-            QVERIFY(QFileInfo::exists(store.row(i).key()));
-        QList<HistoryEntry> entries = loadHistoryData();
-        QCOMPARE(entries.size(), disk == before ? 0 : linesThatFit);
-        for (HistoryEntry& entry : entries)
-            entry.selected = true;
-        test::ScriptedPrompt prompt({PromptAnswer::Yes});
-        QVERIFY(undoSelectedRenamings(entries).failures.isEmpty());
-        QCOMPARE(test::diskState(dir), before);
+        const RenameReport report = renameFiles(store, AllRows);
+
+        QStringList renamed;
+        for (const QString& row : rows)
+            renamed.push_back(row.section(u'>', 1) + u'=' + row.section(u'>', 0, 0));
+        renamed.sort();
+        QCOMPARE(test::diskState(dir), renamed);
+        QCOMPARE(report.renamedKeys.size(), rows.size());
+        // A read-only history is told of once, before its lines.
+        QList<RenameFailure> failures = report.failures;
+        if (linesThatFit < 0)
+            QCOMPARE(failures.takeFirst().source, QString());
+        QStringList shown;
+        for (const RenameFailure& failure : failures) {
+            QCOMPARE(failure.messageKey(), QStringLiteral("MsgHistoryLineNotWritten"));
+            shown.push_back(
+                failure.source.mid(dir.path().size()) + u'>' + failure.target.mid(dir.path().size()));
+        }
+        QCOMPARE(shown, listed);
+        QStringList recorded;
+        for (const HistoryEntry& entry : loadHistoryData().mid(1))
+            recorded.push_back(entry.oldName + u'>' + entry.newName);
+        QCOMPARE(recorded, history);
     }
 
     void fileLeftUnderItsTemporaryNameIsUndoneThroughTheHistory()

@@ -1,9 +1,14 @@
-// Rename runs killed part-way: the test re-runs itself as a child that renames a folder of
-// files with the history on, the child dies of SIGKILL, and the parent undoes the whole
-// history as the history window does. Every file must be back under its own name with its
-// own content, and no temporary name may be left, whatever step the kill hit.
+// Rename runs and undos killed part-way: the test re-runs itself as a child that renames a
+// folder of files with the history on (or forks a child that undoes such a run), the child
+// dies of SIGKILL, and the parent undoes the whole history as the history window does. Every file must be
+// back under its own name with its own content, and no temporary name may be left, whatever step the kill
+// hit.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -25,6 +30,7 @@ namespace {
 constexpr char ChildMode[] = "--rename-until-killed";
 constexpr int FileCount = 2000;
 constexpr int KillsPerPlan = 10;
+constexpr int UndoKillsPerPlan = 10;
 
 QString numberedName(int i)
 {
@@ -63,12 +69,33 @@ struct KillPoint final {
     bool afterCall = false;
 };
 
+// A rename that dies at the call `kill.killCall` (1-based), before or after it, and says so on
+// `signalFd` when `kill.signalAt` calls were made.
+RenameFunction renameThatDies(const KillPoint& kill, int& calls, int signalFd = STDOUT_FILENO)
+{
+    return [kill, &calls, signalFd](const QString& from, const QString& to) {
+        const bool dies = ++calls == kill.killCall;
+        if (dies && !kill.afterCall)
+            ::raise(SIGKILL);
+        const Result<void> renamed = defaultRenameFunction()(from, to);
+        if (dies)
+            ::raise(SIGKILL);
+        if (calls == kill.signalAt)
+            static_cast<void>(::write(signalFd, "renamed\n", 8));
+        return renamed;
+    };
+}
+
+KillPoint killPointOf(const QStringList& arguments)
+{
+    return {arguments.value(5).toInt(), arguments.value(6).toInt(), arguments.value(7) == u"after"};
+}
+
 // The child: renames the files of `folder` by the plan, with the history in `data`.
 int renameUntilKilled(const QStringList& arguments)
 {
     const QString folder = arguments.value(2);
-    const KillPoint kill {
-        arguments.value(5).toInt(), arguments.value(6).toInt(), arguments.value(7) == u"after"};
+    const KillPoint kill = killPointOf(arguments);
     resetAppState();
     appState().strDataPath = arguments.value(3);
     appState().boolProtocolRen = true;
@@ -85,18 +112,36 @@ int renameUntilKilled(const QStringList& arguments)
             static_cast<void>(::write(STDOUT_FILENO, "renamed\n", 8));
     };
     int calls = 0;
-    if (kill.killCall > 0) {
-        hooks.rename = [&](const QString& from, const QString& to) {
-            const bool dies = ++calls == kill.killCall;
-            if (dies && !kill.afterCall)
-                ::raise(SIGKILL);
-            const Result<void> renamed = defaultRenameFunction()(from, to);
-            if (dies)
-                ::raise(SIGKILL);
-            return renamed;
-        };
-    }
+    if (kill.killCall > 0)
+        hooks.rename = renameThatDies({0, kill.killCall, kill.afterCall}, calls);
     return renameFiles(store, AllRows, hooks).hasFailures() ? 1 : 0;
+}
+
+// Forks a child that undoes the whole history in `data` as the history window does, dying
+// at the kill point; a fork spares a start of the program for each of the many kills.
+pid_t forkUndoUntilKilled(const QString& data, const KillPoint& kill, int signalFd)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    resetAppState();
+    appState().strDataPath = data;
+    QList<HistoryEntry> entries = readSettledHistory().value();
+    for (HistoryEntry& entry : entries)
+        entry.selected = true;
+    test::ScriptedPrompt prompt({PromptAnswer::Yes});
+    int calls = 0;
+    const HistoryReport report
+        = undoSelectedRenamings(entries, historyFilePath(), renameThatDies(kill, calls, signalFd));
+    ::_exit(report.failures.isEmpty() ? 0 : 1);
+}
+
+// Whether the child died of SIGKILL.
+bool waitForChild(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 void startChild(
@@ -113,11 +158,45 @@ HistoryReport undoWholeHistory(const QString& data)
 {
     resetAppState();
     appState().strDataPath = data;
-    QList<HistoryEntry> entries = loadHistoryData();
+    QList<HistoryEntry> entries = readSettledHistory().value();
     for (HistoryEntry& entry : entries)
         entry.selected = true;
     test::ScriptedPrompt prompt({PromptAnswer::Yes});
     return undoSelectedRenamings(entries);
+}
+
+// Thousands of files per kill: written and read without QFile's buffers.
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size());
+    ::close(fd);
+}
+
+QByteArray readFile(const QString& path)
+{
+    char bytes[64];
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const ssize_t size = fd < 0 ? 0 : ::read(fd, bytes, sizeof bytes);
+    if (fd >= 0)
+        ::close(fd);
+    return QByteArray(bytes, size > 0 ? size : 0);
+}
+
+// The files of a plan after its run, and the history of that run: each file under its new
+// name, each line a completed rename.
+void renamedByPlan(const test::TestDir& dir, const QString& data, const QStringList& rows)
+{
+    QByteArray history;
+    for (const QString& row : rows) {
+        const QString oldName = row.section(u'>', 0, 0);
+        const QString newName = row.section(u'>', 1);
+        writeFile(dir.path() + newName, oldName.toUtf8());
+        history
+            += historyLine(QStringLiteral("20240102030405"), dir.path(), oldName, newName).toUtf8() + "\r\n";
+    }
+    QFile file(data + QStringLiteral("renamed.zqp"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(history) == history.size());
 }
 
 // Names in the folder that are not one of the files under its own name with its content.
@@ -125,7 +204,7 @@ QStringList filesNotRestored(const test::TestDir& dir, const QStringList& names)
 {
     QStringList wrong;
     for (const QString& name : names) {
-        if (dir.read(name) != name.toUtf8())
+        if (readFile(dir.path() + name) != name.toUtf8())
             wrong.push_back(name);
     }
     for (const QString& name : dir.entries()) {
@@ -226,6 +305,86 @@ private slots:
             }
         }
         // Killed at least at every rename of a run that needs one.
+        QVERIFY(call > 2);
+    }
+
+    void secondUndoBringsEveryFileBackAfterAnUndoKilledAtARandomMoment_data()
+    {
+        undoBringsEveryFileBackAfterAKillAtARandomMoment_data();
+    }
+    void secondUndoBringsEveryFileBackAfterAnUndoKilledAtARandomMoment()
+    {
+        QFETCH(QString, plan);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList rows = planRows(plan);
+        const QStringList names = oldNames(rows);
+        int killed = 0;
+        QStringList faults;
+        for (int trial = 0; trial < UndoKillsPerPlan; ++trial) {
+            test::TestDir dir;
+            test::TestDir data;
+            renamedByPlan(dir, data.path(), rows);
+            const KillPoint kill {int(random.bounded(1, FileCount * 9 / 10))};
+            int signal[2];
+            QVERIFY(::pipe2(signal, O_CLOEXEC) == 0);
+            const pid_t child = forkUndoUntilKilled(data.path(), kill, signal[1]);
+            ::close(signal[1]);
+            char said = 0;
+            const bool signalled = ::read(signal[0], &said, 1) == 1;
+            ::close(signal[0]);
+            QVERIFY(signalled);
+            ::usleep(random.bounded(0, 300));
+            ::kill(child, SIGKILL);
+            killed += waitForChild(child) ? 1 : 0;
+
+            const HistoryReport report = undoWholeHistory(data.path());
+
+            const QStringList wrong = filesNotRestored(dir, names);
+            if (!wrong.isEmpty() || !report.failures.isEmpty() || !loadHistoryData().isEmpty()) {
+                faults.push_back(QStringLiteral("undo killed after %1 renames: %2 not restored (%3), %4 undo "
+                                                "failures, %5 lines left")
+                                     .arg(kill.signalAt)
+                                     .arg(wrong.size())
+                                     .arg(wrong.mid(0, 3).join(u", "))
+                                     .arg(report.failures.size())
+                                     .arg(loadHistoryData().size()));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+        QVERIFY(killed >= UndoKillsPerPlan / 2);
+    }
+
+    void secondUndoBringsEveryFileBackWhicheverRenameTheKillOfTheUndoHits_data()
+    {
+        QTest::addColumn<QString>("plan");
+        addRow("rotation/three files", QStringLiteral("a>b,b>c,c>a"));
+        addRow("chain/three links", QStringLiteral("a>b,b>c,c>d"));
+    }
+    void secondUndoBringsEveryFileBackWhicheverRenameTheKillOfTheUndoHits()
+    {
+        QFETCH(QString, plan);
+        const QStringList rows = planRows(plan);
+        const QStringList names = oldNames(rows);
+        bool finished = false;
+        int call = 1;
+        for (; !finished; ++call) {
+            for (const bool afterCall : {false, true}) {
+                test::TestDir dir;
+                test::TestDir data;
+                renamedByPlan(dir, data.path(), rows);
+                finished = !waitForChild(forkUndoUntilKilled(data.path(), {0, call, afterCall}, -1));
+
+                const HistoryReport report = undoWholeHistory(data.path());
+
+                const QByteArray when
+                    = (afterCall ? "after rename " : "before rename ") + QByteArray::number(call);
+                QVERIFY2(report.failures.isEmpty(), when.constData());
+                QVERIFY2(filesNotRestored(dir, names).isEmpty(),
+                    (when + ": " + test::diskState(dir).join(u' ').toUtf8()).constData());
+                QVERIFY2(loadHistoryData().isEmpty(), when.constData());
+            }
+        }
         QVERIFY(call > 2);
     }
 };

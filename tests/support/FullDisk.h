@@ -32,6 +32,14 @@ public:
     FullDisk& operator=(const FullDisk&) = delete;
 
     bool isActive() const { return m_mounted || (m_limit && m_limit->isActive()); }
+    // Makes the mounted disk read-only, for root as well; false where it is no mount of ours.
+    bool makeReadOnly()
+    {
+        return m_mounted
+            && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                   nullptr)
+            == 0;
+    }
     // The folder with a trailing "/".
     QString path() const { return m_dir.path() + u'/'; }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <ctime>
+#include <vector>
 
 #include <QString>
 
+#include "engine/detail/HistoryAppender.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
 
@@ -12,54 +13,6 @@ class FileListStore;
 }
 
 namespace kalvo::detail {
-
-// Where a line of the history stands in the file.
-struct HistorySpan final {
-    qint64 start = -1;
-    qint64 size = 0;
-
-    bool isValid() const { return start >= 0; }
-};
-
-// Appends the lines of one run to the history file, each with a write of its own before its
-// rename is done: a run that is killed leaves no renamed file the history does not know. A
-// line that cannot be written completely is cut off again, so the file only ever holds
-// complete lines. Only a regular file is appended to: a FIFO or a device would block the
-// run or never end.
-class HistoryAppender final {
-public:
-    HistoryAppender() = default;
-    ~HistoryAppender();
-    HistoryAppender(const HistoryAppender&) = delete;
-    HistoryAppender& operator=(const HistoryAppender&) = delete;
-
-    Result<void> open(const QString& path);
-    Result<HistorySpan> write(const QString& folder, const QString& oldName, const QString& newName);
-    // Takes back a line whose rename did not happen, or one that no longer names a file (a
-    // temporary name given up): cut off when it is the last line, else overwritten with line
-    // ends, which readers skip as empty lines.
-    void erase(const HistorySpan& line);
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    void appendLine(const QString& folder, const QString& oldName, const QString& newName);
-    const QByteArray& stamp();
-
-    int m_fd = -1;
-    QString m_path;
-    // The end of the last complete line written.
-    qint64 m_end = 0;
-    // The last line of the file lost its line ending (an editor): the first new line would be
-    // glued to it.
-    bool m_needsLineEnd = false;
-    // The line being written; emptied, not freed, for the next one.
-    QByteArray m_line;
-    std::time_t m_stampSecond = -1;
-    QByteArray m_stamp;
-    // The folder of the last line and its encoded field: runs go folder by folder.
-    QString m_folder;
-    QByteArray m_folderField;
-};
 
 // The state shared by the passes of one run: the list, the hooks, the report being built,
 // the history and the paths of the rename in progress.
@@ -85,14 +38,18 @@ public:
     void fail(const Error& error, const QString& source, const QString& target);
     // Lists the refusal of a new name that checkNewName does not take, with its own words.
     void refuse(const QString& folder, const QString& newName, const QString& source);
-    // Writes the history line of a rename about to be done, when the option is on (else gives
-    // no line). A rename is done only after its line is written: when the line cannot be
-    // written, the user is told once and the run stops renaming (stopped()).
-    Result<HistorySpan> writeHistory(const QString& folder, const QString& oldName, const QString& newName);
+    // Writes the history line of the rename of `row` about to be done, when the option is on
+    // (else gives no line). When the line cannot be written the rename goes on all the same,
+    // and lineNotWritten lists it once the file has its new name; an undo, though, renames
+    // nothing without its line (stopped()).
+    Result<HistorySpan> writeHistory(int row, const QString& folder, const QString& oldName,
+        const QString& newName, KeepLineText keep = KeepLineText::No);
+    // Lists the line of the rename just done that could not be written.
+    void lineNotWritten(const Error& error);
     // Takes back the line of a rename that did not happen, or of a temporary name that no
     // longer holds the file.
     void eraseHistory(const HistorySpan& line);
-    // True once a history line could not be written: no further file takes a new name.
+    // True once an undo's line could not be written: no further file takes a new name.
     bool stopped() const { return m_stopped; }
     // Lets the window system run.
     void yieldToEvents();
@@ -100,9 +57,15 @@ public:
     // Whether another row than `self` holds `path` as its key.
     bool heldByOtherRow(const QString& path, int self) const;
 
+    // Opens the history file for the run's lines (created when missing, whether the option
+    // is on or not); a history that cannot be opened is listed.
     void openHistory();
-    // An undo through the history writes no history lines of its own.
-    void keepNoHistory() { m_keepsHistory = false; }
+    // Makes this run an undo through the history: row i undoes the entry whose line is
+    // entryLines[i], and before each rename a line says so, whatever the option. The history's
+    // lock is held from now until the run ends, so that no other Kalvo settles the history
+    // while its lines are being written.
+    void recordUndo(std::vector<QString> entryLines);
+    HistoryAppender& history() { return m_history; }
 
 private:
     int folderDescriptor(const QString& folder);
@@ -116,10 +79,12 @@ private:
     QString m_lastFolder;
     QString m_lastOldName;
     QString m_lastNewName;
-    bool m_keepsHistory = true;
+    // The undone entries' lines by row, in an undo; empty in a rename run.
+    std::vector<QString> m_undoLines;
+    bool m_undoing = false;
     bool m_historyFailed = false;
     bool m_stopped = false;
-    // Why the history cannot be written, for every rename refused after the first.
+    // Why the history cannot be written, for every undo refused after the first.
     Error m_historyError;
     // The folder open for renames, or -1, and what it is.
     QString m_openFolder;

@@ -106,7 +106,7 @@ void FrmHistory::formLoad()
 
 void FrmHistory::loadHistoryData()
 {
-    Result<QList<HistoryEntry>> entries = readHistoryData();
+    Result<QList<HistoryEntry>> entries = readSettledHistory();
     m_entries = entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
     m_cmdDeleteHistory->setEnabled(!m_entries.isEmpty());
     if (!entries.ok()) {

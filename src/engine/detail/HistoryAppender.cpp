@@ -1,0 +1,360 @@
+#include "engine/detail/HistoryAppender.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <QDateTime>
+#include <QFile>
+
+#include "engine/rename_history.h"
+#include "platform/file_system.h"
+
+namespace kalvo::detail {
+
+namespace {
+
+// Whether two texts are equal; the rows of one folder share one folder text, so the
+// comparison mostly ends at the pointers.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// A file replaced while we waited for its lock is opened again; a path that keeps changing
+// under us gives up after this many tries.
+constexpr int LockAttempts = 100;
+
+Result<void> writeAll(int fd, const char* bytes, qint64 size, qint64 offset, const QString& path)
+{
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t count
+            = ::pwrite(fd, bytes + written, static_cast<size_t>(size - written), offset + written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return errorFromErrno(count < 0 ? errno : ENOSPC, path);
+        written += count;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+// Copies a name that is ASCII and holds no character the history escapes, as its field;
+// false (with `out` left where it was) for any other name. Where the processor allows,
+// eight characters are looked at and copied at a time: the run writes a line for every file.
+bool copyPlainField(char*& out, QStringView text)
+{
+    const char16_t* in = text.utf16();
+    const qsizetype size = text.size();
+    char* next = out;
+    qsizetype i = 0;
+    bool plain = true;
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    __m128i special = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8, next += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high = _mm_or_si128(high, units);
+        special = _mm_or_si128(special,
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                             _mm_cmpeq_epi16(units, _mm_set1_epi16('|'))),
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
+                    _mm_cmpeq_epi16(units, _mm_set1_epi16('\n')))));
+        // Saturation spoils only characters past ASCII, which make the name fail anyway.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(next), _mm_packus_epi16(units, units));
+    }
+    const __m128i highBits = _mm_and_si128(high, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    plain = _mm_movemask_epi8(_mm_cmpeq_epi16(highBits, _mm_setzero_si128())) == 0xFFFF
+        && _mm_movemask_epi8(special) == 0;
+#endif
+    char16_t highUnits = 0;
+    for (; i < size; ++i) {
+        const char16_t unit = in[i];
+        highUnits |= unit;
+        plain = plain && unit != u'"' && unit != u'|' && unit != u'\r' && unit != u'\n';
+        *next++ = static_cast<char>(unit);
+    }
+    if (!plain || highUnits >= 0x80)
+        return false;
+    out = next;
+    return true;
+}
+
+char* copyBytes(char* out, const QByteArray& bytes)
+{
+    std::memcpy(out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return out + bytes.size();
+}
+
+} // namespace
+
+HistoryAppender::~HistoryAppender()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<void> HistoryAppender::open(const QString& path)
+{
+    if (path.isEmpty())
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+    m_path = path;
+    return openFile();
+}
+
+Result<void> HistoryAppender::openFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_locked = false;
+    // Not blocking: opening a FIFO would wait for a reader.
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return errorFromErrno(errno, m_path);
+    struct stat info { };
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not a regular file")};
+    }
+    ++m_generation;
+    return {};
+}
+
+Result<void> HistoryAppender::lock()
+{
+    if (m_locked)
+        return {};
+    if (m_fd < 0)
+        return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The history file is not open")};
+    const QByteArray path = QFile::encodeName(m_path);
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+        int locked = ::flock(m_fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR)
+            locked = ::flock(m_fd, LOCK_EX);
+        if (locked != 0)
+            return errorFromErrno(errno, m_path);
+        struct stat open { };
+        struct stat named { };
+        if (::fstat(m_fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+            && open.st_ino == named.st_ino) {
+            m_locked = true;
+            m_end = open.st_size;
+            // A history whose last line lost its line ending (an editor) would glue the next
+            // line to it.
+            char last = '\n';
+            if (m_end > 0 && ::pread(m_fd, &last, 1, m_end - 1) != 1)
+                last = '\n';
+            m_needsLineEnd = last != '\n';
+            return {};
+        }
+        // Another process replaced the file while we waited: its lock was on the old one.
+        if (const Result<void> opened = openFile(); !opened.ok())
+            return opened;
+    }
+    return Error {ErrorCode::Other, m_path, QStringLiteral("The history file keeps being replaced")};
+}
+
+void HistoryAppender::unlock()
+{
+    if (!m_locked)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    m_locked = false;
+}
+
+void HistoryAppender::releaseAfterLine(bool tookLock)
+{
+    if (tookLock && m_hold == LockHold::PerLine)
+        unlock();
+}
+
+void HistoryAppender::appendLine(const QString& folder, const QString& oldName, const QString& newName)
+{
+    if (!sameText(folder, m_folder) || m_folderField.isEmpty()) {
+        m_folder = folder;
+        m_folderField.clear();
+        appendHistoryField(m_folderField, folder);
+    }
+    const QByteArray& lineStamp = stamp();
+    // Most lines are plain ASCII: written in place into room made once for the whole line.
+    const qsizetype start = m_line.size();
+    m_line.resize(start + lineStamp.size() + m_folderField.size() + oldName.size() + newName.size() + 5);
+    char* out = copyBytes(m_line.data() + start, lineStamp);
+    *out++ = '"';
+    out = copyBytes(out, m_folderField);
+    *out++ = '"';
+    const char* fields = out;
+    if (copyPlainField(out, oldName)) {
+        *out++ = '"';
+        if (copyPlainField(out, newName)) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            out = nullptr;
+        }
+    } else {
+        out = nullptr;
+    }
+    if (out) {
+        m_line.resize(out - m_line.constData());
+    } else {
+        m_line.resize(fields - m_line.constData());
+        appendHistoryField(m_line, oldName);
+        m_line += '"';
+        appendHistoryField(m_line, newName);
+        m_line += "\r\n";
+    }
+}
+
+void HistoryAppender::startLine()
+{
+    m_line.resize(0);
+    if (m_needsLineEnd)
+        m_line += "\r\n";
+}
+
+Result<HistorySpan> HistoryAppender::write(
+    const QString& folder, const QString& oldName, const QString& newName, KeepLineText keep)
+{
+    const bool tookLock = !m_locked;
+    if (const Result<void> locked = lock(); !locked.ok())
+        return locked.error();
+    startLine();
+    const qsizetype lineStart = m_line.size();
+    appendLine(folder, oldName, newName);
+    Result<HistorySpan> line = writeLine(lineStart, keep);
+    releaseAfterLine(tookLock);
+    return line;
+}
+
+Result<HistorySpan> HistoryAppender::writeUndo(const QString& entryLine, const QString& target)
+{
+    const bool tookLock = !m_locked;
+    if (const Result<void> locked = lock(); !locked.ok())
+        return locked.error();
+    startLine();
+    const qsizetype lineStart = m_line.size();
+    m_line += entryLine.toUtf8();
+    m_line += "\"undo\"";
+    appendHistoryField(m_line, target);
+    m_line += "\r\n";
+    Result<HistorySpan> line = writeLine(lineStart, KeepLineText::No);
+    releaseAfterLine(tookLock);
+    return line;
+}
+
+// Writes m_line where the file ends; the lock is held.
+Result<HistorySpan> HistoryAppender::writeLine(qsizetype lineStart, KeepLineText keep)
+{
+    if (const Result<void> written = writeAll(m_fd, m_line.constData(), m_line.size(), m_end, m_path);
+        !written.ok()) {
+        // Whatever part of the line reached the file is cut off again: the lock is held, so
+        // nothing else was written behind it.
+        static_cast<void>(::ftruncate(m_fd, m_end));
+        return written.error();
+    }
+    HistorySpan line {m_end + lineStart, m_line.size() - lineStart, m_generation, {}};
+    if (keep == KeepLineText::Yes)
+        line.text = m_line.mid(lineStart);
+    m_end += m_line.size();
+    m_needsLineEnd = false;
+    return line;
+}
+
+void HistoryAppender::erase(const HistorySpan& line)
+{
+    if (m_fd < 0 || !line.isValid())
+        return;
+    const bool tookLock = !m_locked;
+    if (!lock().ok())
+        return;
+    if (line.generation == m_generation) {
+        eraseAt(line.start, line.size);
+    } else if (!line.text.isEmpty()) {
+        // The file was rewritten since: the line stands where the rewrite put it, if it kept it.
+        const Result<QByteArray> bytes = readAll();
+        qsizetype found = bytes.ok() ? bytes.value().lastIndexOf(line.text) : -1;
+        while (found > 0 && bytes.value()[found - 1] != '\n')
+            found = bytes.value().lastIndexOf(line.text, found - 1);
+        if (found >= 0)
+            eraseAt(found, line.size);
+    }
+    releaseAfterLine(tookLock);
+}
+
+void HistoryAppender::eraseAt(qint64 start, qint64 size)
+{
+    if (start + size == m_end) {
+        if (::ftruncate(m_fd, start) == 0)
+            m_end = start;
+        return;
+    }
+    // Empty lines, which readers skip; the next rewrite of the history drops them.
+    const QByteArray ends(size, '\n');
+    static_cast<void>(writeAll(m_fd, ends.constData(), ends.size(), start, m_path));
+}
+
+Result<QByteArray> HistoryAppender::readAll()
+{
+    if (!m_locked)
+        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
+    return m_end == 0 ? QByteArray() : readAt(m_fd, 0, m_end, m_path);
+}
+
+Result<void> HistoryAppender::replace(const QByteArray& contents)
+{
+    if (!m_locked)
+        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
+    QByteArray name = QFile::encodeName(m_path) + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errorFromErrno(errno, m_path);
+    struct stat info { };
+    if (::fstat(m_fd, &info) == 0)
+        static_cast<void>(::fchmod(fd, info.st_mode & 07777));
+    Result<void> done = writeAll(fd, contents.constData(), contents.size(), 0, m_path);
+    // Locked before it takes the history's name, so that no other process writes to it
+    // before this one lets go.
+    if (done.ok() && ::flock(fd, LOCK_EX) != 0)
+        done = errorFromErrno(errno, m_path);
+    if (done.ok() && ::rename(name.constData(), QFile::encodeName(m_path).constData()) != 0)
+        done = errorFromErrno(errno, m_path);
+    if (!done.ok()) {
+        ::unlink(name.constData());
+        ::close(fd);
+        return done;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    ++m_generation;
+    m_end = contents.size();
+    m_needsLineEnd = !contents.isEmpty() && !contents.endsWith('\n');
+    return {};
+}
+
+const QByteArray& HistoryAppender::stamp()
+{
+    // One stamp a second is enough: a run renames thousands of files in one.
+    const std::time_t now = std::time(nullptr);
+    if (now != m_stampSecond) {
+        m_stampSecond = now;
+        m_stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    }
+    return m_stamp;
+}
+
+} // namespace kalvo::detail
