@@ -1,11 +1,12 @@
 // Writing tags while the writer is killed: a child process (this program in its child
 // mode) writes tags into a folder of files and is killed with SIGKILL. After the next write
 // in that folder every file holds either its old tags or the new ones of one round, with
-// its audio data intact, and no journal is left.
+// its audio data intact, no other file changed, and no journal is left.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -31,12 +32,17 @@ QString fileName(int i)
     return QStringLiteral("song %1.mp3").arg(i);
 }
 
-// Distinct audio per file, so that bytes of one file can never pass for another's.
-QByteArray musicOf(int file, qsizetype size)
+// Distinct audio per file, so that bytes of one file can never pass for another's; made
+// once, since every check of a folder compares all of them.
+const QByteArray& musicOf(int file, qsizetype size)
 {
-    QByteArray a = audio(size);
-    for (qsizetype i = 4; i < size; ++i)
-        a[i] = char(((i + file * 131) * 7919) >> 3);
+    static QHash<QPair<int, qsizetype>, QByteArray> made;
+    QByteArray& a = made[{file, size}];
+    if (a.isEmpty()) {
+        a = audio(size);
+        for (qsizetype i = 4; i < size; ++i)
+            a[i] = char(((i + file * 131) * 7919) >> 3);
+    }
     return a;
 }
 
@@ -70,6 +76,23 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A picture's worth of bytes that no tag writer would leave.
+QByteArray photo(int number)
+{
+    QByteArray bytes(150000, '\0');
+    QRandomGenerator random(number);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes.replace(0, 4, "\xFF\xD8\xFF\xE0");
+}
+
 QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
@@ -91,6 +114,9 @@ int writeUntilKilled(const QString& folder, const QString& step)
         for (int i = 0; i < FileCount; ++i) {
             if (!writeRound(folder + fileName(i), round, hooks))
                 return 1;
+            // The parent counts the saves that ended.
+            std::fputs("s", stdout);
+            std::fflush(stdout);
         }
     }
 }
@@ -195,31 +221,41 @@ private slots:
         QCOMPARE(QFileInfo(first).lastModified(), modified);
     }
 
-    // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed.
+    // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,
+    // over a few hundred saves whose tags grow, fit or go; a photo and a text lie beside.
     void everyFileIsWholeAfterKillsAtRandomMoments()
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         constexpr qsizetype AudioSize = 400000;
         createFiles(folder, AudioSize);
+        const QByteArray picture = photo(7);
+        const QByteArray notes = QByteArray("not music\n").repeated(50);
+        writeFile(folder + QStringLiteral("photo.jpg"), picture);
+        writeFile(folder + QStringLiteral("notes.txt"), notes);
         QRandomGenerator random(20240611);
         int journalsLeft = 0;
+        int saves = 0;
         for (int kill = 0; kill < 30; ++kill) {
             QProcess child;
             runChild(child, folder, QStringLiteral("loop"));
             if (QTest::currentTestFailed())
                 return;
-            QThread::usleep(random.bounded(60000));
+            QThread::usleep(random.bounded(120000));
             child.kill();
             QVERIFY(child.waitForFinished(30000));
+            const QByteArray output = child.readAllStandardOutput();
+            saves += output.mid(output.indexOf('\n') + 1).count('s');
             journalsLeft += hiddenEntries(folder).size();
             writeAnotherFile(folder);
             QCOMPARE(hiddenEntries(folder), QStringList());
             expectWholeFiles(folder, AudioSize);
+            QVERIFY(readFile(folder + QStringLiteral("photo.jpg")) == picture);
+            QCOMPARE(readFile(folder + QStringLiteral("notes.txt")), notes);
         }
         // The kills did meet writes in progress.
         QVERIFY(journalsLeft > 0);
-        qInfo("%d journals left by 30 kills", journalsLeft);
+        qInfo("%d journals left by 30 kills over %d saves", journalsLeft, saves);
     }
 };
 
