@@ -80,6 +80,31 @@ void expectOnly(const TestDir& dir, const QStringList& names)
     QCOMPARE(dir.entries(), names);
 }
 
+// A journal as the first journal layout wrote it, complete, that would put `bytes` at the
+// start of the file at `path`: it proves nothing about the file it names.
+QByteArray formerJournal(const QString& path, const QByteArray& bytes)
+{
+    struct stat info { };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    QByteArray trailer;
+    auto number = [&](quint64 value, int width = 8) {
+        for (int i = 0; i < width; ++i)
+            trailer.append(char(value >> (8 * i)));
+    };
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    for (const quint64 value :
+        {quint64(info.st_dev), quint64(info.st_ino), quint64(info.st_size), quint64(info.st_atim.tv_sec),
+            quint64(info.st_atim.tv_nsec), quint64(info.st_mtim.tv_sec), quint64(info.st_mtim.tv_nsec)})
+        number(value);
+    number(1, 4);
+    number(quint64(name.size()), 4);
+    for (const quint64 value : {quint64(0), quint64(16), quint64(bytes.size())})
+        number(value);
+    trailer.append(name);
+    number(quint64(trailer.size() + 20), 4);
+    return QByteArray("kalvo rewrite 1\n") + bytes + trailer + QByteArray("kalvo rewrite ok");
+}
+
 } // namespace
 
 class TestID3Writing final : public QObject {
@@ -359,6 +384,21 @@ private slots:
         if (writeV2)
             QCOMPARE(firstText(after, "COMM::eng"), comment);
         expectOnly(dir, {"other name.mp3", "song.mp3"});
+    }
+
+    // A journal left by a version that wrote no proof of the file it was made for is
+    // removed, and no file is written from it.
+    void removesAJournalOfTheFormerLayoutUntouched()
+    {
+        TestDir dir;
+        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + music(9000);
+        const QString path = dir.createFile("t.mp3", file);
+        dir.createFile(QStringLiteral(".t.mp3.kalvo-%1-7").arg(::getpid()), formerJournal(path, "JUNK"));
+        clsMP3Infos next;
+        QVERIFY(readInto(next, dir, music(3000), "next.mp3"));
+        QVERIFY(next.updateFileInfos(true, true));
+        expectOnly(dir, {"next.mp3", "t.mp3"});
+        QCOMPARE(readFile(path), file);
     }
 
     // A failure after the file lost its first old bytes leaves the journal, and the next
