@@ -216,13 +216,11 @@ Result<void> NewFileContents::keepOldBytes()
         if (pieces[i].target < pieces[i - 1].target + pieces[i - 1].length)
             return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The new contents overlap")};
     }
-    if (const auto flushed = flush(); !flushed)
-        return flushed;
     for (const RewritePiece& piece : pieces) {
         const qint64 end = std::min(piece.target + piece.length, m_oldSize);
         for (qint64 at = piece.target; at < end;) {
             // A range copied into the journal holds its old bytes already; the rest (an old
-            // tag, an old record) is small and copied now.
+            // tag, an old record) is kept now.
             qint64 uncovered = end;
             const CopiedRange* cover = nullptr;
             for (const CopiedRange& copy : m_copies) {
@@ -238,15 +236,39 @@ Result<void> NewFileContents::keepOldBytes()
                 continue;
             }
             const qint64 length = uncovered - at;
-            if (const auto copied = detail::copyRange(m_fileFd, at, length, m_journalFd, m_written, m_path);
-                !copied)
-                return copied;
-            m_oldBytes.push_back({at, m_written, length});
-            m_written += length;
+            const auto source = appendFileRange(at, length);
+            if (!source)
+                return source.error();
+            m_oldBytes.push_back({at, *source, length});
             at += length;
         }
     }
     return {};
+}
+
+Result<qint64> NewFileContents::appendFileRange(qint64 from, qint64 length)
+{
+    // A small range joins the bytes gathered for the journal, which saves the tag writer a
+    // kernel copy per range; a large one is copied by the kernel.
+    if (length <= PendingLimit) {
+        const auto bytes = readAt(m_fileFd, from, length, m_path);
+        if (!bytes)
+            return bytes.error();
+        const qint64 source = m_written + m_pending.size();
+        m_pending.append(*bytes);
+        if (m_pending.size() >= PendingLimit) {
+            if (const auto flushed = flush(); !flushed)
+                return flushed.error();
+        }
+        return source;
+    }
+    if (const auto flushed = flush(); !flushed)
+        return flushed.error();
+    const qint64 source = m_written;
+    if (const auto copied = detail::copyRange(m_fileFd, from, length, m_journalFd, source, m_path); !copied)
+        return copied.error();
+    m_written += length;
+    return source;
 }
 
 Result<void> NewFileContents::flush()

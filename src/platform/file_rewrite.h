@@ -50,6 +50,8 @@ public:
 
 private:
     Result<void> flush();
+    // Puts `length` bytes of the file at `from` at the journal's end; where they lie.
+    Result<qint64> appendFileRange(qint64 from, qint64 length);
 
     // A range of the file as it is now, copied to `source` in the journal.
     struct CopiedRange final {

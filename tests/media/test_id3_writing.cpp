@@ -402,13 +402,25 @@ private slots:
     }
 
     // A failure after the file lost its first old bytes leaves the journal, and the next
-    // write in the folder finishes the file from it.
+    // write in the folder finishes the file from it. The old tag's bytes are kept in the
+    // journal to tell a part-written file from any other; a large one (a cover picture) is
+    // kept another way than a small one.
+    void finishesAFileLeftPartWritten_data()
+    {
+        QTest::addColumn<int>("pictureSize");
+        QTest::newRow("small tag") << 0;
+        QTest::newRow("tag with a large picture") << 1500000;
+    }
     void finishesAFileLeftPartWritten()
     {
+        QFETCH(int, pictureSize);
         TestDir dir;
         const QByteArray sound = music(40000);
-        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(3000, '\0'))
-            + sound + id3v1("Old", "", 1);
+        const QByteArray picture
+            = pictureSize == 0 ? QByteArray() : frameV23("APIC", QByteArray(pictureSize, '\x89'));
+        const QByteArray file
+            = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + picture + QByteArray(3000, '\0')) + sound
+            + id3v1("Old", "", 1);
         clsMP3Infos info;
         QVERIFY(readInto(info, dir, file));
         const QString path = dir.filePath("t.mp3");
@@ -432,6 +444,7 @@ private slots:
         QCOMPARE(check.ID3_SongTitle_v2(), QStringLiteral("New"));
         QCOMPARE(check.ID3_SongTitle_v1(), QStringLiteral("New"));
         QCOMPARE(audioOf(readFile(path)), sound);
+        QCOMPARE(readFile(path).indexOf(sound), file.indexOf(sound));
         QCOMPARE(QFileInfo(path).lastModified(), modified);
     }
 

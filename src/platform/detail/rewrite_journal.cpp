@@ -345,10 +345,12 @@ Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record
 
     // Bytes past the end that an interrupted run wrote already are not written again, and
     // a failure here cuts the file back to what it was.
+    qint64 grownSize = startSize;
     for (const FileWrite& write : *writes) {
         const qint64 skip = std::clamp<qint64>(startSize - write.target, 0, write.length);
         if (write.oldSource >= 0 || skip == write.length)
             continue;
+        grownSize = std::max(grownSize, write.target + write.length);
         const auto copied = copyRange(
             journalFd, write.source + skip, write.length - skip, fileFd, write.target + skip, path);
         if (!copied) {
@@ -369,9 +371,7 @@ Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record
             afterFirstWrite();
         first = false;
     }
-    if (::fstat(fileFd, &info) != 0)
-        return errorFromErrno(errno, path);
-    if (info.st_size != record.size) {
+    if (grownSize != record.size) {
         touched = true;
         if (::ftruncate(fileFd, record.size) != 0)
             return errorFromErrno(errno, path);
