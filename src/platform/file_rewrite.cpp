@@ -1,5 +1,6 @@
 #include "platform/file_rewrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -96,9 +97,11 @@ Result<void> writeThroughJournal(int folderFd, const QByteArray& name, int fileF
         NewFileContents contents(fileFd, journalFd.get(), original.st_size, path);
         if (const auto written = write(fileFd, contents); !written)
             return written;
+        if (const auto kept = contents.keepOldBytes(); !kept)
+            return kept;
         const detail::JournalRecord record {static_cast<quint64>(original.st_dev),
-            static_cast<quint64>(original.st_ino), name, contents.size(), original.st_atim, original.st_mtim,
-            contents.pieces()};
+            static_cast<quint64>(original.st_ino), detail::birthTimeOf(fileFd), name, original.st_size,
+            contents.size(), original.st_atim, original.st_mtim, contents.pieces(), contents.oldBytes()};
         if (const auto closed = contents.close(detail::journalTrailer(record)); !closed)
             return closed;
         if (hooks.beforeWrite)
@@ -106,6 +109,10 @@ Result<void> writeThroughJournal(int folderFd, const QByteArray& name, int fileF
         struct stat now { };
         if (::fstat(fileFd, &now) != 0 || snapshotOf(now) != snapshotOf(original))
             return changedError(path);
+        // Without the mark a journal left behind is removed, never finished: the file was
+        // not touched.
+        if (const auto marked = detail::markWritingBegun(journalFd.get(), path); !marked)
+            return marked;
         return detail::applyJournal(journalFd.get(), fileFd, record, path, hooks.afterFirstWrite, touched);
     }();
     // A file that lost old bytes is finished from the journal by the next rewrite here.
@@ -171,6 +178,7 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
 NewFileContents::NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path)
     : m_fileFd(fileFd)
     , m_journalFd(journalFd)
+    , m_oldSize(size)
     , m_size(size)
     , m_path(path)
     , m_pending(detail::journalHeader())
@@ -195,8 +203,72 @@ Result<void> NewFileContents::copy(qint64 from, qint64 length, qint64 to)
         !copied)
         return copied;
     m_pieces.push_back({to, m_written, length});
+    m_copies.push_back({from, m_written, length});
     m_written += length;
     return {};
+}
+
+Result<void> NewFileContents::keepOldBytes()
+{
+    std::vector<RewritePiece> pieces = m_pieces;
+    std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (pieces[i].target < pieces[i - 1].target + pieces[i - 1].length)
+            return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The new contents overlap")};
+    }
+    for (const RewritePiece& piece : pieces) {
+        const qint64 end = std::min(piece.target + piece.length, m_oldSize);
+        for (qint64 at = piece.target; at < end;) {
+            // A range copied into the journal holds its old bytes already; the rest (an old
+            // tag, an old record) is kept now.
+            qint64 uncovered = end;
+            const CopiedRange* cover = nullptr;
+            for (const CopiedRange& copy : m_copies) {
+                if (copy.from <= at && at < copy.from + copy.length)
+                    cover = &copy;
+                else if (copy.from > at)
+                    uncovered = std::min(uncovered, copy.from);
+            }
+            if (cover != nullptr) {
+                const qint64 length = std::min(end, cover->from + cover->length) - at;
+                m_oldBytes.push_back({at, cover->source + at - cover->from, length});
+                at += length;
+                continue;
+            }
+            const qint64 length = uncovered - at;
+            const auto source = appendFileRange(at, length);
+            if (!source)
+                return source.error();
+            m_oldBytes.push_back({at, *source, length});
+            at += length;
+        }
+    }
+    return {};
+}
+
+Result<qint64> NewFileContents::appendFileRange(qint64 from, qint64 length)
+{
+    // A small range joins the bytes gathered for the journal, which saves the tag writer a
+    // kernel copy per range; a large one is copied by the kernel.
+    if (length <= PendingLimit) {
+        const auto bytes = readAt(m_fileFd, from, length, m_path);
+        if (!bytes)
+            return bytes.error();
+        const qint64 source = m_written + m_pending.size();
+        m_pending.append(*bytes);
+        if (m_pending.size() >= PendingLimit) {
+            if (const auto flushed = flush(); !flushed)
+                return flushed.error();
+        }
+        return source;
+    }
+    if (const auto flushed = flush(); !flushed)
+        return flushed.error();
+    const qint64 source = m_written;
+    if (const auto copied = detail::copyRange(m_fileFd, from, length, m_journalFd, source, m_path); !copied)
+        return copied.error();
+    m_written += length;
+    return source;
 }
 
 Result<void> NewFileContents::flush()

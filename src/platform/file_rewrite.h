@@ -27,9 +27,9 @@ struct RewritePiece final {
 };
 
 // The new contents of a file as a rewrite puts them together: bytes for an offset of the
-// file, and ranges of the file as it is now for another offset. Bytes nobody puts keep
-// their old value; the file keeps its size unless another is set. Everything put goes
-// straight to the journal beside the file.
+// file, and ranges of the file as it is now for another offset; no two of them may overlap
+// in the file. Bytes nobody puts keep their old value; the file keeps its size unless
+// another is set. Everything put goes straight to the journal beside the file.
 class NewFileContents final {
 public:
     NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path);
@@ -38,23 +38,39 @@ public:
     Result<void> copy(qint64 from, qint64 length, qint64 to);
     void setSize(qint64 size) { m_size = size; }
 
-    // For the rewrite that hands these out: what was put and the file's new size; close
-    // ends the journal with its trailer.
+    // For the rewrite that hands these out: what was put and the file's new size;
+    // keepOldBytes puts the old bytes of every range the pieces overwrite in the journal
+    // too, and oldBytes tells where (`length` bytes of the file at `target` lie at
+    // `source`); close ends the journal with its trailer.
     const std::vector<RewritePiece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
+    Result<void> keepOldBytes();
+    const std::vector<RewritePiece>& oldBytes() const { return m_oldBytes; }
     Result<void> close(QByteArrayView trailer);
 
 private:
     Result<void> flush();
+    // Puts `length` bytes of the file at `from` at the journal's end; where they lie.
+    Result<qint64> appendFileRange(qint64 from, qint64 length);
+
+    // A range of the file as it is now, copied to `source` in the journal.
+    struct CopiedRange final {
+        qint64 from = 0;
+        qint64 source = 0;
+        qint64 length = 0;
+    };
 
     int m_fileFd;
     int m_journalFd;
+    qint64 m_oldSize;
     qint64 m_size;
     QString m_path;
     // Bytes not yet written to the journal, which they are to continue at m_written.
     QByteArray m_pending;
     qint64 m_written = 0;
     std::vector<RewritePiece> m_pieces;
+    std::vector<CopiedRange> m_copies;
+    std::vector<RewritePiece> m_oldBytes;
 };
 
 // Puts the new contents of the file open as `fileFd` (for reading) together.
@@ -71,8 +87,11 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // folder that cannot be written, a file changed meanwhile) leaves it byte for byte as it
 // was and removes the journal. When the writing process is killed, or a write fails after
 // the file lost old bytes, the journal stays, and the next rewrite in that folder finishes
-// the file from it and removes it; a journal cut short is removed, the file not having
-// been touched yet.
+// the file from it and removes it; but only the file it was made for (found by its inode
+// under any name in the folder, told by its birth time from a file that got the number
+// since), and only while that file holds its old bytes with a beginning of the new ones
+// over them. A journal cut short or of a write that never reached its file, and one whose
+// file the user put back or another program changed, are removed, the file left alone.
 Result<void> rewriteUserFile(
     const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
 

@@ -1,17 +1,21 @@
 // Writing tags while the writer is killed: a child process (this program in its child
 // mode) writes tags into a folder of files and is killed with SIGKILL. After the next write
 // in that folder every file holds either its old tags or the new ones of one round, with
-// its audio data intact, and no journal is left.
+// its audio data intact, no other file changed, and no journal is left. What a killed writer
+// left is finished only into the file it was made for, while that file holds what it left.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "media/clsMP3Infos.h"
@@ -31,12 +35,17 @@ QString fileName(int i)
     return QStringLiteral("song %1.mp3").arg(i);
 }
 
-// Distinct audio per file, so that bytes of one file can never pass for another's.
-QByteArray musicOf(int file, qsizetype size)
+// Distinct audio per file, so that bytes of one file can never pass for another's; made
+// once, since every check of a folder compares all of them.
+const QByteArray& musicOf(int file, qsizetype size)
 {
-    QByteArray a = audio(size);
-    for (qsizetype i = 4; i < size; ++i)
-        a[i] = char(((i + file * 131) * 7919) >> 3);
+    static QHash<QPair<int, qsizetype>, QByteArray> made;
+    QByteArray& a = made[{file, size}];
+    if (a.isEmpty()) {
+        a = audio(size);
+        for (qsizetype i = 4; i < size; ++i)
+            a[i] = char(((i + file * 131) * 7919) >> 3);
+    }
     return a;
 }
 
@@ -70,9 +79,48 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A picture's worth of bytes that no tag writer would leave.
+QByteArray photo(int number)
+{
+    QByteArray bytes(150000, '\0');
+    QRandomGenerator random(number);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes.replace(0, 4, "\xFF\xD8\xFF\xE0");
+}
+
 QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// Every file of the folder with its bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        contents.insert(name, readFile(folder + name));
+    return contents;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+bool keepsBirthTimes(const QString& path)
+{
+    struct statx info { };
+    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME, &info) == 0
+        && (info.stx_mask & STATX_BTIME) != 0;
 }
 
 // The child: writes round after round into the folder until it is killed; or, with a hook
@@ -91,6 +139,9 @@ int writeUntilKilled(const QString& folder, const QString& step)
         for (int i = 0; i < FileCount; ++i) {
             if (!writeRound(folder + fileName(i), round, hooks))
                 return 1;
+            // The parent counts the saves that ended.
+            std::fputs("s", stdout);
+            std::fflush(stdout);
         }
     }
 }
@@ -101,13 +152,14 @@ class TestID3WriteKills final : public QObject {
     Q_OBJECT
 
 private:
-    // The files as the child finds them: a title, an album and a record that no round writes.
-    void createFiles(const QString& folder, qsizetype audioSize)
+    // The files as the child finds them: a title, `padding` bytes of room after it and a
+    // record, all of which no round writes.
+    void createFiles(const QString& folder, qsizetype audioSize, int padding = 200)
     {
         for (int i = 0; i < FileCount; ++i) {
             QFile file(folder + fileName(i));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(200, '\0'))
+            file.write(tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(padding, '\0'))
                 + musicOf(i, audioSize) + id3v1("Old", "", 1));
         }
     }
@@ -156,26 +208,47 @@ private:
     }
 
 private slots:
-    // A writer killed once its journal was complete, before it touched the file or after it
-    // overwrote the first old bytes: the next writer finishes the file with the new tags.
-    void theNextWriteFinishesAWriterKilledAtAStep_data()
+    // A writer killed once its journal was complete, before it touched the first file or
+    // after it overwrote the first old bytes, with a new tag that needs more room than the
+    // old one's or fits in it; meanwhile the user may rename that file, put it back from a
+    // backup or have another program rewrite it in place (all under the same inode). The
+    // next write in the folder finishes only a part-written file that still holds what the
+    // killed writer left, under whatever name; any other file stays as it is.
+    void aKilledWriteIsFinishedOnlyIntoTheFileItLeft_data()
     {
+        QTest::addColumn<int>("room");
         QTest::addColumn<QString>("step");
-        QTest::addColumn<bool>("touched");
-        QTest::newRow("killed before the file is written") << "before-write" << false;
-        QTest::newRow("killed after the first bytes of the file") << "after-first-write" << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("outcome");
+        auto row
+            = [](const char* name, int room, const char* step, const char* meanwhile, const char* outcome) {
+                  QTest::newRow(name) << room << QString::fromLatin1(step) << QString::fromLatin1(meanwhile)
+                                      << QString::fromLatin1(outcome);
+              };
+        row("grows/killed before the file is written", 200, "before-write", "nothing", "old");
+        row("grows/killed after its first bytes", 200, "after-first-write", "nothing", "new");
+        row("grows/part-written, then renamed", 200, "after-first-write", "renamed", "new");
+        row("grows/part-written, then put back from a backup", 200, "after-first-write", "put back", "old");
+        row("grows/part-written, then rewritten by another program", 200, "after-first-write", "rewritten",
+            "other");
+        row("fits/killed after its first bytes", 8000, "after-first-write", "nothing", "new");
+        row("fits/part-written, then put back from a backup", 8000, "after-first-write", "put back", "old");
+        row("fits/part-written, then rewritten by another program", 8000, "after-first-write", "rewritten",
+            "other");
     }
-    void theNextWriteFinishesAWriterKilledAtAStep()
+    void aKilledWriteIsFinishedOnlyIntoTheFileItLeft()
     {
+        QFETCH(int, room);
         QFETCH(QString, step);
-        QFETCH(bool, touched);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, outcome);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         constexpr qsizetype AudioSize = 100000;
-        createFiles(folder, AudioSize);
+        createFiles(folder, AudioSize, room);
         const QString first = folder + fileName(0);
         const QDateTime modified = QFileInfo(first).lastModified();
-        const QByteArray before = readFile(first);
+        const QMap<QString, QByteArray> before = folderContents(folder);
         QProcess child;
         runChild(child, folder, step);
         if (QTest::currentTestFailed())
@@ -183,43 +256,123 @@ private slots:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(hiddenEntries(folder).size(), 1);
-        QCOMPARE(readFile(first) != before, touched);
+        QCOMPARE(readFile(first) != before[fileName(0)], step == u"after-first-write");
 
+        QString now = first;
+        const ino_t inode = inodeOf(first);
+        // Another program's bytes, as many as the killed writer left, so that only what
+        // they are tells them apart.
+        const QByteArray other = photo(1).leftJustified(readFile(first).size(), 'p', true);
+        if (meanwhile == u"renamed") {
+            now = folder + QStringLiteral("renamed.mp3");
+            QVERIFY(QFile::rename(first, now));
+        } else if (meanwhile == u"put back") {
+            writeFile(first, before[fileName(0)]);
+        } else if (meanwhile == u"rewritten") {
+            writeFile(first, other);
+        }
+        QCOMPARE(inodeOf(now), inode);
         writeAnotherFile(folder);
         QCOMPARE(hiddenEntries(folder), QStringList());
-        expectWholeFiles(folder, AudioSize);
-        clsMP3Infos info;
-        info.setFilePath(first);
-        QVERIFY(info.getFileInfos());
-        QCOMPARE(info.ID3_SongTitle_v2(), roundTitle(1));
-        QCOMPARE(QFileInfo(first).lastModified(), modified);
+
+        if (outcome == u"new") {
+            clsMP3Infos info;
+            info.setFilePath(now);
+            QVERIFY(info.getFileInfos());
+            QCOMPARE(info.ID3_SongTitle_v2(), roundTitle(1));
+            QCOMPARE(info.ID3_SongTitle_v1(), roundTitle(1));
+            const QByteArray bytes = readFile(now);
+            const qint64 start = detail::parseID3v2Header(bytes)->totalLength();
+            QCOMPARE(bytes.size(), start + AudioSize + 128);
+            QVERIFY(bytes.sliced(start, AudioSize) == musicOf(0, AudioSize));
+            QCOMPARE(QFileInfo(now).lastModified(), modified);
+        } else {
+            QVERIFY(readFile(now) == (outcome == u"old" ? before[fileName(0)] : other));
+        }
+        for (int i = 1; i < FileCount; ++i)
+            QVERIFY2(readFile(folder + fileName(i)) == before[fileName(i)], qPrintable(fileName(i)));
     }
 
-    // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed.
+    // The user deletes a part-written song and copies files into the folder; ext4 gives a
+    // new file the freed inode at once. Whatever took it is left alone: a photo, or even a
+    // copy of the part-written song, which only its birth time tells apart.
+    void aFileThatTookTheInodeOfADeletedOneIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("copyOfTheSong");
+        QTest::newRow("photos") << false;
+        QTest::newRow("copies of the part-written song") << true;
+    }
+    void aFileThatTookTheInodeOfADeletedOneIsLeftAlone()
+    {
+        QFETCH(bool, copyOfTheSong);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        createFiles(folder, 100000);
+        const QString first = folder + fileName(0);
+        if (copyOfTheSong && !keepsBirthTimes(first))
+            QSKIP("the file system keeps no birth times");
+        QProcess child;
+        runChild(child, folder, QStringLiteral("after-first-write"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(hiddenEntries(folder).size(), 1);
+        const QByteArray partWritten = readFile(first);
+        const ino_t inode = inodeOf(first);
+        QVERIFY(QFile::remove(first));
+
+        QMap<QString, QByteArray> added;
+        bool taken = false;
+        for (int i = 0; i < 50 && !taken; ++i) {
+            const QString path = folder + QStringLiteral("photo%1.jpg").arg(i);
+            const QByteArray bytes = copyOfTheSong ? partWritten : photo(i);
+            writeFile(path, bytes);
+            added.insert(path, bytes);
+            taken = inodeOf(path) == inode;
+        }
+        if (!taken)
+            QSKIP("no new file got the freed inode in 50 tries");
+        writeAnotherFile(folder);
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        for (auto file = added.cbegin(); file != added.cend(); ++file)
+            QVERIFY2(readFile(file.key()) == file.value(), qPrintable(file.key()));
+    }
+
+    // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,
+    // over a few hundred saves whose tags grow, fit or go; a photo and a text lie beside.
     void everyFileIsWholeAfterKillsAtRandomMoments()
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         constexpr qsizetype AudioSize = 400000;
         createFiles(folder, AudioSize);
+        const QByteArray picture = photo(7);
+        const QByteArray notes = QByteArray("not music\n").repeated(50);
+        writeFile(folder + QStringLiteral("photo.jpg"), picture);
+        writeFile(folder + QStringLiteral("notes.txt"), notes);
         QRandomGenerator random(20240611);
         int journalsLeft = 0;
+        int saves = 0;
         for (int kill = 0; kill < 30; ++kill) {
             QProcess child;
             runChild(child, folder, QStringLiteral("loop"));
             if (QTest::currentTestFailed())
                 return;
-            QThread::usleep(random.bounded(60000));
+            QThread::usleep(random.bounded(120000));
             child.kill();
             QVERIFY(child.waitForFinished(30000));
+            const QByteArray output = child.readAllStandardOutput();
+            saves += output.mid(output.indexOf('\n') + 1).count('s');
             journalsLeft += hiddenEntries(folder).size();
             writeAnotherFile(folder);
             QCOMPARE(hiddenEntries(folder), QStringList());
             expectWholeFiles(folder, AudioSize);
+            QVERIFY(readFile(folder + QStringLiteral("photo.jpg")) == picture);
+            QCOMPARE(readFile(folder + QStringLiteral("notes.txt")), notes);
         }
         // The kills did meet writes in progress.
         QVERIFY(journalsLeft > 0);
-        qInfo("%d journals left by 30 kills", journalsLeft);
+        qInfo("%d journals left by 30 kills over %d saves", journalsLeft, saves);
     }
 };
 

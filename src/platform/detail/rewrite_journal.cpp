@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +14,20 @@ namespace kalvo::detail {
 
 namespace {
 
-constexpr char HeaderText[] = "kalvo rewrite 1\n";
+constexpr char HeaderText[] = "kalvo rewrite 2\n";
+// The first layout kept no mark and no old bytes: nothing it names can be proven.
+constexpr char FormerHeaderText[] = "kalvo rewrite 1\n";
+constexpr char BegunText[] = "file write begun";
 constexpr char EndText[] = "kalvo rewrite ok";
 constexpr qint64 MarkSize = 16;
 // The trailer's length and the end mark close the journal.
 constexpr qint64 ClosingSize = 4 + MarkSize;
 constexpr qint64 PieceSize = 3 * 8;
-// The fixed fields before the pieces: identity, size, two times, two counts.
-constexpr qint64 FixedSize = 8 * 7 + 4 + 4;
+// The fixed fields before the pieces: identity with birth time, two sizes, two times, three
+// counts.
+constexpr qint64 FixedSize = 8 * 10 + 3 * 4;
+// Compared ranges are read in blocks of this many bytes.
+constexpr qint64 CompareBlock = 1 << 20;
 
 void appendNumber(QByteArray& bytes, quint64 value, int width = 8)
 {
@@ -69,11 +76,11 @@ bool isPlainName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-bool piecesFit(const JournalRecord& record, qint64 dataEnd)
+bool rangesFit(const std::vector<RewritePiece>& ranges, qint64 dataEnd, qint64 fileSize)
 {
-    return std::all_of(record.pieces.begin(), record.pieces.end(), [&](const RewritePiece& piece) {
-        return piece.length >= 0 && piece.source >= JournalHeaderSize && piece.target >= 0
-            && piece.source <= dataEnd - piece.length && piece.target <= record.size - piece.length;
+    return std::all_of(ranges.begin(), ranges.end(), [&](const RewritePiece& range) {
+        return range.length >= 0 && range.source >= JournalDataStart && range.target >= 0
+            && range.source <= dataEnd - range.length && range.target <= fileSize - range.length;
     });
 }
 
@@ -83,44 +90,149 @@ std::optional<JournalRecord> parseTrailer(QByteArrayView trailer, qint64 dataEnd
     JournalRecord record;
     record.device = cursor.next();
     record.inode = cursor.next();
+    record.birthTime = {time_t(cursor.next()), long(cursor.next())};
+    record.oldSize = qint64(cursor.next());
     record.size = qint64(cursor.next());
     record.accessTime = {time_t(cursor.next()), long(cursor.next())};
     record.modificationTime = {time_t(cursor.next()), long(cursor.next())};
     const quint64 count = cursor.next(4);
+    const quint64 oldCount = cursor.next(4);
     const quint64 nameLength = cursor.next(4);
-    if (count > quint64(trailer.size() / PieceSize))
+    if (count + oldCount > quint64(trailer.size() / PieceSize))
         return std::nullopt;
-    for (quint64 i = 0; i < count; ++i)
-        record.pieces.push_back({qint64(cursor.next()), qint64(cursor.next()), qint64(cursor.next())});
+    auto readRanges = [&cursor](std::vector<RewritePiece>& ranges, quint64 n) {
+        for (quint64 i = 0; i < n; ++i)
+            ranges.push_back({qint64(cursor.next()), qint64(cursor.next()), qint64(cursor.next())});
+    };
+    readRanges(record.pieces, count);
+    readRanges(record.oldBytes, oldCount);
     record.name = cursor.take(qsizetype(std::min<quint64>(nameLength, quint64(trailer.size()))));
-    if (!cursor.atEnd() || record.size < 0 || !isPlainName(record.name) || !piecesFit(record, dataEnd))
+    if (!cursor.atEnd() || record.size < 0 || record.oldSize < 0 || !isPlainName(record.name)
+        || !rangesFit(record.pieces, dataEnd, record.size)
+        || !rangesFit(record.oldBytes, dataEnd, record.oldSize))
         return std::nullopt;
     return record;
+}
+
+// One write into the file: `length` new bytes from `source` in the journal for `target`,
+// over old bytes the journal keeps at `oldSource`, or past the old end (-1).
+struct FileWrite final {
+    qint64 target = 0;
+    qint64 source = 0;
+    qint64 length = 0;
+    qint64 oldSource = -1;
+};
+
+// The writes of a journal in the order they are made: first the bytes past the old end,
+// ascending, so that a full disk or a file-size limit stops the work before any old byte
+// is overwritten; then the ranges of old bytes from the end backwards, each ascending, so
+// that a file-size limit met all the same stops at the record at the end rather than after
+// a new tag at the start. A check of what a killed writer left follows the same order.
+// Nothing when pieces overlap or the old bytes of a range they overwrite are not kept.
+std::optional<std::vector<FileWrite>> writeOrder(const JournalRecord& record)
+{
+    std::vector<RewritePiece> pieces = record.pieces;
+    std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
+    std::vector<RewritePiece> old = record.oldBytes;
+    std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
+    std::vector<FileWrite> writes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const RewritePiece& piece = pieces[i];
+        if (i > 0 && piece.target < pieces[i - 1].target + pieces[i - 1].length)
+            return std::nullopt;
+        const qint64 start = std::max(piece.target, record.oldSize);
+        if (start < piece.target + piece.length)
+            writes.push_back(
+                {start, piece.source + start - piece.target, piece.target + piece.length - start});
+    }
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        const qint64 end = std::min(piece->target + piece->length, record.oldSize);
+        for (qint64 at = piece->target; at < end;) {
+            auto kept = std::upper_bound(old.begin(), old.end(), at,
+                [](qint64 offset, const auto& range) { return offset < range.target; });
+            if (kept == old.begin() || (--kept)->target + kept->length <= at)
+                return std::nullopt;
+            const qint64 length = std::min(end, kept->target + kept->length) - at;
+            writes.push_back(
+                {at, piece->source + at - piece->target, length, kept->source + at - kept->target});
+            at += length;
+        }
+    }
+    return writes;
+}
+
+// Follows the overwritten ranges in the order they are written: the file must hold new
+// bytes up to some point and old ones from there on.
+class WrittenPrefix final {
+public:
+    void add(QByteArrayView file, QByteArrayView fresh, QByteArrayView old)
+    {
+        qsizetype start = 0;
+        if (m_allNew) {
+            start = std::mismatch(file.begin(), file.end(), fresh.begin()).first - file.begin();
+            m_allNew = start == file.size();
+        }
+        m_fits = m_fits && file.sliced(start) == old.sliced(start);
+        m_allOld = m_allOld && file == old;
+    }
+    bool fits() const { return m_fits; }
+    bool allNew() const { return m_allNew; }
+    bool allOld() const { return m_allOld; }
+
+private:
+    bool m_fits = true;
+    bool m_allNew = true;
+    bool m_allOld = true;
+};
+
+// Compares `length` bytes of the file at `offset` with the journal's at `source` (and with
+// its old bytes at `oldSource` for an overwritten range); false when a read fails.
+bool compareRange(int journalFd, int fileFd, const FileWrite& write, qint64 length, WrittenPrefix& prefix)
+{
+    for (qint64 done = 0; done < length;) {
+        const qint64 block = std::min(length - done, CompareBlock);
+        const auto file = readAt(fileFd, write.target + done, block, {});
+        const auto fresh = readAt(journalFd, write.source + done, block, {});
+        if (!file || !fresh)
+            return false;
+        if (write.oldSource < 0) {
+            if (*file != *fresh)
+                return false;
+        } else {
+            const auto old = readAt(journalFd, write.oldSource + done, block, {});
+            if (!old)
+                return false;
+            prefix.add(*file, *fresh, *old);
+        }
+        done += block;
+    }
+    return true;
 }
 
 } // namespace
 
 QByteArray journalHeader()
 {
-    return QByteArray(HeaderText, MarkSize);
+    return QByteArray(HeaderText, MarkSize) + QByteArray(MarkSize, '\0');
 }
 
 QByteArray journalTrailer(const JournalRecord& record)
 {
     QByteArray trailer;
-    appendNumber(trailer, record.device);
-    appendNumber(trailer, record.inode);
-    appendNumber(trailer, quint64(record.size));
-    appendNumber(trailer, quint64(record.accessTime.tv_sec));
-    appendNumber(trailer, quint64(record.accessTime.tv_nsec));
-    appendNumber(trailer, quint64(record.modificationTime.tv_sec));
-    appendNumber(trailer, quint64(record.modificationTime.tv_nsec));
+    for (const quint64 value : {record.device, record.inode, quint64(record.birthTime.tv_sec),
+             quint64(record.birthTime.tv_nsec), quint64(record.oldSize), quint64(record.size),
+             quint64(record.accessTime.tv_sec), quint64(record.accessTime.tv_nsec),
+             quint64(record.modificationTime.tv_sec), quint64(record.modificationTime.tv_nsec)})
+        appendNumber(trailer, value);
     appendNumber(trailer, record.pieces.size(), 4);
+    appendNumber(trailer, record.oldBytes.size(), 4);
     appendNumber(trailer, quint64(record.name.size()), 4);
-    for (const RewritePiece& piece : record.pieces) {
-        appendNumber(trailer, quint64(piece.target));
-        appendNumber(trailer, quint64(piece.source));
-        appendNumber(trailer, quint64(piece.length));
+    for (const auto* ranges : {&record.pieces, &record.oldBytes}) {
+        for (const RewritePiece& range : *ranges) {
+            appendNumber(trailer, quint64(range.target));
+            appendNumber(trailer, quint64(range.source));
+            appendNumber(trailer, quint64(range.length));
+        }
     }
     trailer.append(record.name);
     appendNumber(trailer, quint64(trailer.size() + ClosingSize), 4);
@@ -128,18 +240,28 @@ QByteArray journalTrailer(const JournalRecord& record)
     return trailer;
 }
 
+Result<void> markWritingBegun(int journalFd, const QString& path)
+{
+    // One write this small lands whole or not at all when the process is killed.
+    return writeAt(journalFd, QByteArrayView(BegunText, MarkSize), MarkSize, path);
+}
+
 bool beginsAsJournal(int journalFd)
 {
     char header[MarkSize];
     return ::pread(journalFd, header, MarkSize, 0) == MarkSize
-        && std::memcmp(header, HeaderText, MarkSize) == 0;
+        && (std::memcmp(header, HeaderText, MarkSize) == 0
+            || std::memcmp(header, FormerHeaderText, MarkSize) == 0);
 }
 
 std::optional<JournalRecord> readJournal(int journalFd)
 {
     struct stat info { };
-    if (::fstat(journalFd, &info) != 0 || info.st_size < JournalHeaderSize + FixedSize + ClosingSize
-        || !beginsAsJournal(journalFd))
+    if (::fstat(journalFd, &info) != 0 || info.st_size < JournalDataStart + FixedSize + ClosingSize)
+        return std::nullopt;
+    const auto head = readAt(journalFd, 0, JournalDataStart, {});
+    if (!head || std::memcmp(head->constData(), HeaderText, MarkSize) != 0
+        || std::memcmp(head->constData() + MarkSize, BegunText, MarkSize) != 0)
         return std::nullopt;
     const qint64 size = info.st_size;
     const auto closing = readAt(journalFd, size - ClosingSize, ClosingSize, {});
@@ -147,7 +269,7 @@ std::optional<JournalRecord> readJournal(int journalFd)
         return std::nullopt;
     TrailerCursor lengthCursor(*closing);
     const auto trailerLength = qint64(lengthCursor.next(4));
-    if (trailerLength < FixedSize + ClosingSize || trailerLength > size - JournalHeaderSize)
+    if (trailerLength < FixedSize + ClosingSize || trailerLength > size - JournalDataStart)
         return std::nullopt;
     const auto trailer = readAt(journalFd, size - trailerLength, trailerLength - ClosingSize, {});
     if (!trailer)
@@ -155,14 +277,64 @@ std::optional<JournalRecord> readJournal(int journalFd)
     return parseTrailer(*trailer, size - trailerLength);
 }
 
+timespec birthTimeOf(int fd)
+{
+    struct statx info { };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0)
+        return {};
+    return {time_t(info.stx_btime.tv_sec), long(info.stx_btime.tv_nsec)};
+}
+
+bool heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
+{
+    struct stat info { };
+    const timespec born = birthTimeOf(fileFd);
+    if (::fstat(fileFd, &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != record.device
+        || quint64(info.st_ino) != record.inode || born.tv_sec != record.birthTime.tv_sec
+        || born.tv_nsec != record.birthTime.tv_nsec)
+        return false;
+    const auto writes = writeOrder(record);
+    if (!writes)
+        return false;
+    // The size tells how far the work got: it grows from the old size while the bytes past
+    // the old end are written, and takes the new size once every range was overwritten.
+    qint64 grownSize = record.oldSize;
+    for (const FileWrite& write : *writes) {
+        if (write.oldSource < 0)
+            grownSize = std::max(grownSize, write.target + write.length);
+    }
+    const qint64 size = info.st_size;
+    const bool resized = size == record.size && size != grownSize;
+    if (!resized && (size < record.oldSize || size > grownSize))
+        return false;
+    WrittenPrefix prefix;
+    for (const FileWrite& write : *writes) {
+        const qint64 length
+            = write.oldSource < 0 ? std::clamp<qint64>(size - write.target, 0, write.length) : write.length;
+        if (!compareRange(journalFd, fileFd, write, length, prefix))
+            return false;
+    }
+    if (!prefix.fits())
+        return false;
+    if (resized)
+        return prefix.allNew();
+    // No range is overwritten before every byte past the old end is written.
+    if (size < grownSize)
+        return prefix.allOld() && size > record.oldSize;
+    return !(prefix.allOld() && size == record.oldSize);
+}
+
 Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record, const QString& path,
     const std::function<void()>& afterFirstWrite, bool& touched)
 {
     touched = false;
+    const auto writes = writeOrder(record);
+    if (!writes)
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("The journal of the write is not whole")};
     struct stat info { };
     if (::fstat(fileFd, &info) != 0)
         return errorFromErrno(errno, path);
-    const qint64 oldSize = info.st_size;
+    const qint64 startSize = info.st_size;
     const timespec times[2] = {record.accessTime, record.modificationTime};
     // The kernel refuses every byte past the limit; refusing before the first write keeps
     // the file whole.
@@ -171,37 +343,35 @@ Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record
         && quint64(record.size) > limit.rlim_cur)
         return errorFromErrno(EFBIG, path);
 
-    for (const RewritePiece& piece : record.pieces) {
-        const qint64 skip = std::clamp<qint64>(oldSize - piece.target, 0, piece.length);
-        if (skip == piece.length)
+    // Bytes past the end that an interrupted run wrote already are not written again, and
+    // a failure here cuts the file back to what it was.
+    qint64 grownSize = startSize;
+    for (const FileWrite& write : *writes) {
+        const qint64 skip = std::clamp<qint64>(startSize - write.target, 0, write.length);
+        if (write.oldSource >= 0 || skip == write.length)
             continue;
+        grownSize = std::max(grownSize, write.target + write.length);
         const auto copied = copyRange(
-            journalFd, piece.source + skip, piece.length - skip, fileFd, piece.target + skip, path);
+            journalFd, write.source + skip, write.length - skip, fileFd, write.target + skip, path);
         if (!copied) {
-            touched = ::ftruncate(fileFd, oldSize) != 0;
+            touched = ::ftruncate(fileFd, startSize) != 0;
             ::futimens(fileFd, times);
             return copied;
         }
     }
-    // From the end backwards, so that a file-size limit met all the same stops at the
-    // record at the end rather than after a new tag at the start.
-    std::vector<RewritePiece> inPlace = record.pieces;
-    std::sort(
-        inPlace.begin(), inPlace.end(), [](const auto& a, const auto& b) { return a.target > b.target; });
     bool first = true;
-    for (const RewritePiece& piece : inPlace) {
-        const qint64 length = std::min(piece.length, oldSize - piece.target);
-        if (length <= 0)
+    for (const FileWrite& write : *writes) {
+        if (write.oldSource < 0)
             continue;
         touched = true;
-        if (const auto copied = copyRange(journalFd, piece.source, length, fileFd, piece.target, path);
+        if (const auto copied = copyRange(journalFd, write.source, write.length, fileFd, write.target, path);
             !copied)
             return copied;
         if (first && afterFirstWrite)
             afterFirstWrite();
         first = false;
     }
-    if (record.size < oldSize) {
+    if (grownSize != record.size) {
         touched = true;
         if (::ftruncate(fileFd, record.size) != 0)
             return errorFromErrno(errno, path);

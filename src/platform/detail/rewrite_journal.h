@@ -17,30 +17,56 @@ namespace kalvo::detail {
 // The journal of a rewrite in place: a hidden file beside the one rewritten that holds
 // every byte the file is to receive, complete before the file is touched. A process killed
 // while it writes the file leaves the journal, from which the next writer in that folder
-// finishes the work. Layout: a header, the bytes of the pieces one after the other, and a
-// trailer that names the file and where each piece goes; the trailer ends the journal and
-// is written last, so a journal cut short has none.
+// finishes the work. Layout: a header, a slot for the mark that the file's writing began,
+// the bytes of the pieces one after the other, the old bytes of the ranges the pieces
+// overwrite, and a trailer that names the file, says where each piece goes and where the
+// old bytes of each range lie. The trailer is written last, so a journal cut short has
+// none; the mark is set by one small write once the journal is complete, just before the
+// first byte goes into the file, so a journal without it belongs to a write that never
+// touched its file.
 
 // What a complete journal says: which file (by its name in the folder and its identity),
-// its new size, its pieces, and the times it keeps.
+// its old and new size, its pieces, where the old bytes they overwrite are kept, and the
+// times it keeps.
 struct JournalRecord final {
     quint64 device = 0;
     quint64 inode = 0;
+    // The file system hands a freed inode number to the next new file; the birth time
+    // tells the two apart where the file system keeps one ({0, 0} where it keeps none).
+    timespec birthTime {};
     QByteArray name;
+    qint64 oldSize = 0;
     qint64 size = 0;
     timespec accessTime {};
     timespec modificationTime {};
     std::vector<RewritePiece> pieces;
+    // `length` old bytes of the file at `target` lie in the journal at `source`.
+    std::vector<RewritePiece> oldBytes;
 };
 
-inline constexpr qint64 JournalHeaderSize = 16;
+// Where the pieces' bytes begin: after the header and the mark's slot.
+inline constexpr qint64 JournalDataStart = 32;
+// The header with the mark's slot still empty.
 QByteArray journalHeader();
 QByteArray journalTrailer(const JournalRecord& record);
+// Marks a complete journal as one whose file is being written.
+Result<void> markWritingBegun(int journalFd, const QString& path);
 
-// The record of a complete journal; nothing for one cut short or for another file.
+// The record of a complete journal whose file's writing began; nothing for one cut short,
+// one never marked, one of an earlier layout (which keeps no proof of its file) or for
+// another file.
 std::optional<JournalRecord> readJournal(int journalFd);
-// Whether the file begins as a journal does, complete or not.
+// Whether the file begins as a journal of any layout does, complete or not.
 bool beginsAsJournal(int journalFd);
+
+// The birth time of the file open as `fd`; {0, 0} where the file system keeps none.
+timespec birthTimeOf(int fd);
+
+// Whether the file open as `fileFd` is the one the journal was made for (its device, inode
+// and birth time) and holds what the journal's writer left: its old bytes with a beginning
+// of the writes made over them, in the order they are made. False for the old file whole,
+// which a write never reached or the user put back, and for anything else.
+bool heldPartWritten(int journalFd, int fileFd, const JournalRecord& record);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size

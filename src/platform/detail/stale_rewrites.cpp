@@ -87,9 +87,11 @@ QList<QByteArray> journalNames(int folderFd)
     return names;
 }
 
-// The file a journal was written for: under its name, or under another one it was given
-// since; -1 when the folder no longer holds it.
-int openJournalTarget(int folderFd, const JournalRecord& record)
+// The file a journal was made for, while it holds what the journal's writer left: under
+// its name, or under another one it was given since. A file that merely has its inode
+// number (the number goes to the next new file once the old one is gone), the old file
+// whole and anything else are not it; -1 then, or when the folder no longer holds it.
+int openJournalTarget(int folderFd, int journalFd, const JournalRecord& record)
 {
     auto openIfSame = [&](const char* name) {
         const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -101,12 +103,16 @@ int openJournalTarget(int folderFd, const JournalRecord& record)
             ::close(fd);
         return -1;
     };
-    if (const int fd = openIfSame(record.name.constData()); fd >= 0)
-        return fd;
-    int fd = -1;
-    visitEntries(folderFd, [&](const dirent& entry) {
-        return quint64(entry.d_ino) == record.inode && (fd = openIfSame(entry.d_name)) >= 0;
-    });
+    int fd = openIfSame(record.name.constData());
+    if (fd < 0) {
+        visitEntries(folderFd, [&](const dirent& entry) {
+            return quint64(entry.d_ino) == record.inode && (fd = openIfSame(entry.d_name)) >= 0;
+        });
+    }
+    if (fd >= 0 && !heldPartWritten(journalFd, fd, record)) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -122,12 +128,13 @@ bool settleJournal(int folderFd, const QByteArray& name, ino_t fileInode, StaleC
         return true;
     const auto record = readJournal(journal.get());
     if (!record) {
-        // Cut short before its trailer: the file was not touched yet.
+        // Cut short before its trailer or its mark: the file was not touched yet. One of the
+        // first layout proves nothing about the file it names.
         if (info.st_size == 0 || beginsAsJournal(journal.get()))
             ::unlinkat(folderFd, name.constData(), 0);
         return true;
     }
-    const FileDescriptor file(openJournalTarget(folderFd, *record));
+    const FileDescriptor file(openJournalTarget(folderFd, journal.get(), *record));
     if (file.get() >= 0) {
         bool touched = false;
         const QString path = QFile::decodeName(record->name);
