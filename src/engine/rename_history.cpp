@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "app/AppState.h"
 #include "app/folder_path.h"
@@ -22,6 +23,7 @@
 #include "engine/new_name_check.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
+#include "platform/folder_entries.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -146,10 +148,10 @@ void appendHistoryField(QByteArray& line, QStringView text)
     appendEscapedField(line, text);
 }
 
-QString decodeHistoryField(const QString& text)
+QString decodeHistoryField(QStringView text)
 {
     if (!text.contains(EscapeMark))
-        return text;
+        return text.toString();
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -187,18 +189,86 @@ QString HistoryEntry::columnText(int column) const
     }
 }
 
+namespace {
+
+// The first four fields of a line (a line may hold more, which are no part of the entry) and
+// how many it has of them.
+int entryFields(QStringView line, QStringView (&fields)[4])
+{
+    int count = 0;
+    qsizetype start = 0;
+    while (count < 4) {
+        const qsizetype end = line.indexOf(FieldSeparator, start);
+        fields[count++] = line.sliced(start, (end < 0 ? line.size() : end) - start);
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return count;
+}
+
+// The line's entry, its file not yet looked for; `sameFolder` is the folder of the line
+// before, shared where it is the same (a run writes one folder's lines together).
+HistoryEntry parseFields(const QString& line, const QString& sameFolder)
+{
+    QStringView fields[4];
+    HistoryEntry entry;
+    entry.complete = entryFields(line, fields) >= 4;
+    entry.stamp = fields[0].toString();
+    entry.folder = fields[1] == sameFolder && !fields[1].contains(EscapeMark) ? sameFolder
+                                                                              : decodeHistoryField(fields[1]);
+    entry.oldName = decodeHistoryField(fields[2]);
+    entry.newName = decodeHistoryField(fields[3]);
+    entry.rawLine = line;
+    return entry;
+}
+
+// Whether the entry's file exists; `listed` are the regular files of its folder where that
+// folder was read whole, else null. A name the listing lacks is still looked for on its own:
+// a file system that ignores case finds it under another spelling.
+void findFile(HistoryEntry& entry, const QSet<QString>* listed)
+{
+    entry.fileFound = entry.complete && namesOneFile(entry)
+        && ((listed && listed->contains(entry.newName))
+            || fileExists(addBackslash(entry.folder) + entry.newName));
+}
+
+// Folders worth reading whole, by the number of entries that name them: a large run leaves
+// thousands of lines of one folder, and reading its names once costs less than looking for
+// each file. Not where the folder holds many more files than the history names.
+QHash<QString, QSet<QString>> listedFolders(const QList<HistoryEntry>& entries)
+{
+    constexpr int FewestLines = 32;
+    QHash<QString, int> lines;
+    for (qsizetype i = 0; i < entries.size();) {
+        // A run's lines follow each other and share one folder text.
+        qsizetype end = i + 1;
+        while (end < entries.size() && entries[end].folder.constData() == entries[i].folder.constData())
+            ++end;
+        lines[entries[i].folder] += static_cast<int>(end - i);
+        i = end;
+    }
+    QHash<QString, QSet<QString>> listed;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        struct stat info { };
+        // A folder's size grows with its entries, by some tens of bytes each in the common
+        // file systems; reading a name costs a small part of looking one up.
+        if (it.value() < FewestLines || !it.key().startsWith(u'/')
+            || ::stat(QFile::encodeName(it.key()).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || static_cast<qint64>(it.value()) * 128 < static_cast<qint64>(info.st_size))
+            continue;
+        const FolderEntries found = readFolderEntries(it.key());
+        listed.insert(it.key(), QSet<QString>(found.files.cbegin(), found.files.cend()));
+    }
+    return listed;
+}
+
+} // namespace
+
 HistoryEntry parseHistoryLine(const QString& line)
 {
-    const QStringList fields = line.split(FieldSeparator);
-    HistoryEntry entry;
-    entry.stamp = fields.value(0);
-    entry.folder = decodeHistoryField(fields.value(1));
-    entry.oldName = decodeHistoryField(fields.value(2));
-    entry.newName = decodeHistoryField(fields.value(3));
-    entry.complete = fields.size() >= 4;
-    entry.rawLine = line;
-    entry.fileFound
-        = entry.complete && namesOneFile(entry) && fileExists(addBackslash(entry.folder) + entry.newName);
+    HistoryEntry entry = parseFields(line, QString());
+    findFile(entry, nullptr);
     return entry;
 }
 
@@ -209,11 +279,21 @@ namespace {
 QStringList historyLines(const QByteArray& bytes)
 {
     QStringList lines;
-    for (QByteArray& line : bytes.split('\n')) {
+    const QByteArrayView all(bytes);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!line.isEmpty())
-            lines.push_back(decodeText(line));
+        if (line.isEmpty())
+            continue;
+        // Most lines are ASCII, which every encoding the history knows reads alike.
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+        lines.push_back(ascii ? QString::fromLatin1(line) : decodeText(line));
     }
     return lines;
 }
@@ -235,7 +315,19 @@ QList<HistoryEntry> historyEntries(const QStringList& lines)
     entries.reserve(lines.size());
     for (const QString& line : lines) {
         if (!detail::isUndoLine(line))
-            entries.push_back(parseHistoryLine(line));
+            entries.push_back(parseFields(line, entries.isEmpty() ? QString() : entries.constLast().folder));
+    }
+    const QHash<QString, QSet<QString>> listed = listedFolders(entries);
+    const QString* lastFolder = nullptr;
+    const QSet<QString>* folderFiles = nullptr;
+    for (HistoryEntry& entry : entries) {
+        if (!lastFolder || entry.folder.constData() != lastFolder->constData()
+            || entry.folder != *lastFolder) {
+            const auto found = listed.constFind(entry.folder);
+            folderFiles = found == listed.constEnd() ? nullptr : &found.value();
+            lastFolder = &entry.folder;
+        }
+        findFile(entry, folderFiles);
     }
     return entries;
 }
@@ -378,11 +470,49 @@ QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup
 
 namespace {
 
-// The selected entries that can be undone and are still in the history (`present` counts its
+// Which of the window's entries still stand in the history, each taken once, and the lines of
+// the history that the window lacks. Mostly the history is still what the window read, line
+// for line: then no line needs counting, which for a large history costs more than the undo's
+// own bookkeeping.
+class LinesInHistory final {
+public:
+    LinesInHistory(const QList<HistoryEntry>& entries, const QStringList& lines)
+        : m_asRead(entries.size() == lines.size()
+            && std::equal(entries.cbegin(), entries.cend(), lines.cbegin(),
+                [](const HistoryEntry& entry, const QString& line) { return entry.rawLine == line; }))
+    {
+        if (m_asRead)
+            return;
+        m_counts.reserve(lines.size());
+        for (const QString& line : lines)
+            ++m_counts[line];
+    }
+
+    bool contains(const QString& line) const { return m_asRead || m_counts.value(line) > 0; }
+    // Takes one of the line's places; false when it has none left.
+    bool take(const QString& line)
+    {
+        if (m_asRead)
+            return true;
+        const auto found = m_counts.find(line);
+        if (found == m_counts.end() || *found <= 0)
+            return false;
+        --*found;
+        return true;
+    }
+    // Whether the line is one the entries did not take.
+    bool isLeft(const QString& line) { return !m_asRead && take(line); }
+
+private:
+    bool m_asRead;
+    QHash<QString, int> m_counts;
+};
+
+// The selected entries that can be undone and are still in the history (`present` holds its
 // lines), as rows of a list whose files go back to their old names. Where several entries
 // name one file, the latest one is undone: it is how the file got its present name.
 // `entryOfRow` tells which entry each row stands for.
-void listUndoRows(const QList<HistoryEntry>& entries, const QHash<QString, int>& present, FileListStore& rows,
+void listUndoRows(const QList<HistoryEntry>& entries, const LinesInHistory& present, FileListStore& rows,
     std::vector<qsizetype>& entryOfRow, QList<RenameFailure>& failures)
 {
     QHash<QString, int> rowOfPath;
@@ -391,7 +521,7 @@ void listUndoRows(const QList<HistoryEntry>& entries, const QHash<QString, int>&
         if (!entry.selected || !entry.canUndo())
             continue;
         // Another Kalvo undid it since the list was read.
-        if (present.value(entry.rawLine) <= 0)
+        if (!present.contains(entry.rawLine))
             continue;
         const QString folder = addBackslash(entry.folder);
         const QString source = folder + entry.newName;
@@ -428,13 +558,12 @@ detail::UndoPlace placeOfRow(const FileRow& row, const HistoryEntry& entry)
 }
 
 // The history after the undo, in the order of the window's list: each listed line still in
-// the history (`present` counts the history's `lines`) in its place, settled by where the undo
+// the history (`present` holds the history's `lines`) in its place, settled by where the undo
 // left its file, then the lines the list does not hold (written by another Kalvo meanwhile) in
 // the file's order. The list becomes these lines: an entry whose line left the history leaves
 // it too. Returns the lines and counts the entries undone.
-QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& lines,
-    QHash<QString, int>& present, const FileListStore& rows, const std::vector<qsizetype>& entryOfRow,
-    int& undone)
+QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& lines, LinesInHistory& present,
+    const FileListStore& rows, const std::vector<qsizetype>& entryOfRow, int& undone)
 {
     std::vector<int> rowOfEntry(static_cast<std::size_t>(entries.size()), -1);
     for (std::size_t row = 0; row < entryOfRow.size(); ++row)
@@ -444,10 +573,8 @@ QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& l
     texts.reserve(lines.size());
     kept.reserve(lines.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const auto found = present.find(entries[i].rawLine);
-        if (found == present.end() || *found <= 0)
+        if (!present.take(entries[i].rawLine))
             continue;
-        --*found;
         const int row = rowOfEntry[static_cast<std::size_t>(i)];
         const detail::UndoPlace place = row < 0 ? detail::UndoPlace {detail::UndoPlace::Kind::NewName, {}}
                                                 : placeOfRow(rows.row(row), entries[i]);
@@ -462,10 +589,8 @@ QStringList settleInListOrder(QList<HistoryEntry>& entries, const QStringList& l
         }
     }
     for (const QString& line : lines) {
-        int& count = present[line];
-        if (count <= 0)
+        if (!present.isLeft(line))
             continue;
-        --count;
         texts.push_back(line);
         kept.push_back(parseHistoryLine(line));
     }
@@ -502,16 +627,13 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     const Result<QStringList> lines = readSettledLines(history);
     if (!lines.ok())
         return fail(lines.error());
-    QHash<QString, int> present;
-    present.reserve(lines.value().size());
-    for (const QString& line : lines.value())
-        ++present[line];
+    LinesInHistory present(entries, lines.value());
     std::vector<qsizetype> entryOfRow;
     listUndoRows(entries, present, rows, entryOfRow, report.failures);
     std::vector<QString> entryLines;
     entryLines.reserve(entryOfRow.size());
     for (const qsizetype entry : entryOfRow)
-        entryLines.push_back(detail::entryPart(entries[entry].rawLine));
+        entryLines.push_back(entries[entry].rawLine);
     context.recordUndo(std::move(entryLines));
     detail::renameAllRows(context);
     for (const RenameFailure& failure : context.report().failures)

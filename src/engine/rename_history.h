@@ -25,7 +25,7 @@ QString historyFilePath();
 
 QString encodeHistoryField(const QString& text);
 // Decodes "|" and two hex digits; a "|" not followed by two hex digits stays as it is.
-QString decodeHistoryField(const QString& text);
+QString decodeHistoryField(QStringView text);
 // Appends the field to a line in UTF-8, as historyLine(...).toUtf8() holds it; the rename
 // run writes thousands of lines this way without building a string for each.
 void appendHistoryField(QByteArray& line, QStringView text);

@@ -169,6 +169,61 @@ private slots:
         QCOMPARE(test::diskState(dir), (QStringList {"a=b", "d=d", "f=f", "g=h\"q", "x=x"}));
     }
 
+    // A history that names many files of a folder has that folder read whole instead of each
+    // file looked up: which entries find their file must not depend on it.
+    void entriesFindTheirFilesWhetherTheFolderIsReadWholeOrNot_data()
+    {
+        QTest::addColumn<int>("lines");
+        addRow("a few lines", 5);
+        addRow("many lines of one folder", 120);
+    }
+
+    void entriesFindTheirFilesWhetherTheFolderIsReadWholeOrNot()
+    {
+        QFETCH(int, lines);
+        test::TestDir dir;
+        test::TestDir elsewhere;
+        const QString target = elsewhere.createFile("target", "x");
+        enum Kind { File, Missing, Folder, LinkToFile, DanglingLink, KindCount };
+        QByteArray bytes;
+        QList<bool> expected;
+        for (int i = 0; i < lines; ++i) {
+            const QString name = QStringLiteral("new_%1").arg(i);
+            const QString path = dir.path() + name;
+            switch (static_cast<Kind>(i % KindCount)) {
+            case File:
+                dir.createFile(name, "x");
+                break;
+            case Missing:
+            case KindCount:
+                break;
+            case Folder:
+                QVERIFY(QDir().mkdir(path));
+                break;
+            case LinkToFile:
+                QVERIFY(QFile::link(target, path));
+                break;
+            case DanglingLink:
+                QVERIFY(QFile::link(elsewhere.path() + "gone", path));
+                break;
+            }
+            expected.push_back(i % KindCount == File || i % KindCount == LinkToFile);
+            bytes += line(dir.path(), QStringLiteral("old_%1").arg(i), name);
+        }
+        // A line of another folder between them, and one that names a folder no more.
+        bytes += line(elsewhere.path(), "old", "target");
+        bytes += line(dir.path() + "gone/", "old", "new_0");
+        expected << true << false;
+        QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
+
+        const QList<HistoryEntry> entries = loadHistoryData();
+        QCOMPARE(entries.size(), expected.size());
+        QList<bool> found;
+        for (const HistoryEntry& entry : entries)
+            found.push_back(entry.fileFound);
+        QCOMPARE(found, expected);
+    }
+
     void undoNeverActsOutsideTheRecordedFolder_data()
     {
         QTest::addColumn<QString>("folder");

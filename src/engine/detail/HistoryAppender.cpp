@@ -241,14 +241,27 @@ Result<HistorySpan> HistoryAppender::write(
     return line;
 }
 
-Result<HistorySpan> HistoryAppender::writeUndo(const QString& entryLine, const QString& target)
+Result<HistorySpan> HistoryAppender::writeUndo(QStringView entryLine, const QString& target)
 {
     const bool tookLock = !m_locked;
     if (const Result<void> locked = lock(); !locked.ok())
         return locked.error();
     startLine();
     const qsizetype lineStart = m_line.size();
-    m_line += entryLine.toUtf8();
+    // The line is written already, so it is only encoded; most lines are ASCII, copied as they
+    // stand without a string of their own.
+    const qsizetype start = m_line.size();
+    m_line.resize(start + entryLine.size());
+    char16_t high = 0;
+    char* out = m_line.data() + start;
+    for (const QChar c : entryLine) {
+        high |= c.unicode();
+        *out++ = static_cast<char>(c.unicode());
+    }
+    if (high >= 0x80) {
+        m_line.resize(start);
+        m_line += entryLine.toUtf8();
+    }
     m_line += "\"undo\"";
     appendHistoryField(m_line, target);
     m_line += "\r\n";

@@ -55,7 +55,7 @@ public:
         KeepLineText keep = KeepLineText::No);
     // The line of an undo about to be done: the undone entry's line (its four fields as the
     // file holds them), the word "undo" and the name its file is about to take.
-    Result<HistorySpan> writeUndo(const QString& entryLine, const QString& target);
+    Result<HistorySpan> writeUndo(QStringView entryLine, const QString& target);
     // Takes back a line whose rename did not happen, or one that no longer names a file (a
     // temporary name given up): cut off when it is the last line, else overwritten with line
     // ends, which readers skip as empty lines.

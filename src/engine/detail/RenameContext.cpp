@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "app/AppState.h"
+#include "engine/detail/history_settle.h"
 #include "engine/new_name_check.h"
 #include "engine/rename_history.h"
 #include "filelist/FileListStore.h"
@@ -102,7 +103,8 @@ Result<HistorySpan> RenameContext::writeHistory(
     if (m_stopped)
         return m_historyError;
     if (m_undoing) {
-        Result<HistorySpan> line = m_history.writeUndo(m_undoLines[static_cast<std::size_t>(row)], newName);
+        Result<HistorySpan> line
+            = m_history.writeUndo(entryPartView(m_undoLines[static_cast<std::size_t>(row)]), newName);
         if (!line.ok()) {
             m_stopped = true;
             m_historyError = line.error();

@@ -107,6 +107,12 @@ QString entryPart(const QString& line)
     return fourth < 0 ? line : line.left(fourth);
 }
 
+QStringView entryPartView(const QString& line)
+{
+    const qsizetype fourth = separatorAt(line, 4);
+    return QStringView(line).first(fourth < 0 ? line.size() : fourth);
+}
+
 bool isUndoLine(const QString& line)
 {
     const qsizetype fourth = separatorAt(line, 4);

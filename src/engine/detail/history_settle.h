@@ -15,6 +15,8 @@ namespace kalvo::detail {
 
 // The first four fields of a line as it stands (the whole line when it has fewer).
 QString entryPart(const QString& line);
+// The same, viewed in the line.
+QStringView entryPartView(const QString& line);
 bool isUndoLine(const QString& line);
 
 // An entry whose undo has lines in the history.
