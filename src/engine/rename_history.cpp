@@ -278,23 +278,8 @@ namespace {
 // tool and continued by Kalvo holds lines of both encodings); empty lines are skipped.
 QStringList historyLines(const QByteArray& bytes)
 {
-    QStringList lines;
-    const QByteArrayView all(bytes);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        QByteArrayView line = all.sliced(start, end - start);
-        start = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        // Most lines are ASCII, which every encoding the history knows reads alike.
-        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
-        lines.push_back(ascii ? QString::fromLatin1(line) : decodeText(line));
-    }
+    QStringList lines = decodeLines(bytes);
+    lines.removeIf([](const QString& line) { return line.isEmpty(); });
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QFile>
@@ -83,6 +84,9 @@ QByteArray encodeWindows1252(QStringView text)
 
 QString decodeText(QByteArrayView bytes)
 {
+    // Most text is ASCII, which both encodings read alike; a decoder costs more than the text.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
