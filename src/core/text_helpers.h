@@ -9,6 +9,13 @@ class QCollator;
 
 namespace kalvo {
 
+// Whether two strings hold the same text, without reading it where they share it: the rows
+// of one folder share one folder text, and runs and refreshes compare it row by row.
+inline bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 // Positions, lengths and character sets in names count characters, not UTF-16 units: a
 // surrogate pair (a character outside the Basic Multilingual Plane, such as an emoji) is one
 // character, so that no cut parts its halves and the name stays valid text. An unpaired

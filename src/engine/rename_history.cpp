@@ -306,8 +306,7 @@ QList<HistoryEntry> historyEntries(const QStringList& lines)
     const QString* lastFolder = nullptr;
     const QSet<QString>* folderFiles = nullptr;
     for (HistoryEntry& entry : entries) {
-        if (!lastFolder || entry.folder.constData() != lastFolder->constData()
-            || entry.folder != *lastFolder) {
+        if (!lastFolder || !sameText(entry.folder, *lastFolder)) {
             const auto found = listed.constFind(entry.folder);
             folderFiles = found == listed.constEnd() ? nullptr : &found.value();
             lastFolder = &entry.folder;

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include "core/text_helpers.h"
 #include "filelist/FileListStore.h"
 #include "filelist/detail/row_parts.h"
 
@@ -17,12 +18,6 @@ struct Marked final {
     int folders = 0;
     bool levelPushed = false;
 };
-
-// Whether two strings hold the same text, without reading it where they share it.
-bool sameText(const QString& a, const QString& b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // What one part of the rows found.
 struct PartMarks final {

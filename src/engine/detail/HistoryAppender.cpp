@@ -15,19 +15,13 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "core/text_helpers.h"
 #include "engine/rename_history.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
 
 namespace {
-
-// Whether two texts are equal; the rows of one folder share one folder text, so the
-// comparison mostly ends at the pointers.
-bool sameText(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
 
 // A file replaced while we waited for its lock is opened again; a path that keeps changing
 // under us gives up after this many tries.
@@ -248,20 +242,7 @@ Result<HistorySpan> HistoryAppender::writeUndo(QStringView entryLine, const QStr
         return locked.error();
     startLine();
     const qsizetype lineStart = m_line.size();
-    // The line is written already, so it is only encoded; most lines are ASCII, copied as they
-    // stand without a string of their own.
-    const qsizetype start = m_line.size();
-    m_line.resize(start + entryLine.size());
-    char16_t high = 0;
-    char* out = m_line.data() + start;
-    for (const QChar c : entryLine) {
-        high |= c.unicode();
-        *out++ = static_cast<char>(c.unicode());
-    }
-    if (high >= 0x80) {
-        m_line.resize(start);
-        m_line += entryLine.toUtf8();
-    }
+    m_line += entryLine.toUtf8();
     m_line += "\"undo\"";
     appendHistoryField(m_line, target);
     m_line += "\r\n";

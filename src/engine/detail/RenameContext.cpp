@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "app/AppState.h"
+#include "core/text_helpers.h"
 #include "engine/detail/history_settle.h"
 #include "engine/new_name_check.h"
 #include "engine/rename_history.h"
@@ -16,17 +17,6 @@
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
-
-namespace {
-
-// Whether two texts are equal; the rows of one folder share one folder text, so the
-// comparison mostly ends at the pointers.
-bool sameText(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-
-} // namespace
 
 RenameContext::RenameContext(FileListStore& store, const RenameHooks& hooks)
     : m_store(store)

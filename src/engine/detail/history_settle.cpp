@@ -101,16 +101,16 @@ QString temporaryNameLine(const QString& entryLine, const QString& temporary)
     return entryLine.left(separatorAt(entryLine, 3) + 1) + encodeHistoryField(temporary);
 }
 
-QString entryPart(const QString& line)
-{
-    const qsizetype fourth = separatorAt(line, 4);
-    return fourth < 0 ? line : line.left(fourth);
-}
-
 QStringView entryPartView(const QString& line)
 {
     const qsizetype fourth = separatorAt(line, 4);
     return QStringView(line).first(fourth < 0 ? line.size() : fourth);
+}
+
+QString entryPart(const QString& line)
+{
+    const QStringView part = entryPartView(line);
+    return part.size() == line.size() ? line : part.toString();
 }
 
 bool isUndoLine(const QString& line)
