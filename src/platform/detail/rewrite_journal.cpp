@@ -186,22 +186,23 @@ private:
 };
 
 // Compares `length` bytes of the file at `offset` with the journal's at `source` (and with
-// its old bytes at `oldSource` for an overwritten range); false when a read fails.
-bool compareRange(int journalFd, int fileFd, const FileWrite& write, qint64 length, WrittenPrefix& prefix)
+// its old bytes at `oldSource` for an overwritten range); nothing when a read fails.
+std::optional<bool> compareRange(
+    int journalFd, int fileFd, const FileWrite& write, qint64 length, WrittenPrefix& prefix)
 {
     for (qint64 done = 0; done < length;) {
         const qint64 block = std::min(length - done, CompareBlock);
         const auto file = readAt(fileFd, write.target + done, block, {});
         const auto fresh = readAt(journalFd, write.source + done, block, {});
         if (!file || !fresh)
-            return false;
+            return std::nullopt;
         if (write.oldSource < 0) {
             if (*file != *fresh)
                 return false;
         } else {
             const auto old = readAt(journalFd, write.oldSource + done, block, {});
             if (!old)
-                return false;
+                return std::nullopt;
             prefix.add(*file, *fresh, *old);
         }
         done += block;
@@ -285,7 +286,7 @@ timespec birthTimeOf(int fd)
     return {time_t(info.stx_btime.tv_sec), long(info.stx_btime.tv_nsec)};
 }
 
-bool heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
+std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
 {
     struct stat info { };
     const timespec born = birthTimeOf(fileFd);
@@ -311,8 +312,9 @@ bool heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
     for (const FileWrite& write : *writes) {
         const qint64 length
             = write.oldSource < 0 ? std::clamp<qint64>(size - write.target, 0, write.length) : write.length;
-        if (!compareRange(journalFd, fileFd, write, length, prefix))
-            return false;
+        const std::optional<bool> same = compareRange(journalFd, fileFd, write, length, prefix);
+        if (!same || !*same)
+            return same;
     }
     if (!prefix.fits())
         return false;

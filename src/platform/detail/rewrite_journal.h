@@ -65,8 +65,9 @@ timespec birthTimeOf(int fd);
 // Whether the file open as `fileFd` is the one the journal was made for (its device, inode
 // and birth time) and holds what the journal's writer left: its old bytes with a beginning
 // of the writes made over them, in the order they are made. False for the old file whole,
-// which a write never reached or the user put back, and for anything else.
-bool heldPartWritten(int journalFd, int fileFd, const JournalRecord& record);
+// which a write never reached or the user put back, and for anything else; nothing when the
+// file or the journal cannot be read, which tells neither.
+std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size

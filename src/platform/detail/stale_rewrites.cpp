@@ -91,6 +91,8 @@ QList<QByteArray> journalNames(int folderFd)
 // its name, or under another one it was given since. A file that merely has its inode
 // number (the number goes to the next new file once the old one is gone), the old file
 // whole and anything else are not it; -1 then, or when the folder no longer holds it.
+// CannotTell when a read failed: the journal may hold the only copy of the file's data.
+constexpr int CannotTell = -2;
 int openJournalTarget(int folderFd, int journalFd, const JournalRecord& record)
 {
     auto openIfSame = [&](const char* name) {
@@ -109,9 +111,12 @@ int openJournalTarget(int folderFd, int journalFd, const JournalRecord& record)
             return quint64(entry.d_ino) == record.inode && (fd = openIfSame(entry.d_name)) >= 0;
         });
     }
-    if (fd >= 0 && !heldPartWritten(journalFd, fd, record)) {
-        ::close(fd);
+    if (fd < 0)
         return -1;
+    const std::optional<bool> held = heldPartWritten(journalFd, fd, record);
+    if (!held || !*held) {
+        ::close(fd);
+        return held ? -1 : CannotTell;
     }
     return fd;
 }
@@ -134,7 +139,13 @@ bool settleJournal(int folderFd, const QByteArray& name, ino_t fileInode, StaleC
             ::unlinkat(folderFd, name.constData(), 0);
         return true;
     }
-    const FileDescriptor file(openJournalTarget(folderFd, journal.get(), *record));
+    const int target = openJournalTarget(folderFd, journal.get(), *record);
+    if (target == CannotTell) {
+        if (record->inode == quint64(fileInode))
+            check.fileUnfinished = true;
+        return false;
+    }
+    const FileDescriptor file(target);
     if (file.get() >= 0) {
         bool touched = false;
         const QString path = QFile::decodeName(record->name);
