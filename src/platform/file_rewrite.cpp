@@ -188,23 +188,22 @@ Result<void> NewFileContents::put(qint64 offset, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return {};
-    m_pieces.push_back({offset, m_written + m_pending.size(), bytes.size()});
-    m_pending.append(bytes);
-    return m_pending.size() >= PendingLimit ? flush() : Result<void>();
+    const auto source = gather(bytes);
+    if (!source)
+        return source.error();
+    m_pieces.push_back({offset, *source, bytes.size()});
+    return {};
 }
 
 Result<void> NewFileContents::copy(qint64 from, qint64 length, qint64 to)
 {
     if (length <= 0)
         return {};
-    if (const auto flushed = flush(); !flushed)
-        return flushed;
-    if (const auto copied = detail::copyRange(m_fileFd, from, length, m_journalFd, m_written, m_path);
-        !copied)
-        return copied;
-    m_pieces.push_back({to, m_written, length});
-    m_copies.push_back({from, m_written, length});
-    m_written += length;
+    const auto source = appendFileRange(from, length);
+    if (!source)
+        return source.error();
+    m_pieces.push_back({to, *source, length});
+    m_copies.push_back({from, *source, length});
     return {};
 }
 
@@ -254,13 +253,7 @@ Result<qint64> NewFileContents::appendFileRange(qint64 from, qint64 length)
         const auto bytes = readAt(m_fileFd, from, length, m_path);
         if (!bytes)
             return bytes.error();
-        const qint64 source = m_written + m_pending.size();
-        m_pending.append(*bytes);
-        if (m_pending.size() >= PendingLimit) {
-            if (const auto flushed = flush(); !flushed)
-                return flushed.error();
-        }
-        return source;
+        return gather(*bytes);
     }
     if (const auto flushed = flush(); !flushed)
         return flushed.error();
@@ -268,6 +261,17 @@ Result<qint64> NewFileContents::appendFileRange(qint64 from, qint64 length)
     if (const auto copied = detail::copyRange(m_fileFd, from, length, m_journalFd, source, m_path); !copied)
         return copied.error();
     m_written += length;
+    return source;
+}
+
+Result<qint64> NewFileContents::gather(QByteArrayView bytes)
+{
+    const qint64 source = m_written + m_pending.size();
+    m_pending.append(bytes);
+    if (m_pending.size() >= PendingLimit) {
+        if (const auto flushed = flush(); !flushed)
+            return flushed.error();
+    }
     return source;
 }
 

@@ -50,6 +50,8 @@ public:
 
 private:
     Result<void> flush();
+    // Adds bytes to those gathered for the journal's end; where they will lie.
+    Result<qint64> gather(QByteArrayView bytes);
     // Puts `length` bytes of the file at `from` at the journal's end; where they lie.
     Result<qint64> appendFileRange(qint64 from, qint64 length);
 
