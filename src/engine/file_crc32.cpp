@@ -85,19 +85,9 @@ bool readAt(int fd, unsigned char* buffer, std::size_t length, std::int64_t offs
     return true;
 }
 
-bool writeAt(int fd, const unsigned char* buffer, std::size_t length, std::int64_t offset)
+QByteArrayView asBytes(const unsigned char (&bytes)[4])
 {
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, buffer, length, off_t(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        buffer += put;
-        length -= std::size_t(put);
-        offset += put;
-    }
-    return true;
+    return QByteArrayView(reinterpret_cast<const char*>(bytes), 4);
 }
 
 // The CRC register after the first `length` bytes of the file.
@@ -173,12 +163,16 @@ Result<std::int32_t> getFileCRC32(const QString& path, CrcCheck check, CrcWrite 
     if (check == CrcCheck::On) {
         if (!readAt(fd.get(), stored, 4, length))
             return systemError(errno ? errno : EIO, path);
-        if (write == CrcWrite::On && !writeAt(fd.get(), computed, 4, length))
-            return systemError(errno ? errno : EIO, path);
+        if (write == CrcWrite::On) {
+            if (const auto written = writeAt(fd.get(), asBytes(computed), length, path); !written)
+                return written.error();
+        }
         return readLittle32(stored) == crc ? -1 : 0;
     }
-    if (write == CrcWrite::On && !writeAt(fd.get(), computed, 4, size))
-        return systemError(errno ? errno : EIO, path);
+    if (write == CrcWrite::On) {
+        if (const auto written = writeAt(fd.get(), asBytes(computed), size, path); !written)
+            return written.error();
+    }
     return std::int32_t(crc);
 }
 

@@ -17,7 +17,7 @@
 #include "app/AppState.h"
 #include "app/folder_path.h"
 #include "core/text_helpers.h"
-#include "engine/detail/HistoryAppender.h"
+#include "engine/detail/HistoryFile.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/detail/history_settle.h"
 #include "engine/new_name_check.h"
@@ -283,16 +283,6 @@ QStringList historyLines(const QByteArray& bytes)
     return lines;
 }
 
-QByteArray historyBytes(const QStringList& lines)
-{
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 // The entries of the lines; an undo's lines are no renames.
 QList<HistoryEntry> historyEntries(const QStringList& lines)
 {
@@ -323,7 +313,7 @@ Error notARegularFile(const QString& path)
 
 // Opens the history and takes its lock. A history that is not a regular file is never opened
 // for writing: opening a FIFO would block and a device would never end.
-Result<void> openLocked(detail::HistoryAppender& history, const QString& path)
+Result<void> openLocked(detail::HistoryFile& history, const QString& path)
 {
     if (path.isEmpty())
         return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
@@ -334,7 +324,7 @@ Result<void> openLocked(detail::HistoryAppender& history, const QString& path)
     return history.lock();
 }
 
-Result<QStringList> readLines(detail::HistoryAppender& history)
+Result<QStringList> readLines(detail::HistoryFile& history)
 {
     Result<QByteArray> bytes = history.readAll();
     if (!bytes.ok())
@@ -368,7 +358,7 @@ namespace {
 
 // The history's lines, with what an undo killed part-way left settled (and written back); the
 // lock must be held.
-Result<QStringList> readSettledLines(detail::HistoryAppender& history)
+Result<QStringList> readSettledLines(detail::HistoryFile& history)
 {
     Result<QByteArray> bytes = history.readAll();
     if (!bytes.ok())
@@ -379,7 +369,7 @@ Result<QStringList> readSettledLines(detail::HistoryAppender& history)
     detail::SettledHistory settled = detail::settleUndoLines(lines, detail::locateOnDisk);
     if (!settled.changed)
         return lines;
-    if (const Result<void> written = history.replace(historyBytes(settled.lines)); !written.ok())
+    if (const Result<void> written = history.replace(encodeLines(settled.lines)); !written.ok())
         return written.error();
     return std::move(settled.lines);
 }
@@ -390,7 +380,7 @@ Result<QList<HistoryEntry>> readSettledHistory(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return QList<HistoryEntry>();
-    detail::HistoryAppender history;
+    detail::HistoryFile history;
     const Result<void> locked = openLocked(history, path);
     const Result<QStringList> lines = locked.ok() ? readSettledLines(history) : locked.error();
     // A history that cannot be written is shown as it reads.
@@ -417,14 +407,14 @@ QString lineOf(const HistoryEntry& entry)
 
 Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
 {
-    detail::HistoryAppender history;
+    detail::HistoryFile history;
     if (const Result<void> locked = openLocked(history, path); !locked.ok())
         return locked;
     QStringList lines;
     lines.reserve(entries.size());
     for (const HistoryEntry& entry : entries)
         lines.push_back(lineOf(entry));
-    return history.replace(historyBytes(lines));
+    return history.replace(encodeLines(lines));
 }
 
 void HistorySort::clickColumn(int clicked)
@@ -603,7 +593,7 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     RenameHooks hooks;
     hooks.rename = rename;
     detail::RenameContext context(rows, hooks);
-    detail::HistoryAppender& history = context.history();
+    detail::HistoryFile& history = context.history();
     if (const Result<void> locked = openLocked(history, path); !locked.ok())
         return fail(locked.error());
     // What an undo killed part-way left is settled first: this one starts from where the
@@ -626,7 +616,7 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     // which the rows settle without reading them back.
     const QStringList texts
         = settleInListOrder(entries, lines.value(), present, rows, entryOfRow, report.undone);
-    if (const Result<void> written = history.replace(historyBytes(texts)); !written.ok())
+    if (const Result<void> written = history.replace(encodeLines(texts)); !written.ok())
         return fail(written.error());
     return report;
 }
@@ -643,7 +633,7 @@ HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, co
     for (const HistoryEntry& entry : entries)
         ++shown[entry.rawLine];
     entries.clear();
-    detail::HistoryAppender history;
+    detail::HistoryFile history;
     const Result<void> locked = openLocked(history, path);
     Result<QStringList> lines = locked.ok() ? readLines(history) : Result<QStringList>(locked.error());
     if (!lines.ok()) {
@@ -658,7 +648,7 @@ HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, co
         else
             kept.push_back(line);
     }
-    if (const Result<void> written = history.replace(historyBytes(kept)); !written.ok()) {
+    if (const Result<void> written = history.replace(encodeLines(kept)); !written.ok()) {
         report.failures.push_back({written.error().code, QString(), QString(), written.error().message});
         return report;
     }

@@ -277,7 +277,7 @@ Result<qint64> NewFileContents::gather(QByteArrayView bytes)
 
 Result<void> NewFileContents::flush()
 {
-    if (const auto written = detail::writeAt(m_journalFd, m_pending, m_written, m_path); !written)
+    if (const auto written = writeAt(m_journalFd, m_pending, m_written, m_path); !written)
         return written;
     m_written += m_pending.size();
     m_pending.clear();

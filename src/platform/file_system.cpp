@@ -126,6 +126,20 @@ Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& pa
     return bytes;
 }
 
+Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : ENOSPC, path);
+        bytes = bytes.sliced(n);
+        offset += n;
+    }
+    return {};
+}
+
 Result<void> renameNoReplace(const QString& from, const QString& to)
 {
     const int error

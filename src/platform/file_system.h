@@ -32,6 +32,9 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 // Reads `count` bytes at `offset` of the open file, going on after a short read; a file
 // that ends first fails as an input error.
 Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path);
+// Writes all of `bytes` at `offset` of the open file, going on after a short write; a write
+// that makes no progress fails as a full disk.
+Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path);
 
 // Renames `from` to `to` without ever replacing an existing `to`: a target that exists
 // fails with ErrorCode::TargetExists and both files stay untouched.

@@ -78,18 +78,18 @@ private slots:
         QCOMPARE(entry.newName, name + u'"');
     }
 
-    // The run's appender writes plain lines in place and others field by field: either way
+    // The history file's handle writes plain lines in place and others field by field: either way
     // each line is the one historyLine makes.
-    void appenderWritesTheLinesHistoryLineMakes_data() { fieldsCarryEveryNameTheRunAccepts_data(); }
-    void appenderWritesTheLinesHistoryLineMakes()
+    void historyFileWritesTheLinesHistoryLineMakes_data() { fieldsCarryEveryNameTheRunAccepts_data(); }
+    void historyFileWritesTheLinesHistoryLineMakes()
     {
         QFETCH(QString, name);
         const QList<QStringList> lines {{"/f/", name, "plain"}, {"/f/", "plain", name}, {name, name, name}};
         {
-            detail::HistoryAppender appender;
-            QVERIFY(appender.open(historyFilePath()).ok());
+            detail::HistoryFile history;
+            QVERIFY(history.open(historyFilePath()).ok());
             for (const QStringList& fields : lines)
-                QVERIFY(appender.write(fields[0], fields[1], fields[2]).ok());
+                QVERIFY(history.write(fields[0], fields[1], fields[2]).ok());
         }
         QFile written(historyFilePath());
         QVERIFY(written.open(QIODevice::ReadOnly));

@@ -99,8 +99,8 @@ private slots:
         test::TestDir dir;
         for (const QString name : {"a2", "b1", "b2"})
             dir.createFile(name + QStringLiteral("new"), name.toUtf8());
-        detail::HistoryAppender first;
-        detail::HistoryAppender second;
+        detail::HistoryFile first;
+        detail::HistoryFile second;
         QVERIFY(first.open(historyFilePath()).ok());
         QVERIFY(second.open(historyFilePath()).ok());
 

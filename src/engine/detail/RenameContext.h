@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "engine/detail/HistoryAppender.h"
+#include "engine/detail/HistoryFile.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
 
@@ -65,7 +65,7 @@ public:
     // lock is held from now until the run ends, so that no other Kalvo settles the history
     // while its lines are being written.
     void recordUndo(std::vector<QString> entryLines);
-    HistoryAppender& history() { return m_history; }
+    HistoryFile& history() { return m_history; }
 
 private:
     int folderDescriptor(const QString& folder);
@@ -74,7 +74,7 @@ private:
     FileListStore& m_store;
     const RenameHooks& m_hooks;
     RenameReport m_report;
-    HistoryAppender m_history;
+    HistoryFile m_history;
     // The rename in progress, kept in parts: its paths are only needed when something fails.
     QString m_lastFolder;
     QString m_lastOldName;

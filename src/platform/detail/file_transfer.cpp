@@ -46,20 +46,6 @@ Result<void> place(const QString& temporary, const QString& target, Placement pl
                                            : renameNoReplace(temporary, target);
 }
 
-Result<void> writeAll(int fd, const char* data, qsizetype size, const QString& target)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return errorFromErrno(written < 0 ? errno : ENOSPC, target);
-        data += written;
-        size -= written;
-    }
-    return {};
-}
-
 // Copies `expected` bytes, the size the source had when it was opened. A file that grew
 // meanwhile is caught by the size check after the copy; one that shrank ends early.
 Result<qint64> copyData(int in, int out, qint64 expected, const QString& source, const QString& target)
@@ -76,7 +62,7 @@ Result<qint64> copyData(int in, int out, qint64 expected, const QString& source,
             return errorFromErrno(errno, source);
         if (got == 0)
             break;
-        if (auto written = writeAll(out, buffer.constData(), got, target); !written)
+        if (auto written = writeAt(out, QByteArrayView(buffer.constData(), got), total, target); !written)
             return written.error();
         total += got;
     }

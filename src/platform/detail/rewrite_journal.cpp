@@ -383,20 +383,6 @@ Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record
     return {};
 }
 
-Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : ENOSPC, path);
-        bytes = bytes.sliced(n);
-        offset += n;
-    }
-    return {};
-}
-
 Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
 {
     loff_t in = start;

@@ -76,8 +76,6 @@ std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalReco
 Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record, const QString& path,
     const std::function<void()>& afterFirstWrite, bool& touched);
 
-// A positioned write that goes on after a short count.
-Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path);
 // Copies without holding the bytes in memory; the kernel copies when it can.
 Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path);
 

@@ -27,8 +27,9 @@ enum class KeepLineText : bool { No, Yes };
 // Whether the lock stays held after a write or an erase, until unlock().
 enum class LockHold : bool { PerLine, UntilUnlocked };
 
-// Appends lines to the history file, each with a write of its own before its rename is done:
-// a run that is killed leaves no renamed file the history does not know. A line that cannot
+// The locked handle of the history file: it reads the file, appends lines, erases them and
+// replaces the file. The run appends each line with a write of its own before its rename is
+// done: a run that is killed leaves no renamed file the history does not know. A line that cannot
 // be written completely is cut off again, so the file only ever holds complete lines. Only a
 // regular file is appended to: a FIFO or a device would block the run or never end.
 //
@@ -36,12 +37,12 @@ enum class LockHold : bool { PerLine, UntilUnlocked };
 // lock (flock) on the file, lines go where the file ends at that moment, and a line is cut off
 // only while it is still the last. A rewrite replaces the file, so the lock is always taken
 // on the file the path names now.
-class HistoryAppender final {
+class HistoryFile final {
 public:
-    HistoryAppender() = default;
-    ~HistoryAppender();
-    HistoryAppender(const HistoryAppender&) = delete;
-    HistoryAppender& operator=(const HistoryAppender&) = delete;
+    HistoryFile() = default;
+    ~HistoryFile();
+    HistoryFile(const HistoryFile&) = delete;
+    HistoryFile& operator=(const HistoryFile&) = delete;
 
     Result<void> open(const QString& path);
     bool isOpen() const { return m_fd >= 0; }

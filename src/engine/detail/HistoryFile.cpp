@@ -1,4 +1,4 @@
-#include "engine/detail/HistoryAppender.h"
+#include "engine/detail/HistoryFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -26,25 +26,6 @@ namespace {
 // A file replaced while we waited for its lock is opened again; a path that keeps changing
 // under us gives up after this many tries.
 constexpr int LockAttempts = 100;
-
-Result<void> writeAll(int fd, const char* bytes, qint64 size, qint64 offset, const QString& path)
-{
-    qint64 written = 0;
-    while (written < size) {
-        const ssize_t count
-            = ::pwrite(fd, bytes + written, static_cast<size_t>(size - written), offset + written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return errorFromErrno(count < 0 ? errno : ENOSPC, path);
-        written += count;
-    }
-    return {};
-}
-
-} // namespace
-
-namespace {
 
 // Copies a name that is ASCII and holds no character the history escapes, as its field;
 // false (with `out` left where it was) for any other name. Where the processor allows,
@@ -95,13 +76,13 @@ char* copyBytes(char* out, const QByteArray& bytes)
 
 } // namespace
 
-HistoryAppender::~HistoryAppender()
+HistoryFile::~HistoryFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-Result<void> HistoryAppender::open(const QString& path)
+Result<void> HistoryFile::open(const QString& path)
 {
     if (path.isEmpty())
         return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
@@ -109,7 +90,7 @@ Result<void> HistoryAppender::open(const QString& path)
     return openFile();
 }
 
-Result<void> HistoryAppender::openFile()
+Result<void> HistoryFile::openFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -128,7 +109,7 @@ Result<void> HistoryAppender::openFile()
     return {};
 }
 
-Result<void> HistoryAppender::lock()
+Result<void> HistoryFile::lock()
 {
     if (m_locked)
         return {};
@@ -162,7 +143,7 @@ Result<void> HistoryAppender::lock()
     return Error {ErrorCode::Other, m_path, QStringLiteral("The history file keeps being replaced")};
 }
 
-void HistoryAppender::unlock()
+void HistoryFile::unlock()
 {
     if (!m_locked)
         return;
@@ -170,13 +151,13 @@ void HistoryAppender::unlock()
     m_locked = false;
 }
 
-void HistoryAppender::releaseAfterLine(bool tookLock)
+void HistoryFile::releaseAfterLine(bool tookLock)
 {
     if (tookLock && m_hold == LockHold::PerLine)
         unlock();
 }
 
-void HistoryAppender::appendLine(const QString& folder, const QString& oldName, const QString& newName)
+void HistoryFile::appendLine(const QString& folder, const QString& oldName, const QString& newName)
 {
     if (!sameText(folder, m_folder) || m_folderField.isEmpty()) {
         m_folder = folder;
@@ -214,14 +195,14 @@ void HistoryAppender::appendLine(const QString& folder, const QString& oldName, 
     }
 }
 
-void HistoryAppender::startLine()
+void HistoryFile::startLine()
 {
     m_line.resize(0);
     if (m_needsLineEnd)
         m_line += "\r\n";
 }
 
-Result<HistorySpan> HistoryAppender::write(
+Result<HistorySpan> HistoryFile::write(
     const QString& folder, const QString& oldName, const QString& newName, KeepLineText keep)
 {
     const bool tookLock = !m_locked;
@@ -235,7 +216,7 @@ Result<HistorySpan> HistoryAppender::write(
     return line;
 }
 
-Result<HistorySpan> HistoryAppender::writeUndo(QStringView entryLine, const QString& target)
+Result<HistorySpan> HistoryFile::writeUndo(QStringView entryLine, const QString& target)
 {
     const bool tookLock = !m_locked;
     if (const Result<void> locked = lock(); !locked.ok())
@@ -252,10 +233,9 @@ Result<HistorySpan> HistoryAppender::writeUndo(QStringView entryLine, const QStr
 }
 
 // Writes m_line where the file ends; the lock is held.
-Result<HistorySpan> HistoryAppender::writeLine(qsizetype lineStart, KeepLineText keep)
+Result<HistorySpan> HistoryFile::writeLine(qsizetype lineStart, KeepLineText keep)
 {
-    if (const Result<void> written = writeAll(m_fd, m_line.constData(), m_line.size(), m_end, m_path);
-        !written.ok()) {
+    if (const Result<void> written = writeAt(m_fd, m_line, m_end, m_path); !written.ok()) {
         // Whatever part of the line reached the file is cut off again: the lock is held, so
         // nothing else was written behind it.
         static_cast<void>(::ftruncate(m_fd, m_end));
@@ -269,7 +249,7 @@ Result<HistorySpan> HistoryAppender::writeLine(qsizetype lineStart, KeepLineText
     return line;
 }
 
-void HistoryAppender::erase(const HistorySpan& line)
+void HistoryFile::erase(const HistorySpan& line)
 {
     if (m_fd < 0 || !line.isValid())
         return;
@@ -290,7 +270,7 @@ void HistoryAppender::erase(const HistorySpan& line)
     releaseAfterLine(tookLock);
 }
 
-void HistoryAppender::eraseAt(qint64 start, qint64 size)
+void HistoryFile::eraseAt(qint64 start, qint64 size)
 {
     if (start + size == m_end) {
         if (::ftruncate(m_fd, start) == 0)
@@ -299,17 +279,17 @@ void HistoryAppender::eraseAt(qint64 start, qint64 size)
     }
     // Empty lines, which readers skip; the next rewrite of the history drops them.
     const QByteArray ends(size, '\n');
-    static_cast<void>(writeAll(m_fd, ends.constData(), ends.size(), start, m_path));
+    static_cast<void>(writeAt(m_fd, ends, start, m_path));
 }
 
-Result<QByteArray> HistoryAppender::readAll()
+Result<QByteArray> HistoryFile::readAll()
 {
     if (!m_locked)
         return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
     return m_end == 0 ? QByteArray() : readAt(m_fd, 0, m_end, m_path);
 }
 
-Result<void> HistoryAppender::replace(const QByteArray& contents)
+Result<void> HistoryFile::replace(const QByteArray& contents)
 {
     if (!m_locked)
         return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
@@ -320,7 +300,7 @@ Result<void> HistoryAppender::replace(const QByteArray& contents)
     struct stat info { };
     if (::fstat(m_fd, &info) == 0)
         static_cast<void>(::fchmod(fd, info.st_mode & 07777));
-    Result<void> done = writeAll(fd, contents.constData(), contents.size(), 0, m_path);
+    Result<void> done = writeAt(fd, contents, 0, m_path);
     // Locked before it takes the history's name, so that no other process writes to it
     // before this one lets go.
     if (done.ok() && ::flock(fd, LOCK_EX) != 0)
@@ -340,7 +320,7 @@ Result<void> HistoryAppender::replace(const QByteArray& contents)
     return {};
 }
 
-const QByteArray& HistoryAppender::stamp()
+const QByteArray& HistoryFile::stamp()
 {
     // One stamp a second is enough: a run renames thousands of files in one.
     const std::time_t now = std::time(nullptr);
