@@ -69,6 +69,20 @@ inline double textContrast(QWidget* window, QWidget* control)
     return best;
 }
 
+// The pixel of a picture that stands out most from the background it was drawn on: the ink
+// of the text written there.
+inline QColor inkOn(const QImage& drawn, const QColor& background)
+{
+    QColor ink = background;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (contrast(drawn.pixelColor(x, y), background) > contrast(ink, background))
+                ink = drawn.pixelColor(x, y);
+        }
+    }
+    return ink;
+}
+
 // The colour a control fills its inside with, and how well its text stands out from that fill:
 // the contrast of its most distinct pixel with the colour most of its inside is painted in.
 // The frame and the focus line inside it are left out, so that they do not count as text.
