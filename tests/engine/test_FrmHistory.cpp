@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDir.h"
+#include "support/ThemeContrast.h"
 
 using namespace kalvo;
 
@@ -250,6 +252,37 @@ private slots:
         QCOMPARE(QFileInfo(historyFilePath()).size(), 0);
         QVERIFY(prompt.requests()[1].text.startsWith("Do you really want to delete the whole history?\n\n"));
         QCOMPARE(test::diskState(dir), QStringList {"b=b"});
+    }
+
+    // A found file's entry is black, which a dark theme's list would swallow; the red of a
+    // file not found reads on either list as designed.
+    void writesTheEntriesReadablyInEveryTheme_data()
+    {
+        QTest::addColumn<QPalette>("theme");
+        QTest::newRow("light") << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette();
+    }
+
+    void writesTheEntriesReadablyInEveryTheme()
+    {
+        QFETCH(QPalette, theme);
+        const auto restore = qScopeGuard([] { QApplication::setPalette(test::lightPalette()); });
+        QApplication::setPalette(theme);
+        test::TestDir dir;
+        test::createFiles(dir, {"b"});
+        writeHistory(line(dir, "20240101000000", "x", "y") + line(dir, "20240101000001", "a", "b"));
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        const QColor base = list->palette().color(QPalette::Base);
+        const auto inkOfRow = [&](int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 3));
+            return test::inkOn(list->viewport()->grab(cell).toImage(), base);
+        };
+        const QColor missing = inkOfRow(0);
+        const QColor found = inkOfRow(1);
+        QVERIFY2(test::contrast(found, base) >= 4.5, qPrintable(found.name()));
+        QCOMPARE(missing, QColor(255, 0, 0));
     }
 
     void aMissingHistoryIsAnEmptyList()

@@ -1,5 +1,6 @@
 // The tag editor opened offscreen on real files: editing, copying between the tags,
 // saving, moving through the files, a file changed behind its back, and templates.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "mp3_bytes.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ThemeContrast.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -477,6 +480,52 @@ private slots:
         QCOMPARE(window.intMode, 2);
         QCOMPARE(f.field("txtSongTitle", 1)->text(), QStringLiteral("<Original>!"));
         QCOMPARE(f.field("txtArtist", 2)->text(), QStringLiteral("<Keep>"));
+    }
+
+    // A template field's colour is the same in every theme and every dialog colour, so its
+    // text's must be too: the tags' frames hand the dialog's text colour on to their fields,
+    // and a dark theme's near-white vanished on the light green. A tag switched off disables
+    // its fields, which keep their colour and so their ink.
+    void writesATemplateFieldInAnInkOfItsColourInEveryTheme_data()
+    {
+        QTest::addColumn<QPalette>("theme");
+        QTest::addColumn<std::int32_t>("dialogText");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("fill");
+        // The theme's button text, as the options' reset chooses it with the button face.
+        const auto themeText = static_cast<std::int32_t>(0x80000012);
+        for (const auto& [name, theme] : {std::pair {"light", lightPalette()}, {"dark", darkPalette()}}) {
+            QTest::addRow("%s/kept", name) << theme << themeText << "<Keep>" << QColor(100, 255, 100);
+            QTest::addRow("%s/deleted", name) << theme << themeText << "<Delete>" << QColor(255, 0, 0);
+            QTest::addRow("%s/other", name) << theme << themeText << "Literal" << QColor(255, 255, 0);
+            QTest::addRow("%s/tag off", name) << theme << themeText << QString() << QColor(255, 0, 0);
+        }
+        QTest::newRow("light/kept, white dialog text")
+            << lightPalette() << std::int32_t(0xFFFFFF) << "<Keep>" << QColor(100, 255, 100);
+    }
+
+    void writesATemplateFieldInAnInkOfItsColourInEveryTheme()
+    {
+        QFETCH(QPalette, theme);
+        QFETCH(std::int32_t, dialogText);
+        QFETCH(QString, text);
+        QFETCH(QColor, fill);
+        const auto restore = qScopeGuard([] { QApplication::setPalette(lightPalette()); });
+        QApplication::setPalette(theme);
+        EditorFixture f;
+        appState().lngDlgBackColor = static_cast<std::int32_t>(0x8000000F);
+        appState().lngDlgForeColor = dialogText;
+        f.add("a.mp3", taggedFile());
+        f.open(2);
+        QLineEdit* field = f.field("txtSongTitle", 1);
+        if (text.isEmpty())
+            f.get<QCheckBox>("chkID3v1")->click();
+        else
+            field->setText(text);
+        QCOMPARE(field->isEnabled(), !text.isEmpty());
+        const TextOnFill measured = textOnFill(field);
+        QCOMPARE(measured.fill, fill);
+        QVERIFY2(measured.contrast >= 4.5, qPrintable(QString::number(measured.contrast)));
     }
 
     void thePickerPreviewsPresetsAndWritesANamePart()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
@@ -66,6 +67,52 @@ inline double textContrast(QWidget* window, QWidget* control)
             best = std::max(best, contrast(drawn.pixelColor(x, y), background.pixelColor(x, y)));
     }
     return best;
+}
+
+// The pixel of a picture that stands out most from the background it was drawn on: the ink
+// of the text written there.
+inline QColor inkOn(const QImage& drawn, const QColor& background)
+{
+    QColor ink = background;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (contrast(drawn.pixelColor(x, y), background) > contrast(ink, background))
+                ink = drawn.pixelColor(x, y);
+        }
+    }
+    return ink;
+}
+
+// The colour a control fills its inside with, and how well its text stands out from that fill:
+// the contrast of its most distinct pixel with the colour most of its inside is painted in.
+// The frame and the focus line inside it are left out, so that they do not count as text.
+struct TextOnFill {
+    QColor fill;
+    double contrast = 1.0;
+};
+
+inline TextOnFill textOnFill(QWidget* control)
+{
+    const QImage drawn = control->grab().toImage();
+    const int frame = control->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control) + 1;
+    const QRect inside = drawn.rect().adjusted(frame, frame, -frame, -frame);
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[drawn.pixel(x, y)];
+    }
+    TextOnFill measured;
+    int most = 0;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (count.value() > most) {
+            most = count.value();
+            measured.fill = QColor::fromRgb(count.key());
+        }
+    }
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count)
+        measured.contrast
+            = std::max(measured.contrast, contrast(QColor::fromRgb(count.key()), measured.fill));
+    return measured;
 }
 
 } // namespace kalvo::test

@@ -17,6 +17,7 @@
 #include "app/ui/help_file.h"
 #include "app/ui/translate_window.h"
 #include "platform/Prompt.h"
+#include "platform/ui/palette_ink.h"
 #include "platform/ui/plain_tooltip.h"
 #include "platform/units.h"
 
@@ -124,9 +125,17 @@ void FrmHistory::fillList()
     m_lstFiles->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(m_entries.size());
+    // A found file's entry is a plain one: black where black reads, else in the theme's own
+    // text colour, as the file list's plain rows are. The red of a file not found stands out
+    // from a dark list as much as from a light one, so it stays.
+    const QPalette theme = m_lstFiles->palette();
+    const QColor black(0, 0, 0);
+    const QColor found = contrastRatio(black, theme.color(QPalette::Base)) >= ReadableContrast
+        ? black
+        : theme.color(QPalette::Text);
     for (const HistoryEntry& entry : m_entries) {
         auto* item = new QTreeWidgetItem;
-        const QColor color = entry.fileFound ? QColor(0, 0, 0) : QColor(255, 0, 0);
+        const QColor color = entry.fileFound ? found : QColor(255, 0, 0);
         for (int column = 0; column < ColumnCount; ++column) {
             const QString text = entry.columnText(column);
             item->setText(column, text);

@@ -18,6 +18,7 @@
 #include "platform/Prompt.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/ControlRegistry.h"
+#include "platform/ui/fixed_fill.h"
 
 namespace kalvo {
 
@@ -101,10 +102,7 @@ void frmID3Data::setTemplateColor(QWidget* field)
     case TemplateKind::Other:
         break;
     }
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Button, color);
-    field->setPalette(palette);
+    setFixedFill(field, color);
 }
 
 void frmID3Data::openNamePartPicker()

@@ -27,6 +27,7 @@
 #include "filelist/FileListStore.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
+#include "platform/ui/palette_ink.h"
 #include "tools/names_from_list.h"
 
 namespace kalvo {
@@ -142,13 +143,15 @@ QLayout* frmNewNamesFromFile::buildColumnGrid()
         grid->addWidget(m_lblNewFNopt[i], 3 + i, 0);
         grid->addWidget(m_cmbNewFNopt[i], 3 + i, 1);
     }
+    // The markers' dark red is made lighter where the theme's window is dark.
+    const QColor markerInk = readableInk(QColor(0x80, 0, 0), {palette().color(QPalette::Window)});
     for (int k = 1; k <= 4; ++k) {
         auto* marker
             = addControl(new QLabel(QStringLiteral("= <F%1>").arg(k), this), QStringLiteral("lblF%1").arg(k));
         QFont bold = marker->font();
         bold.setBold(true);
         marker->setFont(bold);
-        marker->setStyleSheet(QStringLiteral("color: #800000"));
+        marker->setStyleSheet(QStringLiteral("color: %1").arg(markerInk.name()));
         grid->addWidget(marker, 1 + k, 2);
     }
     for (QComboBox* list : {m_cmbOldFN, m_cmbNewFN})

@@ -13,6 +13,7 @@
 #include "app/ui/dialog_dressing.h"
 #include "app/ui/translate_window.h"
 #include "platform/ui/ControlRegistry.h"
+#include "platform/ui/palette_ink.h"
 #include "tools/ui/frmCalendar.h"
 
 namespace kalvo {
@@ -37,7 +38,12 @@ frmOffset::frmOffset()
 void frmOffset::buildControls()
 {
     m_cmbPlusMinus = addControl(new QComboBox(this), "cmbPlusMinus");
-    m_cmbPlusMinus->setStyleSheet(QStringLiteral("color: blue;"));
+    // The sign's blue is made lighter where the theme's box is dark. The style paints the box's
+    // face between the theme's button and light colours, and its list on the base colour.
+    const QPalette theme = m_cmbPlusMinus->palette();
+    const QColor sign = readableInk(
+        Qt::blue, {theme.color(QPalette::Button), theme.color(QPalette::Light), theme.color(QPalette::Base)});
+    m_cmbPlusMinus->setStyleSheet(QStringLiteral("color: %1;").arg(sign.name()));
     connect(m_cmbPlusMinus, &QComboBox::currentIndexChanged, this, [this] { setOffset(); });
     auto* grid = new QGridLayout;
     grid->addWidget(m_cmbPlusMinus, 1, 0);
