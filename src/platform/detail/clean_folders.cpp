@@ -1,6 +1,7 @@
 #include "platform/detail/clean_folders.h"
 
 #include <cerrno>
+#include <climits>
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -124,6 +125,10 @@ private:
                 takeEvent(*event);
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
+            // A read hands over every event that fits: with room left for the largest, none
+            // was waiting, which spares a save the read that would say so.
+            if (m_inotify >= 0 && sizeof buffer - size_t(length) >= sizeof(inotify_event) + NAME_MAX + 1)
+                return;
         }
     }
 
