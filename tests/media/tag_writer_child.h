@@ -20,7 +20,9 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <optional>
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -214,6 +216,14 @@ inline void waitForParent()
 // The exit status of a child that could not put its obstacle in place.
 constexpr int NoObstacle = 3;
 
+// Takes /proc away from this process (in a mount namespace of its own); false where it may
+// not.
+inline bool hideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::umount2("/proc", MNT_DETACH) == 0;
+}
+
 // Saves the song at `path` once, its title set to round 7's; says "saved" or "failed".
 // `obstruct` runs once the song was read, just before the save.
 template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
@@ -242,8 +252,15 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 //   and waits for the parent to close its input; then ends the save and says "saved".
 // - "fail-reads OFFSET FILE": saves FILE once while every read past OFFSET of a file fails;
 //   "open-files N FILE": saves FILE once with only N more files to open.
+// A step after "no-proc:" runs without /proc, where no file made without a name can be
+// named, so that journals are made under a name of their own first.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
+    if (step.startsWith(u"no-proc:")) {
+        if (!hideProc())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(8), extra);
+    }
     if (step == u"fail-reads" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });
     if (step == u"open-files" && extra.size() == 2)

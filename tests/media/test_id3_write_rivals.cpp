@@ -120,19 +120,29 @@ private slots:
     void aSaveWaitsForAnotherWriterOfTheSong_data()
     {
         QTest::addColumn<bool>("killedMeanwhile");
-        QTest::newRow("killed while the save waits") << true;
-        QTest::newRow("still writing when the wait ends") << false;
+        QTest::addColumn<QString>("step");
+        const QString hold = QStringLiteral("hold-after-first-write");
+        QTest::newRow("killed while the save waits") << true << hold;
+        QTest::newRow("still writing when the wait ends") << false << hold;
+        // Its journal was locked under a name of its own before it took the journal's name.
+        QTest::newRow("killed while the save waits, a writer without unnamed files")
+            << true << QStringLiteral("no-proc:") + hold;
     }
     void aSaveWaitsForAnotherWriterOfTheSong()
     {
         QFETCH(bool, killedMeanwhile);
+        QFETCH(QString, step);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, SongCount, AudioSize));
         QProcess writer;
-        startChild(writer, folder, QStringLiteral("hold-after-first-write"));
+        startChild(writer, folder, step);
         QByteArray output;
-        waitForOutput(writer, output, "held\n");
+        while (!output.contains("held\n") && writer.waitForReadyRead(30000))
+            output += writer.readAllStandardOutput();
+        if (writer.state() == QProcess::NotRunning && writer.exitCode() == NoObstacle)
+            QSKIP("this machine lets no process take /proc away from itself");
+        QVERIFY(output.contains("held\n"));
         const QString song = folder + songName(0);
         const QByteArray held = readFile(song);
 
