@@ -2,8 +2,10 @@
 // data of the file as it was read.
 #include "media/clsMP3Infos.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 #include <QMap>
 
@@ -28,6 +30,22 @@ QString textToWrite(const detail::FrameTable& frames, const QString& id)
 {
     const detail::FrameEntry entry = frames.value(id);
     return entry.content.isEmpty() ? cleanString(entry.text) : trimBlanks(entry.text);
+}
+
+// Where the audio data of the file open as `fd`, of `size` bytes, lie: after its ID3v2 tag
+// and before its ID3v1 record, found as getFileInfos finds them.
+Result<std::pair<qint64, qint64>> audioRangeOf(int fd, qint64 size, const QString& path)
+{
+    const qint64 tailSize = std::min(size, ID3v1Record::Size);
+    const auto head = readAt(fd, 0, std::min<qint64>(size, 10), path);
+    const auto tail = readAt(fd, size - tailSize, tailSize, path);
+    if (!head)
+        return head.error();
+    if (!tail)
+        return tail.error();
+    const auto header = detail::parseID3v2Header(*head);
+    const bool record = tail->size() == ID3v1Record::Size && ID3v1Record(*tail).hasMarker();
+    return std::pair {header ? header->totalLength() : qint64(0), size - (record ? ID3v1Record::Size : 0)};
 }
 
 } // namespace
@@ -84,6 +102,14 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
     QByteArray tag;
     auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
         if (takeFileSnapshot(file) != m_readSnapshot)
+            return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
+        // Another program may have written the file while it was read, and put its size and
+        // time back since: with the file now held for this write, its tag and record have to
+        // lie where the read found them, or the audio data would be cut or moved wrongly.
+        const auto range = audioRangeOf(file, m_readSnapshot.size, m_FilePath);
+        if (!range)
+            return range.error();
+        if (*range != std::pair {m_audioStart, m_audioEnd})
             return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
         detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/clean_folders.h"
+#include "platform/detail/journal_claim.h"
 #include "platform/detail/rewrite_journal.h"
 #include "platform/detail/stale_rewrites.h"
 #include "platform/file_system.h"
@@ -47,27 +48,6 @@ Error readOnlyError(const QString& path)
     return Error {ErrorCode::PathAccess, path, QStringLiteral("The file is read-only")};
 }
 
-// The journal beside the file, created so that no other file is ever reused. Its name
-// carries the process id, which tells a later writer whether its writer still runs.
-struct Journal final {
-    int fd = -1;
-    QByteArray name;
-};
-
-Result<Journal> createJournal(int folderFd, const QByteArray& fileName, const QString& path)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = "." + fileName.left(100) + ".kalvo-" + QByteArray::number(::getpid()) + "-"
-            + QByteArray::number(QRandomGenerator::global()->bounded(1000000000));
-        const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return Journal {fd, name};
-        if (errno != EEXIST)
-            return errorFromErrno(errno, path);
-    }
-    return errorFromErrno(EEXIST, path);
-}
-
 Result<int> openForWriting(int folderFd, const QByteArray& name, const QString& path)
 {
     const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -83,18 +63,13 @@ Result<int> openForWriting(int folderFd, const QByteArray& name, const QString& 
 
 // Writes the journal, then the file from it. `journalLeft` tells whether the journal had
 // to stay because the file was left part-written.
-Result<void> writeThroughJournal(int folderFd, const QByteArray& name, int fileFd,
+Result<void> writeThroughJournal(int journalFd, const QByteArray& name, int fileFd,
     const struct stat& original, const RewriteFunction& write, const RewriteHooks& hooks, const QString& path,
     bool& journalLeft)
 {
-    journalLeft = false;
-    const auto journal = createJournal(folderFd, name, path);
-    if (!journal)
-        return journal.error();
-    const FileDescriptor journalFd(journal->fd);
     bool touched = false;
     auto result = [&]() -> Result<void> {
-        NewFileContents contents(fileFd, journalFd.get(), original.st_size, path);
+        NewFileContents contents(fileFd, journalFd, original.st_size, path);
         if (const auto written = write(fileFd, contents); !written)
             return written;
         if (const auto kept = contents.keepOldBytes(); !kept)
@@ -111,15 +86,34 @@ Result<void> writeThroughJournal(int folderFd, const QByteArray& name, int fileF
             return changedError(path);
         // Without the mark a journal left behind is removed, never finished: the file was
         // not touched.
-        if (const auto marked = detail::markWritingBegun(journalFd.get(), path); !marked)
+        if (const auto marked = detail::markWritingBegun(journalFd, path); !marked)
             return marked;
-        return detail::applyJournal(journalFd.get(), fileFd, record, path, hooks.afterFirstWrite, touched);
+        return detail::applyJournal(journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
     }();
     // A file that lost old bytes is finished from the journal by the next rewrite here.
     journalLeft = !result && touched;
-    if (!journalLeft)
-        ::unlinkat(folderFd, journal->name.constData(), 0);
     return result;
+}
+
+// Opens the claimed file for writing and writes it through the claim's journal.
+Result<void> writeClaimedFile(int folderFd, const QByteArray& name, const detail::Claim& claim, quint64 inode,
+    const RewriteFunction& write, const RewriteHooks& hooks, const QString& path, bool& journalLeft)
+{
+    const auto opened = openForWriting(folderFd, name, path);
+    if (!opened)
+        return opened.error();
+    const FileDescriptor file(*opened);
+    struct stat original { };
+    if (::fstat(file.get(), &original) != 0)
+        return errorFromErrno(errno, path);
+    // Another file took the name since it was claimed.
+    if (quint64(original.st_ino) != inode)
+        return changedError(path);
+    if (!S_ISREG(original.st_mode))
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
+    if (isReadOnly(original))
+        return readOnlyError(path);
+    return writeThroughJournal(claim.fd, name, file.get(), original, write, hooks, path, journalLeft);
 }
 
 std::mutex& rewriteMutex()
@@ -132,8 +126,8 @@ std::mutex& rewriteMutex()
 
 Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, const RewriteHooks& hooks)
 {
-    // Rewrites of one process never overlap, so a journal of this process found by one is
-    // a leftover.
+    // Rewrites of one process never overlap: they share the memory of clean folders, and a
+    // claim never waits for one of its own process.
     const std::lock_guard lock(rewriteMutex());
     char resolved[PATH_MAX];
     if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
@@ -149,29 +143,23 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
     struct stat original { };
     if (::fstatat(folderFd.get(), name.constData(), &original, AT_SYMLINK_NOFOLLOW) != 0)
         return errorFromErrno(errno, path);
-    const detail::StaleCheck stale = detail::finishStaleRewrites(folderFd.get(), original.st_ino);
-    if (stale.fileUnfinished)
-        return Error {ErrorCode::PathAccess, path,
-            QStringLiteral("An interrupted write of this file could not be finished")};
-
-    const auto opened = openForWriting(folderFd.get(), name, path);
-    if (!opened)
-        return opened.error();
-    const FileDescriptor file(*opened);
-    if (::fstat(file.get(), &original) != 0)
-        return errorFromErrno(errno, path);
     if (!S_ISREG(original.st_mode))
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
-    if (isReadOnly(original))
-        return readOnlyError(path);
+    if (detail::finishStaleRewrites(folderFd.get(), original.st_ino).fileUnfinished)
+        return detail::unfinishedWriteError(path);
 
+    auto claim = detail::claimJournal(folderFd.get(), original.st_ino, path, detail::RivalWait::Bounded);
+    if (!claim)
+        return claim.error();
     bool journalLeft = false;
     const auto result
-        = writeThroughJournal(folderFd.get(), name, file.get(), original, write, hooks, path, journalLeft);
-    if (journalLeft)
+        = writeClaimedFile(folderFd.get(), name, *claim, original.st_ino, write, hooks, path, journalLeft);
+    if (journalLeft) {
+        detail::leaveClaim(claim.value());
         detail::forgetCleanFolder(folderFd.get());
-    else if (stale.folderClean)
-        detail::rememberCleanFolder(folderFd.get());
+    } else {
+        detail::dropClaim(folderFd.get(), claim.value());
+    }
     return result;
 }
 

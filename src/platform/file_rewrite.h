@@ -88,12 +88,17 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // into the file. A failure before the file is touched (a full disk, a file-size limit, a
 // folder that cannot be written, a file changed meanwhile) leaves it byte for byte as it
 // was and removes the journal. When the writing process is killed, or a write fails after
-// the file lost old bytes, the journal stays, and the next rewrite in that folder finishes
-// the file from it and removes it; but only the file it was made for (found by its inode
-// under any name in the folder, told by its birth time from a file that got the number
-// since), and only while that file holds its old bytes with a beginning of the new ones
-// over them. A journal cut short or of a write that never reached its file, and one whose
-// file the user put back or another program changed, are removed, the file left alone.
+// the file lost old bytes, the journal stays, and the next rewrite of that file, or any
+// rewrite in that folder, finishes the file from it and removes it; but only the file it
+// was made for (found by its inode under any name in the folder, told by its birth time
+// from a file that got the number since), and only while that file holds its old bytes
+// with a beginning of the new ones over them. A journal cut short or of a write that never
+// reached its file, and one whose file the user put back or another program changed, are
+// removed, the file left alone. One whose file cannot be read or written now (a read-only
+// file, too many open files) stays for a later rewrite, and a rewrite of that file fails
+// meanwhile. A writer holds the lock of its journal, which tells a live writer from a
+// killed one: a rewrite of a file that another process is rewriting waits a moment for it
+// to end, then fails.
 Result<void> rewriteUserFile(
     const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
 

@@ -21,70 +21,14 @@
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
+#include "tag_writer_child.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
 
 namespace {
 
-constexpr char ChildMode[] = "--write-tags-in";
 constexpr int FileCount = 8;
-
-QString fileName(int i)
-{
-    return QStringLiteral("song %1.mp3").arg(i);
-}
-
-// Distinct audio per file, so that bytes of one file can never pass for another's; made
-// once, since every check of a folder compares all of them.
-const QByteArray& musicOf(int file, qsizetype size)
-{
-    static QHash<QPair<int, qsizetype>, QByteArray> made;
-    QByteArray& a = made[{file, size}];
-    if (a.isEmpty()) {
-        a = audio(size);
-        for (qsizetype i = 4; i < size; ++i)
-            a[i] = char(((i + file * 131) * 7919) >> 3);
-    }
-    return a;
-}
-
-// Rounds cycle through the three kinds of write: a tag that needs more room than the old
-// one (the audio moves), one that fits the old one's space, and no tag (it moves back).
-bool roundWritesV2(int round)
-{
-    return round % 3 != 0;
-}
-
-QString roundTitle(int round)
-{
-    return QStringLiteral("Round %1").arg(round);
-}
-
-// One write of a file in round `round`; a round of growth writes a long comment.
-bool writeRound(const QString& path, int round, const RewriteHooks& hooks = {})
-{
-    clsMP3Infos info;
-    info.setFilePath(path);
-    if (!info.getFileInfos())
-        return false;
-    info.setID3_SongTitle(roundTitle(round));
-    info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
-    return bool(info.updateFileInfos(true, roundWritesV2(round), hooks));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A picture's worth of bytes that no tag writer would leave.
 QByteArray photo(int number)
@@ -96,11 +40,6 @@ QByteArray photo(int number)
     return bytes.replace(0, 4, "\xFF\xD8\xFF\xE0");
 }
 
-QStringList hiddenEntries(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-}
-
 // Every file of the folder with its bytes.
 QMap<QString, QByteArray> folderContents(const QString& folder)
 {
@@ -110,40 +49,11 @@ QMap<QString, QByteArray> folderContents(const QString& folder)
     return contents;
 }
 
-ino_t inodeOf(const QString& path)
-{
-    struct stat info { };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 bool keepsBirthTimes(const QString& path)
 {
     struct statx info { };
     return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME, &info) == 0
         && (info.stx_mask & STATX_BTIME) != 0;
-}
-
-// The child: writes round after round into the folder until it is killed; or, with a hook
-// named, kills itself at that step of its first write.
-int writeUntilKilled(const QString& folder, const QString& step)
-{
-    RewriteHooks hooks;
-    auto killSelf = [] { ::raise(SIGKILL); };
-    if (step == u"before-write")
-        hooks.beforeWrite = killSelf;
-    else if (step == u"after-first-write")
-        hooks.afterFirstWrite = killSelf;
-    std::puts("writing");
-    std::fflush(stdout);
-    for (int round = 1;; ++round) {
-        for (int i = 0; i < FileCount; ++i) {
-            if (!writeRound(folder + fileName(i), round, hooks))
-                return 1;
-            // The parent counts the saves that ended.
-            std::fputs("s", stdout);
-            std::fflush(stdout);
-        }
-    }
 }
 
 } // namespace
@@ -152,39 +62,17 @@ class TestID3WriteKills final : public QObject {
     Q_OBJECT
 
 private:
-    // The files as the child finds them: a title, `padding` bytes of room after it and a
-    // record, all of which no round writes.
     void createFiles(const QString& folder, qsizetype audioSize, int padding = 200)
     {
-        for (int i = 0; i < FileCount; ++i) {
-            QFile file(folder + fileName(i));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(padding, '\0'))
-                + musicOf(i, audioSize) + id3v1("Old", "", 1));
-        }
+        QVERIFY(createSongs(folder, FileCount, audioSize, padding));
     }
 
     // Each file holds its old tags or those of one whole round, and its own audio data.
     void expectWholeFiles(const QString& folder, qsizetype audioSize)
     {
         for (int i = 0; i < FileCount; ++i) {
-            const QString path = folder + fileName(i);
-            clsMP3Infos info;
-            info.setFilePath(path);
-            QVERIFY(info.getFileInfos());
-            const QString title = info.ID3_SongTitle_v1();
-            const bool old = title == u"Old";
-            const int round = old ? 0 : title.mid(6).toInt();
-            QVERIFY2(old || title == roundTitle(round), qPrintable(path + QStringLiteral(": ") + title));
-            QCOMPARE(info.boolID3v2(), old || roundWritesV2(round));
-            if (info.boolID3v2())
-                QCOMPARE(info.ID3_SongTitle_v2(), title);
-            const QByteArray bytes = readFile(path);
-            qint64 start = 0;
-            if (const auto header = detail::parseID3v2Header(bytes))
-                start = header->totalLength();
-            QCOMPARE(bytes.size(), start + audioSize + 128);
-            QVERIFY2(bytes.sliced(start, audioSize) == musicOf(i, audioSize), qPrintable(path));
+            const QString fault = songFault(folder, i, audioSize);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }
 
@@ -246,7 +134,7 @@ private slots:
         const QString folder = dir.path() + u'/';
         constexpr qsizetype AudioSize = 100000;
         createFiles(folder, AudioSize, room);
-        const QString first = folder + fileName(0);
+        const QString first = folder + songName(0);
         const QDateTime modified = QFileInfo(first).lastModified();
         const QMap<QString, QByteArray> before = folderContents(folder);
         QProcess child;
@@ -256,7 +144,7 @@ private slots:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(hiddenEntries(folder).size(), 1);
-        QCOMPARE(readFile(first) != before[fileName(0)], step == u"after-first-write");
+        QCOMPARE(readFile(first) != before[songName(0)], step == u"after-first-write");
 
         QString now = first;
         const ino_t inode = inodeOf(first);
@@ -267,9 +155,9 @@ private slots:
             now = folder + QStringLiteral("renamed.mp3");
             QVERIFY(QFile::rename(first, now));
         } else if (meanwhile == u"put back") {
-            writeFile(first, before[fileName(0)]);
+            QVERIFY(writeFile(first, before[songName(0)]));
         } else if (meanwhile == u"rewritten") {
-            writeFile(first, other);
+            QVERIFY(writeFile(first, other));
         }
         QCOMPARE(inodeOf(now), inode);
         writeAnotherFile(folder);
@@ -287,10 +175,10 @@ private slots:
             QVERIFY(bytes.sliced(start, AudioSize) == musicOf(0, AudioSize));
             QCOMPARE(QFileInfo(now).lastModified(), modified);
         } else {
-            QVERIFY(readFile(now) == (outcome == u"old" ? before[fileName(0)] : other));
+            QVERIFY(readFile(now) == (outcome == u"old" ? before[songName(0)] : other));
         }
         for (int i = 1; i < FileCount; ++i)
-            QVERIFY2(readFile(folder + fileName(i)) == before[fileName(i)], qPrintable(fileName(i)));
+            QVERIFY2(readFile(folder + songName(i)) == before[songName(i)], qPrintable(songName(i)));
     }
 
     // The user deletes a part-written song and copies files into the folder; ext4 gives a
@@ -308,7 +196,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         createFiles(folder, 100000);
-        const QString first = folder + fileName(0);
+        const QString first = folder + songName(0);
         if (copyOfTheSong && !keepsBirthTimes(first))
             QSKIP("the file system keeps no birth times");
         QProcess child;
@@ -326,7 +214,7 @@ private slots:
         for (int i = 0; i < 50 && !taken; ++i) {
             const QString path = folder + QStringLiteral("photo%1.jpg").arg(i);
             const QByteArray bytes = copyOfTheSong ? partWritten : photo(i);
-            writeFile(path, bytes);
+            QVERIFY(writeFile(path, bytes));
             added.insert(path, bytes);
             taken = inodeOf(path) == inode;
         }
@@ -348,8 +236,8 @@ private slots:
         createFiles(folder, AudioSize);
         const QByteArray picture = photo(7);
         const QByteArray notes = QByteArray("not music\n").repeated(50);
-        writeFile(folder + QStringLiteral("photo.jpg"), picture);
-        writeFile(folder + QStringLiteral("notes.txt"), notes);
+        QVERIFY(writeFile(folder + QStringLiteral("photo.jpg"), picture));
+        QVERIFY(writeFile(folder + QStringLiteral("notes.txt"), notes));
         QRandomGenerator random(20240611);
         int journalsLeft = 0;
         int saves = 0;
@@ -378,8 +266,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], ChildMode) == 0)
-        return writeUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (const auto child = runAsTagWriterChild(argc, argv))
+        return *child;
     QCoreApplication app(argc, argv);
     TestID3WriteKills test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -230,6 +230,7 @@ private slots:
         QTest::newRow("file-size limit before the record, tag fits") << "limit before the record";
         QTest::newRow("changed while written") << "changed while written";
         QTest::newRow("changed since read") << "changed since read";
+        QTest::newRow("retagged since read, its size and time kept") << "retagged, size and time kept";
         QTest::newRow("read-only folder") << "read-only folder";
     }
     void leavesTheOriginalWhenWritingFails()
@@ -264,6 +265,17 @@ private slots:
         } else if (failure == u"changed since read") {
             file[20] = 'X';
             dir.createFile("t.mp3", file);
+        } else if (failure == u"retagged, size and time kept") {
+            // Another tagger gave the file a larger tag over the start of its audio, and put
+            // back the time it had; a read made while it wrote can see the same.
+            const qint64 size = file.size();
+            file = tag(3, frameV23("TIT2", QByteArray("\0Other", 6)) + QByteArray(1000, '\0'));
+            file += music(size - file.size() - 128) + id3v1("Other", "", 1);
+            struct stat before { };
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            dir.createFile("t.mp3", file);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         } else {
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         }

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/unnamed_file.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -98,13 +99,6 @@ Result<void> fillCopy(
     return {};
 }
 
-// Whether an unnamed file can be given a name through /proc: without /proc it cannot.
-bool canLinkUnnamedFiles()
-{
-    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-    return procMounted;
-}
-
 // The copy is made as an unnamed file in the target's folder and takes the target's name
 // only when complete. A link never replaces a name, so no rename is needed after it, and a
 // copy cut off by a crash leaves nothing behind. Nothing when the file system makes no
@@ -112,19 +106,16 @@ bool canLinkUnnamedFiles()
 std::optional<Result<void>> copyToUnnamedFile(
     int in, const struct stat& info, const QString& target, Flush flush, const QString& source)
 {
-    if (!canLinkUnnamedFiles())
+    const auto created = createUnnamedFile(AT_FDCWD, encoded(parentFolder(target)).constData(), target);
+    if (!created)
         return std::nullopt;
-    const int fd = ::open(encoded(parentFolder(target)).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        return std::nullopt;
-    if (fd < 0)
-        return Result<void>(errorFromErrno(errno, target));
-    FileDescriptor out(fd);
+    if (!*created)
+        return Result<void>(created->error());
+    FileDescriptor out(created->value());
     if (auto filled = fillCopy(in, info, out.get(), flush, source, target); !filled)
         return filled;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(target).constData(), AT_SYMLINK_FOLLOW) != 0)
-        return Result<void>(errorFromErrno(errno, target));
+    if (const int error = nameUnnamedFile(out.get(), AT_FDCWD, encoded(target).constData()); error != 0)
+        return Result<void>(errorFromErrno(error, target));
     return Result<void>();
 }
 

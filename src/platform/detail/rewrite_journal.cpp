@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QList>
+
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
 
 namespace {
 
+constexpr char JournalPrefix[] = ".kalvo-rewrite-";
 constexpr char HeaderText[] = "kalvo rewrite 2\n";
 // The first layout kept no mark and no old bytes: nothing it names can be proven.
 constexpr char FormerHeaderText[] = "kalvo rewrite 1\n";
@@ -210,7 +213,48 @@ std::optional<bool> compareRange(
     return true;
 }
 
+bool isNumber(QByteArrayView digits)
+{
+    return !digits.isEmpty() && digits.size() <= 20
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
+
+QByteArray journalNameOf(quint64 inode)
+{
+    return JournalPrefix + QByteArray::number(inode);
+}
+
+quint64 inodeOfJournalName(const QByteArray& name)
+{
+    if (!name.startsWith(JournalPrefix))
+        return 0;
+    const QByteArrayView digits = QByteArrayView(name).sliced(sizeof JournalPrefix - 1);
+    if (!isNumber(digits))
+        return 0;
+    bool ok = false;
+    const quint64 inode = digits.toULongLong(&ok);
+    // One name for each inode: none with leading zeros.
+    return ok && journalNameOf(inode) == name ? inode : 0;
+}
+
+bool isJournalName(const QByteArray& name)
+{
+    if (inodeOfJournalName(name) != 0)
+        return true;
+    const qsizetype mark = name.lastIndexOf(".kalvo-");
+    if (!name.startsWith('.') || mark < 1)
+        return false;
+    const QList<QByteArray> parts = name.mid(mark + 7).split('-');
+    if (parts.size() != 2 || parts[0].startsWith('+') || parts[1].startsWith('+'))
+        return false;
+    bool pidOk = false;
+    bool numberOk = false;
+    const int pid = parts[0].toInt(&pidOk);
+    parts[1].toUInt(&numberOk);
+    return pidOk && numberOk && pid > 0;
+}
 
 QByteArray journalHeader()
 {
@@ -255,26 +299,32 @@ bool beginsAsJournal(int journalFd)
             || std::memcmp(header, FormerHeaderText, MarkSize) == 0);
 }
 
-std::optional<JournalRecord> readJournal(int journalFd)
+Result<std::optional<JournalRecord>> readJournal(int journalFd)
 {
     struct stat info { };
-    if (::fstat(journalFd, &info) != 0 || info.st_size < JournalDataStart + FixedSize + ClosingSize)
-        return std::nullopt;
+    if (::fstat(journalFd, &info) != 0)
+        return errorFromErrno(errno, {});
+    if (info.st_size < JournalDataStart + FixedSize + ClosingSize)
+        return std::optional<JournalRecord>();
     const auto head = readAt(journalFd, 0, JournalDataStart, {});
-    if (!head || std::memcmp(head->constData(), HeaderText, MarkSize) != 0
+    if (!head)
+        return head.error();
+    if (std::memcmp(head->constData(), HeaderText, MarkSize) != 0
         || std::memcmp(head->constData() + MarkSize, BegunText, MarkSize) != 0)
-        return std::nullopt;
+        return std::optional<JournalRecord>();
     const qint64 size = info.st_size;
     const auto closing = readAt(journalFd, size - ClosingSize, ClosingSize, {});
-    if (!closing || std::memcmp(closing->constData() + 4, EndText, MarkSize) != 0)
-        return std::nullopt;
+    if (!closing)
+        return closing.error();
+    if (std::memcmp(closing->constData() + 4, EndText, MarkSize) != 0)
+        return std::optional<JournalRecord>();
     TrailerCursor lengthCursor(*closing);
     const auto trailerLength = qint64(lengthCursor.next(4));
     if (trailerLength < FixedSize + ClosingSize || trailerLength > size - JournalDataStart)
-        return std::nullopt;
+        return std::optional<JournalRecord>();
     const auto trailer = readAt(journalFd, size - trailerLength, trailerLength - ClosingSize, {});
     if (!trailer)
-        return std::nullopt;
+        return trailer.error();
     return parseTrailer(*trailer, size - trailerLength);
 }
 
@@ -289,8 +339,12 @@ timespec birthTimeOf(int fd)
 std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
 {
     struct stat info { };
+    struct stat journal { };
+    if (::fstat(fileFd, &info) != 0 || ::fstat(journalFd, &journal) != 0)
+        return std::nullopt;
+    // The recorded device still tells a file mounted alone beside the journal.
     const timespec born = birthTimeOf(fileFd);
-    if (::fstat(fileFd, &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != record.device
+    if (!S_ISREG(info.st_mode) || (info.st_dev != journal.st_dev && quint64(info.st_dev) != record.device)
         || quint64(info.st_ino) != record.inode || born.tv_sec != record.birthTime.tv_sec
         || born.tv_nsec != record.birthTime.tv_nsec)
         return false;

@@ -17,13 +17,13 @@ namespace kalvo::detail {
 // The journal of a rewrite in place: a hidden file beside the one rewritten that holds
 // every byte the file is to receive, complete before the file is touched. A process killed
 // while it writes the file leaves the journal, from which the next writer in that folder
-// finishes the work. Layout: a header, a slot for the mark that the file's writing began,
-// the bytes of the pieces one after the other, the old bytes of the ranges the pieces
-// overwrite, and a trailer that names the file, says where each piece goes and where the
-// old bytes of each range lie. The trailer is written last, so a journal cut short has
-// none; the mark is set by one small write once the journal is complete, just before the
-// first byte goes into the file, so a journal without it belongs to a write that never
-// touched its file.
+// finishes the work. Its writer holds a lock on it (flock) from before it has a name until
+// after it has none, so that a journal whose lock is free is one whose writer is gone. Layout: a header, a
+// slot for the mark that the file's writing began, the bytes of the pieces one after the other, the old bytes
+// of the ranges the pieces overwrite, and a trailer that names the file, says where each piece goes and where
+// the old bytes of each range lie. The trailer is written last, so a journal cut short has none; the mark is
+// set by one small write once the journal is complete, just before the first byte goes into the file, so a
+// journal without it belongs to a write that never touched its file.
 
 // What a complete journal says: which file (by its name in the folder and its identity),
 // its old and new size, its pieces, where the old bytes they overwrite are kept, and the
@@ -44,6 +44,16 @@ struct JournalRecord final {
     std::vector<RewritePiece> oldBytes;
 };
 
+// The name of the journal of the file of inode `inode`: a file keeps its inode when it is
+// renamed, and no two files of a folder have it at once, so the name claims the file, and a
+// writer finds the journal another writer left for it without reading the folder.
+QByteArray journalNameOf(quint64 inode);
+// The inode a journal name of journalNameOf is for; 0 for any other name.
+quint64 inodeOfJournalName(const QByteArray& name);
+// Whether the name is one of a journal: journalNameOf's, or ".NAME.kalvo-PID-NUMBER" of
+// the versions that named a journal after its writer's process.
+bool isJournalName(const QByteArray& name);
+
 // Where the pieces' bytes begin: after the header and the mark's slot.
 inline constexpr qint64 JournalDataStart = 32;
 // The header with the mark's slot still empty.
@@ -54,16 +64,18 @@ Result<void> markWritingBegun(int journalFd, const QString& path);
 
 // The record of a complete journal whose file's writing began; nothing for one cut short,
 // one never marked, one of an earlier layout (which keeps no proof of its file) or for
-// another file.
-std::optional<JournalRecord> readJournal(int journalFd);
+// another file; an error when a read fails, which tells none of these.
+Result<std::optional<JournalRecord>> readJournal(int journalFd);
 // Whether the file begins as a journal of any layout does, complete or not.
 bool beginsAsJournal(int journalFd);
 
 // The birth time of the file open as `fd`; {0, 0} where the file system keeps none.
 timespec birthTimeOf(int fd);
 
-// Whether the file open as `fileFd` is the one the journal was made for (its device, inode
-// and birth time) and holds what the journal's writer left: its old bytes with a beginning
+// Whether the file open as `fileFd` is the one the journal was made for (its inode and birth
+// time, on the journal's device: a removable disk mounted again gets another device number
+// than the one recorded, and the journal lies beside its file) and holds what the journal's
+// writer left: its old bytes with a beginning
 // of the writes made over them, in the order they are made. False for the old file whole,
 // which a write never reached or the user put back, and for anything else; nothing when the
 // file or the journal cannot be read, which tells neither.

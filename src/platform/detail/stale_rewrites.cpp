@@ -1,18 +1,18 @@
 #include "platform/detail/stale_rewrites.h"
 
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QFile>
-#include <QHash>
 #include <QList>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/clean_folders.h"
+#include "platform/detail/journal_claim.h"
 #include "platform/detail/rewrite_journal.h"
 #include "platform/file_system.h"
 
@@ -20,183 +20,243 @@ namespace kalvo::detail {
 
 namespace {
 
-// The folders seen without stale journals, with their modification time then. Callers
-// hold the rewrite lock. A journal another process creates in the same clock tick as a
-// change of ours goes unseen until the folder changes again or the program starts anew.
-QHash<FolderIdentity, timespec>& cleanFolders()
+bool isReadOnly(const struct stat& info)
 {
-    static QHash<FolderIdentity, timespec> folders;
-    return folders;
+    return (info.st_mode & 0222) == 0;
 }
 
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The writer's process id from a journal's name (".name.kalvo-PID-NUMBER"); 0 for
-// any other name.
-pid_t writerOf(const QByteArray& name)
-{
-    const qsizetype mark = name.lastIndexOf(".kalvo-");
-    if (!name.startsWith('.') || mark < 1)
-        return 0;
-    const QList<QByteArray> parts = name.mid(mark + 7).split('-');
-    bool pidOk = false;
-    bool numberOk = false;
-    const int pid = parts.size() == 2 ? parts[0].toInt(&pidOk) : 0;
-    if (parts.size() == 2)
-        parts[1].toUInt(&numberOk);
-    return pidOk && numberOk && pid > 0 && !parts[0].startsWith('+') && !parts[1].startsWith('+') ? pid : 0;
-}
-
-bool runs(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Calls `visit` for the entries of the folder open as `folderFd` until it returns true.
-template<typename Visit> void visitEntries(int folderFd, Visit visit)
+// Calls `visit` for the entries of the folder open as `folderFd` until it returns true;
+// false when the folder could not be read to its end.
+template<typename Visit> bool visitEntries(int folderFd, Visit visit)
 {
     const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (listFd < 0)
-        return;
+        return false;
     DIR* folder = ::fdopendir(listFd);
     if (folder == nullptr) {
         ::close(listFd);
-        return;
+        return false;
     }
     // The copy shares its position with `folderFd`, which may have been read before.
     ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr) {
+            complete = errno == 0;
+            break;
+        }
         if (visit(*entry))
             break;
     }
     ::closedir(folder);
+    return complete;
 }
 
-QList<QByteArray> journalNames(int folderFd)
+// The file a journal was made for, open for reading, while it holds what the journal's
+// writer left: under its name, or under another one it was given since.
+struct JournalTarget final {
+    enum class State {
+        Found,
+        // A file that merely has its inode number (the number goes to the next new file once
+        // the old one is gone), the old file whole, anything else, or no file at all.
+        Missing,
+        // A read failed: the journal may hold the only copy of the file's data.
+        CannotTell,
+    };
+    State state = State::Missing;
+    int fd = -1;
+    QByteArray name;
+};
+
+constexpr int NotIt = -1;
+constexpr int CannotOpen = -2;
+
+// Opens `name` for reading when it is a regular file of the record's inode on the journal's
+// device (or the recorded one).
+int openIfSame(int folderFd, const char* name, const JournalRecord& record, dev_t journalDevice)
+{
+    auto same = [&](const struct stat& info) {
+        return S_ISREG(info.st_mode) && quint64(info.st_ino) == record.inode
+            && (info.st_dev == journalDevice || quint64(info.st_dev) == record.device);
+    };
+    struct stat info { };
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? NotIt : CannotOpen;
+    if (!same(info))
+        return NotIt;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? NotIt : CannotOpen;
+    if (::fstat(fd, &info) != 0 || !same(info)) {
+        ::close(fd);
+        return CannotOpen;
+    }
+    return fd;
+}
+
+JournalTarget findJournalTarget(int folderFd, int journalFd, const JournalRecord& record)
+{
+    struct stat journal { };
+    if (::fstat(journalFd, &journal) != 0)
+        return {JournalTarget::State::CannotTell, -1, {}};
+    QByteArray name = record.name;
+    int fd = openIfSame(folderFd, name.constData(), record, journal.st_dev);
+    if (fd == NotIt) {
+        const bool listed = visitEntries(folderFd, [&](const dirent& entry) {
+            if (quint64(entry.d_ino) != record.inode)
+                return false;
+            name = entry.d_name;
+            fd = openIfSame(folderFd, entry.d_name, record, journal.st_dev);
+            return fd != NotIt;
+        });
+        if (!listed && fd == NotIt)
+            fd = CannotOpen;
+    }
+    if (fd == NotIt || fd == CannotOpen)
+        return {fd == NotIt ? JournalTarget::State::Missing : JournalTarget::State::CannotTell, -1, {}};
+    const std::optional<bool> held = heldPartWritten(journalFd, fd, record);
+    if (!held || !*held) {
+        ::close(fd);
+        return {held ? JournalTarget::State::Missing : JournalTarget::State::CannotTell, -1, {}};
+    }
+    return {JournalTarget::State::Found, fd, name};
+}
+
+// Writes the rest of the journal into its file, found open for reading; false when the file
+// cannot be written now. A read-only file is not written, also where the system would let us.
+bool finishTarget(int folderFd, int journalFd, const JournalRecord& record, const JournalTarget& target)
+{
+    struct stat found { };
+    struct stat info { };
+    if (::fstat(target.fd, &found) != 0 || isReadOnly(found))
+        return false;
+    const FileDescriptor file(
+        ::openat(folderFd, target.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_dev != found.st_dev
+        || info.st_ino != found.st_ino)
+        return false;
+    bool touched = false;
+    return bool(applyJournal(journalFd, file.get(), record, QFile::decodeName(record.name), {}, touched));
+}
+
+// Settles a complete journal whose file's writing began.
+bool settleRecord(int folderFd, int journalFd, const QByteArray& name, const JournalRecord& record)
+{
+    const quint64 named = inodeOfJournalName(name);
+    // A journal named for one file that records another was never written by a rewrite.
+    if (named != 0 && named != record.inode) {
+        ::unlinkat(folderFd, name.constData(), 0);
+        return true;
+    }
+    // The lock of a journal named for its file claims that file; one named after its
+    // writer's process does not, so the file is claimed before it is written.
+    std::optional<Claim> claim;
+    if (named == 0) {
+        auto claimed = claimJournal(folderFd, record.inode, QFile::decodeName(record.name), RivalWait::None);
+        if (!claimed)
+            return false;
+        claim = *claimed;
+    }
+    const JournalTarget target = findJournalTarget(folderFd, journalFd, record);
+    const FileDescriptor file(target.fd);
+    bool settled = target.state == JournalTarget::State::Missing
+        || (target.state == JournalTarget::State::Found && finishTarget(folderFd, journalFd, record, target));
+    if (settled)
+        ::unlinkat(folderFd, name.constData(), 0);
+    if (claim)
+        dropClaim(folderFd, *claim);
+    return settled;
+}
+
+QList<QByteArray> journalNames(int folderFd, bool& listed)
 {
     QList<QByteArray> names;
-    visitEntries(folderFd, [&](const dirent& entry) {
+    listed = visitEntries(folderFd, [&](const dirent& entry) {
         const QByteArray name(entry.d_name);
-        if (writerOf(name) != 0)
+        if (isJournalName(name))
             names.append(name);
         return false;
     });
     return names;
 }
 
-// The file a journal was made for, while it holds what the journal's writer left: under
-// its name, or under another one it was given since. A file that merely has its inode
-// number (the number goes to the next new file once the old one is gone), the old file
-// whole and anything else are not it; -1 then, or when the folder no longer holds it.
-// CannotTell when a read failed: the journal may hold the only copy of the file's data.
-constexpr int CannotTell = -2;
-int openJournalTarget(int folderFd, int journalFd, const JournalRecord& record)
+} // namespace
+
+LockedJournal lockJournal(int folderFd, const QByteArray& name)
 {
-    auto openIfSame = [&](const char* name) {
-        const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat info { };
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            && quint64(info.st_dev) == record.device && quint64(info.st_ino) == record.inode)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    };
-    int fd = openIfSame(record.name.constData());
-    if (fd < 0) {
-        visitEntries(folderFd, [&](const dirent& entry) {
-            return quint64(entry.d_ino) == record.inode && (fd = openIfSame(entry.d_name)) >= 0;
-        });
-    }
+    using State = LockedJournal::State;
+    const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return -1;
-    const std::optional<bool> held = heldPartWritten(journalFd, fd, record);
-    if (!held || !*held) {
-        ::close(fd);
-        return held ? -1 : CannotTell;
-    }
-    return fd;
+        return {errno == ENOENT || errno == ELOOP || errno == EISDIR ? State::Gone : State::Untouchable};
+    const State state = [&] {
+        struct stat info { };
+        if (::fstat(fd, &info) != 0)
+            return State::Untouchable;
+        if (!S_ISREG(info.st_mode))
+            return State::Gone;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? State::Held : State::Untouchable;
+        // Whoever held the lock may have removed the journal meanwhile, and another may
+        // have taken its name since.
+        struct stat named { };
+        if (::fstat(fd, &info) != 0 || info.st_nlink == 0
+            || ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+            return State::Gone;
+        return info.st_uid == ::geteuid() ? State::Taken : State::Untouchable;
+    }();
+    if (state == State::Taken)
+        return {state, fd};
+    ::close(fd);
+    return {state};
 }
 
-// Finishes or removes one journal whose writer is gone; false when it has to stay.
-bool settleJournal(int folderFd, const QByteArray& name, ino_t fileInode, StaleCheck& check)
+bool settleJournal(int folderFd, int journalFd, const QByteArray& name, quint64& inode)
 {
-    const FileDescriptor journal(
-        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info { };
-    // Only this user's own journals: another's could name any file of ours.
-    if (journal.get() < 0 || ::fstat(journal.get(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_uid != ::geteuid())
-        return true;
-    const auto record = readJournal(journal.get());
-    if (!record) {
+    if (::fstat(journalFd, &info) != 0)
+        return false;
+    const auto record = readJournal(journalFd);
+    if (!record)
+        return false;
+    if (!*record) {
         // Cut short before its trailer or its mark: the file was not touched yet. One of the
         // first layout proves nothing about the file it names.
-        if (info.st_size == 0 || beginsAsJournal(journal.get()))
-            ::unlinkat(folderFd, name.constData(), 0);
+        if (info.st_size != 0 && !beginsAsJournal(journalFd))
+            return false;
+        ::unlinkat(folderFd, name.constData(), 0);
         return true;
     }
-    const int target = openJournalTarget(folderFd, journal.get(), *record);
-    if (target == CannotTell) {
-        if (record->inode == quint64(fileInode))
-            check.fileUnfinished = true;
-        return false;
-    }
-    const FileDescriptor file(target);
-    if (file.get() >= 0) {
-        bool touched = false;
-        const QString path = QFile::decodeName(record->name);
-        if (!applyJournal(journal.get(), file.get(), *record, path, {}, touched)) {
-            if (record->inode == quint64(fileInode))
-                check.fileUnfinished = true;
-            return false;
-        }
-    }
-    ::unlinkat(folderFd, name.constData(), 0);
-    return true;
+    inode = (*record)->inode;
+    return settleRecord(folderFd, journalFd, name, **record);
 }
-
-} // namespace
 
 StaleCheck finishStaleRewrites(int folderFd, ino_t fileInode)
 {
     StaleCheck check;
-    struct stat folder { };
-    if (::fstat(folderFd, &folder) != 0)
+    if (isCleanFolder(folderFd))
         return check;
-    const FolderIdentity identity {quint64(folder.st_dev), quint64(folder.st_ino)};
-    const auto known = cleanFolders().constFind(identity);
-    if (known != cleanFolders().cend() && sameTime(*known, folder.st_mtim))
-        return check;
-    for (const QByteArray& name : journalNames(folderFd)) {
-        const pid_t writer = writerOf(name);
-        if (writer != ::getpid() && runs(writer))
-            check.folderClean = false;
-        else if (!settleJournal(folderFd, name, fileInode, check))
-            check.folderClean = false;
+    // Watched before the look, so that a journal made after it is told of.
+    const bool watched = watchFolder(folderFd);
+    bool clean = false;
+    const QList<QByteArray> names = journalNames(folderFd, clean);
+    for (const QByteArray& name : names) {
+        const LockedJournal journal = lockJournal(folderFd, name);
+        const FileDescriptor held(journal.fd);
+        if (journal.state == LockedJournal::State::Gone)
+            continue;
+        quint64 inode = 0;
+        if (journal.state != LockedJournal::State::Taken
+            || !settleJournal(folderFd, held.get(), name, inode)) {
+            clean = false;
+            check.fileUnfinished = check.fileUnfinished || (inode != 0 && inode == quint64(fileInode));
+        }
     }
-    if (check.folderClean)
+    if (clean && watched)
         rememberCleanFolder(folderFd);
-    else
-        forgetCleanFolder(folderFd);
     return check;
-}
-
-void rememberCleanFolder(int folderFd)
-{
-    struct stat folder { };
-    if (::fstat(folderFd, &folder) == 0)
-        cleanFolders().insert({quint64(folder.st_dev), quint64(folder.st_ino)}, folder.st_mtim);
-}
-
-void forgetCleanFolder(int folderFd)
-{
-    struct stat folder { };
-    if (::fstat(folderFd, &folder) == 0)
-        cleanFolders().remove({quint64(folder.st_dev), quint64(folder.st_ino)});
 }
 
 } // namespace kalvo::detail

@@ -1,0 +1,307 @@
+#pragma once
+
+// Songs that other processes write tags into, and those processes: the test program started
+// again in its child mode, which writes tags into a folder of songs until it is killed, or
+// stops at a step for its parent to deal with.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
+#include <sched.h>
+#include <set>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "media/clsMP3Infos.h"
+#include "media/detail/id3v2_reader.h"
+#include "mp3_bytes.h"
+
+namespace kalvo::test {
+
+// The arguments that start a test program as a child: the mode, the folder, the step, and
+// what the step needs.
+constexpr char ChildMode[] = "--write-tags-in";
+
+inline QString songName(int i)
+{
+    return QStringLiteral("song %1.mp3").arg(i);
+}
+
+// Distinct audio per song, so that bytes of one can never pass for another's; made once,
+// since every check of a folder compares all of them.
+inline const QByteArray& musicOf(int song, qsizetype size)
+{
+    static QHash<QPair<int, qsizetype>, QByteArray> made;
+    QByteArray& a = made[{song, size}];
+    if (a.isEmpty()) {
+        a = audio(size);
+        for (qsizetype i = 4; i < size; ++i)
+            a[i] = char(((i + song * 131) * 7919) >> 3);
+    }
+    return a;
+}
+
+// Rounds cycle through the three kinds of write: a tag that needs more room than the old
+// one (the audio moves), one that fits the old one's space, and no tag (it moves back).
+inline bool roundWritesV2(int round)
+{
+    return round % 3 != 0;
+}
+
+inline QString roundTitle(int round)
+{
+    return QStringLiteral("Round %1").arg(round);
+}
+
+// One write of a song in round `round`; a round of growth writes a long comment.
+inline Result<void> writeRound(const QString& path, int round, const RewriteHooks& hooks = {})
+{
+    clsMP3Infos info;
+    info.setFilePath(path);
+    if (!info.getFileInfos())
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("The song cannot be read")};
+    info.setID3_SongTitle(roundTitle(round));
+    info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
+    return info.updateFileInfos(true, roundWritesV2(round), hooks);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QStringList hiddenEntries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+inline ino_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The songs as a child finds them: a title, `padding` bytes of room after it and a record,
+// all of which no round writes.
+inline bool createSongs(const QString& folder, int count, qsizetype audioSize, int padding = 200)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!writeFile(folder + songName(i),
+                tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(padding, '\0'))
+                    + musicOf(i, audioSize) + id3v1("Old", "", 1)))
+            return false;
+    }
+    return true;
+}
+
+// What is wrong with song `i`: nothing when it holds its old tags or those of one whole
+// round, and its own audio data.
+inline QString songFault(const QString& folder, int i, qsizetype audioSize)
+{
+    const QString path = folder + songName(i);
+    clsMP3Infos info;
+    info.setFilePath(path);
+    if (!info.getFileInfos())
+        return path + QStringLiteral(": unreadable");
+    const QString title = info.ID3_SongTitle_v1();
+    const bool old = title == u"Old";
+    const int round = old ? 0 : title.mid(6).toInt();
+    if (!old && title != roundTitle(round))
+        return path + QStringLiteral(": title ") + title;
+    if (info.boolID3v2() != (old || roundWritesV2(round))
+        || (info.boolID3v2() && info.ID3_SongTitle_v2() != title))
+        return path + QStringLiteral(": tags of two writes");
+    const QByteArray bytes = readFile(path);
+    qint64 start = 0;
+    if (const auto header = detail::parseID3v2Header(bytes))
+        start = header->totalLength();
+    if (bytes.size() != start + audioSize + 128 || bytes.sliced(start, audioSize) != musicOf(i, audioSize))
+        return path
+            + QStringLiteral(": audio damaged (%1 bytes, audio from %2)").arg(bytes.size()).arg(start);
+    return {};
+}
+
+// Makes every read by position past `offset` fail in this process from now on, as a bad
+// sector of the disk would; false where this machine's filter cannot be set.
+inline bool failReadsPast(quint32 offset)
+{
+#if defined(__x86_64__)
+    constexpr quint32 Arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint32 Arch = AUDIT_ARCH_AARCH64;
+#else
+    constexpr quint32 Arch = 0;
+#endif
+    if (Arch == 0)
+        return false;
+    // The offset is the call's fourth argument; its high word lies above its low one.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3]) + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, offset, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Lets this process open only `count` more files from now on.
+inline bool allowOpenFiles(int count)
+{
+    std::set<int> open;
+    DIR* list = ::opendir("/proc/self/fd");
+    if (list == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(list))
+        open.insert(QByteArray(entry->d_name).toInt());
+    ::closedir(list);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    int free = 0;
+    rlim_t below = 0;
+    for (; free < count || open.count(int(below)) != 0; ++below) {
+        if (open.count(int(below)) == 0)
+            ++free;
+    }
+    limit.rlim_cur = below;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+inline void say(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// Blocks until the parent closes this process's input.
+inline void waitForParent()
+{
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) { }
+}
+
+// The exit status of a child that could not put its obstacle in place.
+constexpr int NoObstacle = 3;
+
+// Takes /proc away from this process (in a mount namespace of its own); false where it may
+// not.
+inline bool hideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::umount2("/proc", MNT_DETACH) == 0;
+}
+
+// Saves the song at `path` once, its title set to round 7's; says "saved" or "failed".
+// `obstruct` runs once the song was read, just before the save.
+template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
+{
+    clsMP3Infos info;
+    info.setFilePath(path);
+    if (!info.getFileInfos())
+        return 1;
+    info.setID3_SongTitle(roundTitle(7));
+    if (!obstruct())
+        return NoObstacle;
+    const auto saved = info.updateFileInfos(true, true);
+    if (!saved)
+        std::fprintf(stderr, "%s\n", qPrintable(saved.error().message));
+    say(saved ? "saved\n" : "failed\n");
+    return 0;
+}
+
+// The child: `step` tells what it does, `extra` what it needs for it.
+// - "loop": writes round after round into the songs (8, or as many as `extra` says) until it
+//   is killed, failing on the first save that fails; "rival" goes on past a failed save
+//   (another writer had the song). Both print "s" for each save that ended, "f" for each
+//   that failed.
+// - "before-write", "after-first-write": kills itself at that step of its first write.
+// - "hold-after-first-write": stops after its first write into the first song, says "held"
+//   and waits for the parent to close its input; then ends the save and says "saved".
+// - "fail-reads OFFSET FILE": saves FILE once while every read past OFFSET of a file fails;
+//   "open-files N FILE": saves FILE once with only N more files to open.
+// A step after "no-proc:" runs without /proc, where no file made without a name can be
+// named, so that journals are made under a name of their own first.
+inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
+{
+    if (step.startsWith(u"no-proc:")) {
+        if (!hideProc())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(8), extra);
+    }
+    if (step == u"fail-reads" && extra.size() == 2)
+        return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });
+    if (step == u"open-files" && extra.size() == 2)
+        return saveOnce(folder + extra[1], [&] { return allowOpenFiles(extra[0].toInt()); });
+    RewriteHooks hooks;
+    if (step == u"before-write")
+        hooks.beforeWrite = [] { ::raise(SIGKILL); };
+    else if (step == u"after-first-write")
+        hooks.afterFirstWrite = [] { ::raise(SIGKILL); };
+    say("writing\n");
+    if (step == u"hold-after-first-write") {
+        hooks.afterFirstWrite = [] {
+            say("held\n");
+            waitForParent();
+        };
+        if (!writeRound(folder + songName(0), 1, hooks))
+            return 1;
+        say("saved\n");
+        return 0;
+    }
+    const int songs = extra.isEmpty() ? 8 : extra[0].toInt();
+    for (int round = 1;; ++round) {
+        for (int i = 0; i < songs; ++i) {
+            const bool saved = bool(writeRound(folder + songName(i), round, hooks));
+            if (!saved && step != u"rival")
+                return 1;
+            // The parent counts the saves.
+            say(saved ? "s" : "f");
+        }
+    }
+}
+
+// Runs the child when the program was started as one; nothing otherwise.
+inline std::optional<int> runAsTagWriterChild(int argc, char** argv)
+{
+    if (argc < 4 || qstrcmp(argv[1], ChildMode) != 0)
+        return std::nullopt;
+    QStringList extra;
+    for (int i = 4; i < argc; ++i)
+        extra.append(QString::fromLocal8Bit(argv[i]));
+    return runTagWriterChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
+}
+
+} // namespace kalvo::test
