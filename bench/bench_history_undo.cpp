@@ -42,11 +42,16 @@ QString newName(int i)
     return QStringLiteral("new_") + oldName(i);
 }
 
-// The undo asks before it starts; the benchmark says yes.
+// The undo asks before it starts; the benchmark says yes. Nothing else holds its history, so
+// it never waits.
 class YesPrompts final : public PromptService {
 public:
     PromptAnswer ask(const PromptRequest&) override { return PromptAnswer::Yes; }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    WaitOutcome wait(const QString&, const QString&, const std::function<bool()>&) override
+    {
+        return WaitOutcome::Cancelled;
+    }
 };
 
 bool verifyOldNames(const QString& folder, int count)

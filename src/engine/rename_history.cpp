@@ -580,7 +580,6 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     HistoryReport report;
     if (!askYesNo(lookup, QStringLiteral("MsgText18")))
         return report;
-    report.confirmed = true;
     auto fail = [&](const Error& error) {
         report.failures.push_back({error.code, QString(), path, error.message});
         return report;
@@ -594,7 +593,12 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
     hooks.rename = rename;
     detail::RenameContext context(rows, hooks);
     detail::HistoryFile& history = context.history();
-    if (const Result<void> locked = openLocked(history, path); !locked.ok())
+    const Result<void> locked = openLocked(history, path);
+    // Cancelled while another Kalvo held the history: nothing was done.
+    if (history.waitCancelled())
+        return report;
+    report.confirmed = true;
+    if (!locked.ok())
         return fail(locked.error());
     // What an undo killed part-way left is settled first: this one starts from where the
     // files are.
@@ -626,6 +630,11 @@ HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, co
     HistoryReport report;
     if (!askYesNo(lookup, QStringLiteral("MsgText19")))
         return report;
+    detail::HistoryFile history;
+    const Result<void> locked = openLocked(history, path);
+    // Cancelled while another Kalvo held the history: nothing was done.
+    if (history.waitCancelled())
+        return report;
     report.confirmed = true;
     // Only the lines the list shows leave the history: lines another Kalvo wrote since the
     // list was read stay.
@@ -633,8 +642,6 @@ HistoryReport clearHistory(QList<HistoryEntry>& entries, const QString& path, co
     for (const HistoryEntry& entry : entries)
         ++shown[entry.rawLine];
     entries.clear();
-    detail::HistoryFile history;
-    const Result<void> locked = openLocked(history, path);
     Result<QStringList> lines = locked.ok() ? readLines(history) : Result<QStringList>(locked.error());
     if (!lines.ok()) {
         report.failures.push_back({lines.error().code, QString(), QString(), lines.error().message});

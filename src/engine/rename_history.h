@@ -62,7 +62,8 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePat
 // The same for the history window, after settling under the history's lock what an undo
 // killed part-way left (each entry it had begun is undone, still to undo, or a rename to the
 // temporary name its file waits under), so that the next undo moves no file that is already
-// back. Files are never renamed here.
+// back. Files are never renamed here. A history that cannot be written, or whose lock the user
+// gave up waiting for, is read as it is, unsettled.
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path = historyFilePath());
 // The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());
@@ -85,7 +86,8 @@ struct HistorySort final {
 struct HistoryReport final {
     QList<RenameFailure> failures;
     int undone = 0;
-    // False when the question was answered with No: nothing was done.
+    // False when nothing was done: the question was answered with No, or the wait for
+    // another Kalvo that held the history was cancelled.
     bool confirmed = false;
 };
 

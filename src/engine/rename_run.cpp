@@ -33,6 +33,10 @@ void renameOneRow(RenameContext& context, int index)
             renamed = errorFromErrno(EEXIST, target);
         } else {
             const Result<HistorySpan> line = context.writeHistory(index, folder, oldName, newName);
+            if (!line.ok() && context.stopped()) {
+                context.leftByStop(source, target);
+                return;
+            }
             renamed = context.rename(addBackslash(folder), row.folderIdentity(), oldName, newName);
             if (!renamed.ok() && line.ok())
                 context.eraseHistory(line.value());

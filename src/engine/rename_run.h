@@ -43,7 +43,10 @@ struct RenameHooks final {
 // undo from the history finds every file; a line that cannot be written (a full disk, a
 // history that cannot be opened) does not stop the rename, and is listed with the failures.
 // The history's lock is held while the run writes and let go whenever it yields, so that
-// other Kalvos keep writing theirs. The history file is created when missing in any case.
+// other Kalvos keep writing theirs. When another Kalvo holds it, the run waits and says so;
+// should the user cancel that wait, no further file is renamed (a rename needs its line
+// first) and every row left is listed with "MsgHistoryWaitCancelled", a file on a temporary
+// name keeping that name and its line. The history file is created when missing in any case.
 // The caller shows the failures in the not-renamed window.
 RenameReport renameFiles(FileListStore& store, int row, const RenameHooks& hooks = {});
 

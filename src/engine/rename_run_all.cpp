@@ -358,10 +358,15 @@ void FullRun::renameRows()
     for (int i = 0; i < m_store.rowCount(); ++i) {
         step();
         const RowState state = m_states[static_cast<std::size_t>(i)];
-        if (state == RowState::Candidate && !isDone(i) && !m_context.stopped())
-            renameFrom(i);
-        else if (state != RowState::Candidate && state != RowState::Unchanged && state != RowState::Blocked)
+        if (state == RowState::Candidate && !isDone(i)) {
+            if (m_context.stopped())
+                m_context.leftByStop(m_store.row(i).key(), targetPath(i));
+            else
+                renameFrom(i);
+        } else if (state != RowState::Candidate && state != RowState::Unchanged
+            && state != RowState::Blocked) {
             reportRefused(i, state);
+        }
     }
 }
 
@@ -487,11 +492,13 @@ void FullRun::rename(int index, const FolderName& newName)
 void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
-    // An undo whose lines can no longer be written: the file keeps its name, and no word is
-    // said of it.
-    if (m_context.stopped())
-        return;
     const FileRow& row = m_store.row(index);
+    // An undo whose lines can no longer be written, or a run whose wait for another Kalvo was
+    // cancelled: the file keeps its name.
+    if (m_context.stopped()) {
+        m_context.leftByStop(row.key(), targetPath(index));
+        return;
+    }
     const QString oldName = row.currentName();
     const QString newName = row.newName();
     // A row that should have made room failed to move: its file keeps the name.
@@ -504,8 +511,10 @@ void FullRun::renameRow(int index, int holder)
     }
     HistorySpan line;
     const Result<void> renamed = renameRecorded(index, oldName, newName, line);
-    if (m_context.stopped())
+    if (m_context.stopped()) {
+        m_context.leftByStop(m_store.row(index).key(), targetPath(index));
         return;
+    }
     // The name is taken on disk after all (a file made since the listing, or a change of
     // case on a file system that ignores case): the file waits under a temporary name.
     if (!renamed.ok() && renamed.error().code == ErrorCode::TargetExists) {
@@ -538,9 +547,11 @@ QString temporaryName(const QString& folder, const QString& name, int attempt)
 void FullRun::moveToTemporary(int index)
 {
     m_done[static_cast<std::size_t>(index)] = true;
-    if (m_context.stopped())
-        return;
     const FileRow& row = m_store.row(index);
+    if (m_context.stopped()) {
+        m_context.leftByStop(row.key(), targetPath(index));
+        return;
+    }
     const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
     const QString newName = row.newName();
@@ -556,8 +567,10 @@ void FullRun::moveToTemporary(int index)
         if (borneByOther(temporaryKey, index))
             continue;
         renamed = renameRecorded(index, oldName, temporary, line, KeepLineText::Yes);
-        if (m_context.stopped())
+        if (m_context.stopped()) {
+            m_context.leftByStop(m_store.row(index).key(), targetPath(index));
             return;
+        }
         if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
             break;
     }
@@ -608,12 +621,19 @@ void FullRun::finishTemporary(const Temporary& temporary)
         completeRename(index, temporary.oldName, temporary.newName);
         return;
     }
+    // The run stopped before the file could take its final name (or free it): the file keeps
+    // the temporary name that its line names.
+    if (m_context.waitCancelled()) {
+        m_context.leftByStop(folder + temporary.temporaryName, finalPath);
+        return;
+    }
     m_context.fail(renamed.error(), folder + temporary.temporaryName, finalPath);
     // The file goes back to its own name where that is free, which takes no history line of
     // its own; else it keeps the temporary name, and so does the row, and the history's line
     // of the temporary name lets an undo bring it back. Either way the row keeps its pending
-    // new name.
+    // new name. The line goes with the name, under a lock held from before the rename.
     if (!borneByOther({folderOf(index), temporary.oldName}, index)
+        && m_context.canEraseHistory(temporary.line)
         && renameInFolder(index, temporary.temporaryName, temporary.oldName).ok()) {
         m_context.eraseHistory(temporary.line);
         rename(index, FolderName(folderOf(index), temporary.oldName));

@@ -20,6 +20,13 @@ public:
         qWarning().noquote() << "Kalvo:" << title << "-" << text;
         return std::nullopt;
     }
+
+    // Nobody could press Cancel, so the wait would be endless and unseen.
+    WaitOutcome wait(const QString& text, const QString& title, const std::function<bool()>&) override
+    {
+        qWarning().noquote() << "Kalvo:" << title << "-" << text;
+        return WaitOutcome::Cancelled;
+    }
 };
 
 UnattendedPrompt& unattended()

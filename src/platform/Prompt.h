@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -9,6 +11,11 @@ namespace kalvo {
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class PromptIcon { None, Information, Question, Warning, Critical };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
+// How a wait ended: its poll found the wait over, or the user cancelled it.
+enum class WaitOutcome { Done, Cancelled };
+
+// How often a wait shown in a window asks whether it is over.
+inline constexpr std::chrono::milliseconds WaitPollInterval {100};
 
 // One message box or question: its text and title come from the language file already.
 struct PromptRequest final {
@@ -35,10 +42,17 @@ public:
     // The text entered, or nothing when the user cancelled.
     virtual std::optional<QString> input(const QString& text, const QString& title, const QString& proposal)
         = 0;
+    // Tells the user what the program waits for, with a Cancel button, while it calls `poll`
+    // every WaitPollInterval with the window system running; the wait is Done as soon as
+    // `poll` returns true. Nothing may wait for something outside the program without a word
+    // and a way out.
+    virtual WaitOutcome wait(const QString& text, const QString& title, const std::function<bool()>& poll)
+        = 0;
 };
 
 // The installed service. Before a window system service is installed, questions get the
-// answer of a question left unanswered and input boxes are cancelled; both are logged.
+// answer of a question left unanswered, and input boxes and waits are cancelled; all are
+// logged.
 PromptService& prompts();
 // Installs a service (not owned); nullptr restores the default one.
 void setPromptService(PromptService* service);

@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -14,7 +15,9 @@
 #include "engine/ui/FrmHistory.h"
 #include "filelist/FileListStore.h"
 #include "platform/ini_file.h"
+#include "support/ProgramPrompt.h"
 #include "support/ScriptedPrompt.h"
+#include "support/StoppedLockHolder.h"
 #include "support/TestDir.h"
 #include "support/ThemeContrast.h"
 
@@ -79,6 +82,12 @@ void clickHeader(QTreeWidget* list, int column)
 QPushButton* button(QWidget* window, const char* name)
 {
     return window->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QByteArray historyBytes()
+{
+    QFile file(historyFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -195,6 +204,46 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(historyRows().isEmpty());
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c"}));
+    }
+
+    // Another Kalvo holds the history and is stopped: the window says it waits for it, and
+    // Cancel shows the history as it reads, without settling what a killed undo left there.
+    void aHeldHistoryIsWaitedForUntilCancelThenShownUnsettled()
+    {
+        // The killed undo of a rotation, as above: settled, the window would show a>a\u00FF and
+        // c>a.
+        const QString y = QStringLiteral("\u00FF");
+        test::TestDir dir;
+        dir.createFile("a" + y, "a");
+        dir.createFile("b", "b");
+        dir.createFile("a", "c");
+        const QByteArray ab = line(dir, "20240101000000", "a", "b");
+        const QByteArray bc = line(dir, "20240101000001", "b", "c");
+        writeHistory(ab + bc + line(dir, "20240101000002", "c", "a") + ab.chopped(2) + "\"undo\""
+            + ("a" + y).toUtf8() + "\r\n" + bc.chopped(2) + "\"undo\"b\r\n");
+        const QByteArray before = historyBytes();
+        test::StoppedLockHolder holder(historyFilePath());
+        QVERIFY(holder.holds());
+        test::ProgramPrompt prompt;
+        QString waitText;
+        QString cancelText;
+        test::whenShown("WaitBox", [&](QWidget* box) {
+            waitText = box->findChild<QLabel*>("lblWait")->text();
+            cancelText = button(box, "cmdCancel")->text();
+            QTest::mouseClick(button(box, "cmdCancel"), Qt::LeftButton);
+        });
+
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+
+        QVERIFY(!holder.timedOut());
+        QCOMPARE(waitText, QStringLiteral("Waiting for another Kalvo that is writing the rename history..."));
+        QCOMPARE(cancelText, QStringLiteral("Cancel"));
+        auto* list = window.findChild<QTreeWidget*>("lstFiles");
+        QCOMPARE(shownRows(list), (QStringList {"a>b", "b>c", "c>a"}));
+        QCOMPARE(historyBytes(), before);
+        clickRow(list, 2);
+        QVERIFY(button(&window, "cmdUndoRenaming")->isEnabled());
     }
 
     void sortingTogglesTheOrderAndTheRewrittenFileFollowsIt()

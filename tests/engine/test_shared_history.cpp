@@ -50,6 +50,9 @@ int renameWhenTold(const QStringList& arguments)
         row.setNewName(entry.section(u'>', 1));
         store.appendRow(std::move(row));
     }
+    // The user waits while the other Kalvo writes.
+    test::ScriptedPrompt prompt;
+    prompt.laterWaits = test::WaitScript::UntilDone;
     QTextStream(stdout) << "ready" << Qt::endl;
     char go = 0;
     if (std::fread(&go, 1, 1, stdin) != 1)

@@ -27,7 +27,9 @@
 #include "engine/ui/frmNotRenamed.h"
 #include "platform/ui/BusyScope.h"
 #include "support/ModalAnswer.h"
+#include "support/ProgramPrompt.h"
 #include "support/ScriptedPrompt.h"
+#include "support/StoppedLockHolder.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -450,6 +452,41 @@ private slots:
         const QList<HistoryEntry> history = loadHistoryData();
         QCOMPARE(history.size(), 2);
         QCOMPARE(history[0].newName, QStringLiteral("x_a.txt"));
+    }
+
+    // Another Kalvo holds the history and is stopped: the take of changes says that it waits,
+    // the box takes its Cancel while the main window is busy, nothing is renamed, and the
+    // not-renamed window lists each file with the reason.
+    void aTakeOfChangesWaitsForAnotherKalvoUntilCancelledAndListsTheFilesLeft()
+    {
+        RealFilesFixture fixture({"a.txt", "b.txt"});
+        fixture.applyAction([](const QString& name) { return QStringLiteral("x_") + name; });
+        StoppedLockHolder holder(historyFilePath());
+        QVERIFY(holder.holds());
+        ProgramPrompt prompt;
+        ModalAnswer wait("WaitBox", [](QWidget* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        });
+        QStringList listed;
+        ModalAnswer notRenamed("frmNotRenamed", [&](QWidget* window) {
+            auto* failures = window->findChild<QTreeWidget*>("lstNotRenamed");
+            for (int i = 0; i < failures->topLevelItemCount(); ++i)
+                listed.append(failures->topLevelItem(i)->text(1));
+            press(window, "cmdCancel");
+        });
+
+        fixture.toolButton("BtnBarMain", "TakeChanges")->trigger();
+
+        QVERIFY(!holder.timedOut());
+        QVERIFY(wait.answered() && notRenamed.answered());
+        QCOMPARE(fixture.filesOnDisk(), (QStringList {"a.txt", "b.txt"}));
+        QCOMPARE(fixture.newNames(), (QStringList {"x_a.txt", "x_b.txt"}));
+        QVERIFY(loadHistoryData().isEmpty());
+        const QString text = QStringLiteral("The file \"%1\" was not renamed to \"%2\": the wait for another "
+                                            "Kalvo that was writing the rename history was cancelled.");
+        QCOMPARE(listed,
+            (QStringList {text.arg(fixture.files.filePath("a.txt"), fixture.files.filePath("x_a.txt")),
+                text.arg(fixture.files.filePath("b.txt"), fixture.files.filePath("x_b.txt"))}));
     }
 
     void aStructureFromTheEditorAppliesAndUndoStepsBack()

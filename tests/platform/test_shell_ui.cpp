@@ -36,6 +36,10 @@ public:
     {
         return std::nullopt;
     }
+    WaitOutcome wait(const QString&, const QString&, const std::function<bool()>&) override
+    {
+        return WaitOutcome::Cancelled;
+    }
 };
 
 // Runs `action` on the top-level window of that object name as soon as it is shown and

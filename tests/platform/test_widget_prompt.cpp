@@ -1,13 +1,16 @@
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "platform/ui/BusyScope.h"
 #include "platform/ui/WidgetPrompt.h"
 
 using namespace kalvo;
@@ -138,6 +141,70 @@ private slots:
             : PromptAnswer::Yes;
         QCOMPARE(
             prompts().ask({"Delete the files?", "Delete", buttons, PromptIcon::Warning, given}), expected);
+    }
+
+    void aWaitEndsByItselfOnceItsPollSaysSoOrWhenTheUserCancels_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<WaitOutcome>("expected");
+        QTest::newRow("its poll succeeds") << "poll" << WaitOutcome::Done;
+        QTest::newRow("Cancel pressed") << "cancel" << WaitOutcome::Cancelled;
+        // The wait comes up inside a loop that keeps every other window from input and from
+        // closing.
+        QTest::newRow("its poll succeeds while the program is busy") << "busy poll" << WaitOutcome::Done;
+        QTest::newRow("Cancel pressed while the program is busy") << "busy cancel" << WaitOutcome::Cancelled;
+        QTest::newRow("Esc while the program is busy") << "busy escape" << WaitOutcome::Cancelled;
+    }
+
+    void aWaitEndsByItselfOnceItsPollSaysSoOrWhenTheUserCancels()
+    {
+        QFETCH(QString, ending);
+        QFETCH(WaitOutcome, expected);
+        WidgetPrompt prompt(germanCaption);
+        std::optional<BusyScope> busy;
+        if (ending.startsWith(u"busy"))
+            busy.emplace();
+        int polls = 0;
+        const auto poll = [&] { return ++polls == 3 && ending.endsWith(u"poll"); };
+        // A box that takes no input, nor closes, would wait for ever: it is taken away instead.
+        bool expired = false;
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, [&] {
+            expired = true;
+            delete QApplication::activeModalWidget();
+        });
+        patience.start(10000);
+        QString text;
+        QString caption;
+        whenShown([&](QWidget* modal) {
+            QCOMPARE(modal->objectName(), QString("WaitBox"));
+            text = modal->findChild<QLabel*>("lblWait")->text();
+            auto* cancel = modal->findChild<QPushButton*>("cmdCancel");
+            caption = cancel->text();
+            if (ending.endsWith(u"cancel"))
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else if (ending.endsWith(u"escape"))
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+
+        QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", poll), expected);
+        QCOMPARE(text, QString("Waiting for the other one..."));
+        QCOMPARE(caption, QString("Abbrechen"));
+        QVERIFY(!expired);
+        if (ending.endsWith(u"poll"))
+            QCOMPARE(polls, 3);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void withoutAWindowSystemAWaitIsCancelledAtOnceAndLogged()
+    {
+        setPromptService(nullptr);
+        int polls = 0;
+        QTest::ignoreMessage(QtWarningMsg, "Kalvo: Kalvo - Waiting for the other one...");
+        QCOMPARE(prompts().wait("Waiting for the other one...", "Kalvo", [&] { return ++polls > 0; }),
+            WaitOutcome::Cancelled);
+        QCOMPARE(polls, 0);
     }
 
     void returnsTheEnteredTextOrNothing()

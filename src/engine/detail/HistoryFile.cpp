@@ -15,8 +15,11 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "app/language.h"
+#include "app/product.h"
 #include "core/text_helpers.h"
 #include "engine/rename_history.h"
+#include "platform/Prompt.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -68,6 +71,16 @@ bool copyPlainField(char*& out, QStringView text)
     return true;
 }
 
+// Takes the exclusive lock of `fd` if it is free: 0, or the error (EWOULDBLOCK while another
+// process holds it).
+int tryLock(int fd)
+{
+    int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR)
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    return locked == 0 ? 0 : errno;
+}
+
 char* copyBytes(char* out, const QByteArray& bytes)
 {
     std::memcpy(out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -117,11 +130,8 @@ Result<void> HistoryFile::lock()
         return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The history file is not open")};
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-        int locked = ::flock(m_fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR)
-            locked = ::flock(m_fd, LOCK_EX);
-        if (locked != 0)
-            return errorFromErrno(errno, m_path);
+        if (const Result<void> taken = takeLock(); !taken.ok())
+            return taken;
         struct stat open { };
         struct stat named { };
         if (::fstat(m_fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
@@ -141,6 +151,30 @@ Result<void> HistoryFile::lock()
             return opened;
     }
     return Error {ErrorCode::Other, m_path, QStringLiteral("The history file keeps being replaced")};
+}
+
+// The lock at once when it is free; else the user is told that this Kalvo waits for another
+// one and may cancel, while the lock is tried again and again.
+Result<void> HistoryFile::takeLock()
+{
+    const Error cancelled {ErrorCode::PathAccess, m_path,
+        QStringLiteral("The wait for another Kalvo writing the history was cancelled")};
+    if (m_waitCancelled)
+        return cancelled;
+    int error = tryLock(m_fd);
+    if (error == EWOULDBLOCK) {
+        prompts().wait(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgHistoryWait")),
+            ProductName.toString(), [&] {
+                error = tryLock(m_fd);
+                return error != EWOULDBLOCK;
+            });
+    }
+    // What the poll found counts, whatever ended the wait.
+    if (error == EWOULDBLOCK) {
+        m_waitCancelled = true;
+        return cancelled;
+    }
+    return error == 0 ? Result<void>() : errorFromErrno(error, m_path);
 }
 
 void HistoryFile::unlock()
@@ -302,8 +336,8 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
         static_cast<void>(::fchmod(fd, info.st_mode & 07777));
     Result<void> done = writeAt(fd, contents, 0, m_path);
     // Locked before it takes the history's name, so that no other process writes to it
-    // before this one lets go.
-    if (done.ok() && ::flock(fd, LOCK_EX) != 0)
+    // before this one lets go. Nobody else knows the new file yet: the lock is free.
+    if (done.ok() && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         done = errorFromErrno(errno, m_path);
     if (done.ok() && ::rename(name.constData(), QFile::encodeName(m_path).constData()) != 0)
         done = errorFromErrno(errno, m_path);

@@ -36,7 +36,9 @@ enum class LockHold : bool { PerLine, UntilUnlocked };
 // Any number of Kalvos share one history: every write, erase and rewrite holds an exclusive
 // lock (flock) on the file, lines go where the file ends at that moment, and a line is cut off
 // only while it is still the last. A rewrite replaces the file, so the lock is always taken
-// on the file the path names now.
+// on the file the path names now. A Kalvo that holds the lock may be stopped or hang (on a
+// network folder, say): a lock that cannot be had at once is waited for through the prompt
+// service's wait, which says so and lets the user cancel.
 class HistoryFile final {
 public:
     HistoryFile() = default;
@@ -49,8 +51,12 @@ public:
     const QString& path() const { return m_path; }
 
     void setLockHold(LockHold hold) { m_hold = hold; }
+    // Takes the lock, waiting for another Kalvo that holds it for as long as the user lets it.
+    // Once a wait was cancelled the handle takes the lock no more: whoever cancelled wants
+    // nothing more written.
     Result<void> lock();
     void unlock();
+    bool waitCancelled() const { return m_waitCancelled; }
 
     Result<HistorySpan> write(const QString& folder, const QString& oldName, const QString& newName,
         KeepLineText keep = KeepLineText::No);
@@ -59,7 +65,8 @@ public:
     Result<HistorySpan> writeUndo(QStringView entryLine, const QString& target);
     // Takes back a line whose rename did not happen, or one that no longer names a file (a
     // temporary name given up): cut off when it is the last line, else overwritten with line
-    // ends, which readers skip as empty lines.
+    // ends, which readers skip as empty lines. Callers hold the lock from before the rename
+    // that makes the erase due, so that it never stays for want of the lock.
     void erase(const HistorySpan& line);
 
     // The whole file; the lock must be held.
@@ -71,6 +78,7 @@ public:
 
 private:
     Result<void> openFile();
+    Result<void> takeLock();
     Result<HistorySpan> writeLine(qsizetype lineStart, KeepLineText keep);
     void eraseAt(qint64 start, qint64 size);
     void appendLine(const QString& folder, const QString& oldName, const QString& newName);
@@ -81,6 +89,7 @@ private:
     int m_fd = -1;
     QString m_path;
     bool m_locked = false;
+    bool m_waitCancelled = false;
     LockHold m_hold = LockHold::PerLine;
     // Counts the files opened: a span of another generation stands in a file since replaced.
     quint64 m_generation = 0;

@@ -104,7 +104,12 @@ Result<HistorySpan> RenameContext::writeHistory(
     }
     if (!appState().boolProtocolRen)
         return HistorySpan();
-    return m_history.write(folder, oldName, newName, keep);
+    Result<HistorySpan> line = m_history.write(folder, oldName, newName, keep);
+    if (!line.ok() && m_history.waitCancelled()) {
+        m_stopped = true;
+        m_historyError = line.error();
+    }
+    return line;
 }
 
 void RenameContext::lineNotWritten(const Error& error)
@@ -116,6 +121,20 @@ void RenameContext::lineNotWritten(const Error& error)
 void RenameContext::eraseHistory(const HistorySpan& line)
 {
     m_history.erase(line);
+}
+
+bool RenameContext::canEraseHistory(const HistorySpan& line)
+{
+    return !line.isValid() || m_history.lock().ok();
+}
+
+void RenameContext::leftByStop(const QString& source, const QString& target)
+{
+    if (!waitCancelled())
+        return;
+    // A class of error that adds no system text: the message says it all.
+    fail(Error {ErrorCode::PathAccess, source, QString()}, source, target);
+    m_report.failures.last().reasonKey = QStringLiteral("MsgHistoryWaitCancelled");
 }
 
 void RenameContext::historyFailed(const Error& error)

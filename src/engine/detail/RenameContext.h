@@ -41,7 +41,8 @@ public:
     // Writes the history line of the rename of `row` about to be done, when the option is on
     // (else gives no line). When the line cannot be written the rename goes on all the same,
     // and lineNotWritten lists it once the file has its new name; an undo, though, renames
-    // nothing without its line (stopped()).
+    // nothing without its line, and neither does a run whose user cancelled the wait for
+    // another Kalvo's lock (stopped()).
     Result<HistorySpan> writeHistory(int row, const QString& folder, const QString& oldName,
         const QString& newName, KeepLineText keep = KeepLineText::No);
     // Lists the line of the rename just done that could not be written.
@@ -49,8 +50,16 @@ public:
     // Takes back the line of a rename that did not happen, or of a temporary name that no
     // longer holds the file.
     void eraseHistory(const HistorySpan& line);
-    // True once an undo's line could not be written: no further file takes a new name.
+    // Whether `line` could be taken back now: it is no line, or the history's lock is held
+    // (taken now where need be). Asked before a rename whose line must then go.
+    bool canEraseHistory(const HistorySpan& line);
+    // True once an undo's line could not be written, or the user cancelled the wait for
+    // another Kalvo's lock: no further file takes a new name.
     bool stopped() const { return m_stopped; }
+    bool waitCancelled() const { return m_history.waitCancelled(); }
+    // Lists a file that keeps its name because the run stopped: after a cancelled wait, with
+    // words of its own; an undo whose lines cannot be written has said so once.
+    void leftByStop(const QString& source, const QString& target);
     // Lets the window system run.
     void yieldToEvents();
     void showRenamedCount(int count);

@@ -15,6 +15,8 @@ constexpr qint64 MinimumYieldIntervalMs = 40;
 int g_depth = 0;
 QElapsedTimer g_sinceLastPass;
 QPointer<QObject> g_cancelControl;
+// The windows of the living BusyExemptions.
+QList<QPointer<QWidget>> g_exempt;
 
 bool isInputEvent(QEvent::Type type)
 {
@@ -55,12 +57,23 @@ bool belongsToCancelControl(QObject* target)
     return target == control;
 }
 
-// Swallows input and close requests for everything but the cancel control while busy.
+bool isExempt(QObject* target)
+{
+    const auto* widget = static_cast<QWidget*>(target);
+    for (const QPointer<QWidget>& window : std::as_const(g_exempt)) {
+        if (window && (window == widget || window->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
+// Swallows input and close requests for everything but the cancel control and the exempt
+// windows while busy.
 class BusyFilter final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (g_depth == 0 || !isInputEvent(event->type()) || !watched->isWidgetType())
+        if (g_depth == 0 || !isInputEvent(event->type()) || !watched->isWidgetType() || isExempt(watched))
             return false;
         if (event->type() != QEvent::Close && belongsToCancelControl(watched))
             return false;
@@ -95,6 +108,24 @@ BusyScope::~BusyScope()
         qApp->removeEventFilter(g_filter);
         QApplication::restoreOverrideCursor();
     }
+}
+
+BusyExemption::BusyExemption(QWidget* window)
+    : m_window(window)
+{
+    g_exempt.push_back(m_window);
+    if (isBusy() && qApp) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        m_arrow = true;
+    }
+}
+
+BusyExemption::~BusyExemption()
+{
+    // The window may be gone already: then its entry is a null pointer.
+    g_exempt.removeOne(m_window);
+    if (m_arrow)
+        QApplication::restoreOverrideCursor();
 }
 
 bool isBusy()

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class QObject;
+class QWidget;
 
 namespace kalvo {
 
@@ -17,6 +18,21 @@ public:
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// Lets a window and everything in it take input, and close, while the program is busy, for
+// its lifetime: a box that the busy loop itself shows and the user must be able to answer,
+// such as a wait with a Cancel button. The pointer is the arrow meanwhile.
+class BusyExemption final {
+public:
+    explicit BusyExemption(QWidget* window);
+    ~BusyExemption();
+    BusyExemption(const BusyExemption&) = delete;
+    BusyExemption& operator=(const BusyExemption&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_arrow = false;
 };
 
 // True while a BusyScope lives.

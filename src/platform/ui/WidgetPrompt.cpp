@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/ui/BusyScope.h"
+#include "platform/ui/WaitBox.h"
+
 namespace kalvo {
 
 namespace {
@@ -112,6 +115,21 @@ std::optional<QString> WidgetPrompt::input(const QString& text, const QString& t
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+WaitOutcome WidgetPrompt::wait(const QString& text, const QString& title, const std::function<bool()>& poll)
+{
+    // Done only by the poll, even when the box goes with its owner right after.
+    bool done = false;
+    QPointer<WaitBox> box = new WaitBox(
+        text, title, caption(PromptAnswer::Cancel), [&] { return done = poll(); },
+        QApplication::activeWindow());
+    {
+        BusyExemption answerable(box);
+        box->exec();
+    }
+    delete box;
+    return done ? WaitOutcome::Done : WaitOutcome::Cancelled;
 }
 
 } // namespace kalvo

@@ -20,6 +20,8 @@ public:
 
     PromptAnswer ask(const PromptRequest& request) override;
     std::optional<QString> input(const QString& text, const QString& title, const QString& proposal) override;
+    // The wait box over the active window; it takes input even while the program is busy.
+    WaitOutcome wait(const QString& text, const QString& title, const std::function<bool()>& poll) override;
 
 private:
     QString caption(PromptAnswer answer) const;
