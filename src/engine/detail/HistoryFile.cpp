@@ -301,6 +301,10 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     if (::fstat(m_fd, &info) == 0)
         static_cast<void>(::fchmod(fd, info.st_mode & 07777));
     Result<void> done = writeAt(fd, contents, 0, m_path);
+    // On the disk before it takes the history's name: a file system that does not flush on a
+    // rename would otherwise leave an empty history after a power cut.
+    if (done.ok() && ::fdatasync(fd) != 0)
+        done = errorFromErrno(errno, m_path);
     // Locked before it takes the history's name, so that no other process writes to it
     // before this one lets go.
     if (done.ok() && ::flock(fd, LOCK_EX) != 0)

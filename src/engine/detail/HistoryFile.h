@@ -64,9 +64,9 @@ public:
 
     // The whole file; the lock must be held.
     Result<QByteArray> readAll();
-    // Replaces the file by `contents` through a new file renamed over it; the lock must be
-    // held, and goes over to the new file before any other process can open it. On failure
-    // the file stays as it was.
+    // Replaces the file by `contents` through a new file, written to the disk and then renamed
+    // over it; the lock must be held, and goes over to the new file before any other process
+    // can open it. On failure the file stays as it was.
     Result<void> replace(const QByteArray& contents);
 
 private:
