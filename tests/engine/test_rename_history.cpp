@@ -485,6 +485,30 @@ private slots:
         QCOMPARE(m_data.entries(), QStringList {"renamed.zqp"});
     }
 
+    // The rewrite goes to the file the link names: the link stays, and so does its target's
+    // place.
+    void historyThatIsALinkStaysALinkToTheFileThatHoldsTheLines_data() { addRewriteRows(); }
+    void historyThatIsALinkStaysALinkToTheFileThatHoldsTheLines()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, kept);
+        test::TestDir dir;
+        test::TestDir elsewhere;
+        const QString target = elsewhere.filePath("kept history.zqp");
+        writeRenamedHistory(dir, target, operation == u"settling load");
+        QVERIFY(QFile::link(target, historyFilePath()));
+
+        QVERIFY(!rewriteAsTheWindowDoes(operation));
+
+        QCOMPARE(QFileInfo(historyFilePath()).symLinkTarget(), target);
+        QStringList rows;
+        for (const HistoryEntry& entry : loadHistoryData(target))
+            rows.push_back(entry.oldName + u'>' + entry.newName);
+        QCOMPARE(rows, kept);
+        QCOMPARE(m_data.entries(), QStringList {"renamed.zqp"});
+        QCOMPARE(elsewhere.entries(), QStringList {"kept history.zqp"});
+    }
+
     void missingHistoryIsEmpty()
     {
         QVERIFY(loadHistoryData().isEmpty());

@@ -293,7 +293,11 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
 {
     if (!m_locked)
         return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
-    QByteArray name = QFile::encodeName(m_path) + ".XXXXXX";
+    // A history that is a link stays one: the new file takes the place of the file it names.
+    const Result<QByteArray> target = resolvedPath();
+    if (!target.ok())
+        return target.error();
+    QByteArray name = target.value() + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return errorFromErrno(errno, m_path);
@@ -309,7 +313,7 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     // before this one lets go.
     if (done.ok() && ::flock(fd, LOCK_EX) != 0)
         done = errorFromErrno(errno, m_path);
-    if (done.ok() && ::rename(name.constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (done.ok() && ::rename(name.constData(), target.value().constData()) != 0)
         done = errorFromErrno(errno, m_path);
     if (!done.ok()) {
         ::unlink(name.constData());
@@ -322,6 +326,16 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     m_end = contents.size();
     m_needsLineEnd = !contents.isEmpty() && !contents.endsWith('\n');
     return {};
+}
+
+Result<QByteArray> HistoryFile::resolvedPath() const
+{
+    char* resolved = ::realpath(QFile::encodeName(m_path).constData(), nullptr);
+    if (!resolved)
+        return errorFromErrno(errno, m_path);
+    QByteArray path(resolved);
+    ::free(resolved);
+    return path;
 }
 
 const QByteArray& HistoryFile::stamp()
