@@ -429,7 +429,7 @@ private slots:
         // The history is told of once; renaming goes on, and each line it could not take is
         // listed.
         QCOMPARE(test::failureKeys(report),
-            (QStringList {"MsgText06", "MsgHistoryLineNotWritten", "MsgHistoryLineNotWritten"}));
+            (QStringList {"MsgHistoryNotOpened", "MsgHistoryLineNotWritten", "MsgHistoryLineNotWritten"}));
         QCOMPARE(report.renamedKeys.size(), 2);
         QCOMPARE(test::diskState(dir), (QStringList {"c=a", "d=b"}));
         QVERIFY(!readHistoryData().ok());
