@@ -157,6 +157,8 @@ void settleRecord(const UndoRecord& record, const QString& line, SettledHistory&
         break;
     case UndoPlace::Kind::Temporary:
         settled.lines.push_back(temporaryNameLine(record.undo.entryLine, record.place.name));
+        if (isEntry)
+            settled.temporaryLines.insert(line, settled.lines.last());
         break;
     case UndoPlace::Kind::Unknown:
     case UndoPlace::Kind::NewName:
