@@ -395,28 +395,6 @@ QList<HistoryEntry> loadHistoryData(const QString& path)
     return entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
 }
 
-namespace {
-
-QString lineOf(const HistoryEntry& entry)
-{
-    return entry.complete ? historyLine(entry.stamp, entry.folder, entry.oldName, entry.newName)
-                          : entry.rawLine;
-}
-
-} // namespace
-
-Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
-{
-    detail::HistoryFile history;
-    if (const Result<void> locked = openLocked(history, path); !locked.ok())
-        return locked;
-    QStringList lines;
-    lines.reserve(entries.size());
-    for (const HistoryEntry& entry : entries)
-        lines.push_back(lineOf(entry));
-    return history.replace(encodeLines(lines));
-}
-
 void HistorySort::clickColumn(int clicked)
 {
     if (clicked == column) {

@@ -66,9 +66,6 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePat
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path = historyFilePath());
 // The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());
-// Rewrites the file from the entries in their order, atomically and under the history's
-// lock: on failure the old file stays as it was.
-Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path = historyFilePath());
 
 // The sort of the history window: a click on the column that is sorted toggles the order,
 // a click on another column sorts it ascending. The entries are sorted once, stably, by the

@@ -433,22 +433,26 @@ private slots:
         QCOMPARE(report.renamedKeys.size(), 2);
         QCOMPARE(test::diskState(dir), (QStringList {"c=a", "d=b"}));
         QVERIFY(!readHistoryData().ok());
-        QVERIFY(!writeHistoryData({}).ok());
+        QList<HistoryEntry> none;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        QVERIFY(!clearHistory(none).failures.isEmpty());
         struct stat info { };
         QVERIFY(::lstat(history.constData(), &info) == 0);
         QVERIFY(kind == u"fifo" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
     }
 
+    // The clearing keeps the lines its list did not show (another Kalvo wrote them): a rewrite of
+    // those that stops part-way.
     void rewriteThatFailsLeavesTheOldHistory()
     {
         const QByteArray bytes = line("/f/", "a", "b").repeated(50);
         QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
-        QList<HistoryEntry> entries = loadHistoryData();
-        entries.append(entries);
+        QList<HistoryEntry> entries = loadHistoryData().mid(0, 1);
         {
-            test::FileSizeLimit limit(bytes.size() + 10);
+            test::FileSizeLimit limit(bytes.size() / 2);
             QVERIFY(limit.isActive());
-            QVERIFY(!writeHistoryData(entries).ok());
+            test::ScriptedPrompt prompt({PromptAnswer::Yes});
+            QVERIFY(!clearHistory(entries).failures.isEmpty());
         }
         QFile file(historyFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -514,7 +518,9 @@ private slots:
         QVERIFY(loadHistoryData().isEmpty());
         appState().strDataPath.clear();
         QVERIFY(historyFilePath().isEmpty());
-        QVERIFY(!writeHistoryData({}).ok());
+        QList<HistoryEntry> none;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        QVERIFY(!clearHistory(none).failures.isEmpty());
     }
 
     void sortingByAColumnTogglesItsOrder()
