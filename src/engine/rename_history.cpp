@@ -358,20 +358,20 @@ namespace {
 
 // The history's lines, with what an undo killed part-way left settled (and written back); the
 // lock must be held.
-Result<QStringList> readSettledLines(detail::HistoryFile& history)
+Result<detail::SettledHistory> readSettledLines(detail::HistoryFile& history)
 {
     Result<QByteArray> bytes = history.readAll();
     if (!bytes.ok())
         return bytes.error();
-    QStringList lines = historyLines(bytes.value());
     if (!detail::mayHoldUndoLines(bytes.value()))
-        return lines;
-    detail::SettledHistory settled = detail::settleUndoLines(lines, detail::locateOnDisk);
-    if (!settled.changed)
-        return lines;
-    if (const Result<void> written = history.replace(encodeLines(settled.lines)); !written.ok())
-        return written.error();
-    return std::move(settled.lines);
+        return detail::SettledHistory {historyLines(bytes.value())};
+    detail::SettledHistory settled
+        = detail::settleUndoLines(historyLines(bytes.value()), detail::locateOnDisk);
+    if (settled.changed) {
+        if (const Result<void> written = history.replace(encodeLines(settled.lines)); !written.ok())
+            return written.error();
+    }
+    return settled;
 }
 
 } // namespace
@@ -382,39 +382,17 @@ Result<QList<HistoryEntry>> readSettledHistory(const QString& path)
         return QList<HistoryEntry>();
     detail::HistoryFile history;
     const Result<void> locked = openLocked(history, path);
-    const Result<QStringList> lines = locked.ok() ? readSettledLines(history) : locked.error();
+    const Result<detail::SettledHistory> settled = locked.ok() ? readSettledLines(history) : locked.error();
     // A history that cannot be written is shown as it reads.
-    if (!lines.ok())
+    if (!settled.ok())
         return readHistoryData(path);
-    return historyEntries(lines.value());
+    return historyEntries(settled.value().lines);
 }
 
 QList<HistoryEntry> loadHistoryData(const QString& path)
 {
     Result<QList<HistoryEntry>> entries = readHistoryData(path);
     return entries.ok() ? std::move(entries.value()) : QList<HistoryEntry>();
-}
-
-namespace {
-
-QString lineOf(const HistoryEntry& entry)
-{
-    return entry.complete ? historyLine(entry.stamp, entry.folder, entry.oldName, entry.newName)
-                          : entry.rawLine;
-}
-
-} // namespace
-
-Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path)
-{
-    detail::HistoryFile history;
-    if (const Result<void> locked = openLocked(history, path); !locked.ok())
-        return locked;
-    QStringList lines;
-    lines.reserve(entries.size());
-    for (const HistoryEntry& entry : entries)
-        lines.push_back(lineOf(entry));
-    return history.replace(encodeLines(lines));
 }
 
 void HistorySort::clickColumn(int clicked)
@@ -481,6 +459,22 @@ private:
     bool m_asRead;
     QHash<QString, int> m_counts;
 };
+
+// An entry whose file an undo killed part-way left under a temporary name now stands in the
+// history as the rename to that name: the list takes that line in the entry's place, so that
+// this undo brings the file back from there. A list read before the kill still holds the entry.
+void takeTemporaryNameLines(QList<HistoryEntry>& entries, QHash<QString, QString>& temporaryLines)
+{
+    for (qsizetype i = 0; i < entries.size() && !temporaryLines.isEmpty(); ++i) {
+        const auto found = temporaryLines.constFind(entries[i].rawLine);
+        if (found == temporaryLines.constEnd())
+            continue;
+        const bool selected = entries[i].selected;
+        entries[i] = parseHistoryLine(found.value());
+        entries[i].selected = selected;
+        temporaryLines.erase(found);
+    }
+}
 
 // The selected entries that can be undone and are still in the history (`present` holds its
 // lines), as rows of a list whose files go back to their old names. Where several entries
@@ -602,10 +596,12 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
         return fail(locked.error());
     // What an undo killed part-way left is settled first: this one starts from where the
     // files are.
-    const Result<QStringList> lines = readSettledLines(history);
-    if (!lines.ok())
-        return fail(lines.error());
-    LinesInHistory present(entries, lines.value());
+    Result<detail::SettledHistory> settled = readSettledLines(history);
+    if (!settled.ok())
+        return fail(settled.error());
+    const QStringList& lines = settled.value().lines;
+    takeTemporaryNameLines(entries, settled.value().temporaryLines);
+    LinesInHistory present(entries, lines);
     std::vector<qsizetype> entryOfRow;
     listUndoRows(entries, present, rows, entryOfRow, report.failures);
     std::vector<QString> entryLines;
@@ -618,8 +614,7 @@ HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString&
         report.failures.push_back(failure);
     // The lock was held throughout: the file holds the lines read above and this undo's own,
     // which the rows settle without reading them back.
-    const QStringList texts
-        = settleInListOrder(entries, lines.value(), present, rows, entryOfRow, report.undone);
+    const QStringList texts = settleInListOrder(entries, lines, present, rows, entryOfRow, report.undone);
     if (const Result<void> written = history.replace(encodeLines(texts)); !written.ok())
         return fail(written.error());
     return report;

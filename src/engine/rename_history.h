@@ -67,9 +67,6 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePat
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path = historyFilePath());
 // The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());
-// Rewrites the file from the entries in their order, atomically and under the history's
-// lock: on failure the old file stays as it was.
-Result<void> writeHistoryData(const QList<HistoryEntry>& entries, const QString& path = historyFilePath());
 
 // The sort of the history window: a click on the column that is sorted toggles the order,
 // a click on another column sorts it ascending. The entries are sorted once, stably, by the
@@ -100,8 +97,9 @@ QString undoFailureMessage(const RenameFailure& failure, const MessageTextLookup
 // order the rename run would take (chains from their free end, cycles through a temporary
 // name). Before each rename a line of the history says which entry is being undone and which
 // name its file is about to take, so that an undo killed at any moment is settled by the
-// next one; an entry another Kalvo undid meanwhile is left alone. Undone entries leave the
-// list and the file, failures stay and are reported; lines other Kalvos wrote meanwhile
+// next one; an entry another Kalvo undid meanwhile is left alone, and one whose file another
+// Kalvo's killed undo left under a temporary name comes back from there. Undone entries leave
+// the list and the file, failures stay and are reported; lines other Kalvos wrote meanwhile
 // stay, and the list takes them too. The file follows the list's order. An empty `rename`
 // renames on disk.
 HistoryReport undoSelectedRenamings(QList<HistoryEntry>& entries, const QString& path = historyFilePath(),

@@ -27,8 +27,8 @@ struct RenameFailure final {
     QString source;
     QString target;
     QString systemText;
-    // The key of words of their own for this failure (a refused new name, a folder in the
-    // way); "" leaves the words to the class of error.
+    // The key of words of their own for this failure (a refused new name, a folder in the way,
+    // a history that cannot be opened); "" leaves the words to the class of error.
     QString reasonKey = {};
 
     // The reason's key when there is one; else "MsgText05" when the target exists,

@@ -132,6 +132,49 @@ private slots:
         QCOMPARE(test::diskState(dir), (QStringList {"b=a", "d=c"}));
     }
 
+    // The history is a folder here: nothing could record the renames, and the first line says
+    // so in words of its own rather than as a file renamed onto the history.
+    void historyThatCannotBeOpenedIsSaidInALineOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("notOpened");
+        QTest::newRow("English") << QStringLiteral("English")
+                                 << QStringLiteral(
+                                        "The history \"%1\" could not be opened, so the renames of "
+                                        "this run cannot be undone from it.");
+        QTest::newRow("German") << QStringLiteral("Deutsch")
+                                << QStringLiteral(
+                                       "Der Verlauf \"%1\" konnte nicht geöffnet werden; die "
+                                       "Umbenennungen dieses Laufs lassen sich daher nicht über den "
+                                       "Verlauf rückgängig machen.");
+    }
+    void historyThatCannotBeOpenedIsSaidInALineOfItsOwn()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, notOpened);
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/") + language + QStringLiteral(".lng");
+        appState().boolProtocolRen = true;
+        QFile::remove(m_data.filePath("renamed.zqp"));
+        QVERIFY(QDir().mkdir(m_data.filePath("renamed.zqp")));
+        test::TestDir dir;
+        test::createFiles(dir, {"a", "c"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b", "c>d"});
+        const RenameReport report = renameFiles(store, AllRows);
+
+        ShownWindow seen;
+        answerWindow(seen, nullptr, "cmdOK");
+        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QVERIFY(QDir().rmdir(m_data.filePath("renamed.zqp")));
+
+        // Said once, then each rename the history could not record.
+        QCOMPARE(seen.numbers, (QStringList {"1", "2", "3"}));
+        QCOMPARE(seen.messages.first(), notOpened.arg(m_data.filePath("renamed.zqp")));
+        QVERIFY(seen.messages[1].contains(dir.filePath("a")) && seen.messages[2].contains(dir.filePath("c")));
+        QCOMPARE(seen.renamed, (QStringList {dir.filePath("b"), dir.filePath("d")}));
+        QCOMPARE(test::diskState(dir), (QStringList {"b=a", "d=c"}));
+    }
+
     void okKeepsTheChoiceForTheNextRunAndCancelKeepsEverything()
     {
         test::TestDir dir;

@@ -1,5 +1,8 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
+#include "support/FailingSync.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedPrompt.h"
@@ -31,6 +35,48 @@ QStringList undoneNames(const QList<HistoryEntry>& entries)
     for (const HistoryEntry& entry : entries)
         names.push_back(entry.complete ? entry.oldName + u'>' + entry.newName : entry.rawLine);
     return names;
+}
+
+// A history of the renames a>b and c>d; with `killedUndo`, an undo of c>d that was killed
+// after its rename leaves its line and c back under its old name, so that loading the history
+// settles it.
+void writeRenamedHistory(const test::TestDir& dir, const QString& history, bool killedUndo)
+{
+    test::createFiles(dir, {"b", killedUndo ? "c" : "d"});
+    QByteArray bytes = line(dir.path(), "a", "b") + line(dir.path(), "c", "d");
+    if (killedUndo)
+        bytes += line(dir.path(), "c", "d").chopped(2) + "\"undo\"c\r\n";
+    QFile file(history);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
+// Each of the history window's rewrites: its settling load, a clearing of all it shows, and an
+// undo of its first entry. Whether it said that it failed.
+bool rewriteAsTheWindowDoes(const QString& operation)
+{
+    test::ScriptedPrompt prompt({PromptAnswer::Yes});
+    if (operation == u"settling load")
+        return !readSettledHistory().ok();
+    QList<HistoryEntry> entries = loadHistoryData();
+    if (operation == u"clearing")
+        return !clearHistory(entries).failures.isEmpty();
+    entries.first().selected = true;
+    return !undoSelectedRenamings(entries).failures.isEmpty();
+}
+
+void addRewriteRows()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("kept");
+    addRow("settling load", QStringLiteral("settling load"), QStringList {"a>b"});
+    addRow("clearing", QStringLiteral("clearing"), QStringList());
+    addRow("undo", QStringLiteral("undo"), QStringList {"c>d"});
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 } // namespace
@@ -383,26 +429,30 @@ private slots:
         // The history is told of once; renaming goes on, and each line it could not take is
         // listed.
         QCOMPARE(test::failureKeys(report),
-            (QStringList {"MsgText06", "MsgHistoryLineNotWritten", "MsgHistoryLineNotWritten"}));
+            (QStringList {"MsgHistoryNotOpened", "MsgHistoryLineNotWritten", "MsgHistoryLineNotWritten"}));
         QCOMPARE(report.renamedKeys.size(), 2);
         QCOMPARE(test::diskState(dir), (QStringList {"c=a", "d=b"}));
         QVERIFY(!readHistoryData().ok());
-        QVERIFY(!writeHistoryData({}).ok());
+        QList<HistoryEntry> none;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        QVERIFY(!clearHistory(none).failures.isEmpty());
         struct stat info { };
         QVERIFY(::lstat(history.constData(), &info) == 0);
         QVERIFY(kind == u"fifo" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
     }
 
+    // The clearing keeps the lines its list did not show (another Kalvo wrote them): a rewrite of
+    // those that stops part-way.
     void rewriteThatFailsLeavesTheOldHistory()
     {
         const QByteArray bytes = line("/f/", "a", "b").repeated(50);
         QVERIFY(replaceFileContents(historyFilePath(), bytes).ok());
-        QList<HistoryEntry> entries = loadHistoryData();
-        entries.append(entries);
+        QList<HistoryEntry> entries = loadHistoryData().mid(0, 1);
         {
-            test::FileSizeLimit limit(bytes.size() + 10);
+            test::FileSizeLimit limit(bytes.size() / 2);
             QVERIFY(limit.isActive());
-            QVERIFY(!writeHistoryData(entries).ok());
+            test::ScriptedPrompt prompt({PromptAnswer::Yes});
+            QVERIFY(!clearHistory(entries).failures.isEmpty());
         }
         QFile file(historyFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -410,12 +460,67 @@ private slots:
         QCOMPARE(QDir(m_data.path()).entryList(QDir::Files), QStringList {"renamed.zqp"});
     }
 
+    // A rewrite whose data cannot be put on the disk must not take the history's name: after
+    // a power cut a file system that does not flush on a rename would bring back an empty one.
+    void rewriteWhoseDataCannotReachTheDiskLeavesTheHistory_data() { addRewriteRows(); }
+    void rewriteWhoseDataCannotReachTheDiskLeavesTheHistory()
+    {
+        QFETCH(QString, operation);
+        test::TestDir dir;
+        writeRenamedHistory(dir, historyFilePath(), operation == u"settling load");
+        const QByteArray before = m_data.read("renamed.zqp");
+        const ino_t inode = inodeOf(historyFilePath());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (!test::failSyncsFromNowOn())
+                ::_exit(3);
+            ::_exit(rewriteAsTheWindowDoes(operation) ? 1 : 0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            QSKIP("The kernel does not let a process filter its own system calls here");
+        // The settling load shows the history as it reads; the others say that they failed.
+        QCOMPARE(WEXITSTATUS(status), operation == u"settling load" ? 0 : 1);
+        QCOMPARE(inodeOf(historyFilePath()), inode);
+        // The undo's own lines stay behind the old ones, for the next reader to settle.
+        QVERIFY(m_data.read("renamed.zqp").startsWith(before));
+        QCOMPARE(m_data.entries(), QStringList {"renamed.zqp"});
+    }
+
+    // The rewrite goes to the file the link names: the link stays, and so does its target's
+    // place.
+    void historyThatIsALinkStaysALinkToTheFileThatHoldsTheLines_data() { addRewriteRows(); }
+    void historyThatIsALinkStaysALinkToTheFileThatHoldsTheLines()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, kept);
+        test::TestDir dir;
+        test::TestDir elsewhere;
+        const QString target = elsewhere.filePath("kept history.zqp");
+        writeRenamedHistory(dir, target, operation == u"settling load");
+        QVERIFY(QFile::link(target, historyFilePath()));
+
+        QVERIFY(!rewriteAsTheWindowDoes(operation));
+
+        QCOMPARE(QFileInfo(historyFilePath()).symLinkTarget(), target);
+        QStringList rows;
+        for (const HistoryEntry& entry : loadHistoryData(target))
+            rows.push_back(entry.oldName + u'>' + entry.newName);
+        QCOMPARE(rows, kept);
+        QCOMPARE(m_data.entries(), QStringList {"renamed.zqp"});
+        QCOMPARE(elsewhere.entries(), QStringList {"kept history.zqp"});
+    }
+
     void missingHistoryIsEmpty()
     {
         QVERIFY(loadHistoryData().isEmpty());
         appState().strDataPath.clear();
         QVERIFY(historyFilePath().isEmpty());
-        QVERIFY(!writeHistoryData({}).ok());
+        QList<HistoryEntry> none;
+        test::ScriptedPrompt prompt({PromptAnswer::Yes});
+        QVERIFY(!clearHistory(none).failures.isEmpty());
     }
 
     void sortingByAColumnTogglesItsOrder()

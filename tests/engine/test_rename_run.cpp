@@ -268,7 +268,7 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("disk");
         QTest::addColumn<QStringList>("failures");
-        const QString open = QStringLiteral("MsgText11");
+        const QString open = QStringLiteral("MsgHistoryNotOpened");
         const QString line = QStringLiteral("MsgHistoryLineNotWritten");
         // The history that cannot be opened is told once, and with the option on each rename
         // whose line it cannot hold is told too.

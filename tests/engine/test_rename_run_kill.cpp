@@ -153,16 +153,29 @@ void startChild(
             kill.afterCall ? QStringLiteral("after") : QStringLiteral("before")});
 }
 
-// Undoes every line of the history in `data`, as the history window does with all selected.
-HistoryReport undoWholeHistory(const QString& data)
+// The list of the history window opened on the history in `data`.
+QList<HistoryEntry> windowList(const QString& data)
 {
     resetAppState();
     appState().strDataPath = data;
-    QList<HistoryEntry> entries = readSettledHistory().value();
+    return readSettledHistory().value();
+}
+
+// Undoes every entry of a history window's list, all selected.
+HistoryReport undoListed(const QString& data, QList<HistoryEntry> entries)
+{
+    resetAppState();
+    appState().strDataPath = data;
     for (HistoryEntry& entry : entries)
         entry.selected = true;
     test::ScriptedPrompt prompt({PromptAnswer::Yes});
     return undoSelectedRenamings(entries);
+}
+
+// Undoes every line of the history in `data`, as the history window does with all selected.
+HistoryReport undoWholeHistory(const QString& data)
+{
+    return undoListed(data, windowList(data));
 }
 
 // Thousands of files per kill: written and read without QFile's buffers.
@@ -355,15 +368,20 @@ private slots:
         QVERIFY(killed >= UndoKillsPerPlan / 2);
     }
 
+    // The second undo comes from a history window opened after the kill, or from one opened
+    // before it, whose list still shows the entries the killed undo was working on.
     void secondUndoBringsEveryFileBackWhicheverRenameTheKillOfTheUndoHits_data()
     {
         QTest::addColumn<QString>("plan");
-        addRow("rotation/three files", QStringLiteral("a>b,b>c,c>a"));
-        addRow("chain/three links", QStringLiteral("a>b,b>c,c>d"));
+        QTest::addColumn<bool>("openedBefore");
+        addRow("rotation/three files", QStringLiteral("a>b,b>c,c>a"), false);
+        addRow("chain/three links", QStringLiteral("a>b,b>c,c>d"), false);
+        addRow("rotation/window opened before the kill", QStringLiteral("a>b,b>c,c>a"), true);
     }
     void secondUndoBringsEveryFileBackWhicheverRenameTheKillOfTheUndoHits()
     {
         QFETCH(QString, plan);
+        QFETCH(bool, openedBefore);
         const QStringList rows = planRows(plan);
         const QStringList names = oldNames(rows);
         bool finished = false;
@@ -373,9 +391,11 @@ private slots:
                 test::TestDir dir;
                 test::TestDir data;
                 renamedByPlan(dir, data.path(), rows);
+                const QList<HistoryEntry> shown = windowList(data.path());
                 finished = !waitForChild(forkUndoUntilKilled(data.path(), {0, call, afterCall}, -1));
 
-                const HistoryReport report = undoWholeHistory(data.path());
+                const HistoryReport report
+                    = undoListed(data.path(), openedBefore ? shown : windowList(data.path()));
 
                 const QByteArray when
                     = (afterCall ? "after rename " : "before rename ") + QByteArray::number(call);

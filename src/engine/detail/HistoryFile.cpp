@@ -327,7 +327,11 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
 {
     if (!m_locked)
         return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
-    QByteArray name = QFile::encodeName(m_path) + ".XXXXXX";
+    // A history that is a link stays one: the new file takes the place of the file it names.
+    const Result<QByteArray> target = resolvedPath();
+    if (!target.ok())
+        return target.error();
+    QByteArray name = target.value() + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return errorFromErrno(errno, m_path);
@@ -335,11 +339,15 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     if (::fstat(m_fd, &info) == 0)
         static_cast<void>(::fchmod(fd, info.st_mode & 07777));
     Result<void> done = writeAt(fd, contents, 0, m_path);
+    // On the disk before it takes the history's name: a file system that does not flush on a
+    // rename would otherwise leave an empty history after a power cut.
+    if (done.ok() && ::fdatasync(fd) != 0)
+        done = errorFromErrno(errno, m_path);
     // Locked before it takes the history's name, so that no other process writes to it
     // before this one lets go. Nobody else knows the new file yet: the lock is free.
     if (done.ok() && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         done = errorFromErrno(errno, m_path);
-    if (done.ok() && ::rename(name.constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (done.ok() && ::rename(name.constData(), target.value().constData()) != 0)
         done = errorFromErrno(errno, m_path);
     if (!done.ok()) {
         ::unlink(name.constData());
@@ -352,6 +360,16 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     m_end = contents.size();
     m_needsLineEnd = !contents.isEmpty() && !contents.endsWith('\n');
     return {};
+}
+
+Result<QByteArray> HistoryFile::resolvedPath() const
+{
+    char* resolved = ::realpath(QFile::encodeName(m_path).constData(), nullptr);
+    if (!resolved)
+        return errorFromErrno(errno, m_path);
+    QByteArray path(resolved);
+    ::free(resolved);
+    return path;
 }
 
 const QByteArray& HistoryFile::stamp()

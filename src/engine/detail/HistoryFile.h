@@ -71,14 +71,17 @@ public:
 
     // The whole file; the lock must be held.
     Result<QByteArray> readAll();
-    // Replaces the file by `contents` through a new file renamed over it; the lock must be
-    // held, and goes over to the new file before any other process can open it. On failure
-    // the file stays as it was.
+    // Replaces the file by `contents` through a new file, written to the disk and then renamed
+    // over it; the lock must be held, and goes over to the new file before any other process
+    // can open it. A history that is a link keeps being one. On failure the file stays as it
+    // was.
     Result<void> replace(const QByteArray& contents);
 
 private:
     Result<void> openFile();
     Result<void> takeLock();
+    // The file the path names, through any links.
+    Result<QByteArray> resolvedPath() const;
     Result<HistorySpan> writeLine(qsizetype lineStart, KeepLineText keep);
     void eraseAt(qint64 start, qint64 size);
     void appendLine(const QString& folder, const QString& oldName, const QString& newName);

@@ -173,8 +173,11 @@ void RenameContext::openHistory()
     // The lock is taken by the first line and kept until the run yields: a lock for every
     // line would cost the run several system calls per file.
     m_history.setLockHold(LockHold::UntilUnlocked);
-    if (const Result<void> opened = m_history.open(historyFilePath()); !opened.ok())
+    if (const Result<void> opened = m_history.open(historyFilePath()); !opened.ok()) {
         historyFailed(opened.error());
+        // No file was being renamed: words of its own, not those of a failed rename.
+        m_report.failures.last().reasonKey = QStringLiteral("MsgHistoryNotOpened");
+    }
 }
 
 void RenameContext::recordUndo(std::vector<QString> entryLines)

@@ -44,6 +44,26 @@ BegunUndo begunUndoOf(const QString& entryLine)
         decodeHistoryField(fields.value(3)), {}, {}, {}, false};
 }
 
+// A begun undo with where its lines stand: the entry line it settles (the last line of its
+// entry before its first undo line, as an entry renamed twice in one second has two, else the
+// first one after; -1 when the history lost it), its first undo line, and where its file is.
+struct UndoRecord final {
+    BegunUndo undo;
+    qsizetype entryAt = -1;
+    qsizetype firstUndoAt = -1;
+    UndoPlace place;
+
+    // The line that stands for the undo in the settled history.
+    qsizetype standsAt() const { return entryAt >= 0 ? entryAt : firstUndoAt; }
+};
+
+// Of each line: the undo whose entry or undo line it is (-1 for none), and whether it is an
+// undo line.
+struct LineMark final {
+    qsizetype record = -1;
+    bool isUndo = false;
+};
+
 // The name the last undo line went from: a temporary name of an earlier line when it went to
 // the old name (the earlier line's rename is done, or this line would not have been written),
 // else the new name.
@@ -58,14 +78,15 @@ QString lastFrom(const BegunUndo& undo)
     return undo.newName;
 }
 
-void findRenames(QList<BegunUndo>& undos)
+void findRenames(QList<UndoRecord>& records)
 {
     QHash<QString, int> targets;
-    for (const BegunUndo& undo : undos) {
-        for (const QString& target : undo.targets)
-            ++targets[addBackslash(undo.folder) + target];
+    for (const UndoRecord& record : records) {
+        for (const QString& target : record.undo.targets)
+            ++targets[addBackslash(record.undo.folder) + target];
     }
-    for (BegunUndo& undo : undos) {
+    for (UndoRecord& record : records) {
+        BegunUndo& undo = record.undo;
         undo.from = lastFrom(undo);
         undo.to = undo.targets.last();
         const int own = static_cast<int>(undo.targets.count(undo.from));
@@ -87,6 +108,64 @@ bool nameExists(const QString& path)
 {
     struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The begun undos of the lines, each with its targets and first undo line; marks the undo
+// lines.
+QList<UndoRecord> recordUndoLines(
+    const QStringList& lines, std::vector<LineMark>& marks, QHash<QString, qsizetype>& recordOfEntry)
+{
+    QList<UndoRecord> records;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!isUndoLine(lines[i]))
+            continue;
+        const QString entryLine = entryPart(lines[i]);
+        auto found = recordOfEntry.find(entryLine);
+        if (found == recordOfEntry.end()) {
+            found = recordOfEntry.insert(entryLine, records.size());
+            records.push_back({begunUndoOf(entryLine), -1, i, {}});
+        }
+        records[*found].undo.targets.push_back(undoTarget(lines[i]));
+        marks[static_cast<std::size_t>(i)] = {*found, true};
+    }
+    return records;
+}
+
+void findEntryLines(const QStringList& lines, QList<UndoRecord>& records, std::vector<LineMark>& marks,
+    const QHash<QString, qsizetype>& recordOfEntry)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineMark& mark = marks[static_cast<std::size_t>(i)];
+        if (mark.isUndo)
+            continue;
+        mark.record = recordOfEntry.value(entryPart(lines[i]), -1);
+        if (mark.record < 0)
+            continue;
+        UndoRecord& record = records[mark.record];
+        if (i < record.firstUndoAt || record.entryAt < 0)
+            record.entryAt = i;
+    }
+}
+
+// Puts the line that stands for the record into the settled history, by where its file is.
+void settleRecord(const UndoRecord& record, const QString& line, SettledHistory& settled)
+{
+    const bool isEntry = record.entryAt >= 0;
+    switch (record.place.kind) {
+    case UndoPlace::Kind::OldName:
+        settled.undone += isEntry ? 1 : 0;
+        break;
+    case UndoPlace::Kind::Temporary:
+        settled.lines.push_back(temporaryNameLine(record.undo.entryLine, record.place.name));
+        if (isEntry)
+            settled.temporaryLines.insert(line, settled.lines.last());
+        break;
+    case UndoPlace::Kind::Unknown:
+    case UndoPlace::Kind::NewName:
+        if (isEntry)
+            settled.lines.push_back(line);
+        break;
+    }
 }
 
 } // namespace
@@ -122,64 +201,24 @@ bool isUndoLine(const QString& line)
 SettledHistory settleUndoLines(const QStringList& lines, const LocateUndo& locate)
 {
     SettledHistory settled;
-    QHash<QString, qsizetype> undoOfEntry;
-    QList<BegunUndo> undos;
-    std::vector<qsizetype> firstUndoLine;
-    std::vector<bool> undoLines(static_cast<std::size_t>(lines.size()), false);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!isUndoLine(lines[i]))
-            continue;
-        const QString entryLine = entryPart(lines[i]);
-        auto found = undoOfEntry.find(entryLine);
-        if (found == undoOfEntry.end()) {
-            found = undoOfEntry.insert(entryLine, undos.size());
-            undos.push_back(begunUndoOf(entryLine));
-            firstUndoLine.push_back(i);
-        }
-        undos[*found].targets.push_back(undoTarget(lines[i]));
-        undoLines[static_cast<std::size_t>(i)] = true;
+    std::vector<LineMark> marks(static_cast<std::size_t>(lines.size()));
+    QHash<QString, qsizetype> recordOfEntry;
+    QList<UndoRecord> records = recordUndoLines(lines, marks, recordOfEntry);
+    settled.changed = !records.isEmpty();
+    if (!settled.changed) {
+        settled.lines = lines;
+        return settled;
     }
-    settled.changed = !undos.isEmpty();
-    // Each undo settles the last line of its entry before its first undo line (an entry renamed
-    // twice in one second has two), else the first one after.
-    std::vector<qsizetype> entryLineOf(static_cast<std::size_t>(undos.size()), -1);
-    for (qsizetype i = 0; settled.changed && i < lines.size(); ++i) {
-        if (undoLines[static_cast<std::size_t>(i)])
-            continue;
-        const qsizetype undo = undoOfEntry.value(entryPart(lines[i]), -1);
-        if (undo < 0)
-            continue;
-        qsizetype& entryLine = entryLineOf[static_cast<std::size_t>(undo)];
-        if (i < firstUndoLine[static_cast<std::size_t>(undo)] || entryLine < 0)
-            entryLine = i;
-    }
-    findRenames(undos);
-    std::vector<UndoPlace> places;
-    places.reserve(static_cast<std::size_t>(undos.size()));
-    for (const BegunUndo& undo : undos)
-        places.push_back(locate(undo));
-    // The entry line, or for an undo that lost its entry line its first undo line, stands for
-    // the undo in the settled history.
-    QHash<qsizetype, qsizetype> undoAtLine;
-    for (qsizetype undo = 0; undo < undos.size(); ++undo) {
-        const qsizetype entryLine = entryLineOf[static_cast<std::size_t>(undo)];
-        undoAtLine.insert(entryLine >= 0 ? entryLine : firstUndoLine[static_cast<std::size_t>(undo)], undo);
-    }
+    findEntryLines(lines, records, marks, recordOfEntry);
+    findRenames(records);
+    for (UndoRecord& record : records)
+        record.place = locate(record.undo);
     settled.lines.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype undo = settled.changed ? undoAtLine.value(i, -1) : -1;
-        const bool isEntry = !undoLines[static_cast<std::size_t>(i)];
-        if (undo < 0) {
-            if (isEntry)
-                settled.lines.push_back(lines[i]);
-            continue;
-        }
-        const UndoPlace& place = places[static_cast<std::size_t>(undo)];
-        if (place.kind == UndoPlace::Kind::OldName)
-            settled.undone += isEntry ? 1 : 0;
-        else if (place.kind == UndoPlace::Kind::Temporary)
-            settled.lines.push_back(temporaryNameLine(undos[undo].entryLine, place.name));
-        else if (isEntry)
+        const LineMark& mark = marks[static_cast<std::size_t>(i)];
+        if (mark.record >= 0 && records[mark.record].standsAt() == i)
+            settleRecord(records[mark.record], lines[i], settled);
+        else if (!mark.isUndo)
             settled.lines.push_back(lines[i]);
     }
     return settled;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ struct SettledHistory final {
     int undone = 0;
     // Whether anything was settled.
     bool changed = false;
+    // Of each entry whose file waits under a temporary name: its line as it stood, and the
+    // line of the rename to that name that took its place.
+    QHash<QString, QString> temporaryLines = {};
 };
 
 // Settles the undo lines of the history's lines: an entry whose file is back under its old
