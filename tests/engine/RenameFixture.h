@@ -22,6 +22,21 @@ inline void startWithHistoryIn(const QString& folder)
     QFile::remove(historyFilePath());
 }
 
+// The name of file i of a numbered set, in an order that sorts as it counts.
+inline QString numberedName(int i)
+{
+    return QStringLiteral("file_%1.txt").arg(i, 4, 10, QChar(u'0'));
+}
+
+// The rows "file_0000.txt>new_file_0000.txt" and on, of `count` numbered files.
+inline QStringList prefixRows(int count)
+{
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(numberedName(i) + QStringLiteral(">new_") + numberedName(i));
+    return rows;
+}
+
 // Files whose content is their name, listed in a store. An entry "a>b" lists file a with the
 // new name b; "a" lists a unchanged.
 inline void listFiles(const TestDir& dir, FileListStore& store, const QStringList& entries)

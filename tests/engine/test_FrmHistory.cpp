@@ -49,6 +49,20 @@ void writeHistory(const QByteArray& lines)
     history.write(lines);
 }
 
+// An undo of the rotation a>b, b>c, c>a killed after its second rename: a's file waits
+// under a temporary name, b's is back, c's still bears its new name.
+void writeKilledRotationUndo(test::TestDir& dir)
+{
+    const QString y = QStringLiteral("\u00FF");
+    dir.createFile("a" + y, "a");
+    dir.createFile("b", "b");
+    dir.createFile("a", "c");
+    const QByteArray ab = line(dir, "20240101000000", "a", "b");
+    const QByteArray bc = line(dir, "20240101000001", "b", "c");
+    writeHistory(ab + bc + line(dir, "20240101000002", "c", "a") + ab.chopped(2) + "\"undo\""
+        + ("a" + y).toUtf8() + "\r\n" + bc.chopped(2) + "\"undo\"b\r\n");
+}
+
 // Every row as "old>new" as the window shows it.
 QStringList shownRows(const QTreeWidget* list)
 {
@@ -178,19 +192,11 @@ private slots:
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c", "e=e"}));
     }
 
-    // An undo of the rotation a>b, b>c, c>a killed after its second rename: a's file waits
-    // under a temporary name, b's is back, c's still bears its new name.
     void windowShowsWhereAKilledUndoLeftTheFilesAndItsUndoBringsTheRestBack()
     {
         const QString y = QStringLiteral("\u00FF");
         test::TestDir dir;
-        dir.createFile("a" + y, "a");
-        dir.createFile("b", "b");
-        dir.createFile("a", "c");
-        const QByteArray ab = line(dir, "20240101000000", "a", "b");
-        const QByteArray bc = line(dir, "20240101000001", "b", "c");
-        writeHistory(ab + bc + line(dir, "20240101000002", "c", "a") + ab.chopped(2) + "\"undo\""
-            + ("a" + y).toUtf8() + "\r\n" + bc.chopped(2) + "\"undo\"b\r\n");
+        writeKilledRotationUndo(dir);
         test::ScriptedPrompt prompt({PromptAnswer::Yes});
 
         auto& window = FormLoader::load<FrmHistory>();
@@ -210,17 +216,9 @@ private slots:
     // Cancel shows the history as it reads, without settling what a killed undo left there.
     void aHeldHistoryIsWaitedForUntilCancelThenShownUnsettled()
     {
-        // The killed undo of a rotation, as above: settled, the window would show a>a\u00FF and
-        // c>a.
-        const QString y = QStringLiteral("\u00FF");
+        // Settled, the window would show a>a\u00FF and c>a.
         test::TestDir dir;
-        dir.createFile("a" + y, "a");
-        dir.createFile("b", "b");
-        dir.createFile("a", "c");
-        const QByteArray ab = line(dir, "20240101000000", "a", "b");
-        const QByteArray bc = line(dir, "20240101000001", "b", "c");
-        writeHistory(ab + bc + line(dir, "20240101000002", "c", "a") + ab.chopped(2) + "\"undo\""
-            + ("a" + y).toUtf8() + "\r\n" + bc.chopped(2) + "\"undo\"b\r\n");
+        writeKilledRotationUndo(dir);
         const QByteArray before = historyBytes();
         test::StoppedLockHolder holder(historyFilePath());
         QVERIFY(holder.holds());

@@ -25,25 +25,12 @@ const QString WaitText = QStringLiteral("Waiting for another Kalvo that is writi
 // first renames (so that the next line, the first after the yield, finds the lock taken).
 enum class HeldFrom { Start, FirstYieldAfterARename };
 
-QString numberedName(int i)
-{
-    return QStringLiteral("file_%1.txt").arg(i, 4, 10, QChar(u'0'));
-}
-
-QStringList prefixRows(int count)
-{
-    QStringList rows;
-    for (int i = 0; i < count; ++i)
-        rows.push_back(numberedName(i) + QStringLiteral(">new_") + numberedName(i));
-    return rows;
-}
-
 // One rotation of all: each file takes the next one's name, the last the first's.
 QStringList rotationRows(int count)
 {
     QStringList rows;
     for (int i = 0; i < count; ++i)
-        rows.push_back(numberedName(i) + u'>' + numberedName((i + 1) % count));
+        rows.push_back(test::numberedName(i) + u'>' + test::numberedName((i + 1) % count));
     return rows;
 }
 
@@ -139,10 +126,10 @@ void addHeldRunRows()
     QTest::addColumn<HeldFrom>("from");
     // Whether a cancel leaves a file on a temporary name.
     QTest::addColumn<bool>("temporary");
-    addRow("first line/every row", prefixRows(5), AllRows, HeldFrom::Start, false);
+    addRow("first line/every row", test::prefixRows(5), AllRows, HeldFrom::Start, false);
     addRow("first line/one row", QStringList {"a>b"}, 0, HeldFrom::Start, false);
-    addRow(
-        "first line after a yield/prefix", prefixRows(250), AllRows, HeldFrom::FirstYieldAfterARename, false);
+    addRow("first line after a yield/prefix", test::prefixRows(250), AllRows,
+        HeldFrom::FirstYieldAfterARename, false);
     addRow("first line after a yield/inside a cycle", rotationRows(300), AllRows,
         HeldFrom::FirstYieldAfterARename, true);
 }
@@ -203,8 +190,8 @@ private slots:
         QFETCH(bool, cancels);
         // 49 rows of two steps each: the swap's failed rename is the hundredth step, after
         // which the run yields.
-        const QStringList rows = prefixRows(49) << "a>b"
-                                                << "b>a";
+        const QStringList rows = test::prefixRows(49) << "a>b"
+                                                      << "b>a";
         test::TestDir dir;
         test::createFilesOfRows(dir, rows);
         FileListStore store;

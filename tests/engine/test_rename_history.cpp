@@ -13,7 +13,7 @@
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
-#include "support/FailingSync.h"
+#include "support/FailingCalls.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedPrompt.h"

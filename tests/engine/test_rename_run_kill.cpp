@@ -32,11 +32,6 @@ constexpr int FileCount = 2000;
 constexpr int KillsPerPlan = 10;
 constexpr int UndoKillsPerPlan = 10;
 
-QString numberedName(int i)
-{
-    return QStringLiteral("file_%1.txt").arg(i, 4, 10, QChar(u'0'));
-}
-
 // The rows of a plan as "old>new": a prefix, a rotation of every three names or one
 // rotation of all, over FileCount files; any other plan lists its rows itself, with commas.
 QStringList planRows(const QString& plan)
@@ -45,10 +40,10 @@ QStringList planRows(const QString& plan)
         return plan.split(u',');
     QStringList rows;
     for (int i = 0; i < FileCount; ++i) {
-        const QString newName = plan == u"prefix" ? QStringLiteral("new_") + numberedName(i)
-            : plan == u"threes"                   ? numberedName(i / 3 * 3 + (i % 3 + 1) % 3)
-                                                  : numberedName((i + 1) % FileCount);
-        rows.push_back(numberedName(i) + u'>' + newName);
+        const QString newName = plan == u"prefix" ? QStringLiteral("new_") + test::numberedName(i)
+            : plan == u"threes"                   ? test::numberedName(i / 3 * 3 + (i % 3 + 1) % 3)
+                                                  : test::numberedName((i + 1) % FileCount);
+        rows.push_back(test::numberedName(i) + u'>' + newName);
     }
     return rows;
 }

@@ -22,19 +22,6 @@ namespace {
 constexpr char ChildMode[] = "--rename-when-told";
 constexpr int RunSize = 1000;
 
-QString numberedName(int i)
-{
-    return QStringLiteral("file_%1.txt").arg(i, 4, 10, QChar(u'0'));
-}
-
-QStringList prefixRows(int count)
-{
-    QStringList rows;
-    for (int i = 0; i < count; ++i)
-        rows.push_back(numberedName(i) + QStringLiteral(">new_") + numberedName(i));
-    return rows;
-}
-
 // The child: says it is ready, waits for a byte on its input, then renames every file of
 // `folder` with a prefix, the history in `data`.
 int renameWhenTold(const QStringList& arguments)
@@ -44,7 +31,7 @@ int renameWhenTold(const QStringList& arguments)
     appState().boolProtocolRen = true;
     const QString folder = arguments.value(2);
     FileListStore store;
-    for (const QString& entry : prefixRows(RunSize)) {
+    for (const QString& entry : test::prefixRows(RunSize)) {
         const QString oldName = entry.section(u'>', 0, 0);
         FileRow row(folder + oldName, folder, oldName);
         row.setNewName(entry.section(u'>', 1));
@@ -127,7 +114,7 @@ private slots:
     {
         test::TestDir folders[2];
         QProcess children[2];
-        const QStringList rows = prefixRows(RunSize);
+        const QStringList rows = test::prefixRows(RunSize);
         for (int i = 0; i < 2; ++i) {
             test::createFilesOfRows(folders[i], rows);
             children[i].start(QCoreApplication::applicationFilePath(),
@@ -175,7 +162,7 @@ private slots:
                     .ok());
         QList<HistoryEntry> shown = loadHistoryData();
         shown.first().selected = true;
-        const QStringList rows = prefixRows(300);
+        const QStringList rows = test::prefixRows(300);
         test::createFilesOfRows(dir, rows);
         FileListStore store;
         test::listFiles(dir, store, rows);

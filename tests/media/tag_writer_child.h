@@ -16,22 +16,18 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <optional>
 #include <sched.h>
 #include <set>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
+#include "support/FailingCalls.h"
 
 namespace kalvo::test {
 
@@ -143,39 +139,6 @@ inline QString songFault(const QString& folder, int i, qsizetype audioSize)
         return path
             + QStringLiteral(": audio damaged (%1 bytes, audio from %2)").arg(bytes.size()).arg(start);
     return {};
-}
-
-// Makes every read by position past `offset` fail in this process from now on, as a bad
-// sector of the disk would; false where this machine's filter cannot be set.
-inline bool failReadsPast(quint32 offset)
-{
-#if defined(__x86_64__)
-    constexpr quint32 Arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr quint32 Arch = AUDIT_ARCH_AARCH64;
-#else
-    constexpr quint32 Arch = 0;
-#endif
-    if (Arch == 0)
-        return false;
-    // The offset is the call's fourth argument; its high word lies above its low one.
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3]) + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, offset, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // Lets this process open only `count` more files from now on.

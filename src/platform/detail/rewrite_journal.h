@@ -18,12 +18,13 @@ namespace kalvo::detail {
 // every byte the file is to receive, complete before the file is touched. A process killed
 // while it writes the file leaves the journal, from which the next writer in that folder
 // finishes the work. Its writer holds a lock on it (flock) from before it has a name until
-// after it has none, so that a journal whose lock is free is one whose writer is gone. Layout: a header, a
-// slot for the mark that the file's writing began, the bytes of the pieces one after the other, the old bytes
-// of the ranges the pieces overwrite, and a trailer that names the file, says where each piece goes and where
-// the old bytes of each range lie. The trailer is written last, so a journal cut short has none; the mark is
-// set by one small write once the journal is complete, just before the first byte goes into the file, so a
-// journal without it belongs to a write that never touched its file.
+// after it has none, so that a journal whose lock is free is one whose writer is gone.
+// Layout: a header, a slot for the mark that the file's writing began, the bytes of the
+// pieces one after the other, the old bytes of the ranges the pieces overwrite, and a
+// trailer that names the file, says where each piece goes and where the old bytes of each
+// range lie. The trailer is written last, so a journal cut short has none; the mark is set
+// by one small write once the journal is complete, just before the first byte goes into the
+// file, so a journal without it belongs to a write that never touched its file.
 
 // What a complete journal says: which file (by its name in the folder and its identity),
 // its old and new size, its pieces, where the old bytes they overwrite are kept, and the
@@ -75,10 +76,10 @@ timespec birthTimeOf(int fd);
 // Whether the file open as `fileFd` is the one the journal was made for (its inode and birth
 // time, on the journal's device: a removable disk mounted again gets another device number
 // than the one recorded, and the journal lies beside its file) and holds what the journal's
-// writer left: its old bytes with a beginning
-// of the writes made over them, in the order they are made. False for the old file whole,
-// which a write never reached or the user put back, and for anything else; nothing when the
-// file or the journal cannot be read, which tells neither.
+// writer left: its old bytes with a beginning of the writes made over them, in the order
+// they are made. False for the old file whole, which a write never reached or the user put
+// back, and for anything else; nothing when the file or the journal cannot be read, which
+// tells neither.
 std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
