@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -332,17 +331,16 @@ Result<QStringList> readLines(detail::HistoryFile& history)
     return historyLines(bytes.value());
 }
 
-} // namespace
-
-Result<QList<HistoryEntry>> readHistoryData(const QString& path)
+// The history's bytes, read without its lock; a missing or unreadable file reads as empty.
+Result<QByteArray> readHistoryBytes(const QString& path)
 {
     if (path.isEmpty())
-        return QList<HistoryEntry>();
+        return QByteArray();
     // Not blocking, and only a regular file is read: a FIFO would hang the program and a
     // link to a device such as /dev/zero would never end.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QList<HistoryEntry>();
+        return QByteArray();
     QFile file;
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -350,8 +348,18 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path)
         return notARegularFile(path);
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return QList<HistoryEntry>();
-    return historyEntries(historyLines(file.readAll()));
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+Result<QList<HistoryEntry>> readHistoryData(const QString& path)
+{
+    const Result<QByteArray> bytes = readHistoryBytes(path);
+    if (!bytes.ok())
+        return bytes.error();
+    return historyEntries(historyLines(bytes.value()));
 }
 
 namespace {
@@ -378,14 +386,19 @@ Result<detail::SettledHistory> readSettledLines(detail::HistoryFile& history)
 
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return QList<HistoryEntry>();
+    // Most histories hold no undo's lines and need no settling: they are read without the
+    // lock, so that another Kalvo's long run does not keep the window waiting.
+    const Result<QByteArray> bytes = readHistoryBytes(path);
+    if (!bytes.ok())
+        return bytes.error();
+    if (!detail::mayHoldUndoLines(bytes.value()))
+        return historyEntries(historyLines(bytes.value()));
     detail::HistoryFile history;
     const Result<void> locked = openLocked(history, path);
     const Result<detail::SettledHistory> settled = locked.ok() ? readSettledLines(history) : locked.error();
     // A history that cannot be written is shown as it reads.
     if (!settled.ok())
-        return readHistoryData(path);
+        return historyEntries(historyLines(bytes.value()));
     return historyEntries(settled.value().lines);
 }
 

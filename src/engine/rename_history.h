@@ -62,8 +62,9 @@ Result<QList<HistoryEntry>> readHistoryData(const QString& path = historyFilePat
 // The same for the history window, after settling under the history's lock what an undo
 // killed part-way left (each entry it had begun is undone, still to undo, or a rename to the
 // temporary name its file waits under), so that the next undo moves no file that is already
-// back. Files are never renamed here. A history that cannot be written, or whose lock the user
-// gave up waiting for, is read as it is, unsettled.
+// back. Files are never renamed here. A history without an undo's lines has nothing to settle
+// and is read without the lock; one that cannot be written, or whose lock the user gave up
+// waiting for, is read as it is, unsettled.
 Result<QList<HistoryEntry>> readSettledHistory(const QString& path = historyFilePath());
 // The same, with an empty history for that error.
 QList<HistoryEntry> loadHistoryData(const QString& path = historyFilePath());

@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c"}));
     }
 
+    // Another Kalvo holds the history (a long run, say): a history without an undo's lines has
+    // nothing to settle, and the window shows it without waiting.
+    void aHistoryWithNothingToSettleOpensWhileAnotherKalvoHoldsIt()
+    {
+        test::TestDir dir;
+        writeHistory(line(dir, "20240101000000", "a", "b") + line(dir, "20240101000001", "c", "d"));
+        test::StoppedLockHolder holder(historyFilePath());
+        QVERIFY(holder.holds());
+        test::ScriptedPrompt prompt;
+
+        auto& window = FormLoader::load<FrmHistory>();
+        window.show();
+
+        QVERIFY(prompt.waits.empty());
+        QCOMPARE(shownRows(window.findChild<QTreeWidget*>("lstFiles")), (QStringList {"a>b", "c>d"}));
+    }
+
     // Another Kalvo holds the history and is stopped: the window says it waits for it, and
     // Cancel shows the history as it reads, without settling what a killed undo left there.
     void aHeldHistoryIsWaitedForUntilCancelThenShownUnsettled()
