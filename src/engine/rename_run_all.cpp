@@ -129,6 +129,15 @@ private:
         return pathOf(m_store.row(row).folder(), m_store.row(row).newName());
     }
     bool isDone(int row) const { return m_done[static_cast<std::size_t>(row)]; }
+    // Whether the run has stopped (an undo whose lines cannot be written, a cancelled wait for
+    // another Kalvo): the row's file then keeps its name, listed as left by the stop.
+    bool keptByStop(int row)
+    {
+        if (!m_context.stopped())
+            return false;
+        m_context.leftByStop(m_store.row(row).key(), targetPath(row));
+        return true;
+    }
     // The row whose file bears `name` now, or -1.
     int bearer(const FolderName& name) const
     {
@@ -359,9 +368,7 @@ void FullRun::renameRows()
         step();
         const RowState state = m_states[static_cast<std::size_t>(i)];
         if (state == RowState::Candidate && !isDone(i)) {
-            if (m_context.stopped())
-                m_context.leftByStop(m_store.row(i).key(), targetPath(i));
-            else
+            if (!keptByStop(i))
                 renameFrom(i);
         } else if (state != RowState::Candidate && state != RowState::Unchanged
             && state != RowState::Blocked) {
@@ -492,13 +499,9 @@ void FullRun::rename(int index, const FolderName& newName)
 void FullRun::renameRow(int index, int holder)
 {
     m_done[static_cast<std::size_t>(index)] = true;
-    const FileRow& row = m_store.row(index);
-    // An undo whose lines can no longer be written, or a run whose wait for another Kalvo was
-    // cancelled: the file keeps its name.
-    if (m_context.stopped()) {
-        m_context.leftByStop(row.key(), targetPath(index));
+    if (keptByStop(index))
         return;
-    }
+    const FileRow& row = m_store.row(index);
     const QString oldName = row.currentName();
     const QString newName = row.newName();
     // A row that should have made room failed to move: its file keeps the name.
@@ -511,10 +514,8 @@ void FullRun::renameRow(int index, int holder)
     }
     HistorySpan line;
     const Result<void> renamed = renameRecorded(index, oldName, newName, line);
-    if (m_context.stopped()) {
-        m_context.leftByStop(m_store.row(index).key(), targetPath(index));
+    if (keptByStop(index))
         return;
-    }
     // The name is taken on disk after all (a file made since the listing, or a change of
     // case on a file system that ignores case): the file waits under a temporary name.
     if (!renamed.ok() && renamed.error().code == ErrorCode::TargetExists) {
@@ -547,11 +548,9 @@ QString temporaryName(const QString& folder, const QString& name, int attempt)
 void FullRun::moveToTemporary(int index)
 {
     m_done[static_cast<std::size_t>(index)] = true;
-    const FileRow& row = m_store.row(index);
-    if (m_context.stopped()) {
-        m_context.leftByStop(row.key(), targetPath(index));
+    if (keptByStop(index))
         return;
-    }
+    const FileRow& row = m_store.row(index);
     const QString folder = addBackslash(row.folder());
     const QString oldName = row.currentName();
     const QString newName = row.newName();
@@ -567,10 +566,8 @@ void FullRun::moveToTemporary(int index)
         if (borneByOther(temporaryKey, index))
             continue;
         renamed = renameRecorded(index, oldName, temporary, line, KeepLineText::Yes);
-        if (m_context.stopped()) {
-            m_context.leftByStop(m_store.row(index).key(), targetPath(index));
+        if (keptByStop(index))
             return;
-        }
         if (renamed.ok() || renamed.error().code != ErrorCode::TargetExists)
             break;
     }

@@ -10,6 +10,7 @@
 #include "WindowDriver.h"
 #include "app/AppState.h"
 #include "app/main_window_texts.h"
+#include "engine/HistoryFixture.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "engine/ui/FrmHistory.h"
@@ -72,14 +73,6 @@ QStringList shownRows(const QTreeWidget* list)
     return rows;
 }
 
-QStringList historyRows()
-{
-    QStringList rows;
-    for (const HistoryEntry& entry : loadHistoryData())
-        rows.push_back(entry.oldName + u'>' + entry.newName);
-    return rows;
-}
-
 void clickRow(QTreeWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
 {
     const QRect rect = list->visualItemRect(list->topLevelItem(row));
@@ -96,12 +89,6 @@ void clickHeader(QTreeWidget* list, int column)
 QPushButton* button(QWidget* window, const char* name)
 {
     return window->findChild<QPushButton*>(QString::fromLatin1(name));
-}
-
-QByteArray historyBytes()
-{
-    QFile file(historyFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -130,7 +117,7 @@ private slots:
         test::listFiles(dir, store, {"a>b", "c>d"});
         appState().boolProtocolRen = true;
         QVERIFY(!renameFiles(store, AllRows).hasFailures());
-        QCOMPARE(historyRows(), (QStringList {"a>b", "c>d"}));
+        QCOMPARE(test::historyRows(), (QStringList {"a>b", "c>d"}));
 
         test::ScriptedPrompt prompt({PromptAnswer::Yes});
         QStringList before;
@@ -151,7 +138,7 @@ private slots:
         QVERIFY(undoEnabled);
         QCOMPARE(after, QStringList {"c>d"});
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "d=c"}));
-        QCOMPARE(historyRows(), QStringList {"c>d"});
+        QCOMPARE(test::historyRows(), QStringList {"c>d"});
         QCOMPARE(prompt.requests().size(), std::size_t(1));
         QVERIFY(prompt.requests()[0].text.startsWith("Do you really want to undo the selected renames?\n\n"));
         QCOMPARE(prompt.requests()[0].defaultAnswer, PromptAnswer::No);
@@ -188,7 +175,7 @@ private slots:
                 "name already exists.")
                 .arg(dir.filePath("b"), dir.filePath("a"), dir.filePath("e"), dir.filePath("c")));
         QCOMPARE(shownRows(list), (QStringList {"x>y", "a>b", "c>e"}));
-        QCOMPARE(historyRows(), (QStringList {"x>y", "a>b", "c>e"}));
+        QCOMPARE(test::historyRows(), (QStringList {"x>y", "a>b", "c>e"}));
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c", "e=e"}));
     }
 
@@ -203,12 +190,12 @@ private slots:
         window.show();
         auto* list = window.findChild<QTreeWidget*>("lstFiles");
         QCOMPARE(shownRows(list), (QStringList {"a>a" + y, "c>a"}));
-        QCOMPARE(historyRows(), (QStringList {"a>a" + y, "c>a"}));
+        QCOMPARE(test::historyRows(), (QStringList {"a>a" + y, "c>a"}));
         list->selectAll();
         QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
 
         QCOMPARE(list->topLevelItemCount(), 0);
-        QVERIFY(historyRows().isEmpty());
+        QVERIFY(test::historyRows().isEmpty());
         QCOMPARE(test::diskState(dir), (QStringList {"a=a", "b=b", "c=c"}));
     }
 
@@ -236,7 +223,7 @@ private slots:
         // Settled, the window would show a>a\u00FF and c>a.
         test::TestDir dir;
         writeKilledRotationUndo(dir);
-        const QByteArray before = historyBytes();
+        const QByteArray before = test::historyBytes();
         test::StoppedLockHolder holder(historyFilePath());
         QVERIFY(holder.holds());
         test::ProgramPrompt prompt;
@@ -256,7 +243,7 @@ private slots:
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
         auto* list = window.findChild<QTreeWidget*>("lstFiles");
         QCOMPARE(shownRows(list), (QStringList {"a>b", "b>c", "c>a"}));
-        QCOMPARE(historyBytes(), before);
+        QCOMPARE(test::historyBytes(), before);
         clickRow(list, 2);
         QVERIFY(button(&window, "cmdUndoRenaming")->isEnabled());
     }
@@ -285,7 +272,7 @@ private slots:
 
         clickRow(list, 1);
         QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
-        QCOMPARE(historyRows(), (QStringList {"o3>n1", "o1>n2"}));
+        QCOMPARE(test::historyRows(), (QStringList {"o3>n1", "o1>n2"}));
         QCOMPARE(test::diskState(dir), (QStringList {"n1=n1", "n2=n2", "o2=n3"}));
     }
 
@@ -308,7 +295,7 @@ private slots:
 
         button(&window, "cmdDeleteHistory")->click();
         QCOMPARE(list->topLevelItemCount(), 1);
-        QCOMPARE(historyRows(), QStringList {"a>b"});
+        QCOMPARE(test::historyRows(), QStringList {"a>b"});
         button(&window, "cmdDeleteHistory")->click();
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(!button(&window, "cmdDeleteHistory")->isEnabled());

@@ -58,6 +58,18 @@ void answerWindow(ShownWindow& seen, const char* option, const char* button)
     });
 }
 
+// Renames a to b and c to d in `dir`, then reads the not-renamed window and presses OK; the
+// window's result.
+int renameTwoFilesAndShowTheWindow(const test::TestDir& dir, ShownWindow& seen)
+{
+    test::createFiles(dir, {"a", "c"});
+    FileListStore store;
+    test::listFiles(dir, store, {"a>b", "c>d"});
+    const RenameReport report = renameFiles(store, AllRows);
+    answerWindow(seen, nullptr, "cmdOK");
+    return showNotRenamed(store, report, nullptr);
+}
+
 } // namespace
 
 class TestFrmNotRenamed final : public QObject {
@@ -112,14 +124,8 @@ private slots:
         appState().strDataPath = disk.path();
         appState().boolProtocolRen = true;
         test::TestDir dir;
-        test::createFiles(dir, {"a", "c"});
-        FileListStore store;
-        test::listFiles(dir, store, {"a>b", "c>d"});
-        const RenameReport report = renameFiles(store, AllRows);
-
         ShownWindow seen;
-        answerWindow(seen, nullptr, "cmdOK");
-        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QCOMPARE(renameTwoFilesAndShowTheWindow(dir, seen), 0);
 
         QCOMPARE(seen.numbers, (QStringList {"1", "2", "3"}));
         const QString notRecorded = QStringLiteral(
@@ -157,14 +163,8 @@ private slots:
         QFile::remove(m_data.filePath("renamed.zqp"));
         QVERIFY(QDir().mkdir(m_data.filePath("renamed.zqp")));
         test::TestDir dir;
-        test::createFiles(dir, {"a", "c"});
-        FileListStore store;
-        test::listFiles(dir, store, {"a>b", "c>d"});
-        const RenameReport report = renameFiles(store, AllRows);
-
         ShownWindow seen;
-        answerWindow(seen, nullptr, "cmdOK");
-        QCOMPARE(showNotRenamed(store, report, nullptr), 0);
+        QCOMPARE(renameTwoFilesAndShowTheWindow(dir, seen), 0);
         QVERIFY(QDir().rmdir(m_data.filePath("renamed.zqp")));
 
         // Said once, then each rename the history could not record.

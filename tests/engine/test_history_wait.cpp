@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "engine/HistoryFixture.h"
 #include "engine/RenameFixture.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
@@ -40,15 +41,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// Every line of the history as "old>new".
-QStringList historyRows()
-{
-    QStringList rows;
-    for (const HistoryEntry& entry : loadHistoryData())
-        rows.push_back(entry.oldName + u'>' + entry.newName);
-    return sorted(rows);
-}
-
 // Every file that no longer bears its own name (its content), as "old>new".
 QStringList movedFiles(const test::TestDir& dir)
 {
@@ -76,21 +68,6 @@ QStringList newNames(const QStringList& rows)
     for (const QString& row : rows)
         files.push_back(row.section(u'>', 1) + u'=' + row.section(u'>', 0, 0));
     return sorted(files);
-}
-
-HistoryReport undoAll()
-{
-    QList<HistoryEntry> entries = readSettledHistory().value();
-    for (HistoryEntry& entry : entries)
-        entry.selected = true;
-    test::ScriptedPrompt prompt({PromptAnswer::Yes});
-    return undoSelectedRenamings(entries);
-}
-
-QByteArray historyBytes()
-{
-    QFile file(historyFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A run of `rows` (all, or the one row) while a stopped Kalvo holds the lock from `from` on.
@@ -165,13 +142,13 @@ private slots:
             QVERIFY(movedFiles(dir).isEmpty());
         else
             QVERIFY(!movedFiles(dir).isEmpty() && run.report.renamedKeys.size() < rows.size());
-        QCOMPARE(historyRows(), movedFiles(dir));
+        QCOMPARE(sorted(test::historyRows()), movedFiles(dir));
         QCOMPARE(movedFiles(dir).join(u' ').contains(u'\u00FF'), temporary);
         const int left = int(rows.size() - run.report.renamedKeys.size());
         QCOMPARE(test::failureKeys(run.report), QStringList(left, QStringLiteral("MsgHistoryWaitCancelled")));
 
         run.holder->letGo();
-        QVERIFY(undoAll().failures.isEmpty());
+        QVERIFY(test::undoAll().failures.isEmpty());
         QCOMPARE(test::diskState(dir), ownNames(rows));
     }
 
@@ -217,9 +194,9 @@ private slots:
         QCOMPARE(test::failureKeys(report), (QStringList {"MsgText11", "MsgText05"}));
         const QString temporary = QStringLiteral("b\u00FF=a");
         QCOMPARE(test::diskState(dir).contains(temporary), cancels);
-        QCOMPARE(historyRows(), movedFiles(dir));
+        QCOMPARE(sorted(test::historyRows()), movedFiles(dir));
         holder->letGo();
-        QVERIFY(undoAll().failures.isEmpty());
+        QVERIFY(test::undoAll().failures.isEmpty());
         QCOMPARE(test::diskState(dir), ownNames(rows));
     }
 
@@ -238,7 +215,7 @@ private slots:
         QCOMPARE(prompt.waits.size(), std::size_t(1));
         QVERIFY(!run.report.hasFailures());
         QCOMPARE(test::diskState(dir), newNames(rows));
-        QCOMPARE(historyRows(), sorted(rows));
+        QCOMPARE(sorted(test::historyRows()), sorted(rows));
     }
 
     void anUndoOrAClearingCancelledInTheWaitChangesNothing_data()
@@ -257,7 +234,7 @@ private slots:
                 + historyLine("20240101000001", dir.path(), "c", "d") + "\r\n")
                 .toUtf8())
                     .ok());
-        const QByteArray before = historyBytes();
+        const QByteArray before = test::historyBytes();
         QList<HistoryEntry> entries = loadHistoryData();
         for (HistoryEntry& entry : entries)
             entry.selected = true;
@@ -273,7 +250,7 @@ private slots:
         QVERIFY(!report.confirmed);
         QVERIFY(report.failures.isEmpty());
         QCOMPARE(entries.size(), 2);
-        QCOMPARE(historyBytes(), before);
+        QCOMPARE(test::historyBytes(), before);
         QCOMPARE(test::diskState(dir), (QStringList {"b=b", "d=d"}));
     }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "engine/HistoryFixture.h"
 #include "engine/RenameFixture.h"
 #include "engine/detail/RenameContext.h"
 #include "engine/rename_history.h"
@@ -45,24 +46,6 @@ int renameWhenTold(const QStringList& arguments)
     if (std::fread(&go, 1, 1, stdin) != 1)
         return 2;
     return renameFiles(store, AllRows).hasFailures() ? 1 : 0;
-}
-
-// Every line of the history, as "old>new".
-QStringList historyRows()
-{
-    QStringList rows;
-    for (const HistoryEntry& entry : loadHistoryData())
-        rows.push_back(entry.oldName + u'>' + entry.newName);
-    return rows;
-}
-
-HistoryReport undoAll()
-{
-    QList<HistoryEntry> entries = readSettledHistory().value();
-    for (HistoryEntry& entry : entries)
-        entry.selected = true;
-    test::ScriptedPrompt prompt({PromptAnswer::Yes});
-    return undoSelectedRenamings(entries);
 }
 
 QStringList filesOf(const QStringList& rows, int side)
@@ -104,8 +87,8 @@ private slots:
         QFile file(historyFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains('\0'));
-        QCOMPARE(historyRows(), (QStringList {"b1>b1new", "b2>b2new", "a2>a2new"}));
-        const HistoryReport report = undoAll();
+        QCOMPARE(test::historyRows(), (QStringList {"b1>b1new", "b2>b2new", "a2>a2new"}));
+        const HistoryReport report = test::undoAll();
         QVERIFY(report.failures.isEmpty());
         QCOMPARE(test::diskState(dir), (QStringList {"a2=a2", "b1=b1", "b2=b2"}));
     }
@@ -133,15 +116,15 @@ private slots:
             QCOMPARE(child.exitCode(), 0);
         }
 
-        QCOMPARE(historyRows().size(), 2 * RunSize);
+        QCOMPARE(test::historyRows().size(), 2 * RunSize);
         for (const test::TestDir& folder : folders)
             QCOMPARE(test::diskState(folder), filesOf(rows, 1));
-        const HistoryReport report = undoAll();
+        const HistoryReport report = test::undoAll();
         QVERIFY(report.failures.isEmpty());
         QCOMPARE(report.undone, 2 * RunSize);
         for (const test::TestDir& folder : folders)
             QCOMPARE(test::diskState(folder), filesOf(rows, 0));
-        QVERIFY(historyRows().isEmpty());
+        QVERIFY(test::historyRows().isEmpty());
     }
 
     // The history window, open in another Kalvo, undoes or clears what it shows while a run
@@ -181,9 +164,9 @@ private slots:
         QVERIFY(!renameFiles(store, AllRows, hooks).hasFailures());
 
         QVERIFY(windowReport.confirmed && windowReport.failures.isEmpty());
-        QCOMPARE(historyRows().size(), rows.size());
+        QCOMPARE(test::historyRows().size(), rows.size());
         QCOMPARE(QFileInfo::exists(dir.filePath("earlier")), !clears);
-        const HistoryReport report = undoAll();
+        const HistoryReport report = test::undoAll();
         QVERIFY(report.failures.isEmpty());
         QCOMPARE(report.undone, rows.size());
         QStringList restored = filesOf(rows, 0) << (clears ? "earlier new=earlier" : "earlier=earlier");
