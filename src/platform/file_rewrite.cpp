@@ -15,6 +15,7 @@
 #include "platform/detail/clean_folders.h"
 #include "platform/detail/journal_claim.h"
 #include "platform/detail/rewrite_journal.h"
+#include "platform/detail/rewrite_mark.h"
 #include "platform/detail/stale_rewrites.h"
 #include "platform/file_system.h"
 
@@ -61,15 +62,33 @@ Result<int> openForWriting(int folderFd, const QByteArray& name, const QString& 
     return errorFromErrno(openError, path);
 }
 
-// Writes the journal, then the file from it. `journalLeft` tells whether the journal had
-// to stay because the file was left part-written.
-Result<void> writeThroughJournal(int journalFd, const QByteArray& name, int fileFd,
+// Where a rewrite keeps its journal: the folder (open, and by its path, which the file's
+// mark names) and the journal's name in it.
+struct JournalPlace final {
+    int folderFd = -1;
+    QByteArray folder;
+    QByteArray name;
+    int journalFd = -1;
+};
+
+Error severalNamesError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        QStringLiteral("The file has more than one name on a file system that cannot mark it while it is "
+                       "written, so its data are not moved")};
+}
+
+// Writes the journal, then the file from it, which carries a mark naming the journal while
+// it is part-written. `journalLeft` tells whether the journal had to stay because the file
+// was left part-written.
+Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& name, int fileFd,
     const struct stat& original, const RewriteFunction& write, const RewriteHooks& hooks, const QString& path,
     bool& journalLeft)
 {
     bool touched = false;
+    bool marked = false;
     auto result = [&]() -> Result<void> {
-        NewFileContents contents(fileFd, journalFd, original.st_size, path);
+        NewFileContents contents(fileFd, place.journalFd, original.st_size, path);
         if (const auto written = write(fileFd, contents); !written)
             return written;
         if (const auto kept = contents.keepOldBytes(); !kept)
@@ -86,20 +105,31 @@ Result<void> writeThroughJournal(int journalFd, const QByteArray& name, int file
             return changedError(path);
         // Without the mark a journal left behind is removed, never finished: the file was
         // not touched.
-        if (const auto marked = detail::markWritingBegun(journalFd, path); !marked)
-            return marked;
-        return detail::applyJournal(journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
+        if (const auto begun = detail::markWritingBegun(place.journalFd, path); !begun)
+            return begun;
+        const auto mark = detail::setRewriteMark(fileFd, {place.folder, place.name}, path);
+        if (!mark)
+            return mark.error();
+        marked = *mark == detail::MarkSet::Set;
+        // Unmarked, the file would look whole through its other names, and a writer there
+        // could move data that this write had moved already.
+        if (!marked && now.st_nlink > 1 && contents.movesBytes())
+            return severalNamesError(path);
+        return detail::applyJournal(place.journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
     }();
+    const bool partWritten = !result && touched;
+    // A mark left behind without its journal would keep the file from every later save.
+    const bool unmarked = !marked || partWritten || detail::removeRewriteMark(fileFd);
     // A file that lost old bytes is finished from the journal by the next rewrite here.
-    journalLeft = !result && touched;
+    journalLeft = partWritten || !unmarked;
     return result;
 }
 
 // Opens the claimed file for writing and writes it through the claim's journal.
-Result<void> writeClaimedFile(int folderFd, const QByteArray& name, const detail::Claim& claim, quint64 inode,
+Result<void> writeClaimedFile(const JournalPlace& place, const QByteArray& name, quint64 inode,
     const RewriteFunction& write, const RewriteHooks& hooks, const QString& path, bool& journalLeft)
 {
-    const auto opened = openForWriting(folderFd, name, path);
+    const auto opened = openForWriting(place.folderFd, name, path);
     if (!opened)
         return opened.error();
     const FileDescriptor file(*opened);
@@ -113,7 +143,7 @@ Result<void> writeClaimedFile(int folderFd, const QByteArray& name, const detail
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
     if (isReadOnly(original))
         return readOnlyError(path);
-    return writeThroughJournal(claim.fd, name, file.get(), original, write, hooks, path, journalLeft);
+    return writeThroughJournal(place, name, file.get(), original, write, hooks, path, journalLeft);
 }
 
 std::mutex& rewriteMutex()
@@ -145,15 +175,28 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
         return errorFromErrno(errno, path);
     if (!S_ISREG(original.st_mode))
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
+    // The lock and the mark are the file's own, which every name of it shares.
+    const FileDescriptor held(
+        ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat heldInfo { };
+    if (held.get() < 0 || ::fstat(held.get(), &heldInfo) != 0)
+        return errorFromErrno(errno, path);
+    if (heldInfo.st_ino != original.st_ino || heldInfo.st_dev != original.st_dev)
+        return changedError(path);
+    const auto fileLock = detail::FileWriteLock::take(held.get(), detail::RivalWait::Bounded, path);
+    if (!fileLock)
+        return fileLock.error();
     if (detail::finishStaleRewrites(folderFd.get(), original.st_ino).fileUnfinished)
         return detail::unfinishedWriteError(path);
+    if (const auto settled = detail::settleMarkedRewrite({folderFd.get(), name, held.get()}, path); !settled)
+        return settled;
 
     auto claim = detail::claimJournal(folderFd.get(), original.st_ino, path, detail::RivalWait::Bounded);
     if (!claim)
         return claim.error();
     bool journalLeft = false;
-    const auto result
-        = writeClaimedFile(folderFd.get(), name, *claim, original.st_ino, write, hooks, path, journalLeft);
+    const JournalPlace place {folderFd.get(), folder, claim->name, claim->fd};
+    const auto result = writeClaimedFile(place, name, original.st_ino, write, hooks, path, journalLeft);
     if (journalLeft) {
         detail::leaveClaim(claim.value());
         detail::forgetCleanFolder(folderFd.get());
@@ -192,6 +235,7 @@ Result<void> NewFileContents::copy(qint64 from, qint64 length, qint64 to)
         return source.error();
     m_pieces.push_back({to, *source, length});
     m_copies.push_back({from, *source, length});
+    m_moves = m_moves || from != to;
     return {};
 }
 

@@ -44,6 +44,9 @@ public:
     // `source`); close ends the journal with its trailer.
     const std::vector<RewritePiece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
+    // Whether a range of the file goes to another offset (a tag of another size moves the
+    // audio data behind it).
+    bool movesBytes() const { return m_moves; }
     Result<void> keepOldBytes();
     const std::vector<RewritePiece>& oldBytes() const { return m_oldBytes; }
     Result<void> close(QByteArrayView trailer);
@@ -73,6 +76,7 @@ private:
     std::vector<RewritePiece> m_pieces;
     std::vector<CopiedRange> m_copies;
     std::vector<RewritePiece> m_oldBytes;
+    bool m_moves = false;
 };
 
 // Puts the new contents of the file open as `fileFd` (for reading) together.
@@ -91,14 +95,20 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // the file lost old bytes, the journal stays, and the next rewrite of that file, or any
 // rewrite in that folder, finishes the file from it and removes it; but only the file it
 // was made for (found by its inode under any name in the folder, told by its birth time
-// from a file that got the number since), and only while that file holds its old bytes
-// with a beginning of the new ones over them. A journal cut short or of a write that never
-// reached its file, and one whose file the user put back or another program changed, are
-// removed, the file left alone. One whose file cannot be read or written now (a read-only
-// file, too many open files) stays for a later rewrite, and a rewrite of that file fails
-// meanwhile. A writer holds the lock of its journal, which tells a live writer from a
-// killed one: a rewrite of a file that another process is rewriting waits a moment for it
-// to end, then fails.
+// from a file that got the number since; or, where a disk made up a new inode number for
+// it, by bytes that only that write can have left), and only while that file holds its old
+// bytes with a beginning of the new ones over them. A journal cut short or of a write that
+// never reached its file, and one whose file the user put back or another program changed,
+// are removed, the file left alone. One whose file cannot be read or written now (a
+// read-only file, too many open files) stays for a later rewrite, and a rewrite of that
+// file fails meanwhile.
+//
+// A writer holds a lock on the file itself and one on its journal, which tell a live writer
+// from a killed one: a rewrite of a file that another process is rewriting, through any of
+// its names, waits a moment for it to end, then fails. While the file is part-written it
+// carries a mark naming its journal, so that a rewrite through a name in another folder
+// finishes it first; where the file system keeps no such mark, a file of several names does
+// not get its data moved.
 Result<void> rewriteUserFile(
     const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
 

@@ -213,10 +213,13 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 // - "before-write", "after-first-write": kills itself at that step of its first write.
 // - "hold-after-first-write": stops after its first write into the first song, says "held"
 //   and waits for the parent to close its input; then ends the save and says "saved".
+// - "round N FILE": saves FILE once with round N's tags, and says "saved" or "failed: " and
+//   why.
 // - "fail-reads OFFSET FILE": saves FILE once while every read past OFFSET of a file fails;
 //   "open-files N FILE": saves FILE once with only N more files to open.
 // A step after "no-proc:" runs without /proc, where no file made without a name can be
-// named, so that journals are made under a name of their own first.
+// named, so that journals are made under a name of their own first; one after "no-marks:"
+// runs as on a file system that keeps no extended attributes.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     if (step.startsWith(u"no-proc:")) {
@@ -224,8 +227,18 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
             return NoObstacle;
         return runTagWriterChild(folder, step.mid(8), extra);
     }
+    if (step.startsWith(u"no-marks:")) {
+        if (!failAttributesFromNowOn())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(9), extra);
+    }
     if (step == u"fail-reads" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });
+    if (step == u"round" && extra.size() == 2) {
+        const auto saved = writeRound(folder + extra[1], extra[0].toInt());
+        say(saved ? "saved\n" : qPrintable(QStringLiteral("failed: %1\n").arg(saved.error().message)));
+        return 0;
+    }
     if (step == u"open-files" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return allowOpenFiles(extra[0].toInt()); });
     RewriteHooks hooks;

@@ -3,6 +3,7 @@
 // another writer left part-written or is still writing, and what a killed writer left is
 // finished, whichever process comes next and whenever it looked at the folder before.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -12,76 +13,20 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"
-#include "tag_writer_child.h"
+#include "tag_writer_parent.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
 
-namespace {
-
-constexpr int SongCount = 4;
-constexpr qsizetype AudioSize = 100000;
-
-} // namespace
-
 class TestID3WriteRivals final : public QObject {
     Q_OBJECT
-
-private:
-    void startChild(
-        QProcess& child, const QString& folder, const QString& step, const QStringList& extra = {})
-    {
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-            QStringList {QString::fromLatin1(ChildMode), folder, step} + extra);
-        QVERIFY(child.waitForStarted());
-    }
-
-    // Reads the child's output until it holds `text`.
-    void waitForOutput(QProcess& child, QByteArray& output, const QByteArray& text)
-    {
-        while (!output.contains(text)) {
-            QVERIFY2(child.waitForReadyRead(30000), text.constData());
-            output += child.readAllStandardOutput();
-        }
-    }
-
-    // A child that writes the first song and is killed right after its first write into it:
-    // the song is part-written, and the child's journal lies beside it.
-    void leaveFirstSongPartWritten(const QString& folder)
-    {
-        const QByteArray before = readFile(folder + songName(0));
-        const qsizetype journals = hiddenEntries(folder).size();
-        QProcess child;
-        startChild(child, folder, QStringLiteral("after-first-write"));
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(hiddenEntries(folder).size(), journals + 1);
-        QVERIFY(readFile(folder + songName(0)) != before);
-    }
-
-    // Every song holds its old tags or a whole round's, with its audio, and no journal is left.
-    void expectWholeSongs(const QString& folder)
-    {
-        QCOMPARE(hiddenEntries(folder), QStringList());
-        for (int i = 0; i < SongCount; ++i) {
-            const QString fault = songFault(folder, i, AudioSize);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
-    }
-
-    // The title of the first song's ID3v1 record.
-    static QString titleOfFirstSong(const QString& folder)
-    {
-        clsMP3Infos info;
-        info.setFilePath(folder + songName(0));
-        return info.getFileInfos() ? info.ID3_SongTitle_v1() : QString();
-    }
 
 private slots:
     // This program looks through the folder, then, while it saves a song, another writer
@@ -202,13 +147,33 @@ private slots:
 
     // Two writers save the same few songs round after round; at random moments (chosen from a
     // fixed seed) one of them is killed and started anew, so that the other meets what it
-    // left, in the middle of its own work. A save here then leaves every song whole.
+    // left, in the middle of its own work. A save here then leaves every song whole. The
+    // writers come through one folder, or each through its own folder of hard links to the
+    // same songs; writers on a file system without unnamed files make their journals under
+    // a name of their own first, which a kill may leave.
+    void everySongIsWholeAfterTwoWritersAreKilledAtRandomMoments_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("one folder") << false << QStringLiteral("rival");
+        QTest::newRow("one folder, writers without unnamed files")
+            << false << QStringLiteral("no-proc:rival");
+        QTest::newRow("two folders of hard links") << true << QStringLiteral("rival");
+    }
     void everySongIsWholeAfterTwoWritersAreKilledAtRandomMoments()
     {
+        QFETCH(bool, linked);
+        QFETCH(QString, step);
         QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(writeFile(folder + QStringLiteral("other.mp3"), audio(2000)));
+        const QString folders[2] = {dir.path() + u'/', dir.path() + QStringLiteral("/links/")};
+        QVERIFY(createSongs(folders[0], SongCount, AudioSize));
+        QVERIFY(QDir().mkpath(folders[1]));
+        for (const QString& folder : folders)
+            QVERIFY(writeFile(folder + QStringLiteral("other.mp3"), audio(2000)));
+        for (int i = 0; i < SongCount; ++i)
+            QCOMPARE(::link(QFile::encodeName(folders[0] + songName(i)).constData(),
+                         QFile::encodeName(folders[1] + songName(i)).constData()),
+                0);
         QRandomGenerator random(20240612);
         // Two songs, so that the writers meet at every step.
         const QStringList songs {QStringLiteral("2")};
@@ -216,7 +181,7 @@ private slots:
         QByteArray outputs[2];
         auto start = [&](int i) {
             outputs[i].clear();
-            startChild(writers[i], folder, QStringLiteral("rival"), songs);
+            startChild(writers[i], folders[linked ? i : 0], step, songs);
             waitForOutput(writers[i], outputs[i], "writing\n");
         };
         int saves = 0;
@@ -224,8 +189,10 @@ private slots:
         auto kill = [&](int i) {
             writers[i].kill();
             QVERIFY(writers[i].waitForFinished(30000));
+            if (writers[i].exitCode() == NoObstacle && writers[i].exitStatus() == QProcess::NormalExit)
+                QSKIP("this machine lets no process take /proc away from itself");
             saves += (outputs[i] + writers[i].readAllStandardOutput()).count('s');
-            journalsSeen += hiddenEntries(folder).size();
+            journalsSeen += hiddenEntries(folders[0]).size() + hiddenEntries(folders[1]).size();
         };
         start(0);
         start(1);
@@ -237,11 +204,57 @@ private slots:
         }
         kill(0);
         kill(1);
-        QVERIFY(writeRound(folder + QStringLiteral("other.mp3"), 1));
-        expectWholeSongs(folder);
+        for (const QString& folder : folders)
+            QVERIFY(writeRound(folder + QStringLiteral("other.mp3"), 1));
+        QCOMPARE(hiddenEntries(folders[1]), QStringList());
+        expectWholeSongs(folders[0]);
         // The kills met writes in progress.
         QVERIFY(journalsSeen > 0);
         qInfo("%d journals seen after 14 kills over %d saves", journalsSeen, saves);
+    }
+
+    // This program saved the first song and keeps running; another writer saves it too and is
+    // killed after its first write. Its journal has the name this program's last one had, and
+    // the kernel tells of the two alike: the next save here, of another song, still finishes
+    // the first one.
+    void aRivalsJournalOfTheNameOfOurLastOneIsFinished()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        for (int round = 2; round < 5; ++round) {
+            QVERIFY(writeRound(folder + songName(0), 3 * round));
+            leaveFirstSongPartWritten(folder);
+            QVERIFY(writeRound(folder + songName(2), round));
+            expectWholeSongs(folder);
+            QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+        }
+    }
+
+    // A writer killed after it made its journal's draft and before it named it leaves the
+    // draft: the next save in the folder removes it, but not a draft that a writer still
+    // holds, nor a file of that name with contents, which no writer of ours leaves.
+    void draftsThatKilledWritersLeftAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        const QString left = QStringLiteral(".kalvo-draft-left");
+        const QString held = QStringLiteral(".kalvo-draft-held");
+        const QString data = QStringLiteral(".kalvo-draft-data");
+        QVERIFY(writeFile(folder + left, {}) && writeFile(folder + held, {})
+            && writeFile(folder + data, "bytes"));
+        // A lock taken through a descriptor of its own holds against the save's as another
+        // process's would.
+        const int holder = ::open(QFile::encodeName(folder + held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+
+        QVERIFY(writeRound(folder + songName(1), 2));
+        QCOMPARE(hiddenEntries(folder), (QStringList {data, held}));
+        ::close(holder);
+        QVERIFY(writeRound(folder + songName(2), 2));
+        QCOMPARE(hiddenEntries(folder), QStringList {data});
     }
 
     // A writer killed after its first write, then something keeps its song from being

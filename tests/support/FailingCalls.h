@@ -73,4 +73,18 @@ inline bool failReadsPast(std::uint32_t offset)
     });
 }
 
+// Every call on a file's extended attributes fails with EOPNOTSUPP, as on a file system that
+// keeps none (FAT, exFAT, some network shares).
+inline bool failAttributesFromNowOn()
+{
+    return filterCallsFromNowOn({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fremovexattr, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+    });
+}
+
 } // namespace kalvo::test

@@ -91,6 +91,11 @@ public:
             ++m_ownNames[known->watch][name];
     }
 
+    // Takes in the events queued so far. The kernel merges an event into the last one queued
+    // when the two are alike: another writer's journal of the same name, made once ours is
+    // gone, would pass for ours if ours were still waiting to be read.
+    void takeQueued() { takeEvents(); }
+
 private:
     struct Folder final {
         int watch = -1;
@@ -150,7 +155,7 @@ private:
             return;
         }
         const QByteArray name(event.name);
-        if (event.len == 0 || !isJournalName(name))
+        if (event.len == 0 || (!isJournalName(name) && !isDraftName(name)))
             return;
         auto& own = m_ownNames[event.wd];
         const auto expected = own.find(name);
@@ -201,6 +206,7 @@ void forgetCleanFolder(int folderFd)
 void noteOwnJournal(int folderFd, const QByteArray& name)
 {
     cleanFolders().expect(folderIdentityOf(folderFd), name);
+    cleanFolders().takeQueued();
 }
 
 } // namespace kalvo::detail

@@ -19,7 +19,8 @@ bool watchFolder(int folderFd);
 // After a look that left no journal behind, in a folder watched since before it.
 void rememberCleanFolder(int folderFd);
 void forgetCleanFolder(int folderFd);
-// A journal this process gave the name `name` in the folder: not another process's.
+// A journal (or a journal's draft) this process gives or gave the name `name` in the folder:
+// not another process's. Called once the name is given, it takes in the event of it at once.
 void noteOwnJournal(int folderFd, const QByteArray& name);
 
 } // namespace kalvo::detail

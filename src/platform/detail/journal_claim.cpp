@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include <QFile>
 
 #include <QRandomGenerator>
 
@@ -20,14 +24,20 @@ namespace kalvo::detail {
 
 namespace {
 
-// How long a claim waits for another writer of the file: a tag write takes a few
-// milliseconds, one that moves the audio of a long file some seconds.
-constexpr auto RivalPatience = std::chrono::seconds(2);
-constexpr auto RivalPoll = std::chrono::milliseconds(10);
+constexpr auto RivalPatience = std::chrono::milliseconds(RivalPatienceMs);
+constexpr auto RivalPoll = std::chrono::milliseconds(RivalPollMs);
 
-Error rivalError(const QString& path)
+// The file whose rewrite lock this process holds; rewrites of one process never overlap.
+struct HeldFile final {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool held = false;
+};
+
+HeldFile& heldFile()
 {
-    return Error {ErrorCode::PathAccess, path, QStringLiteral("Another program is writing this file")};
+    static HeldFile file;
+    return file;
 }
 
 // A new journal, locked before anyone can see it: unnamed where the file system makes
@@ -44,30 +54,38 @@ void dropDraft(int folderFd, const Draft& draft)
     ::close(draft.fd);
 }
 
-Result<Draft> lockDraft(int folderFd, const Draft& draft, const QString& path)
-{
-    if (::flock(draft.fd, LOCK_EX | LOCK_NB) == 0)
-        return draft;
-    const int error = errno;
-    dropDraft(folderFd, draft);
-    return errorFromErrno(error, path);
-}
-
 Result<Draft> makeDraft(int folderFd, const QString& path)
 {
     if (const auto unnamed = createUnnamedFile(folderFd, ".", path)) {
         if (!*unnamed)
             return unnamed->error();
-        return lockDraft(folderFd, Draft {unnamed->value(), {}}, path);
+        const Draft draft {unnamed->value(), {}};
+        if (::flock(draft.fd, LOCK_EX | LOCK_NB) == 0)
+            return draft;
+        const int error = errno;
+        dropDraft(folderFd, draft);
+        return errorFromErrno(error, path);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name
-            = ".kalvo-draft-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            = DraftPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // Its name must not make the folder look written by another process.
+        noteOwnJournal(folderFd, name);
         const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return lockDraft(folderFd, Draft {fd, name}, path);
-        if (errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
             return errorFromErrno(errno, path);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return Draft {fd, name};
+        const int error = errno;
+        ::close(fd);
+        // A look for the drafts of killed writers took it in the moment before its lock, and
+        // removes it.
+        if (error == EWOULDBLOCK)
+            continue;
+        ::unlinkat(folderFd, name.constData(), 0);
+        return errorFromErrno(error, path);
     }
     return errorFromErrno(EEXIST, path);
 }
@@ -83,10 +101,72 @@ int nameDraft(int folderFd, const Draft& draft, const QByteArray& name)
 
 } // namespace
 
+FileWriteLock::~FileWriteLock()
+{
+    if (m_fd < 0)
+        return;
+    heldFile() = {};
+    ::flock(m_fd, LOCK_UN);
+}
+
+FileWriteLock::FileWriteLock(FileWriteLock&& other) noexcept
+    : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+Result<FileWriteLock> FileWriteLock::take(int fd, RivalWait wait, const QString& path)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return errorFromErrno(errno, path);
+    const auto giveUp = std::chrono::steady_clock::now() + RivalPatience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system without these locks: the journal's claim is all there is.
+        if (errno != EWOULDBLOCK)
+            return FileWriteLock();
+        if (wait == RivalWait::None || std::chrono::steady_clock::now() > giveUp)
+            return rivalError(path);
+        std::this_thread::sleep_for(RivalPoll);
+    }
+    heldFile() = {info.st_dev, info.st_ino, true};
+    FileWriteLock lock;
+    lock.m_fd = fd;
+    return lock;
+}
+
+bool holdsFileWriteLock(dev_t device, ino_t inode)
+{
+    const HeldFile& file = heldFile();
+    return file.held && file.device == device && file.inode == inode;
+}
+
+Error rivalError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path, QStringLiteral("Another program is writing this file")};
+}
+
+Error strayEntryError(int folderFd, const QByteArray& name, const QString& path)
+{
+    // The entry by its whole path, where the system still tells the folder's.
+    QByteArray entry = name;
+    char folder[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folderFd);
+    const ssize_t length = ::readlink(self.constData(), folder, sizeof folder);
+    if (length > 0 && length < ssize_t(sizeof folder) && folder[0] == '/')
+        entry = (length == 1 ? QByteArray("/") : QByteArray(folder, length) + '/') + name;
+    return Error {ErrorCode::PathAccess, path,
+        QStringLiteral("\u201c%1\u201d stands where this file's save keeps its journal, and is not one of "
+                       "this program's that it could use")
+            .arg(QFile::decodeName(entry))};
+}
+
 Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, RivalWait wait)
 {
     const QByteArray name = journalNameOf(inode);
-    const auto draft = makeDraft(folderFd, path);
+    auto draft = makeDraft(folderFd, path);
     if (!draft)
         return draft.error();
     const auto giveUp = std::chrono::steady_clock::now() + RivalPatience;
@@ -94,11 +174,19 @@ Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, Riv
         dropDraft(folderFd, *draft);
         return error;
     };
-    for (;;) {
+    for (int remade = 0;;) {
         const int named = nameDraft(folderFd, *draft, name);
         if (named == 0) {
             noteOwnJournal(folderFd, name);
             return Claim {draft->fd, name};
+        }
+        // Another process took a draft for a killed writer's in the moment before its lock.
+        if (named == ENOENT && !draft->privateName.isEmpty() && ++remade < 10) {
+            ::close(draft->fd);
+            draft = makeDraft(folderFd, path);
+            if (!draft)
+                return draft.error();
+            continue;
         }
         if (named != EEXIST)
             return fail(errorFromErrno(named, path));
@@ -115,9 +203,17 @@ Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, Riv
             break;
         case LockedJournal::State::Untouchable:
             return fail(unfinishedWriteError(path));
+        case LockedJournal::State::Stray:
+            return fail(strayEntryError(folderFd, name, path));
         case LockedJournal::State::Taken:
-            if (!settleJournal(folderFd, held.get(), name, settledInode))
+            switch (settleJournal(folderFd, held.get(), name, settledInode)) {
+            case Settlement::Settled:
+                break;
+            case Settlement::Kept:
                 return fail(unfinishedWriteError(path));
+            case Settlement::NotAJournal:
+                return fail(strayEntryError(folderFd, name, path));
+            }
             break;
         }
     }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 
 #include "platform/Result.h"
 
 namespace kalvo::detail {
+
+// Whether a claim waits a moment for another writer of the file to end.
+enum class RivalWait { Bounded, None };
 
 // The journal a rewrite of one file writes, open as `fd`, whose lock (flock) it holds from
 // before the journal has its name until after it has none: a journal is never seen
@@ -16,8 +21,30 @@ struct Claim final {
     QByteArray name;
 };
 
-// Whether a claim waits a moment for another writer of the file to end.
-enum class RivalWait { Bounded, None };
+// The lock (flock) a rewrite holds on the file itself for the whole of its work. Every name
+// of the file leads to the one lock, so that no two writers ever write one file at once,
+// whichever folders they reach it through; a journal's name claims the file in one folder
+// only. Where the file system keeps no such locks the rewrite goes on without one.
+class FileWriteLock final {
+public:
+    FileWriteLock() = default;
+    ~FileWriteLock();
+    FileWriteLock(FileWriteLock&& other) noexcept;
+    FileWriteLock& operator=(FileWriteLock&&) = delete;
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+    // Takes the lock of the file open as `fd` (which stays open while the lock is held),
+    // waiting a moment for another writer (RivalWait::Bounded) or not at all.
+    static Result<FileWriteLock> take(int fd, RivalWait wait, const QString& path);
+
+private:
+    int m_fd = -1;
+};
+
+// Whether this process holds the rewrite lock of the file of that identity: a lock of the
+// same process taken through another descriptor would wait for itself.
+bool holdsFileWriteLock(dev_t device, ino_t inode);
 
 // Claims the file of inode `inode` in the folder open as `folderFd`. A journal found for it
 // whose writer is gone is settled first; one whose writer runs is waited for a moment
@@ -27,6 +54,16 @@ Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, Riv
 
 // The failure of a rewrite whose file has a journal that cannot be settled now.
 Error unfinishedWriteError(const QString& path);
+// The failure of a rewrite that another writer's work keeps from its file.
+Error rivalError(const QString& path);
+// The failure of a rewrite whose journal's name is taken by an entry that is no journal of
+// this user's (a link, a folder, a file of another user or of other contents).
+Error strayEntryError(int folderFd, const QByteArray& name, const QString& path);
+
+// How long a rewrite waits for another writer of its file, and how often it looks: a tag
+// write takes a few milliseconds, one that moves the audio of a long file some seconds.
+inline constexpr int RivalPatienceMs = 2000;
+inline constexpr int RivalPollMs = 10;
 
 // Removes the claim's journal, still locked, then ends the lock.
 void dropClaim(int folderFd, Claim& claim);

@@ -207,6 +207,9 @@ std::optional<bool> compareRange(
             if (!old)
                 return std::nullopt;
             prefix.add(*file, *fresh, *old);
+            // The rest cannot mend a file that left the pattern.
+            if (!prefix.fits())
+                return true;
         }
         done += block;
     }
@@ -237,6 +240,11 @@ quint64 inodeOfJournalName(const QByteArray& name)
     const quint64 inode = digits.toULongLong(&ok);
     // One name for each inode: none with leading zeros.
     return ok && journalNameOf(inode) == name ? inode : 0;
+}
+
+bool isDraftName(const QByteArray& name)
+{
+    return name.startsWith(DraftPrefix) && name.size() > qsizetype(sizeof DraftPrefix - 1);
 }
 
 bool isJournalName(const QByteArray& name)
@@ -336,28 +344,51 @@ timespec birthTimeOf(int fd)
     return {time_t(info.stx_btime.tv_sec), long(info.stx_btime.tv_nsec)};
 }
 
-std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record)
+namespace {
+
+// The size of the file once every byte past its old end was written.
+qint64 grownSizeOf(const JournalRecord& record, const std::vector<FileWrite>& writes)
+{
+    qint64 grownSize = record.oldSize;
+    for (const FileWrite& write : writes) {
+        if (write.oldSource < 0)
+            grownSize = std::max(grownSize, write.target + write.length);
+    }
+    return grownSize;
+}
+
+bool isIdentical(const struct stat& info, const struct stat& journal, const JournalRecord& record, int fileFd)
+{
+    // The recorded device still tells a file mounted alone beside the journal.
+    const timespec born = birthTimeOf(fileFd);
+    return (info.st_dev == journal.st_dev || quint64(info.st_dev) == record.device)
+        && quint64(info.st_ino) == record.inode && born.tv_sec == record.birthTime.tv_sec
+        && born.tv_nsec == record.birthTime.tv_nsec;
+}
+
+} // namespace
+
+bool fitsPartWrittenSize(const JournalRecord& record, qint64 size)
+{
+    const auto writes = writeOrder(record);
+    return writes
+        && ((size >= record.oldSize && size <= grownSizeOf(record, *writes)) || size == record.size);
+}
+
+std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record, Proof proof)
 {
     struct stat info { };
     struct stat journal { };
     if (::fstat(fileFd, &info) != 0 || ::fstat(journalFd, &journal) != 0)
         return std::nullopt;
-    // The recorded device still tells a file mounted alone beside the journal.
-    const timespec born = birthTimeOf(fileFd);
-    if (!S_ISREG(info.st_mode) || (info.st_dev != journal.st_dev && quint64(info.st_dev) != record.device)
-        || quint64(info.st_ino) != record.inode || born.tv_sec != record.birthTime.tv_sec
-        || born.tv_nsec != record.birthTime.tv_nsec)
+    if (!S_ISREG(info.st_mode) || (proof == Proof::Identity && !isIdentical(info, journal, record, fileFd)))
         return false;
     const auto writes = writeOrder(record);
     if (!writes)
         return false;
     // The size tells how far the work got: it grows from the old size while the bytes past
     // the old end are written, and takes the new size once every range was overwritten.
-    qint64 grownSize = record.oldSize;
-    for (const FileWrite& write : *writes) {
-        if (write.oldSource < 0)
-            grownSize = std::max(grownSize, write.target + write.length);
-    }
+    const qint64 grownSize = grownSizeOf(record, *writes);
     const qint64 size = info.st_size;
     const bool resized = size == record.size && size != grownSize;
     if (!resized && (size < record.oldSize || size > grownSize))
@@ -369,8 +400,11 @@ std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalReco
         const std::optional<bool> same = compareRange(journalFd, fileFd, write, length, prefix);
         if (!same || !*same)
             return same;
+        if (!prefix.fits())
+            return false;
     }
-    if (!prefix.fits())
+    // Bytes alone prove only a write under way: a file whole, old or new, may be any file.
+    if (proof == Proof::Bytes && size == record.size && prefix.allNew())
         return false;
     if (resized)
         return prefix.allNew();

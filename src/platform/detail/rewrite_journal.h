@@ -55,6 +55,11 @@ quint64 inodeOfJournalName(const QByteArray& name);
 // the versions that named a journal after its writer's process.
 bool isJournalName(const QByteArray& name);
 
+// A journal's name before it has one of journalNameOf: a file locked from its making, which
+// a writer killed before it named the journal leaves empty.
+inline constexpr char DraftPrefix[] = ".kalvo-draft-";
+bool isDraftName(const QByteArray& name);
+
 // Where the pieces' bytes begin: after the header and the mark's slot.
 inline constexpr qint64 JournalDataStart = 32;
 // The header with the mark's slot still empty.
@@ -73,14 +78,27 @@ bool beginsAsJournal(int journalFd);
 // The birth time of the file open as `fd`; {0, 0} where the file system keeps none.
 timespec birthTimeOf(int fd);
 
-// Whether the file open as `fileFd` is the one the journal was made for (its inode and birth
-// time, on the journal's device: a removable disk mounted again gets another device number
-// than the one recorded, and the journal lies beside its file) and holds what the journal's
-// writer left: its old bytes with a beginning of the writes made over them, in the order
-// they are made. False for the old file whole, which a write never reached or the user put
-// back, and for anything else; nothing when the file or the journal cannot be read, which
-// tells neither.
-std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record);
+// What proves a file to be the one a journal was made for.
+enum class Proof {
+    // Its inode and birth time, on the journal's device (a removable disk mounted again gets
+    // another device number than the one recorded, and the journal lies beside its file).
+    Identity,
+    // Its bytes alone: the journal's old bytes with a beginning of its new ones over them,
+    // some but not all of them. FAT and exFAT make up a file's inode number each time they
+    // load it, so after a disk was pulled during a write its file has another.
+    Bytes,
+};
+
+// Whether the file open as `fileFd` is the one the journal was made for and holds what the
+// journal's writer left: its old bytes with a beginning of the writes made over them, in
+// the order they are made. False for the old file whole, which a write never reached or the
+// user put back, and for anything else; nothing when the file or the journal cannot be
+// read, which tells neither.
+std::optional<bool> heldPartWritten(
+    int journalFd, int fileFd, const JournalRecord& record, Proof proof = Proof::Identity);
+
+// The sizes a file can have while the journal's writer has it part-written.
+bool fitsPartWrittenSize(const JournalRecord& record, qint64 size);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size

@@ -3,7 +3,10 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
+
+#include "platform/Result.h"
 
 namespace kalvo::detail {
 
@@ -14,9 +17,10 @@ struct LockedJournal final {
         Taken,
         // Its writer runs, or another process is finishing it.
         Held,
-        // The name names no journal any more (finished and removed meanwhile), or nothing
-        // that could be one.
+        // The name names no journal any more (finished and removed meanwhile).
         Gone,
+        // Something that is no journal has the name: a link, a folder, a device.
+        Stray,
         // It cannot be opened or locked now (too many open files, an I/O error), or it is
         // another user's, which could name any file of ours.
         Untouchable,
@@ -26,12 +30,37 @@ struct LockedJournal final {
 };
 LockedJournal lockJournal(int folderFd, const QByteArray& name);
 
+// The file a rewrite holds, open as `fd` with its rewrite lock taken, under the name `name`
+// in the folder open as `folderFd`: it may be the file of a journal in another folder,
+// where it has another name.
+struct HeldTarget final {
+    int folderFd = -1;
+    QByteArray name;
+    int fd = -1;
+};
+
+enum class Settlement {
+    // Its file was finished, or nothing can be its file; the journal is gone.
+    Settled,
+    // It has to stay: its file or the journal cannot be read or written now, or the file is
+    // read-only or written by another process.
+    Kept,
+    // A file of other contents has the journal's name.
+    NotAJournal,
+};
+
 // Settles a journal whose writer is gone, open as `journalFd` with its lock taken: finishes
 // the file it was made for while that file holds what the writer left, and removes the
-// journal; removes one cut short, or whose file is gone or was changed since. False when it
-// has to stay (its file or the journal cannot be read or written now, or the file is
-// read-only); `inode` then tells the file it is for, when the journal could be read.
-bool settleJournal(int folderFd, int journalFd, const QByteArray& name, quint64& inode);
+// journal and the file's mark; removes one cut short, or whose file is gone or was changed
+// since. Its file is looked for beside it, and as `held` where a rewrite holds a file that
+// carries its mark. `inode` tells the file it is for, when the journal could be read.
+Settlement settleJournal(
+    int folderFd, int journalFd, const QByteArray& name, quint64& inode, const HeldTarget* held = nullptr);
+
+// Finishes the file a rewrite holds when its mark says another rewrite left it part-written,
+// from the journal the mark names, wherever it lies; fails while the file stays marked: its
+// journal is gone or names another file, cannot be settled now, or its writer still runs.
+Result<void> settleMarkedRewrite(const HeldTarget& held, const QString& path);
 
 // What the look for journals of rewrites that never ended found in a folder.
 struct StaleCheck final {
@@ -39,8 +68,9 @@ struct StaleCheck final {
     bool fileUnfinished = false;
 };
 
-// Settles the journals in the folder whose writers are gone. A folder seen clean is looked
-// at again only once another process may have made a journal in it.
+// Settles the journals in the folder whose writers are gone, and removes the drafts of
+// journals that killed writers left. A folder seen clean is looked at again only once
+// another process may have made a journal in it.
 StaleCheck finishStaleRewrites(int folderFd, ino_t fileInode);
 
 } // namespace kalvo::detail

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/Result.h"
+
+namespace kalvo::detail {
+
+// The mark a file carries while a rewrite has it part-written: an extended attribute that
+// names the rewrite's journal. A journal lies in the folder of the name the file was saved
+// through; a hard link in another folder finds no journal beside it, but it shares the
+// file's attributes, so a writer that comes through any name finds the journal and finishes
+// the file before it writes it again.
+
+// Where the journal a mark names lies: the folder's path at the time of the write, and the
+// journal's name in it.
+struct MarkedJournal final {
+    QByteArray folder;
+    QByteArray name;
+
+    QByteArray path() const;
+};
+
+// How setting a mark ended: set, or the file system keeps no such attribute (or none this
+// long) for the file.
+enum class MarkSet { Set, Unsupported };
+
+// Marks the file open as `fileFd` as part-written by the journal `name` in `folder`; an
+// error only for a failure that would fail the write itself.
+Result<MarkSet> setRewriteMark(int fileFd, const MarkedJournal& journal, const QString& path);
+
+// The journal the file's mark names; nothing for a file without a mark, or on a file system
+// that keeps none; an error when the mark cannot be read, which tells neither.
+Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& path);
+
+// Whether the mark names the journal `name` in the folder open as `folderFd`: the folder is
+// told by its identity, since the same folder may be reached through another path.
+bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name);
+
+// Which marks a settled journal takes with it from a file: those that name it, or also
+// those that name a journal that is gone, from the file it proved its own.
+enum class OrphanMarks { Keep, Clear };
+
+// Takes the mark away when it names the journal `name` in the folder open as `folderFd` (or
+// a journal that is gone, with OrphanMarks::Clear); false when such a mark is still there.
+bool clearRewriteMark(
+    int fileFd, int folderFd, const QByteArray& name, OrphanMarks orphans = OrphanMarks::Keep);
+
+// Takes away the mark the rewrite under way set on its file.
+bool removeRewriteMark(int fileFd);
+
+} // namespace kalvo::detail

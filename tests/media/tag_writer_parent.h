@@ -1,0 +1,69 @@
+#pragma once
+
+// The parent's side of the tests whose tag writers are child processes (tag_writer_child.h):
+// starting them, reading what they say, and checking the songs they leave.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "media/clsMP3Infos.h"
+#include "tag_writer_child.h"
+
+namespace kalvo::test {
+
+constexpr int SongCount = 4;
+constexpr qsizetype AudioSize = 100000;
+
+inline void startChild(
+    QProcess& child, const QString& folder, const QString& step, const QStringList& extra = {})
+{
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        QStringList {QString::fromLatin1(ChildMode), folder, step} + extra);
+    QVERIFY(child.waitForStarted());
+}
+
+// Reads the child's output until it holds `text`.
+inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray& text)
+{
+    while (!output.contains(text)) {
+        QVERIFY2(child.waitForReadyRead(30000), text.constData());
+        output += child.readAllStandardOutput();
+    }
+}
+
+// A child that writes the first song and is killed right after its first write into it:
+// the song is part-written, and the child's journal lies beside it.
+inline void leaveFirstSongPartWritten(const QString& folder)
+{
+    const QByteArray before = readFile(folder + songName(0));
+    const qsizetype journals = hiddenEntries(folder).size();
+    QProcess child;
+    startChild(child, folder, QStringLiteral("after-first-write"));
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(hiddenEntries(folder).size(), journals + 1);
+    QVERIFY(readFile(folder + songName(0)) != before);
+}
+
+// Every song holds its old tags or a whole round's, with its audio, and no journal is left.
+inline void expectWholeSongs(const QString& folder)
+{
+    QCOMPARE(hiddenEntries(folder), QStringList());
+    for (int i = 0; i < SongCount; ++i) {
+        const QString fault = songFault(folder, i, AudioSize);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+}
+
+// The title of the first song's ID3v1 record.
+inline QString titleOfFirstSong(const QString& folder)
+{
+    clsMP3Infos info;
+    info.setFilePath(folder + songName(0));
+    return info.getFileInfos() ? info.ID3_SongTitle_v1() : QString();
+}
+
+} // namespace kalvo::test

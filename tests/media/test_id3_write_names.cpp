@@ -1,0 +1,273 @@
+// One song under several names, or under a new inode number: a save through any name of a
+// song waits for another writer of it, finishes what a killed one left, and never writes a
+// song while it is part-written; a journal finds its song again after a disk made up a new
+// inode number for it. Entries that are no journals where a journal would lie are named.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "media/clsMP3Infos.h"
+#include "mp3_bytes.h"
+#include "tag_writer_parent.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+// Gives each song of `from` a second name in `to`.
+bool linkSongs(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (int i = 0; i < SongCount; ++i) {
+        if (::link(QFile::encodeName(from + songName(i)).constData(),
+                QFile::encodeName(to + songName(i)).constData())
+            != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the file at `path` a new inode under its name, its bytes the same, as a FAT disk
+// mounted again does.
+bool renumber(const QString& path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    return QFile::copy(path, copy)
+        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+} // namespace
+
+class TestID3WriteNames final : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Another writer is at the first song after its first write into it through the first
+    // folder when this program, which read the song through its name in the second folder,
+    // saves it. The save waits for that writer: still writing when the wait ends, the save
+    // fails and leaves the song to it; killed meanwhile, its work is finished first, and the
+    // save finds the song changed since it was read.
+    void aSaveThroughAnotherNameWaitsForTheWriter_data()
+    {
+        QTest::addColumn<bool>("killedMeanwhile");
+        QTest::newRow("still writing when the wait ends") << false;
+        QTest::newRow("killed while the save waits") << true;
+    }
+    void aSaveThroughAnotherNameWaitsForTheWriter()
+    {
+        QFETCH(bool, killedMeanwhile);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString links = dir.path() + QStringLiteral("/links/");
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        QVERIFY(linkSongs(folder, links));
+        QProcess writer;
+        startChild(writer, folder, QStringLiteral("hold-after-first-write"));
+        QByteArray output;
+        waitForOutput(writer, output, "held\n");
+        const QString song = links + songName(0);
+        const QByteArray held = readFile(song);
+
+        clsMP3Infos info;
+        info.setFilePath(song);
+        QVERIFY(info.getFileInfos());
+        info.setID3_SongTitle(QStringLiteral("Here"));
+        std::thread killer;
+        if (killedMeanwhile) {
+            killer = std::thread([pid = writer.processId()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(pid_t(pid), SIGKILL);
+            });
+        }
+        const auto saved = info.updateFileInfos(true, true);
+        if (killer.joinable())
+            killer.join();
+        QVERIFY(!saved);
+        if (!killedMeanwhile) {
+            QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
+            QCOMPARE(readFile(song), held);
+            writer.closeWriteChannel();
+        }
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(hiddenEntries(links), QStringList());
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+        QVERIFY(writeRound(song, 5));
+        expectWholeSongs(folder);
+    }
+
+    // A writer killed after its first write into the first song through the first folder:
+    // a save through its name in the second folder, or of another song there, finishes the
+    // song from the journal in the first before anything writes it again.
+    void aSongPartWrittenThroughAnotherNameIsFinishedFirst_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::newRow("the song saved through its other name") << 0;
+        QTest::newRow("the song's other name renamed, then saved") << -1;
+    }
+    void aSongPartWrittenThroughAnotherNameIsFinishedFirst()
+    {
+        QFETCH(int, saved);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString links = dir.path() + QStringLiteral("/links/");
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        QVERIFY(linkSongs(folder, links));
+        leaveFirstSongPartWritten(folder);
+        // The journal's own folder may not know the song any more by the name it was saved as.
+        QString other = links + songName(0);
+        if (saved < 0) {
+            QVERIFY(QFile::rename(folder + songName(0), folder + QStringLiteral("renamed.mp3")));
+            other = links + QStringLiteral("renamed here.mp3");
+            QVERIFY(QFile::rename(links + songName(0), other));
+        }
+
+        const auto result = writeRound(other, 2);
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        if (saved < 0)
+            QVERIFY(QFile::rename(folder + QStringLiteral("renamed.mp3"), folder + songName(0)));
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(result ? 2 : 1));
+        QVERIFY(writeRound(other, 5));
+        expectWholeSongs(folder);
+    }
+
+    // Where the file system keeps no marks, a song of two names is saved only where its audio
+    // stays where it is: a tag that needs more room is refused with a word, the song left
+    // whole; a song of one name, or a tag that fits, is saved.
+    void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<int>("round");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("two names, a tag that needs more room") << true << 1 << false;
+        QTest::newRow("two names, a tag that fits") << true << 2 << true;
+        QTest::newRow("one name, a tag that needs more room") << false << 1 << true;
+    }
+    void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace()
+    {
+        QFETCH(bool, linked);
+        QFETCH(int, round);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        if (linked)
+            QVERIFY(linkSongs(folder, dir.path() + QStringLiteral("/links/")));
+        const QByteArray before = readFile(folder + songName(0));
+        QProcess child;
+        startChild(child, folder, QStringLiteral("no-marks:round"), {QString::number(round), songName(0)});
+        QVERIFY(child.waitForFinished(30000));
+        if (child.exitCode() == NoObstacle)
+            QSKIP("this machine lets no process filter its own calls");
+        const QByteArray said = child.readAllStandardOutput();
+        QCOMPARE(said.startsWith("saved"), saved);
+        if (!saved) {
+            QVERIFY2(said.contains("more than one name"), said.constData());
+            QCOMPARE(readFile(folder + songName(0)), before);
+        }
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), saved ? roundTitle(round) : QStringLiteral("Old"));
+    }
+
+    // A disk that makes up inode numbers (FAT, exFAT) gives a part-written song a new one when
+    // it is mounted again. The journal finds it all the same by what its name holds, and
+    // finishes it; a song of other bytes at that name is left alone.
+    void aPartWrittenSongWithANewInodeNumberIsFinished_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a new number") << "renumbered";
+        QTest::newRow("another song's bytes at its name") << "replaced";
+    }
+    void aPartWrittenSongWithANewInodeNumberIsFinished()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        const QByteArray other = readFile(folder + songName(1));
+        if (change == u"replaced") {
+            QFile::remove(song);
+            QVERIFY(writeFile(song, other));
+        } else {
+            QVERIFY(renumber(song));
+        }
+
+        QVERIFY(writeRound(folder + songName(2), 2));
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        if (change == u"replaced") {
+            QCOMPARE(readFile(song), other);
+            return;
+        }
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+    }
+
+    // Something that is no journal of this user's stands at the name of the first song's
+    // journal: the save of that song fails at once with a word that names it, never the
+    // word that another program writes the song, and the entry and the song stay as they
+    // are; once it is gone, the song is saved.
+    void anEntryAtTheJournalsNameIsNamed_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("a dangling link") << "link";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file of other contents") << "file";
+        QTest::newRow("another user's file") << "foreign";
+    }
+    void anEntryAtTheJournalsNameIsNamed()
+    {
+        QFETCH(QString, entry);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        const QString song = folder + songName(0);
+        const QString journal = folder + QStringLiteral(".kalvo-rewrite-%1").arg(inodeOf(song));
+        if (entry == u"link") {
+            QVERIFY(QFile::link(folder + QStringLiteral("nowhere"), journal));
+        } else if (entry == u"folder") {
+            QVERIFY(QDir().mkdir(journal));
+        } else {
+            QVERIFY(writeFile(journal, "a note of the user's"));
+            if (entry == u"foreign" && ::chown(QFile::encodeName(journal).constData(), 65534, 65534) != 0)
+                QSKIP("only an administrator can give a file to another user");
+        }
+        const QByteArray before = readFile(song);
+
+        const auto saved = writeRound(song, 2);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().message.contains(journal), qPrintable(saved.error().message));
+        QCOMPARE(readFile(song), before);
+        QVERIFY(QFileInfo(journal).isSymLink() || QFileInfo::exists(journal));
+        QVERIFY(writeRound(folder + songName(2), 2));
+
+        QVERIFY(entry == u"folder" ? QDir(journal).removeRecursively() : QFile::remove(journal));
+        QVERIFY(writeRound(song, 2));
+        expectWholeSongs(folder);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (const auto child = runAsTagWriterChild(argc, argv))
+        return *child;
+    QCoreApplication app(argc, argv);
+    TestID3WriteNames test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_id3_write_names.moc"
