@@ -219,7 +219,8 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 //   "open-files N FILE": saves FILE once with only N more files to open.
 // A step after "no-proc:" runs without /proc, where no file made without a name can be
 // named, so that journals are made under a name of their own first; one after "no-marks:"
-// runs as on a file system that keeps no extended attributes.
+// runs as on a file system that keeps no extended attributes, one after "marks-stay:" as on
+// a disk that fails to take one away.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     if (step.startsWith(u"no-proc:")) {
@@ -231,6 +232,11 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         if (!failAttributesFromNowOn())
             return NoObstacle;
         return runTagWriterChild(folder, step.mid(9), extra);
+    }
+    if (step.startsWith(u"marks-stay:")) {
+        if (!failAttributeRemovalsFromNowOn())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(11), extra);
     }
     if (step == u"fail-reads" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });

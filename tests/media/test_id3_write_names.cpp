@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -179,6 +180,34 @@ private slots:
         }
         expectWholeSongs(folder);
         QCOMPARE(titleOfFirstSong(folder), saved ? roundTitle(round) : QStringLiteral("Old"));
+    }
+
+    // The mark of a song of two names cannot be taken away once it is written: the save
+    // keeps its journal, so that the mark never names a journal that is gone, and the next
+    // save in the folder finishes the song again, takes the mark and the journal away.
+    void aMarkThatCannotBeTakenAwayKeepsItsJournal()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString links = dir.path() + QStringLiteral("/links/");
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        QVERIFY(linkSongs(folder, links));
+        QProcess child;
+        startChild(child, folder, QStringLiteral("marks-stay:round"), {QStringLiteral("1"), songName(0)});
+        QVERIFY(child.waitForFinished(30000));
+        if (child.exitCode() == NoObstacle)
+            QSKIP("this machine lets no process filter its own calls");
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("saved\n"));
+        QCOMPARE(hiddenEntries(folder).size(), 1);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+
+        QVERIFY(writeRound(links + songName(0), 2));
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(2));
+        QCOMPARE(::getxattr(QFile::encodeName(folder + songName(0)).constData(), "user.kalvo.rewrite-journal",
+                     nullptr, 0),
+            -1);
     }
 
     // A disk that makes up inode numbers (FAT, exFAT) gives a part-written song a new one when

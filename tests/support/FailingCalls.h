@@ -87,4 +87,16 @@ inline bool failAttributesFromNowOn()
     });
 }
 
+// Every removal of an extended attribute fails with EIO, as a disk that fails a write of its
+// file records would.
+inline bool failAttributeRemovalsFromNowOn()
+{
+    return filterCallsFromNowOn({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fremovexattr, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
 } // namespace kalvo::test
