@@ -1,6 +1,5 @@
 // The texts the tool windows write in a colour of their own, read in a light and a dark theme.
 #include <QApplication>
-#include <QComboBox>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -8,6 +7,8 @@
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
 #include "support/ThemeContrast.h"
+#include "support/WindowGrab.h"
+#include "tools/ui/frmCalendar.h"
 #include "tools/ui/frmNewNamesFromFile.h"
 #include "tools/ui/frmOffset.h"
 
@@ -16,11 +17,42 @@ using namespace kalvo::test;
 
 namespace {
 
+// What a coloured text is written on: the window's background or a fill of the control's own (a
+// box's face, a head's grey).
+enum class Ground { Window, OwnFill };
+
+struct Place {
+    const char* name;
+    const char* window;
+    const char* control;
+    int index;
+    Ground ground;
+};
+
+const Place Places[] = {
+    {"offset sign", "frmOffset", "cmbPlusMinus", -1, Ground::OwnFill},
+    {"list column marker", "frmNewNamesFromFile", "lblF1", -1, Ground::Window},
+    {"calendar weekday head", "frmCalendar", "lblWeekDayName", 1, Ground::OwnFill},
+};
+
 Form& loadWindow(const QString& name)
 {
     if (name == u"frmOffset")
         return FormLoader::load<frmOffset>();
+    if (name == u"frmCalendar")
+        return FormLoader::load<frmCalendar>();
     return FormLoader::load<frmNewNamesFromFile>();
+}
+
+double measuredContrast(Form& form, QWidget* shown, Ground ground)
+{
+    switch (ground) {
+    case Ground::OwnFill:
+        return textOnFill(shown).contrast;
+    case Ground::Window:
+        return textContrast(form.formWindow(), shown);
+    }
+    return 0;
 }
 
 } // namespace
@@ -44,29 +76,27 @@ private slots:
     void writesItsOwnColoursReadablyInEveryTheme_data()
     {
         QTest::addColumn<QPalette>("theme");
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("place");
         for (const auto& [name, theme] : {std::pair {"light", lightPalette()}, {"dark", darkPalette()}}) {
-            QTest::addRow("%s/offset sign", name) << theme << "frmOffset"
-                                                  << "cmbPlusMinus";
-            QTest::addRow("%s/list column marker", name) << theme << "frmNewNamesFromFile"
-                                                         << "lblF1";
+            for (int place = 0; place < int(std::size(Places)); ++place)
+                QTest::addRow("%s/%s", name, Places[place].name) << theme << place;
         }
     }
 
     void writesItsOwnColoursReadablyInEveryTheme()
     {
         QFETCH(QPalette, theme);
-        QFETCH(QString, window);
-        QFETCH(QString, control);
+        QFETCH(int, place);
+        const Place& shownPlace = Places[place];
         QApplication::setPalette(theme);
-        Form& form = loadWindow(window);
+        Form& form = loadWindow(QString::fromLatin1(shownPlace.window));
         form.formWindow()->show();
-        QWidget* shown = qobject_cast<QWidget*>(form.controls().find(control));
+        ::test::grabWindow(
+            form.formWindow(), qPrintable(QString::fromLatin1(QTest::currentDataTag()).replace(u'/', u'-')));
+        auto* shown = qobject_cast<QWidget*>(
+            form.controls().find(QString::fromLatin1(shownPlace.control), shownPlace.index));
         QVERIFY(shown);
-        // A box fills its own background; a label stands on the window's.
-        const double measured = qobject_cast<QComboBox*>(shown) ? textOnFill(shown).contrast
-                                                                : textContrast(form.formWindow(), shown);
+        const double measured = measuredContrast(form, shown, shownPlace.ground);
         QVERIFY2(measured >= 4.5, qPrintable(QString::number(measured)));
     }
 };
