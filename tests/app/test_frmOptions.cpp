@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDir.h"
+#include "support/ThemeContrast.h"
 
 using namespace kalvo;
 
@@ -237,6 +239,38 @@ private slots:
         OptionsFixture::chooseLanguage("Deutsch");
         QTRY_VERIFY(showsEveryTab(tabs));
         QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    }
+
+    // The warning under the confirmation questions is pure red, which reads on neither a light
+    // nor a dark window; it is picked again when the theme is switched while the dialog is open.
+    void writesTheWarningReadablyInEveryTheme_data()
+    {
+        QTest::addColumn<QPalette>("opened");
+        QTest::addColumn<QPalette>("theme");
+        QTest::newRow("light") << test::lightPalette() << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette() << test::darkPalette();
+        QTest::newRow("light to dark") << test::lightPalette() << test::darkPalette();
+    }
+
+    void writesTheWarningReadablyInEveryTheme()
+    {
+        QFETCH(QPalette, opened);
+        QFETCH(QPalette, theme);
+        const auto restore = qScopeGuard([] { QApplication::setPalette(test::lightPalette()); });
+        OptionsFixture fixture;
+        QApplication::setPalette(opened);
+        QWidget& dialog = OptionsFixture::dialog();
+        dialog.show();
+        OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(1);
+        QApplication::setPalette(theme);
+        // The widgets hear of a new application palette through posted events.
+        QCoreApplication::sendPostedEvents();
+        const auto* warning = OptionsFixture::control<QLabel>("lblAttention");
+        const QColor ground = dialog.palette().color(QPalette::Window);
+        const QImage drawn = dialog.grab(QRect(warning->mapTo(&dialog, QPoint()), warning->size())).toImage();
+        const QColor ink = test::inkOn(drawn, ground);
+        QVERIFY2(test::contrast(ink, ground) >= 4.5, qPrintable(ink.name()));
+        QCOMPARE(ink.hslHue(), 0);
     }
 
     void keepsTheChosenLanguageAndTheOptionsOnOK()

@@ -158,7 +158,8 @@ private slots:
         auto& window = FormLoader::load<FrmHistory>();
         window.show();
         auto* list = window.findChild<QTreeWidget*>("lstFiles");
-        QCOMPARE(list->topLevelItem(0)->foreground(3).color(), QColor(255, 0, 0));
+        // Pure red does not read on the white list: the entry takes the nearest red that does.
+        QCOMPARE(list->topLevelItem(0)->foreground(3).color().name(), QStringLiteral("#e60000"));
         QCOMPARE(list->topLevelItem(1)->foreground(3).color(), QColor(0, 0, 0));
         list->selectAll();
         QTest::mouseClick(button(&window, "cmdUndoRenaming"), Qt::LeftButton);
@@ -305,25 +306,32 @@ private slots:
         QCOMPARE(test::diskState(dir), QStringList {"b=b"});
     }
 
-    // A found file's entry is black, which a dark theme's list would swallow; the red of a
-    // file not found reads on either list as designed.
+    // A found file's entry is black and a missing file's pure red: a dark theme's list would
+    // swallow both, and the red does not even read on a white one. They are picked again when
+    // the theme is switched while the window is open.
     void writesTheEntriesReadablyInEveryTheme_data()
     {
+        QTest::addColumn<QPalette>("opened");
         QTest::addColumn<QPalette>("theme");
-        QTest::newRow("light") << test::lightPalette();
-        QTest::newRow("dark") << test::darkPalette();
+        QTest::newRow("light") << test::lightPalette() << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette() << test::darkPalette();
+        QTest::newRow("light to dark") << test::lightPalette() << test::darkPalette();
     }
 
     void writesTheEntriesReadablyInEveryTheme()
     {
+        QFETCH(QPalette, opened);
         QFETCH(QPalette, theme);
         const auto restore = qScopeGuard([] { QApplication::setPalette(test::lightPalette()); });
-        QApplication::setPalette(theme);
+        QApplication::setPalette(opened);
         test::TestDir dir;
         test::createFiles(dir, {"b"});
         writeHistory(line(dir, "20240101000000", "x", "y") + line(dir, "20240101000001", "a", "b"));
         auto& window = FormLoader::load<FrmHistory>();
         window.show();
+        QApplication::setPalette(theme);
+        // The widgets hear of a new application palette through posted events.
+        QCoreApplication::sendPostedEvents();
         auto* list = window.findChild<QTreeWidget*>("lstFiles");
         const QColor base = list->palette().color(QPalette::Base);
         const auto inkOfRow = [&](int row) {
@@ -333,7 +341,8 @@ private slots:
         const QColor missing = inkOfRow(0);
         const QColor found = inkOfRow(1);
         QVERIFY2(test::contrast(found, base) >= 4.5, qPrintable(found.name()));
-        QCOMPARE(missing, QColor(255, 0, 0));
+        QVERIFY2(test::contrast(missing, base) >= 4.5, qPrintable(missing.name()));
+        QCOMPARE(missing.hslHue(), 0);
     }
 
     void aMissingHistoryIsAnEmptyList()

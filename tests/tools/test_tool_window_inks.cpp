@@ -1,26 +1,89 @@
 // The texts the tool windows write in a colour of their own, read in a light and a dark theme.
 #include <QApplication>
-#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "app/AppState.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
+#include "support/TestDir.h"
 #include "support/ThemeContrast.h"
+#include "support/WindowGrab.h"
+#include "tools/ui/frmCalendar.h"
 #include "tools/ui/frmNewNamesFromFile.h"
 #include "tools/ui/frmOffset.h"
+#include "tools/ui/frmSynchronize.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
 
 namespace {
 
-Form& loadWindow(const QString& name)
+// What a coloured text is written on: the window's background, a fill of the control's own (a
+// box's face, a head's grey) or the base of a list.
+enum class Ground { Window, OwnFill, ListRow };
+
+struct Place {
+    const char* name;
+    const char* window;
+    const char* control;
+    int index;
+    Ground ground;
+    // Whether the ink is picked again when the theme is switched while the window is open.
+    bool renewedOnSwitch;
+};
+
+const Place Places[] = {
+    {"offset sign", "frmOffset", "cmbPlusMinus", -1, Ground::OwnFill, false},
+    {"list column marker", "frmNewNamesFromFile", "lblF1", -1, Ground::Window, false},
+    {"calendar weekday head", "frmCalendar", "lblWeekDayName", 1, Ground::OwnFill, false},
+    // The first row's right side: a file the right folder lacks, in the red of a copy's target.
+    {"synchronisation target", "frmSynchronize", "lstResult", -1, Ground::ListRow, true},
+};
+
+// The synchronisation's result page for two folders that differ by one file.
+void compareTwoFolders(Form& form, const TestDir& folders)
+{
+    folders.createFile(QStringLiteral("left/only.txt"), "x");
+    QVERIFY(QDir().mkpath(folders.filePath(QStringLiteral("right"))));
+    form.controls().get<QLineEdit>(u"txtPath", 1)->setText(folders.filePath(QStringLiteral("left")));
+    form.controls().get<QLineEdit>(u"txtPath", 2)->setText(folders.filePath(QStringLiteral("right")));
+    form.controls().get<QPushButton>(u"cmdNext")->click();
+}
+
+Form& loadWindow(const QString& name, const TestDir& folders)
 {
     if (name == u"frmOffset")
         return FormLoader::load<frmOffset>();
+    if (name == u"frmCalendar")
+        return FormLoader::load<frmCalendar>();
+    if (name == u"frmSynchronize") {
+        Form& form = FormLoader::load<frmSynchronize>();
+        compareTwoFolders(form, folders);
+        return form;
+    }
     return FormLoader::load<frmNewNamesFromFile>();
+}
+
+double measuredContrast(Form& form, QWidget* shown, Ground ground)
+{
+    switch (ground) {
+    case Ground::OwnFill:
+        return textOnFill(shown).contrast;
+    case Ground::Window:
+        return textContrast(form.formWindow(), shown);
+    case Ground::ListRow: {
+        auto* list = qobject_cast<QTreeWidget*>(shown);
+        const QColor base = list->palette().color(QPalette::Base);
+        const QRect cell = list->visualRect(list->model()->index(0, 2));
+        return contrast(inkOn(list->viewport()->grab(cell).toImage(), base), base);
+    }
+    }
+    return 0;
 }
 
 } // namespace
@@ -43,30 +106,39 @@ private slots:
 
     void writesItsOwnColoursReadablyInEveryTheme_data()
     {
+        QTest::addColumn<QPalette>("opened");
         QTest::addColumn<QPalette>("theme");
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("place");
         for (const auto& [name, theme] : {std::pair {"light", lightPalette()}, {"dark", darkPalette()}}) {
-            QTest::addRow("%s/offset sign", name) << theme << "frmOffset"
-                                                  << "cmbPlusMinus";
-            QTest::addRow("%s/list column marker", name) << theme << "frmNewNamesFromFile"
-                                                         << "lblF1";
+            for (int place = 0; place < int(std::size(Places)); ++place)
+                QTest::addRow("%s/%s", name, Places[place].name) << theme << theme << place;
+        }
+        for (int place = 0; place < int(std::size(Places)); ++place) {
+            if (Places[place].renewedOnSwitch)
+                QTest::addRow("light to dark/%s", Places[place].name)
+                    << lightPalette() << darkPalette() << place;
         }
     }
 
     void writesItsOwnColoursReadablyInEveryTheme()
     {
+        QFETCH(QPalette, opened);
         QFETCH(QPalette, theme);
-        QFETCH(QString, window);
-        QFETCH(QString, control);
-        QApplication::setPalette(theme);
-        Form& form = loadWindow(window);
+        QFETCH(int, place);
+        const Place& shownPlace = Places[place];
+        TestDir folders;
+        QApplication::setPalette(opened);
+        Form& form = loadWindow(QString::fromLatin1(shownPlace.window), folders);
         form.formWindow()->show();
-        QWidget* shown = qobject_cast<QWidget*>(form.controls().find(control));
+        QApplication::setPalette(theme);
+        // The widgets hear of a new application palette through posted events.
+        QCoreApplication::sendPostedEvents();
+        ::test::grabWindow(
+            form.formWindow(), qPrintable(QString::fromLatin1(QTest::currentDataTag()).replace(u'/', u'-')));
+        auto* shown = qobject_cast<QWidget*>(
+            form.controls().find(QString::fromLatin1(shownPlace.control), shownPlace.index));
         QVERIFY(shown);
-        // A box fills its own background; a label stands on the window's.
-        const double measured = qobject_cast<QComboBox*>(shown) ? textOnFill(shown).contrast
-                                                                : textContrast(form.formWindow(), shown);
+        const double measured = measuredContrast(form, shown, shownPlace.ground);
         QVERIFY2(measured >= 4.5, qPrintable(QString::number(measured)));
     }
 };

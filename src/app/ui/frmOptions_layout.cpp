@@ -22,6 +22,8 @@
 
 #include "app/ui/help_file.h"
 #include "platform/ui/ControlRegistry.h"
+#include "platform/ui/palette_change.h"
+#include "platform/ui/palette_ink.h"
 #include "platform/units.h"
 
 namespace kalvo {
@@ -109,7 +111,14 @@ QWidget* frmOptions::buildSecQuestTab()
     QFont bold = lblAttention->font();
     bold.setBold(true);
     lblAttention->setFont(bold);
-    lblAttention->setStyleSheet(QStringLiteral("color: red"));
+    // The warning's red is made darker on a light window and lighter on a dark one, as far as
+    // it takes to read there; the label stands on the dialog's own background.
+    const auto colourWarning = [this, lblAttention] {
+        const QColor ink = readableInk(Qt::red, {palette().color(QPalette::Window)});
+        lblAttention->setStyleSheet(QStringLiteral("color: %1").arg(ink.name()));
+    };
+    colourWarning();
+    whenPaletteChanges(this, colourWarning);
     auto* lblMsg1 = addControl(new QLabel(frame), QStringLiteral("lblMsg1"));
     lblMsg1->setWordWrap(true);
     auto* layout = new QVBoxLayout(frame);

@@ -17,6 +17,7 @@
 #include "app/ui/help_file.h"
 #include "app/ui/translate_window.h"
 #include "platform/Prompt.h"
+#include "platform/ui/palette_change.h"
 #include "platform/ui/palette_ink.h"
 #include "platform/ui/plain_tooltip.h"
 #include "platform/units.h"
@@ -70,6 +71,7 @@ void FrmHistory::buildControls()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
+    whenPaletteChanges(m_lstFiles, [this] { colourEntries(); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     connect(m_lstFiles, &QTreeWidget::itemSelectionChanged, this,
         [this] { m_cmdUndoRenaming->setEnabled(!m_lstFiles->selectedItems().isEmpty()); });
@@ -125,28 +127,37 @@ void FrmHistory::fillList()
     m_lstFiles->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(m_entries.size());
-    // A found file's entry is a plain one: black where black reads, else in the theme's own
-    // text colour, as the file list's plain rows are. The red of a file not found stands out
-    // from a dark list as much as from a light one, so it stays.
-    const QPalette theme = m_lstFiles->palette();
-    const QColor black(0, 0, 0);
-    const QColor found = contrastRatio(black, theme.color(QPalette::Base)) >= ReadableContrast
-        ? black
-        : theme.color(QPalette::Text);
     for (const HistoryEntry& entry : m_entries) {
         auto* item = new QTreeWidgetItem;
-        const QColor color = entry.fileFound ? found : QColor(255, 0, 0);
         for (int column = 0; column < ColumnCount; ++column) {
             const QString text = entry.columnText(column);
             item->setText(column, text);
             item->setToolTip(column, plainToolTip(text));
-            item->setForeground(column, color);
         }
         items.push_back(item);
     }
     m_lstFiles->addTopLevelItems(items);
+    colourEntries();
     m_lstFiles->header()->setSortIndicator(m_sort.column, qtOrder(m_sort.order));
     m_cmdUndoRenaming->setEnabled(false);
+}
+
+// A found file's entry is a plain one: black where black reads, else in the theme's own text
+// colour, as the file list's plain rows are. The red of a file not found is made darker where
+// the list is light and lighter where it is dark, as far as it takes to read there.
+void FrmHistory::colourEntries()
+{
+    const QPalette theme = m_lstFiles->palette();
+    const QColor base = theme.color(QPalette::Base);
+    const QColor black(0, 0, 0);
+    const QColor found = contrastRatio(black, base) >= ReadableContrast ? black : theme.color(QPalette::Text);
+    const QColor missing = readableInk(QColor(255, 0, 0), {base});
+    const int count = std::min(m_lstFiles->topLevelItemCount(), int(m_entries.size()));
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* item = m_lstFiles->topLevelItem(i);
+        for (int column = 0; column < ColumnCount; ++column)
+            item->setForeground(column, m_entries[i].fileFound ? found : missing);
+    }
 }
 
 void FrmHistory::sortByColumn(int column)

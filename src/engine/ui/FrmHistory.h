@@ -34,6 +34,7 @@ private:
     void buildControls();
     void loadHistoryData();
     void fillList();
+    void colourEntries();
     void layoutColumns();
     void sortByColumn(int column);
     void undoSelectedRenamings();

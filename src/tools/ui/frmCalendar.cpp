@@ -14,6 +14,7 @@
 
 #include "app/ui/dialog_dressing.h"
 #include "app/ui/translate_window.h"
+#include "platform/ui/fixed_fill.h"
 #include "tools/file_times.h"
 
 namespace kalvo {
@@ -24,6 +25,9 @@ constexpr int FirstYear = 1900;
 constexpr int LastYear = 2200;
 constexpr int CellCount = 42;
 const QColor MarkedDay(10, 100, 197);
+// The weekday heads' grey is the same in every theme: the lightest grey on which white is the
+// ink that stands out more, and reads with ease.
+const QColor WeekdayHead(0x75, 0x75, 0x75);
 
 QString twoDigits(int value)
 {
@@ -80,7 +84,8 @@ void frmCalendar::buildControls()
     for (int d = 1; d <= 7; ++d) {
         auto* name = addControl(new QLabel(this), "lblWeekDayName", d);
         name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("background-color: #808080; color: white; font-weight: bold;"));
+        name->setStyleSheet(QStringLiteral("background-color: %1; color: %2; font-weight: bold;")
+                                .arg(WeekdayHead.name(), fixedInk(WeekdayHead).name()));
         days->addWidget(name, 0, d - 1);
     }
     for (int cell = 1; cell <= CellCount; ++cell) {

@@ -1,5 +1,6 @@
 #include "tools/ui/frmSynchronize.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -29,6 +30,8 @@
 #include "platform/file_system.h"
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/FileOperationDialog.h"
+#include "platform/ui/palette_change.h"
+#include "platform/ui/palette_ink.h"
 #include "platform/ui/plain_tooltip.h"
 #include "platform/ui/shell_services.h"
 #include "platform/units.h"
@@ -38,6 +41,7 @@ namespace kalvo {
 namespace {
 
 const QString Section = QStringLiteral("frmSynchronize");
+// The designed inks of a copy's source and target.
 const QColor SourceColor(0, 200, 100);
 const QColor TargetColor(200, 0, 0);
 // Where a result row keeps its key and its action.
@@ -81,6 +85,7 @@ void frmSynchronize::buildControls()
     m_lstResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lstResult->setContextMenuPolicy(Qt::CustomContextMenu);
     m_lstResult->header()->setStretchLastSection(false);
+    whenPaletteChanges(m_lstResult, [this] { colourResults(); });
     const int widths[] = {5000, 1500, 5500};
     for (int column = 0; column < 3; ++column)
         m_lstResult->setColumnWidth(column, twipsToPixels(widths[column]));
@@ -357,16 +362,28 @@ void frmSynchronize::fillSyncResults()
             actionCaption(action), describeSyncFile(row.key, row.right, rightWord, stateNA)});
         item->setData(0, KeyRole, row.key);
         item->setData(1, ActionRole, int(action));
-        const bool leftSource = leftIsSource(row.group);
-        item->setForeground(0, leftSource ? SourceColor : TargetColor);
-        item->setForeground(2, leftSource ? TargetColor : SourceColor);
         for (int column = 0; column < 3; ++column)
             item->setToolTip(column, plainToolTip(item->text(column)));
         items.append(item);
     }
     m_lstResult->addTopLevelItems(items);
+    colourResults();
     m_lstResult->headerItem()->setText(0, addBackslash(m_txtPath[0]->text()));
     m_lstResult->headerItem()->setText(2, addBackslash(m_txtPath[1]->text()));
+}
+
+// The target's red is made lighter where the theme's list is dark; the source's green stands
+// out from a dark list as it is.
+void frmSynchronize::colourResults()
+{
+    const QColor target = readableInk(TargetColor, {m_lstResult->palette().color(QPalette::Base)});
+    const int count = std::min(m_lstResult->topLevelItemCount(), int(m_comparison.rows.size()));
+    for (int i = 0; i < count; ++i) {
+        const bool leftSource = leftIsSource(m_comparison.rows[std::size_t(i)].group);
+        QTreeWidgetItem* item = m_lstResult->topLevelItem(i);
+        item->setForeground(0, leftSource ? SourceColor : target);
+        item->setForeground(2, leftSource ? target : SourceColor);
+    }
 }
 
 // The action is kept beside its caption: two copy captions may read alike in a language.

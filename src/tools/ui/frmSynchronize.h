@@ -52,6 +52,7 @@ private:
     void compareFolders();
     void scanSide(int side, bool includeSubFolders);
     void fillSyncResults();
+    void colourResults();
     void setSyncAction(SyncAction action);
     void runSyncActions();
     QString actionCaption(SyncAction action) const;
