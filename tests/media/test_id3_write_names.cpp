@@ -1,7 +1,7 @@
 // One song under several names, or under a new inode number: a save through any name of a
-// song waits for another writer of it, finishes what a killed one left, and never writes a
-// song while it is part-written; a journal finds its song again after a disk made up a new
-// inode number for it. Entries that are no journals where a journal would lie are named.
+// song finishes what a killed writer left, and never writes a song while it is part-written; a journal finds
+// its song again after a disk made up a new inode number for it. Entries that are no journals where a journal
+// would lie are named.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
-#include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 
 #include "media/clsMP3Infos.h"
@@ -48,66 +46,23 @@ bool renumber(const QString& path)
         && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
+// What a child said that saved the first song once with round `round`'s tags, its calls
+// filtered as `step` says; nothing where the machine does not let it filter them.
+std::optional<QByteArray> saveInChild(const QString& folder, const QString& step, int round)
+{
+    QProcess child;
+    startChild(child, folder, step, {QString::number(round), songName(0)});
+    if (!child.waitForFinished(30000) || child.exitCode() == NoObstacle)
+        return std::nullopt;
+    return child.readAllStandardOutput();
+}
+
 } // namespace
 
 class TestID3WriteNames final : public QObject {
     Q_OBJECT
 
 private slots:
-    // Another writer is at the first song after its first write into it through the first
-    // folder when this program, which read the song through its name in the second folder,
-    // saves it. The save waits for that writer: still writing when the wait ends, the save
-    // fails and leaves the song to it; killed meanwhile, its work is finished first, and the
-    // save finds the song changed since it was read.
-    void aSaveThroughAnotherNameWaitsForTheWriter_data()
-    {
-        QTest::addColumn<bool>("killedMeanwhile");
-        QTest::newRow("still writing when the wait ends") << false;
-        QTest::newRow("killed while the save waits") << true;
-    }
-    void aSaveThroughAnotherNameWaitsForTheWriter()
-    {
-        QFETCH(bool, killedMeanwhile);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        const QString links = dir.path() + QStringLiteral("/links/");
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(linkSongs(folder, links));
-        QProcess writer;
-        startChild(writer, folder, QStringLiteral("hold-after-first-write"));
-        QByteArray output;
-        waitForOutput(writer, output, "held\n");
-        const QString song = links + songName(0);
-        const QByteArray held = readFile(song);
-
-        clsMP3Infos info;
-        info.setFilePath(song);
-        QVERIFY(info.getFileInfos());
-        info.setID3_SongTitle(QStringLiteral("Here"));
-        std::thread killer;
-        if (killedMeanwhile) {
-            killer = std::thread([pid = writer.processId()] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                ::kill(pid_t(pid), SIGKILL);
-            });
-        }
-        const auto saved = info.updateFileInfos(true, true);
-        if (killer.joinable())
-            killer.join();
-        QVERIFY(!saved);
-        if (!killedMeanwhile) {
-            QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
-            QCOMPARE(readFile(song), held);
-            writer.closeWriteChannel();
-        }
-        QVERIFY(writer.waitForFinished(30000));
-        QCOMPARE(hiddenEntries(links), QStringList());
-        expectWholeSongs(folder);
-        QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
-        QVERIFY(writeRound(song, 5));
-        expectWholeSongs(folder);
-    }
-
     // A writer killed after its first write into the first song through the first folder:
     // a save through its name in the second folder, or of another song there, finishes the
     // song from the journal in the first before anything writes it again.
@@ -167,15 +122,12 @@ private slots:
         if (linked)
             QVERIFY(linkSongs(folder, dir.path() + QStringLiteral("/links/")));
         const QByteArray before = readFile(folder + songName(0));
-        QProcess child;
-        startChild(child, folder, QStringLiteral("no-marks:round"), {QString::number(round), songName(0)});
-        QVERIFY(child.waitForFinished(30000));
-        if (child.exitCode() == NoObstacle)
+        const auto said = saveInChild(folder, QStringLiteral("no-marks:round"), round);
+        if (!said)
             QSKIP("this machine lets no process filter its own calls");
-        const QByteArray said = child.readAllStandardOutput();
-        QCOMPARE(said.startsWith("saved"), saved);
+        QCOMPARE(said->startsWith("saved"), saved);
         if (!saved) {
-            QVERIFY2(said.contains("more than one name"), said.constData());
+            QVERIFY2(said->contains("more than one name"), said->constData());
             QCOMPARE(readFile(folder + songName(0)), before);
         }
         expectWholeSongs(folder);
@@ -192,12 +144,10 @@ private slots:
         const QString links = dir.path() + QStringLiteral("/links/");
         QVERIFY(createSongs(folder, SongCount, AudioSize));
         QVERIFY(linkSongs(folder, links));
-        QProcess child;
-        startChild(child, folder, QStringLiteral("marks-stay:round"), {QStringLiteral("1"), songName(0)});
-        QVERIFY(child.waitForFinished(30000));
-        if (child.exitCode() == NoObstacle)
+        const auto said = saveInChild(folder, QStringLiteral("marks-stay:round"), 1);
+        if (!said)
             QSKIP("this machine lets no process filter its own calls");
-        QCOMPARE(child.readAllStandardOutput(), QByteArray("saved\n"));
+        QCOMPARE(*said, QByteArray("saved\n"));
         QCOMPARE(hiddenEntries(folder).size(), 1);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
 

@@ -59,27 +59,39 @@ private slots:
     }
 
     // Another writer is still at the first song after its first write into it when this
-    // program, which read the song as it then was, saves it. The save waits for that writer:
-    // killed meanwhile, its work is finished first and the save finds the song changed since
-    // it was read; still writing when the wait ends, the save fails and leaves the song to it.
+    // program, which read the song as it then was, saves it, through the same name or
+    // another. The save waits for that writer: killed meanwhile, its work is finished first
+    // and the save finds the song changed since it was read; still writing when the wait
+    // ends, the save fails and leaves the song to it.
     void aSaveWaitsForAnotherWriterOfTheSong_data()
     {
         QTest::addColumn<bool>("killedMeanwhile");
         QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("throughLink");
         const QString hold = QStringLiteral("hold-after-first-write");
-        QTest::newRow("killed while the save waits") << true << hold;
-        QTest::newRow("still writing when the wait ends") << false << hold;
+        QTest::newRow("killed while the save waits") << true << hold << false;
+        QTest::newRow("still writing when the wait ends") << false << hold << false;
         // Its journal was locked under a name of its own before it took the journal's name.
         QTest::newRow("killed while the save waits, a writer without unnamed files")
-            << true << QStringLiteral("no-proc:") + hold;
+            << true << QStringLiteral("no-proc:") + hold << false;
+        // The song is saved here through a hard link in another folder, beside which the
+        // writer's journal does not lie.
+        QTest::newRow("killed while the save through another name waits") << true << hold << true;
+        QTest::newRow("still writing when the save through another name gives up") << false << hold << true;
     }
     void aSaveWaitsForAnotherWriterOfTheSong()
     {
         QFETCH(bool, killedMeanwhile);
         QFETCH(QString, step);
+        QFETCH(bool, throughLink);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
+        const QString links = dir.path() + QStringLiteral("/links/");
         QVERIFY(createSongs(folder, SongCount, AudioSize));
+        QVERIFY(QDir().mkpath(links));
+        QCOMPARE(::link(QFile::encodeName(folder + songName(0)).constData(),
+                     QFile::encodeName(links + songName(0)).constData()),
+            0);
         QProcess writer;
         startChild(writer, folder, step);
         QByteArray output;
@@ -88,7 +100,7 @@ private slots:
         if (writer.state() == QProcess::NotRunning && writer.exitCode() == NoObstacle)
             QSKIP("this machine lets no process take /proc away from itself");
         QVERIFY(output.contains("held\n"));
-        const QString song = folder + songName(0);
+        const QString song = (throughLink ? links : folder) + songName(0);
         const QByteArray held = readFile(song);
 
         clsMP3Infos info;
@@ -114,6 +126,7 @@ private slots:
         }
         QVERIFY(writer.waitForFinished(30000));
         QCOMPARE(writer.exitStatus() == QProcess::CrashExit, killedMeanwhile);
+        QCOMPARE(hiddenEntries(links), QStringList());
         expectWholeSongs(folder);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
         QVERIFY(writeRound(song, 5));
