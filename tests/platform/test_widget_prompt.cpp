@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -41,6 +42,27 @@ void whenShown(std::function<void(QWidget*)> act)
         act(modal);
     });
 }
+
+// A wait box that takes no input, nor closes, would wait for ever: it is taken away instead
+// after a while, and the test fails.
+class WaitPatience final {
+public:
+    WaitPatience()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_expired = true;
+            delete QApplication::activeModalWidget();
+        });
+        m_timer.start(10000);
+    }
+
+    bool expired() const { return m_expired; }
+
+private:
+    QTimer m_timer;
+    bool m_expired = false;
+};
 
 QStringList buttonTexts(QMessageBox* box)
 {
@@ -166,15 +188,7 @@ private slots:
             busy.emplace();
         int polls = 0;
         const auto poll = [&] { return ++polls == 3 && ending.endsWith(u"poll"); };
-        // A box that takes no input, nor closes, would wait for ever: it is taken away instead.
-        bool expired = false;
-        QTimer patience;
-        patience.setSingleShot(true);
-        connect(&patience, &QTimer::timeout, [&] {
-            expired = true;
-            delete QApplication::activeModalWidget();
-        });
-        patience.start(10000);
+        const WaitPatience patience;
         QString text;
         QString caption;
         whenShown([&](QWidget* modal) {
@@ -191,9 +205,54 @@ private slots:
         QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", poll), expected);
         QCOMPARE(text, QString("Waiting for the other one..."));
         QCOMPARE(caption, QString("Abbrechen"));
-        QVERIFY(!expired);
+        QVERIFY(!patience.expired());
         if (ending.endsWith(u"poll"))
             QCOMPARE(polls, 3);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void returnAndSpaceLeaveAWaitWaitingWhileEscAClickAndClosingCancelIt_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("Esc") << "escape" << false;
+        QTest::newRow("Esc while the program is busy") << "escape" << true;
+        QTest::newRow("a click on Cancel") << "click" << false;
+        QTest::newRow("the box closed") << "close" << false;
+    }
+
+    // The box comes up on its own while the user types in another window: keys that press a
+    // focused or default button must not reach its Cancel, even after a Tab.
+    void returnAndSpaceLeaveAWaitWaitingWhileEscAClickAndClosingCancelIt()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, busy);
+        WidgetPrompt prompt(germanCaption);
+        std::optional<BusyScope> busyScope;
+        if (busy)
+            busyScope.emplace();
+        const WaitPatience patience;
+        QStringList stillWaiting;
+        whenShown([&](QWidget* box) {
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            for (const Qt::Key key :
+                {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return}) {
+                QTest::keyClick(box->windowHandle(), key);
+                if (box->isVisible())
+                    stillWaiting.push_back(QKeySequence(key).toString());
+            }
+            if (ending == u"escape")
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            else if (ending == u"click")
+                QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+            else
+                box->close();
+        });
+
+        QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", [] { return false; }),
+            WaitOutcome::Cancelled);
+        QVERIFY(!patience.expired());
+        QCOMPARE(stillWaiting, (QStringList {"Return", "Enter", "Space", "Tab", "Space", "Return"}));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
