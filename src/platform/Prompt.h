@@ -45,7 +45,7 @@ public:
     // Tells the user what the program waits for, with a Cancel button, while it calls `poll`
     // every WaitPollInterval with the window system running; the wait is Done as soon as
     // `poll` returns true. Nothing may wait for something outside the program without a word
-    // and a way out.
+    // and a way out, but a wait that ends within a moment may pass without one.
     virtual WaitOutcome wait(const QString& text, const QString& title, const std::function<bool()>& poll)
         = 0;
 };

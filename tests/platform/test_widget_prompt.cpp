@@ -2,7 +2,10 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,15 +35,66 @@ QString germanCaption(PromptAnswer answer)
     return {};
 }
 
-// Runs `act` on the modal window once it is shown.
+// Runs `act` on the modal window once it is shown: at once for a message or an input box,
+// after its delay for a wait box. It stops looking after a while: a window that never shows
+// fails its test's own checks.
 void whenShown(std::function<void(QWidget*)> act)
 {
-    QTimer::singleShot(0, [act] {
+    auto* looking = new QTimer;
+    looking->setInterval(5);
+    const QDeadlineTimer patience(15000);
+    QObject::connect(looking, &QTimer::timeout, [looking, act, patience] {
         QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        act(modal);
+        if (!modal && !patience.hasExpired())
+            return;
+        looking->stop();
+        looking->deleteLater();
+        if (modal)
+            act(modal);
     });
+    looking->start();
 }
+
+// Counts the wait boxes shown while it lives.
+class ShownWaitBoxes final : public QObject {
+public:
+    ShownWaitBoxes() { qApp->installEventFilter(this); }
+    ~ShownWaitBoxes() override { qApp->removeEventFilter(this); }
+
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"WaitBox")
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// A wait box that takes no input, nor closes, would wait for ever: it is taken away instead
+// after a while, and the test fails.
+class WaitPatience final {
+public:
+    WaitPatience()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_expired = true;
+            delete QApplication::activeModalWidget();
+        });
+        m_timer.start(10000);
+    }
+
+    bool expired() const { return m_expired; }
+
+private:
+    QTimer m_timer;
+    bool m_expired = false;
+};
 
 QStringList buttonTexts(QMessageBox* box)
 {
@@ -165,19 +219,14 @@ private slots:
         if (ending.startsWith(u"busy"))
             busy.emplace();
         int polls = 0;
-        const auto poll = [&] { return ++polls == 3 && ending.endsWith(u"poll"); };
-        // A box that takes no input, nor closes, would wait for ever: it is taken away instead.
-        bool expired = false;
-        QTimer patience;
-        patience.setSingleShot(true);
-        connect(&patience, &QTimer::timeout, [&] {
-            expired = true;
-            delete QApplication::activeModalWidget();
-        });
-        patience.start(10000);
+        int pollsWhenShown = -1;
+        const auto poll
+            = [&] { return ++polls > pollsWhenShown && pollsWhenShown >= 0 && ending.endsWith(u"poll"); };
+        const WaitPatience patience;
         QString text;
         QString caption;
         whenShown([&](QWidget* modal) {
+            pollsWhenShown = polls;
             QCOMPARE(modal->objectName(), QString("WaitBox"));
             text = modal->findChild<QLabel*>("lblWait")->text();
             auto* cancel = modal->findChild<QPushButton*>("cmdCancel");
@@ -191,9 +240,106 @@ private slots:
         QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", poll), expected);
         QCOMPARE(text, QString("Waiting for the other one..."));
         QCOMPARE(caption, QString("Abbrechen"));
-        QVERIFY(!expired);
+        QVERIFY(!patience.expired());
         if (ending.endsWith(u"poll"))
-            QCOMPARE(polls, 3);
+            QCOMPARE(polls, pollsWhenShown + 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void aWaitWhosePollSucceedsWithinTheDelayShowsNoBox_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("idle") << false;
+        QTest::newRow("while the program is busy") << true;
+    }
+
+    // Two Kalvos at work overlap for moments: the other one lets go within the delay, and the
+    // box never flashes up. The program goes on meanwhile.
+    void aWaitWhosePollSucceedsWithinTheDelayShowsNoBox()
+    {
+        QFETCH(bool, busy);
+        WidgetPrompt prompt(germanCaption);
+        std::optional<BusyScope> busyScope;
+        if (busy)
+            busyScope.emplace();
+        const ShownWaitBoxes shown;
+        int polls = 0;
+        int pollsWhenATimerRan = -1;
+        QTimer::singleShot(0, &shown, [&] { pollsWhenATimerRan = polls; });
+
+        QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", [&] { return ++polls == 3; }),
+            WaitOutcome::Done);
+        QCOMPARE(polls, 3);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(pollsWhenATimerRan, 0);
+    }
+
+    void aWaitWhosePollStaysFalseShowsItsBoxOnceTheDelayIsOver()
+    {
+        WidgetPrompt prompt(germanCaption);
+        const WaitPatience patience;
+        const ShownWaitBoxes shown;
+        int polls = 0;
+        int pollsBeforeTheBox = -1;
+        qint64 shownAfter = -1;
+        QElapsedTimer clock;
+        whenShown([&](QWidget* box) {
+            shownAfter = clock.elapsed();
+            pollsBeforeTheBox = polls;
+            QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        });
+        clock.start();
+
+        QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", [&] { return ++polls < 0; }),
+            WaitOutcome::Cancelled);
+        QVERIFY(!patience.expired());
+        QCOMPARE(shown.count(), 1);
+        QVERIFY2(shownAfter >= WaitBoxDelay.count(), qPrintable(QString::number(shownAfter)));
+        QVERIFY(pollsBeforeTheBox > 0);
+    }
+
+    void returnAndSpaceLeaveAWaitWaitingWhileEscAClickAndClosingCancelIt_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("Esc") << "escape" << false;
+        QTest::newRow("Esc while the program is busy") << "escape" << true;
+        QTest::newRow("a click on Cancel") << "click" << false;
+        QTest::newRow("the box closed") << "close" << false;
+    }
+
+    // The box comes up on its own while the user types in another window: keys that press a
+    // focused or default button must not reach its Cancel, even after a Tab.
+    void returnAndSpaceLeaveAWaitWaitingWhileEscAClickAndClosingCancelIt()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, busy);
+        WidgetPrompt prompt(germanCaption);
+        std::optional<BusyScope> busyScope;
+        if (busy)
+            busyScope.emplace();
+        const WaitPatience patience;
+        QStringList stillWaiting;
+        whenShown([&](QWidget* box) {
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            for (const Qt::Key key :
+                {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return}) {
+                QTest::keyClick(box->windowHandle(), key);
+                if (box->isVisible())
+                    stillWaiting.push_back(QKeySequence(key).toString());
+            }
+            if (ending == u"escape")
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            else if (ending == u"click")
+                QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+            else
+                box->close();
+        });
+
+        QCOMPARE(prompt.wait("Waiting for the other one...", "Kalvo", [] { return false; }),
+            WaitOutcome::Cancelled);
+        QVERIFY(!patience.expired());
+        QCOMPARE(stillWaiting, (QStringList {"Return", "Enter", "Space", "Tab", "Space", "Return"}));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 

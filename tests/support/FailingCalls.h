@@ -7,6 +7,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -42,18 +43,33 @@ inline bool filterCallsFromNowOn(const std::vector<sock_filter>& body)
         && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
-// Every fsync, fdatasync and syncfs fails with EIO, as a disk that cannot write its cache
-// back would fail them.
-inline bool failSyncsFromNowOn()
+// Every fsync, fdatasync and syncfs returns `action` to the kernel.
+inline bool filterSyncsFromNowOn(std::uint32_t action)
 {
     return filterCallsFromNowOn({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, action),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     });
+}
+
+// Every fsync, fdatasync and syncfs fails with EIO, as a disk that cannot write its cache
+// back would fail them.
+inline bool failSyncsFromNowOn()
+{
+    return filterSyncsFromNowOn(SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA));
+}
+
+// The process is killed (SIGKILL) at its first fsync, fdatasync or syncfs: a writer killed
+// with a new file written and not yet in its place.
+inline bool killAtSyncsFromNowOn()
+{
+    struct sigaction killed { };
+    killed.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
+    return ::sigaction(SIGSYS, &killed, nullptr) == 0 && filterSyncsFromNowOn(SECCOMP_RET_TRAP);
 }
 
 // Every read by position past `offset` fails with EIO, as a bad sector of the disk would.

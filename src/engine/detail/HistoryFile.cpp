@@ -21,6 +21,7 @@
 #include "engine/rename_history.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
+#include "platform/replacement_files.h"
 
 namespace kalvo::detail {
 
@@ -331,10 +332,14 @@ Result<void> HistoryFile::replace(const QByteArray& contents)
     const Result<QByteArray> target = resolvedPath();
     if (!target.ok())
         return target.error();
-    QByteArray name = target.value() + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errorFromErrno(errno, m_path);
+    // Only the holder of the lock replaces the history, so a new file beside it now is one that
+    // a rewrite killed part-way left: a whole copy of the history that nobody else removes.
+    removeLeftoverReplacements(target.value());
+    const Result<ReplacementFile> created = createReplacementFile(target.value(), m_path);
+    if (!created.ok())
+        return created.error();
+    const int fd = created.value().fd;
+    const QByteArray& name = created.value().path;
     struct stat info { };
     if (::fstat(m_fd, &info) == 0)
         static_cast<void>(::fchmod(fd, info.st_mode & 07777));

@@ -74,7 +74,7 @@ public:
     // Replaces the file by `contents` through a new file, written to the disk and then renamed
     // over it; the lock must be held, and goes over to the new file before any other process
     // can open it. A history that is a link keeps being one. On failure the file stays as it
-    // was.
+    // was. The new files that rewrites killed part-way left beside the file go first.
     Result<void> replace(const QByteArray& contents);
 
 private:

@@ -35,6 +35,10 @@ WaitBox::WaitBox(const QString& text, const QString& title, const QString& cance
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     if (!cancelCaption.isEmpty())
         cancel->setText(cancelCaption);
+    // The box comes up by itself while the user may be typing elsewhere: a Return or Space
+    // meant for another window must not cancel the run. Esc, a click and closing the box do.
+    cancel->setAutoDefault(false);
+    cancel->setFocusPolicy(Qt::NoFocus);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -8,8 +8,8 @@
 namespace kalvo {
 
 // A modal box that says what the program waits for and offers Cancel (or Esc, or closing
-// it), while it asks its poll every WaitPollInterval whether the wait is over; it closes by
-// itself, accepted, once the poll says so.
+// it; never Return or Space), while it asks its poll every WaitPollInterval whether the wait
+// is over; it closes by itself, accepted, once the poll says so.
 class WaitBox final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WaitBox)

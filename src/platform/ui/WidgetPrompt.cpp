@@ -3,10 +3,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/ui/BusyScope.h"
 #include "platform/ui/WaitBox.h"
@@ -60,6 +62,27 @@ QMessageBox::Icon messageIcon(PromptIcon icon)
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+// Polls every WaitPollInterval for WaitBoxDelay with the event loop running, so that windows
+// repaint and timers fire; whether the poll said the wait is over. The program is busy
+// meanwhile: with no box up yet to be modal, nothing else may take input or close.
+bool endsUnseen(const std::function<bool()>& poll)
+{
+    const BusyScope busy;
+    QEventLoop loop;
+    bool done = false;
+    QTimer polling;
+    polling.setInterval(WaitPollInterval);
+    QObject::connect(&polling, &QTimer::timeout, &loop, [&] {
+        done = poll();
+        if (done)
+            loop.quit();
+    });
+    QTimer::singleShot(WaitBoxDelay, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    polling.start();
+    loop.exec();
+    return done;
 }
 
 } // namespace
@@ -119,6 +142,8 @@ std::optional<QString> WidgetPrompt::input(const QString& text, const QString& t
 
 WaitOutcome WidgetPrompt::wait(const QString& text, const QString& title, const std::function<bool()>& poll)
 {
+    if (endsUnseen(poll))
+        return WaitOutcome::Done;
     // Done only by the poll, even when the box goes with its owner right after.
     bool done = false;
     QPointer<WaitBox> box = new WaitBox(

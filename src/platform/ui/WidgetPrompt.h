@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/Prompt.h"
@@ -7,6 +8,10 @@
 class QWidget;
 
 namespace kalvo {
+
+// How long a wait goes on unseen before its box comes up: two Kalvos at work overlap for
+// moments, and a box that came and went at each of them would only flash.
+inline constexpr std::chrono::milliseconds WaitBoxDelay {500};
 
 // The prompt service of the running program: message boxes and input boxes over the
 // active window, with button captions from the language file.
@@ -20,7 +25,8 @@ public:
 
     PromptAnswer ask(const PromptRequest& request) override;
     std::optional<QString> input(const QString& text, const QString& title, const QString& proposal) override;
-    // The wait box over the active window; it takes input even while the program is busy.
+    // Polls unseen for WaitBoxDelay, then shows the wait box over the active window; the box
+    // takes input even while the program is busy.
     WaitOutcome wait(const QString& text, const QString& title, const std::function<bool()>& poll) override;
 
 private:
