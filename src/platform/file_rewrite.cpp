@@ -183,7 +183,7 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
         return errorFromErrno(errno, path);
     if (heldInfo.st_ino != original.st_ino || heldInfo.st_dev != original.st_dev)
         return changedError(path);
-    const auto fileLock = detail::FileWriteLock::take(held.get(), detail::RivalWait::Bounded, path);
+    const auto fileLock = detail::FileWriteLock::take(held.get(), path);
     if (!fileLock)
         return fileLock.error();
     if (detail::finishStaleRewrites(folderFd.get(), original.st_ino).fileUnfinished)

@@ -94,23 +94,6 @@ public:
     // Takes in the events queued so far. The kernel merges an event into the last one queued
     // when the two are alike: another writer's journal of the same name, made once ours is
     // gone, would pass for ours if ours were still waiting to be read.
-    void takeQueued() { takeEvents(); }
-
-private:
-    struct Folder final {
-        int watch = -1;
-        bool clean = false;
-    };
-
-    void reset()
-    {
-        ::close(m_inotify);
-        m_inotify = -1;
-        m_folders.clear();
-        m_byWatch.clear();
-        m_ownNames.clear();
-    }
-
     void takeEvents()
     {
         alignas(inotify_event) char buffer[16384];
@@ -135,6 +118,21 @@ private:
             if (m_inotify >= 0 && sizeof buffer - size_t(length) >= sizeof(inotify_event) + NAME_MAX + 1)
                 return;
         }
+    }
+
+private:
+    struct Folder final {
+        int watch = -1;
+        bool clean = false;
+    };
+
+    void reset()
+    {
+        ::close(m_inotify);
+        m_inotify = -1;
+        m_folders.clear();
+        m_byWatch.clear();
+        m_ownNames.clear();
     }
 
     void takeEvent(const inotify_event& event)
@@ -206,7 +204,7 @@ void forgetCleanFolder(int folderFd)
 void noteOwnJournal(int folderFd, const QByteArray& name)
 {
     cleanFolders().expect(folderIdentityOf(folderFd), name);
-    cleanFolders().takeQueued();
+    cleanFolders().takeEvents();
 }
 
 } // namespace kalvo::detail

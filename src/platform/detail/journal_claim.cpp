@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QFile>
-
 #include <QRandomGenerator>
 
 #include "platform/FileDescriptor.h"
@@ -24,8 +23,8 @@ namespace kalvo::detail {
 
 namespace {
 
-constexpr auto RivalPatience = std::chrono::milliseconds(RivalPatienceMs);
-constexpr auto RivalPoll = std::chrono::milliseconds(RivalPollMs);
+constexpr auto RivalPatience = std::chrono::seconds(2);
+constexpr auto RivalPoll = std::chrono::milliseconds(10);
 
 // The file whose rewrite lock this process holds; rewrites of one process never overlap.
 struct HeldFile final {
@@ -115,21 +114,37 @@ FileWriteLock::FileWriteLock(FileWriteLock&& other) noexcept
     other.m_fd = -1;
 }
 
-Result<FileWriteLock> FileWriteLock::take(int fd, RivalWait wait, const QString& path)
+RivalWaiting::RivalWaiting()
+    : m_giveUp(std::chrono::steady_clock::now() + RivalPatience)
+{ }
+
+bool RivalWaiting::isOver() const
+{
+    return std::chrono::steady_clock::now() > m_giveUp;
+}
+
+bool RivalWaiting::pause() const
+{
+    if (isOver())
+        return false;
+    std::this_thread::sleep_for(RivalPoll);
+    return true;
+}
+
+Result<FileWriteLock> FileWriteLock::take(int fd, const QString& path)
 {
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         return errorFromErrno(errno, path);
-    const auto giveUp = std::chrono::steady_clock::now() + RivalPatience;
+    const RivalWaiting waiting;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         // A file system without these locks: the journal's claim is all there is.
         if (errno != EWOULDBLOCK)
             return FileWriteLock();
-        if (wait == RivalWait::None || std::chrono::steady_clock::now() > giveUp)
+        if (!waiting.pause())
             return rivalError(path);
-        std::this_thread::sleep_for(RivalPoll);
     }
     heldFile() = {info.st_dev, info.st_ino, true};
     FileWriteLock lock;
@@ -169,7 +184,7 @@ Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, Riv
     auto draft = makeDraft(folderFd, path);
     if (!draft)
         return draft.error();
-    const auto giveUp = std::chrono::steady_clock::now() + RivalPatience;
+    const RivalWaiting waiting;
     auto fail = [&](const Error& error) {
         dropDraft(folderFd, *draft);
         return error;
@@ -190,32 +205,10 @@ Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, Riv
         }
         if (named != EEXIST)
             return fail(errorFromErrno(named, path));
-        if (wait == RivalWait::None || std::chrono::steady_clock::now() > giveUp)
+        if (wait == RivalWait::None || waiting.isOver())
             return fail(rivalError(path));
-        const LockedJournal found = lockJournal(folderFd, name);
-        const FileDescriptor held(found.fd);
-        quint64 settledInode = 0;
-        switch (found.state) {
-        case LockedJournal::State::Gone:
-            break;
-        case LockedJournal::State::Held:
-            std::this_thread::sleep_for(RivalPoll);
-            break;
-        case LockedJournal::State::Untouchable:
-            return fail(unfinishedWriteError(path));
-        case LockedJournal::State::Stray:
-            return fail(strayEntryError(folderFd, name, path));
-        case LockedJournal::State::Taken:
-            switch (settleJournal(folderFd, held.get(), name, settledInode)) {
-            case Settlement::Settled:
-                break;
-            case Settlement::Kept:
-                return fail(unfinishedWriteError(path));
-            case Settlement::NotAJournal:
-                return fail(strayEntryError(folderFd, name, path));
-            }
-            break;
-        }
+        if (const auto cleared = clearJournalName(folderFd, name, waiting, path); !cleared)
+            return fail(cleared.error());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -35,8 +36,8 @@ public:
     FileWriteLock& operator=(const FileWriteLock&) = delete;
 
     // Takes the lock of the file open as `fd` (which stays open while the lock is held),
-    // waiting a moment for another writer (RivalWait::Bounded) or not at all.
-    static Result<FileWriteLock> take(int fd, RivalWait wait, const QString& path);
+    // waiting a moment for another writer.
+    static Result<FileWriteLock> take(int fd, const QString& path);
 
 private:
     int m_fd = -1;
@@ -60,10 +61,18 @@ Error rivalError(const QString& path);
 // this user's (a link, a folder, a file of another user or of other contents).
 Error strayEntryError(int folderFd, const QByteArray& name, const QString& path);
 
-// How long a rewrite waits for another writer of its file, and how often it looks: a tag
-// write takes a few milliseconds, one that moves the audio of a long file some seconds.
-inline constexpr int RivalPatienceMs = 2000;
-inline constexpr int RivalPollMs = 10;
+// The moment that a rewrite waiting for another writer of its file gives up: a tag write
+// takes a few milliseconds, one that moves the audio of a long file some seconds.
+class RivalWaiting final {
+public:
+    RivalWaiting();
+    bool isOver() const;
+    // Lets a poll's length of time pass; false, at once, once the wait is over.
+    bool pause() const;
+
+private:
+    std::chrono::steady_clock::time_point m_giveUp;
+};
 
 // Removes the claim's journal, still locked, then ends the lock.
 void dropClaim(int folderFd, Claim& claim);

@@ -368,13 +368,6 @@ bool isIdentical(const struct stat& info, const struct stat& journal, const Jour
 
 } // namespace
 
-bool fitsPartWrittenSize(const JournalRecord& record, qint64 size)
-{
-    const auto writes = writeOrder(record);
-    return writes
-        && ((size >= record.oldSize && size <= grownSizeOf(record, *writes)) || size == record.size);
-}
-
 std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record, Proof proof)
 {
     struct stat info { };

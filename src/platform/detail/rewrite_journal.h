@@ -97,9 +97,6 @@ enum class Proof {
 std::optional<bool> heldPartWritten(
     int journalFd, int fileFd, const JournalRecord& record, Proof proof = Proof::Identity);
 
-// The sizes a file can have while the journal's writer has it part-written.
-bool fitsPartWrittenSize(const JournalRecord& record, qint64 size);
-
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size
 // limit stops the work before any old byte is overwritten; `touched` tells whether the

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <QFile>
+
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -19,6 +21,14 @@ constexpr qsizetype MarkLimit = 4096 + 64;
 QByteArray markValue(const MarkedJournal& journal)
 {
     return journal.folder + '\0' + journal.name;
+}
+
+// Whether the mark names the journal `name` in the folder open as `folderFd`: the folder is
+// told by its identity, since the same folder may be reached through another path.
+bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name)
+{
+    const FolderIdentity folder = folderIdentityOf(folderFd);
+    return mark.name == name && folder.isKnown() && folderIdentity(QFile::decodeName(mark.folder)) == folder;
 }
 
 } // namespace
@@ -54,16 +64,6 @@ Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& 
         return Error {
             ErrorCode::PathAccess, path, QStringLiteral("The file carries a damaged mark of a save")};
     return std::optional<MarkedJournal>(MarkedJournal {value.left(split), value.mid(split + 1)});
-}
-
-bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name)
-{
-    if (mark.name != name)
-        return false;
-    struct stat named { };
-    struct stat folder { };
-    return ::stat(mark.folder.constData(), &named) == 0 && ::fstat(folderFd, &folder) == 0
-        && named.st_dev == folder.st_dev && named.st_ino == folder.st_ino;
 }
 
 bool clearRewriteMark(int fileFd, int folderFd, const QByteArray& name, OrphanMarks orphans)

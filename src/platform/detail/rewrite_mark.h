@@ -36,10 +36,6 @@ Result<MarkSet> setRewriteMark(int fileFd, const MarkedJournal& journal, const Q
 // that keeps none; an error when the mark cannot be read, which tells neither.
 Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& path);
 
-// Whether the mark names the journal `name` in the folder open as `folderFd`: the folder is
-// told by its identity, since the same folder may be reached through another path.
-bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name);
-
 // Which marks a settled journal takes with it from a file: those that name it, or also
 // those that name a journal that is gone, from the file it proved its own.
 enum class OrphanMarks { Keep, Clear };

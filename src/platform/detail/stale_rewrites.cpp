@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include <QFile>
 #include <QList>
@@ -91,6 +88,17 @@ int openRegular(int folderFd, const char* name, struct stat& info)
     ::close(fd);
     errno = error;
     return -1;
+}
+
+// Whether the file open as `fd`, whose lock was just taken, still has the name: whoever held
+// the lock may have removed it meanwhile, and another file may have taken the name since.
+// `info` then describes the file.
+bool stillNamed(int folderFd, const QByteArray& name, int fd, struct stat& info)
+{
+    struct stat named { };
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0
+        && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == info.st_dev && named.st_ino == info.st_ino;
 }
 
 // Looks for the file of a journal among the files that may be it, by their identity first,
@@ -271,10 +279,7 @@ bool removeAbandonedDraft(int folderFd, const QByteArray& name)
         return true;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    struct stat named { };
-    if (::fstat(fd.get(), &info) == 0 && info.st_size == 0 && info.st_nlink > 0
-        && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+    if (stillNamed(folderFd, name, fd.get(), info) && info.st_size == 0)
         ::unlinkat(folderFd, name.constData(), 0);
     return true;
 }
@@ -319,12 +324,7 @@ LockedJournal lockJournal(int folderFd, const QByteArray& name)
             return State::Stray;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             return errno == EWOULDBLOCK ? State::Held : State::Untouchable;
-        // Whoever held the lock may have removed the journal meanwhile, and another may
-        // have taken its name since.
-        struct stat named { };
-        if (::fstat(fd, &info) != 0 || info.st_nlink == 0
-            || ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
-            || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+        if (!stillNamed(folderFd, name, fd, info))
             return State::Gone;
         return info.st_uid == ::geteuid() ? State::Taken : State::Stray;
     }();
@@ -355,6 +355,38 @@ Settlement settleJournal(
     return settleRecord(folderFd, journalFd, name, **record, held);
 }
 
+Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
+    const QString& path, const HeldTarget* held)
+{
+    for (;;) {
+        const LockedJournal found = lockJournal(folderFd, name);
+        const FileDescriptor locked(found.fd);
+        quint64 inode = 0;
+        switch (found.state) {
+        case LockedJournal::State::Gone:
+            return {};
+        case LockedJournal::State::Held:
+            if (!waiting.pause())
+                return rivalError(path);
+            break;
+        case LockedJournal::State::Stray:
+            return strayEntryError(folderFd, name, path);
+        case LockedJournal::State::Untouchable:
+            return unfinishedWriteError(path);
+        case LockedJournal::State::Taken:
+            switch (settleJournal(folderFd, locked.get(), name, inode, held)) {
+            case Settlement::Settled:
+                return {};
+            case Settlement::Kept:
+                return unfinishedWriteError(path);
+            case Settlement::NotAJournal:
+                return strayEntryError(folderFd, name, path);
+            }
+            break;
+        }
+    }
+}
+
 Result<void> settleMarkedRewrite(const HeldTarget& held, const QString& path)
 {
     const auto mark = readRewriteMark(held.fd, path);
@@ -372,38 +404,9 @@ Result<void> settleMarkedRewrite(const HeldTarget& held, const QString& path)
     const FileDescriptor folder(::open(journal.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? orphaned : unfinishedWriteError(path);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(RivalPatienceMs);
-    for (bool settled = false; !settled;) {
-        const LockedJournal found = lockJournal(folder.get(), journal.name);
-        const FileDescriptor locked(found.fd);
-        quint64 inode = 0;
-        switch (found.state) {
-        case LockedJournal::State::Gone:
-            settled = true;
-            break;
-        case LockedJournal::State::Held:
-            // Another process settles it, or an earlier version writes it.
-            if (std::chrono::steady_clock::now() > giveUp)
-                return rivalError(path);
-            std::this_thread::sleep_for(std::chrono::milliseconds(RivalPollMs));
-            break;
-        case LockedJournal::State::Stray:
-            return strayEntryError(folder.get(), journal.name, path);
-        case LockedJournal::State::Untouchable:
-            return unfinishedWriteError(path);
-        case LockedJournal::State::Taken:
-            switch (settleJournal(folder.get(), locked.get(), journal.name, inode, &held)) {
-            case Settlement::Settled:
-                settled = true;
-                break;
-            case Settlement::Kept:
-                return unfinishedWriteError(path);
-            case Settlement::NotAJournal:
-                return strayEntryError(folder.get(), journal.name, path);
-            }
-            break;
-        }
-    }
+    if (const auto cleared = clearJournalName(folder.get(), journal.name, RivalWaiting(), path, &held);
+        !cleared)
+        return cleared;
     // A settled journal takes its mark with it; one still there names a journal that is gone.
     const auto left = readRewriteMark(held.fd, path);
     if (!left)

@@ -57,6 +57,14 @@ enum class Settlement {
 Settlement settleJournal(
     int folderFd, int journalFd, const QByteArray& name, quint64& inode, const HeldTarget* held = nullptr);
 
+class RivalWaiting;
+
+// Gets the journal `name` in the folder out of the way of a rewrite: waits while its writer
+// runs, settles it once that writer is gone (looking for its file as `held` too, where
+// given); fails once the wait is over, or while it cannot be settled or is no journal.
+Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
+    const QString& path, const HeldTarget* held = nullptr);
+
 // Finishes the file a rewrite holds when its mark says another rewrite left it part-written,
 // from the journal the mark names, wherever it lies; fails while the file stays marked: its
 // journal is gone or names another file, cannot be settled now, or its writer still runs.
