@@ -243,14 +243,7 @@ private slots:
 
     // The warning under the confirmation questions is pure red, which reads on neither a light
     // nor a dark window; it is picked again when the theme is switched while the dialog is open.
-    void writesTheWarningReadablyInEveryTheme_data()
-    {
-        QTest::addColumn<QPalette>("opened");
-        QTest::addColumn<QPalette>("theme");
-        QTest::newRow("light") << test::lightPalette() << test::lightPalette();
-        QTest::newRow("dark") << test::darkPalette() << test::darkPalette();
-        QTest::newRow("light to dark") << test::lightPalette() << test::darkPalette();
-    }
+    void writesTheWarningReadablyInEveryTheme_data() { test::addThemeRows(); }
 
     void writesTheWarningReadablyInEveryTheme()
     {
@@ -262,9 +255,7 @@ private slots:
         QWidget& dialog = OptionsFixture::dialog();
         dialog.show();
         OptionsFixture::control<QTabBar>("TabStrip1")->setCurrentIndex(1);
-        QApplication::setPalette(theme);
-        // The widgets hear of a new application palette through posted events.
-        QCoreApplication::sendPostedEvents();
+        test::switchTheme(theme);
         const auto* warning = OptionsFixture::control<QLabel>("lblAttention");
         const QColor ground = dialog.palette().color(QPalette::Window);
         const QImage drawn = dialog.grab(QRect(warning->mapTo(&dialog, QPoint()), warning->size())).toImage();

@@ -309,14 +309,7 @@ private slots:
     // A found file's entry is black and a missing file's pure red: a dark theme's list would
     // swallow both, and the red does not even read on a white one. They are picked again when
     // the theme is switched while the window is open.
-    void writesTheEntriesReadablyInEveryTheme_data()
-    {
-        QTest::addColumn<QPalette>("opened");
-        QTest::addColumn<QPalette>("theme");
-        QTest::newRow("light") << test::lightPalette() << test::lightPalette();
-        QTest::newRow("dark") << test::darkPalette() << test::darkPalette();
-        QTest::newRow("light to dark") << test::lightPalette() << test::darkPalette();
-    }
+    void writesTheEntriesReadablyInEveryTheme_data() { test::addThemeRows(); }
 
     void writesTheEntriesReadablyInEveryTheme()
     {
@@ -329,9 +322,7 @@ private slots:
         writeHistory(line(dir, "20240101000000", "x", "y") + line(dir, "20240101000001", "a", "b"));
         auto& window = FormLoader::load<FrmHistory>();
         window.show();
-        QApplication::setPalette(theme);
-        // The widgets hear of a new application palette through posted events.
-        QCoreApplication::sendPostedEvents();
+        test::switchTheme(theme);
         auto* list = window.findChild<QTreeWidget*>("lstFiles");
         const QColor base = list->palette().color(QPalette::Base);
         const auto inkOfRow = [&](int row) {

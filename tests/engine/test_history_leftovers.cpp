@@ -19,6 +19,7 @@
 #include "engine/RenameFixture.h"
 #include "engine/detail/HistoryFile.h"
 #include "engine/rename_history.h"
+#include "support/ChildStatus.h"
 #include "support/FailingCalls.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TableRow.h"
@@ -28,7 +29,11 @@ using test::addRow;
 
 namespace {
 
-constexpr int Kills = 30;
+// Kills go on past the least until this many of them left a new file behind, or give up after
+// the most; how many land in time depends on how busy the machine is.
+constexpr int LeastKills = 30;
+constexpr int WantedLeftovers = 8;
+constexpr int MostKills = 300;
 // Lines enough that a rewrite takes a while, so that many kills land while its new file is
 // there.
 constexpr int KilledHistoryLines = 2000;
@@ -65,19 +70,6 @@ void createLookalikes(const test::TestDir& folder, const QString& history)
         const QString theirs = folder.createFile(made + QStringLiteral("Theirs"), "another user's");
         QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
     }
-}
-
-// The child's status once it ended.
-int statusOf(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    return status;
-}
-
-bool diedOfKill(int status)
-{
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // Clears the first line of the history as its window does, the question answered with Yes.
@@ -137,10 +129,10 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0)
             ::_exit(test::killAtSyncsFromNowOn() && clearFirstLine() ? 0 : 3);
-        const int status = statusOf(child);
+        const int status = test::childStatus(child);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
             QSKIP("The kernel does not let a process filter its own system calls here");
-        QVERIFY(diedOfKill(status));
+        QVERIFY(test::diedOfKill(status));
         QStringList left = folder.entries();
         for (const QString& name : before)
             left.removeOne(name);
@@ -161,7 +153,8 @@ private slots:
         const QByteArray cleared = historyOf(1, KilledHistoryLines);
         int leftBehind = 0;
         QStringList faults;
-        for (int trial = 0; trial < Kills; ++trial) {
+        int trial = 0;
+        for (; trial < MostKills && (trial < LeastKills || leftBehind < WantedLeftovers); ++trial) {
             test::TestDir data;
             test::startWithHistoryIn(data.path());
             data.createFile("renamed.zqp", history);
@@ -177,7 +170,7 @@ private slots:
             QVERIFY(began);
             ::usleep(random.bounded(0, 20000));
             ::kill(child, SIGKILL);
-            QVERIFY(diedOfKill(statusOf(child)));
+            QVERIFY(test::diedOfKill(test::childStatus(child)));
             const bool whole = data.read("renamed.zqp") == history;
             leftBehind += data.entries().size() > 1 ? 1 : 0;
 
@@ -192,10 +185,10 @@ private slots:
                                      .arg(data.entries().join(u' ')));
             }
         }
-        qInfo("%d of %d kills left a new file behind", leftBehind, Kills);
+        qInfo("%d of %d kills left a new file behind", leftBehind, trial);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
         // A kill that left nothing behind proves nothing of its removal.
-        QVERIFY(leftBehind >= Kills / 4);
+        QVERIFY(leftBehind >= WantedLeftovers);
     }
 
 private:

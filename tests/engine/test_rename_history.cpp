@@ -13,6 +13,7 @@
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
 #include "platform/file_system.h"
+#include "support/ChildStatus.h"
 #include "support/FailingCalls.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullDisk.h"
@@ -476,8 +477,7 @@ private slots:
                 ::_exit(3);
             ::_exit(rewriteAsTheWindowDoes(operation) ? 1 : 0);
         }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        const int status = test::childStatus(child);
         QVERIFY(WIFEXITED(status));
         if (WEXITSTATUS(status) == 3)
             QSKIP("The kernel does not let a process filter its own system calls here");

@@ -19,6 +19,7 @@
 #include "engine/RenameFixture.h"
 #include "engine/rename_history.h"
 #include "engine/rename_run.h"
+#include "support/ChildStatus.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TableRow.h"
 
@@ -134,9 +135,7 @@ pid_t forkUndoUntilKilled(const QString& data, const KillPoint& kill, int signal
 // Whether the child died of SIGKILL.
 bool waitForChild(pid_t child)
 {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return test::diedOfKill(test::childStatus(child));
 }
 
 void startChild(

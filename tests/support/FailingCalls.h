@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace kalvo::test {
@@ -43,17 +44,25 @@ inline bool filterCallsFromNowOn(const std::vector<sock_filter>& body)
         && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+// Every call of the numbers `calls` returns `action` to the kernel; any other goes through.
+inline bool filterTheseCallsFromNowOn(std::initializer_list<std::uint32_t> calls, std::uint32_t action)
+{
+    std::vector<sock_filter> body = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    // Each comparison jumps past those after it, and past the allowing return, to `action`.
+    std::size_t later = calls.size();
+    for (const std::uint32_t call : calls) {
+        const auto past = static_cast<std::uint8_t>(later--);
+        body.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, past, 0));
+    }
+    body.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    body.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    return filterCallsFromNowOn(body);
+}
+
 // Every fsync, fdatasync and syncfs returns `action` to the kernel.
 inline bool filterSyncsFromNowOn(std::uint32_t action)
 {
-    return filterCallsFromNowOn({
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, action),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    });
+    return filterTheseCallsFromNowOn({__NR_fsync, __NR_fdatasync, __NR_syncfs}, action);
 }
 
 // Every fsync, fdatasync and syncfs fails with EIO, as a disk that cannot write its cache
@@ -93,26 +102,15 @@ inline bool failReadsPast(std::uint32_t offset)
 // keeps none (FAT, exFAT, some network shares).
 inline bool failAttributesFromNowOn()
 {
-    return filterCallsFromNowOn({
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fremovexattr, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-    });
+    return filterTheseCallsFromNowOn({__NR_fsetxattr, __NR_fgetxattr, __NR_fremovexattr},
+        SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA));
 }
 
 // Every removal of an extended attribute fails with EIO, as a disk that fails a write of its
 // file records would.
 inline bool failAttributeRemovalsFromNowOn()
 {
-    return filterCallsFromNowOn({
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fremovexattr, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    });
+    return filterTheseCallsFromNowOn({__NR_fremovexattr}, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA));
 }
 
 } // namespace kalvo::test

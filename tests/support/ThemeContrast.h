@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
+#include <QTest>
 #include <QWidget>
 
 namespace kalvo::test {
@@ -35,6 +36,26 @@ inline QPalette darkPalette()
 inline QPalette lightPalette()
 {
     return QApplication::style()->standardPalette();
+}
+
+// The rows of a check of inks in every theme, with the columns "opened" (the theme the window
+// opens in) and "theme" (the one it is seen in): light, dark, and light switched to dark
+// while the window is open.
+inline void addThemeRows()
+{
+    QTest::addColumn<QPalette>("opened");
+    QTest::addColumn<QPalette>("theme");
+    QTest::newRow("light") << lightPalette() << lightPalette();
+    QTest::newRow("dark") << darkPalette() << darkPalette();
+    QTest::newRow("light to dark") << lightPalette() << darkPalette();
+}
+
+// Switches the desktop theme as the open windows meet it: widgets hear of a new application
+// palette through posted events.
+inline void switchTheme(const QPalette& theme)
+{
+    QApplication::setPalette(theme);
+    QCoreApplication::sendPostedEvents();
 }
 
 // WCAG 2 contrast, measured here on its own so that the checks do not lean on the code

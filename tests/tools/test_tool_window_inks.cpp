@@ -130,9 +130,7 @@ private slots:
         QApplication::setPalette(opened);
         Form& form = loadWindow(QString::fromLatin1(shownPlace.window), folders);
         form.formWindow()->show();
-        QApplication::setPalette(theme);
-        // The widgets hear of a new application palette through posted events.
-        QCoreApplication::sendPostedEvents();
+        switchTheme(theme);
         ::test::grabWindow(
             form.formWindow(), qPrintable(QString::fromLatin1(QTest::currentDataTag()).replace(u'/', u'-')));
         auto* shown = qobject_cast<QWidget*>(
