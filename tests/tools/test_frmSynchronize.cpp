@@ -112,7 +112,8 @@ private slots:
             QCOMPARE(list->headerItem()->text(0), fixture.left.path());
             QTreeWidgetItem* kept = rowOf(list, "kept.txt");
             QCOMPARE(kept->foreground(0).color(), QColor(200, 0, 0));
-            QCOMPARE(kept->foreground(2).color(), QColor(0, 200, 100));
+            // The source's green is shaded darker on a light list, in its own hue.
+            QCOMPARE(kept->foreground(2).color().hslHue(), QColor(0, 200, 100).hslHue());
             kept->setSelected(true);
             control<QAction>(window, "mnuNoAction")->trigger();
             ::test::grabWindow(window, "frmSynchronize-step2");

@@ -35,6 +35,11 @@ struct Place {
     Ground ground;
     // Whether the ink is picked again when the theme is switched while the window is open.
     bool renewedOnSwitch;
+    // A list row's column.
+    int column = -1;
+    // The ink the window is designed with, where it has one: kept as it is where it reads,
+    // else shaded in its hue.
+    QColor designed = {};
 };
 
 const Place Places[] = {
@@ -42,7 +47,11 @@ const Place Places[] = {
     {"list column marker", "frmNewNamesFromFile", "lblF1", -1, Ground::Window, false},
     {"calendar weekday head", "frmCalendar", "lblWeekDayName", 1, Ground::OwnFill, false},
     // The first row's right side: a file the right folder lacks, in the red of a copy's target.
-    {"synchronisation target", "frmSynchronize", "lstResult", -1, Ground::ListRow, true},
+    {"synchronisation target", "frmSynchronize", "lstResult", -1, Ground::ListRow, true, 2,
+        QColor(200, 0, 0)},
+    // The first row's left side: the file to copy, in the green of a copy's source.
+    {"synchronisation source", "frmSynchronize", "lstResult", -1, Ground::ListRow, true, 0,
+        QColor(0, 200, 100)},
 };
 
 // The synchronisation's result page for two folders that differ by one file.
@@ -69,21 +78,32 @@ Form& loadWindow(const QString& name, const TestDir& folders)
     return FormLoader::load<frmNewNamesFromFile>();
 }
 
-double measuredContrast(Form& form, QWidget* shown, Ground ground)
+// The ink of the first row's text in a column of a list.
+QColor firstRowInk(QWidget* shown, int column)
 {
-    switch (ground) {
+    auto* list = qobject_cast<QTreeWidget*>(shown);
+    const QRect cell = list->visualRect(list->model()->index(0, column));
+    return inkOn(list->viewport()->grab(cell).toImage(), list->palette().color(QPalette::Base));
+}
+
+double measuredContrast(Form& form, QWidget* shown, const Place& place)
+{
+    switch (place.ground) {
     case Ground::OwnFill:
         return textOnFill(shown).contrast;
     case Ground::Window:
         return textContrast(form.formWindow(), shown);
-    case Ground::ListRow: {
-        auto* list = qobject_cast<QTreeWidget*>(shown);
-        const QColor base = list->palette().color(QPalette::Base);
-        const QRect cell = list->visualRect(list->model()->index(0, 2));
-        return contrast(inkOn(list->viewport()->grab(cell).toImage(), base), base);
-    }
+    case Ground::ListRow:
+        return contrast(firstRowInk(shown, place.column), shown->palette().color(QPalette::Base));
     }
     return 0;
+}
+
+// Degrees between two hues, either way round the circle.
+int hueDistance(const QColor& one, const QColor& other)
+{
+    const int apart = std::abs(one.hslHue() - other.hslHue());
+    return std::min(apart, 360 - apart);
 }
 
 } // namespace
@@ -136,8 +156,14 @@ private slots:
         auto* shown = qobject_cast<QWidget*>(
             form.controls().find(QString::fromLatin1(shownPlace.control), shownPlace.index));
         QVERIFY(shown);
-        const double measured = measuredContrast(form, shown, shownPlace.ground);
+        const double measured = measuredContrast(form, shown, shownPlace);
         QVERIFY2(measured >= 4.5, qPrintable(QString::number(measured)));
+        if (!shownPlace.designed.isValid())
+            return;
+        const QColor ink = firstRowInk(shown, shownPlace.column);
+        if (contrast(shownPlace.designed, shown->palette().color(QPalette::Base)) >= 4.5)
+            QCOMPARE(ink, shownPlace.designed);
+        QVERIFY2(hueDistance(ink, shownPlace.designed) <= 2, qPrintable(ink.name()));
     }
 };
 

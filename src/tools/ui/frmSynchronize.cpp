@@ -372,17 +372,19 @@ void frmSynchronize::fillSyncResults()
     m_lstResult->headerItem()->setText(2, addBackslash(m_txtPath[1]->text()));
 }
 
-// The target's red is made lighter where the theme's list is dark; the source's green stands
-// out from a dark list as it is.
+// A copy's inks are shaded only as far as the theme's list needs, each in its own hue: the
+// target's red lighter on a dark list, the source's green darker on a light one.
 void frmSynchronize::colourResults()
 {
-    const QColor target = readableInk(TargetColor, {m_lstResult->palette().color(QPalette::Base)});
+    const QColor base = m_lstResult->palette().color(QPalette::Base);
+    const QColor source = readableInk(SourceColor, {base});
+    const QColor target = readableInk(TargetColor, {base});
     const int count = std::min(m_lstResult->topLevelItemCount(), int(m_comparison.rows.size()));
     for (int i = 0; i < count; ++i) {
         const bool leftSource = leftIsSource(m_comparison.rows[std::size_t(i)].group);
         QTreeWidgetItem* item = m_lstResult->topLevelItem(i);
-        item->setForeground(0, leftSource ? SourceColor : target);
-        item->setForeground(2, leftSource ? target : SourceColor);
+        item->setForeground(0, leftSource ? source : target);
+        item->setForeground(2, leftSource ? target : source);
     }
 }
 
