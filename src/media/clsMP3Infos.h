@@ -182,9 +182,12 @@ public:
     // is written back as it was read, each of several values apart. The file is written in
     // place and keeps its inode, so its hard links see the new tags. getFileInfos must have
     // read the file: a file changed since, a read-only file, or a tag that claims more bytes
-    // than the file holds, is refused and left alone.
+    // than the file holds, is refused and left alone. So is a file an interrupted save left
+    // part-written and nothing can finish (ErrorCode::MarkedPartWritten), unless
+    // `unfinished` says to save over it.
     // Afterwards every value describes the new file, so a second write needs no new read.
-    Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {});
+    Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {},
+        UnfinishedMark unfinished = UnfinishedMark::Refuse);
 
     // The readable values by name, for a caller that picks them at run time (the MP3
     // export); booleans read "True" or "False". An unknown name gives "".

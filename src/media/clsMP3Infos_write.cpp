@@ -93,7 +93,8 @@ Result<void> clsMP3Infos::checkWritable() const
     return {};
 }
 
-Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks)
+Result<void> clsMP3Infos::updateFileInfos(
+    bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks, UnfinishedMark unfinished)
 {
     if (const auto writable = checkWritable(); !writable)
         return writable;
@@ -101,6 +102,12 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
     record.replace(0, 3, "TAG");
     QByteArray tag;
     auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
+        // The file was read while an interrupted save had it part-written.
+        if (newContents.finishedInterruptedSave())
+            return writeError(m_FilePath,
+                QStringLiteral(
+                    "An interrupted save of this file was finished first; read the file again before "
+                    "saving it"));
         if (takeFileSnapshot(file) != m_readSnapshot)
             return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
         // Another program may have written the file while it was read, and put its size and
@@ -140,7 +147,7 @@ Result<void> clsMP3Infos::updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, co
         newContents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
         return blnWrite_v1 ? newContents.put(audioEnd, record) : Result<void>();
     };
-    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks); !rewritten)
+    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinished); !rewritten)
         return rewritten;
 
     // The values now describe the new file, so that a second write starts from it.

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QFile>
 
@@ -17,6 +19,7 @@
 #include "platform/detail/rewrite_journal.h"
 #include "platform/detail/rewrite_mark.h"
 #include "platform/detail/stale_rewrites.h"
+#include "platform/detail/unnamed_file.h"
 #include "platform/file_system.h"
 
 namespace kalvo {
@@ -71,24 +74,87 @@ struct JournalPlace final {
     int journalFd = -1;
 };
 
-Error severalNamesError(const QString& path)
+// How a write through the journal ended for the journal: whether it has to stay because the
+// file was left part-written, and whether it holds the file by its link.
+struct JournalOutcome final {
+    bool left = false;
+    bool linked = false;
+};
+
+// A file of several names must carry the mark while it is part-written, or a writer through
+// another name would take it for whole.
+Error unmarkedError(detail::MarkSet mark, const QString& path)
 {
-    return Error {ErrorCode::PathAccess, path,
-        QStringLiteral("The file has more than one name on a file system that cannot mark it while it is "
-                       "written, so its data are not moved")};
+    switch (mark) {
+    case detail::MarkSet::NoRoom:
+        return Error {ErrorCode::PathAccess, path,
+            QStringLiteral(
+                "The disk has no room left to mark the file while it is written, and the file has more "
+                "than one name, so it is not saved")};
+    case detail::MarkSet::TooLong:
+        return Error {ErrorCode::PathAccess, path,
+            QStringLiteral(
+                "The path of the file's folder is too long to mark the file while it is written, and "
+                "the file has more than one name, so it is not saved")};
+    default:
+        return Error {ErrorCode::PathAccess, path,
+            QStringLiteral("The file has more than one name on a file system that cannot mark it while it is "
+                           "written, so it is not saved")};
+    }
 }
 
-// Writes the journal, then the file from it, which carries a mark naming the journal while
-// it is part-written. `journalLeft` tells whether the journal had to stay because the file
-// was left part-written.
+// Gives the file open as `fileFd` the journal's link to it, beside the journal; false where
+// the file system makes no such links (FAT, exFAT) or has no room for one.
+Result<bool> holdByLink(const JournalPlace& place, const QByteArray& fileName, int fileFd,
+    const struct stat& info, const QString& path)
+{
+    const QByteArray link = detail::songLinkNameOf(info.st_ino);
+    int made = ::linkat(place.folderFd, fileName.constData(), place.folderFd, link.constData(), 0) == 0
+        ? 0
+        : errno;
+    struct stat linked { };
+    if (made == 0
+        && (::fstatat(place.folderFd, link.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0
+            || linked.st_ino != info.st_ino || linked.st_dev != info.st_dev)) {
+        // Another file took the name meanwhile.
+        ::unlinkat(place.folderFd, link.constData(), 0);
+        return changedError(path);
+    }
+    // The name went meanwhile: through /proc the link is to the open file.
+    if (made == ENOENT)
+        made = detail::nameUnnamedFile(fileFd, place.folderFd, link.constData());
+    switch (made) {
+    case 0:
+        return true;
+    case EEXIST: {
+        // A link a journal of this file left, whose journal the user removed.
+        struct stat found { };
+        if (::fstatat(place.folderFd, link.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(found.st_mode) && found.st_ino == info.st_ino && found.st_dev == info.st_dev)
+            return true;
+        return detail::strayEntryError(place.folderFd, link, path);
+    }
+    case EPERM:
+    case EMLINK:
+    case EOPNOTSUPP:
+    case ENOSPC:
+    case EDQUOT:
+        return false;
+    default:
+        return errorFromErrno(made, path);
+    }
+}
+
+// Writes the journal, then the file from it, which the journal holds by its link and which
+// carries a mark naming the journal while it is part-written.
 Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& name, int fileFd,
     const struct stat& original, const RewriteFunction& write, const RewriteHooks& hooks, const QString& path,
-    bool& journalLeft)
+    bool finishedFirst, JournalOutcome& outcome)
 {
     bool touched = false;
     bool marked = false;
     auto result = [&]() -> Result<void> {
-        NewFileContents contents(fileFd, place.journalFd, original.st_size, path);
+        NewFileContents contents(fileFd, place.journalFd, original.st_size, path, finishedFirst);
         if (const auto written = write(fileFd, contents); !written)
             return written;
         if (const auto kept = contents.keepOldBytes(); !kept)
@@ -103,47 +169,81 @@ Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& na
         struct stat now { };
         if (::fstat(fileFd, &now) != 0 || snapshotOf(now) != snapshotOf(original))
             return changedError(path);
+        const auto linked = holdByLink(place, name, fileFd, now, path);
+        if (!linked)
+            return linked.error();
+        outcome.linked = *linked;
         // Without the mark a journal left behind is removed, never finished: the file was
         // not touched.
-        if (const auto begun = detail::markWritingBegun(place.journalFd, path); !begun)
+        const auto begun = detail::markWritingBegun(place.journalFd,
+            *linked ? detail::JournalRecord::Begun::Held : detail::JournalRecord::Begun::Unheld, path);
+        if (!begun)
             return begun;
         const auto mark = detail::setRewriteMark(fileFd, {place.folder, place.name}, path);
         if (!mark)
             return mark.error();
         marked = *mark == detail::MarkSet::Set;
-        // Unmarked, the file would look whole through its other names, and a writer there
-        // could move data that this write had moved already.
-        if (!marked && now.st_nlink > 1 && contents.movesBytes())
-            return severalNamesError(path);
+        if (!marked && now.st_nlink > 1)
+            return unmarkedError(*mark, path);
         return detail::applyJournal(place.journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
     }();
     const bool partWritten = !result && touched;
     // A mark left behind without its journal would keep the file from every later save.
     const bool unmarked = !marked || partWritten || detail::removeRewriteMark(fileFd);
     // A file that lost old bytes is finished from the journal by the next rewrite here.
-    journalLeft = partWritten || !unmarked;
+    outcome.left = partWritten || !unmarked;
     return result;
 }
 
-// Opens the claimed file for writing and writes it through the claim's journal.
-Result<void> writeClaimedFile(const JournalPlace& place, const QByteArray& name, quint64 inode,
-    const RewriteFunction& write, const RewriteHooks& hooks, const QString& path, bool& journalLeft)
+// Writes the claimed file through the claim's journal: through the descriptor the rewrite
+// holds it by where that is open for writing, else opened again for writing. `held`
+// describes the file as it was held, before a journal may have finished it.
+Result<void> writeClaimedFile(const JournalPlace& place, const QByteArray& name, int heldFd,
+    const struct stat& held, bool heldWritable, const RewriteFunction& write, const RewriteHooks& hooks,
+    const QString& path, bool finishedFirst, JournalOutcome& outcome)
 {
-    const auto opened = openForWriting(place.folderFd, name, path);
-    if (!opened)
-        return opened.error();
-    const FileDescriptor file(*opened);
-    struct stat original { };
-    if (::fstat(file.get(), &original) != 0)
+    const auto reopened = heldWritable ? Result<int>(-1) : openForWriting(place.folderFd, name, path);
+    if (!reopened)
+        return reopened.error();
+    const FileDescriptor opened(*reopened);
+    const int fileFd = heldWritable ? heldFd : opened.get();
+    struct stat original = held;
+    if ((!heldWritable || finishedFirst) && ::fstat(fileFd, &original) != 0)
         return errorFromErrno(errno, path);
     // Another file took the name since it was claimed.
-    if (quint64(original.st_ino) != inode)
+    if (original.st_ino != held.st_ino || original.st_dev != held.st_dev)
         return changedError(path);
     if (!S_ISREG(original.st_mode))
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
     if (isReadOnly(original))
         return readOnlyError(path);
-    return writeThroughJournal(place, name, file.get(), original, write, hooks, path, journalLeft);
+    return writeThroughJournal(place, name, fileFd, original, write, hooks, path, finishedFirst, outcome);
+}
+
+// Opens the file to rewrite for the lock and the mark, which every name of it shares: for
+// writing where it can be written, since a network file system locks only such a descriptor;
+// for reading where it cannot, so that what its journals left is still settled and told.
+Result<std::pair<int, bool>> openHeld(int folderFd, const QByteArray& name, const QString& path)
+{
+    const int writable = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (writable >= 0)
+        return std::pair {writable, true};
+    if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY)
+        return errorFromErrno(errno, path);
+    const int readable = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (readable < 0)
+        return errorFromErrno(errno, path);
+    return std::pair {readable, false};
+}
+
+// Resolves every link and every "." and ".." of the path.
+bool resolvePath(QByteArray& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.constData(), resolved) == nullptr)
+        return false;
+    path = resolved;
+    return true;
 }
 
 std::mutex& rewriteMutex()
@@ -154,65 +254,86 @@ std::mutex& rewriteMutex()
 
 } // namespace
 
-Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, const RewriteHooks& hooks)
+Result<void> rewriteUserFile(
+    const QString& path, const RewriteFunction& write, const RewriteHooks& hooks, UnfinishedMark unfinished)
 {
     // Rewrites of one process never overlap: they share the memory of clean folders, and a
     // claim never waits for one of its own process.
     const std::lock_guard lock(rewriteMutex());
-    char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+    // A link is followed to the file it names, whose folder keeps the journal; a plain
+    // absolute path is taken as it stands, which spares a look at every folder on the way.
+    QByteArray target = QFile::encodeName(path);
+    bool resolved = !target.startsWith('/');
+    if (resolved && !resolvePath(target))
         return errorFromErrno(errno, path);
-    const QByteArray target(resolved);
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray name = target.mid(slash + 1);
-
-    const FileDescriptor folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() < 0)
-        return errorFromErrno(errno, path);
+    std::optional<FileDescriptor> folderFd;
+    QByteArray folder;
+    QByteArray name;
     struct stat original { };
-    if (::fstatat(folderFd.get(), name.constData(), &original, AT_SYMLINK_NOFOLLOW) != 0)
-        return errorFromErrno(errno, path);
+    for (;;) {
+        const qsizetype slash = target.lastIndexOf('/');
+        folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+        name = target.mid(slash + 1);
+        folderFd.emplace(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd->get() < 0)
+            return errorFromErrno(errno, path);
+        if (::fstatat(folderFd->get(), name.constData(), &original, AT_SYMLINK_NOFOLLOW) != 0)
+            return errorFromErrno(errno, path);
+        if (resolved || !S_ISLNK(original.st_mode))
+            break;
+        resolved = true;
+        if (!resolvePath(target))
+            return errorFromErrno(errno, path);
+    }
     if (!S_ISREG(original.st_mode))
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
-    // The lock and the mark are the file's own, which every name of it shares.
-    const FileDescriptor held(
-        ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const auto opened = openHeld(folderFd->get(), name, path);
+    if (!opened)
+        return opened.error();
+    const FileDescriptor held(opened->first);
     struct stat heldInfo { };
-    if (held.get() < 0 || ::fstat(held.get(), &heldInfo) != 0)
+    if (::fstat(held.get(), &heldInfo) != 0)
         return errorFromErrno(errno, path);
     if (heldInfo.st_ino != original.st_ino || heldInfo.st_dev != original.st_dev)
         return changedError(path);
-    const auto fileLock = detail::FileWriteLock::take(held.get(), path);
+    // One moment to give up at, however many other writers the rewrite meets.
+    const detail::RivalWaiting waiting;
+    const auto fileLock = detail::FileWriteLock::take(held.get(), heldInfo, path, waiting);
     if (!fileLock)
         return fileLock.error();
-    if (detail::finishStaleRewrites(folderFd.get(), original.st_ino).fileUnfinished)
-        return detail::unfinishedWriteError(path);
-    if (const auto settled = detail::settleMarkedRewrite({folderFd.get(), name, held.get()}, path); !settled)
-        return settled;
+    detail::HeldTarget heldTarget {folderFd->get(), name, held.get()};
+    if (const auto recovered = detail::recoverBeforeRewrite(heldTarget, heldInfo, path, waiting, unfinished);
+        !recovered)
+        return recovered;
 
-    auto claim = detail::claimJournal(folderFd.get(), original.st_ino, path, detail::RivalWait::Bounded);
+    auto claim = detail::claimJournal(folderFd->get(), original.st_ino, path, waiting, &heldTarget);
     if (!claim)
         return claim.error();
-    bool journalLeft = false;
-    const JournalPlace place {folderFd.get(), folder, claim->name, claim->fd};
-    const auto result = writeClaimedFile(place, name, original.st_ino, write, hooks, path, journalLeft);
-    if (journalLeft) {
+    JournalOutcome outcome;
+    const JournalPlace place {folderFd->get(), folder, claim->name, claim->fd};
+    const auto result = writeClaimedFile(
+        place, name, held.get(), heldInfo, opened->second, write, hooks, path, heldTarget.finished, outcome);
+    if (outcome.left) {
         detail::leaveClaim(claim.value());
-        detail::forgetCleanFolder(folderFd.get());
+        detail::forgetCleanFolder(folderFd->get());
     } else {
-        detail::dropClaim(folderFd.get(), claim.value());
+        // The link goes before the journal, so that a link is never left without its journal.
+        if (outcome.linked)
+            ::unlinkat(folderFd->get(), detail::songLinkNameOf(original.st_ino).constData(), 0);
+        detail::dropClaim(folderFd->get(), claim.value());
     }
     return result;
 }
 
-NewFileContents::NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path)
+NewFileContents::NewFileContents(
+    int fileFd, int journalFd, qint64 size, const QString& path, bool finishedFirst)
     : m_fileFd(fileFd)
     , m_journalFd(journalFd)
     , m_oldSize(size)
     , m_size(size)
     , m_path(path)
     , m_pending(detail::journalHeader())
+    , m_finishedFirst(finishedFirst)
 { }
 
 Result<void> NewFileContents::put(qint64 offset, QByteArrayView bytes)
@@ -235,7 +356,6 @@ Result<void> NewFileContents::copy(qint64 from, qint64 length, qint64 to)
         return source.error();
     m_pieces.push_back({to, *source, length});
     m_copies.push_back({from, *source, length});
-    m_moves = m_moves || from != to;
     return {};
 }
 

@@ -32,11 +32,14 @@ struct RewritePiece final {
 // another is set. Everything put goes straight to the journal beside the file.
 class NewFileContents final {
 public:
-    NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path);
+    NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path, bool finishedFirst = false);
 
     Result<void> put(qint64 offset, QByteArrayView bytes);
     Result<void> copy(qint64 from, qint64 length, qint64 to);
     void setSize(qint64 size) { m_size = size; }
+    // Whether the rewrite first finished what an interrupted save left of this file: what
+    // was read of the file before is out of date.
+    bool finishedInterruptedSave() const { return m_finishedFirst; }
 
     // For the rewrite that hands these out: what was put and the file's new size;
     // keepOldBytes puts the old bytes of every range the pieces overwrite in the journal
@@ -44,9 +47,6 @@ public:
     // `source`); close ends the journal with its trailer.
     const std::vector<RewritePiece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
-    // Whether a range of the file goes to another offset (a tag of another size moves the
-    // audio data behind it).
-    bool movesBytes() const { return m_moves; }
     Result<void> keepOldBytes();
     const std::vector<RewritePiece>& oldBytes() const { return m_oldBytes; }
     Result<void> close(QByteArrayView trailer);
@@ -76,8 +76,13 @@ private:
     std::vector<RewritePiece> m_pieces;
     std::vector<CopiedRange> m_copies;
     std::vector<RewritePiece> m_oldBytes;
-    bool m_moves = false;
+    bool m_finishedFirst;
 };
+
+// Whether a rewrite may write a file that an interrupted save left marked as part-written
+// while nothing can finish it (its journal is gone or does not prove the file its own, or
+// the mark is none of ours): not unless the user says so, and then the mark goes.
+enum class UnfinishedMark { Refuse, Remove };
 
 // Puts the new contents of the file open as `fileFd` (for reading) together.
 using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& contents)>;
@@ -105,12 +110,15 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 //
 // A writer holds a lock on the file itself and one on its journal, which tell a live writer
 // from a killed one: a rewrite of a file that another process is rewriting, through any of
-// its names, waits a moment for it to end, then fails. While the file is part-written it
-// carries a mark naming its journal, so that a rewrite through a name in another folder
-// finishes it first; where the file system keeps no such mark, a file of several names does
-// not get its data moved.
-Result<void> rewriteUserFile(
-    const QString& path, const RewriteFunction& write, const RewriteHooks& hooks = {});
+// its names, waits a moment for it to end, then fails; one moment for all it waits for.
+// While the file is part-written the journal holds it by a hard link of its own, so that
+// it finds the file whatever the user does with its names, and the file carries a mark
+// naming its journal, so that a rewrite through a name in another folder, or of a copy of
+// it, finishes it first. Where the file system keeps no such mark, a file of several names
+// is not rewritten. A file whose mark names a journal that is gone or cannot prove the file
+// its own fails with ErrorCode::MarkedPartWritten, unless `unfinished` says to write over it.
+Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write,
+    const RewriteHooks& hooks = {}, UnfinishedMark unfinished = UnfinishedMark::Refuse);
 
 // The identity and state of a file at one moment, to tell later whether it was changed.
 struct FileSnapshot final {

@@ -35,6 +35,9 @@ namespace kalvo::test {
 // what the step needs.
 constexpr char ChildMode[] = "--write-tags-in";
 
+// The extended attribute that marks a song as part-written while a save writes it.
+constexpr char MarkAttribute[] = "user.kalvo.j";
+
 inline QString songName(int i)
 {
     return QStringLiteral("song %1.mp3").arg(i);
@@ -67,7 +70,8 @@ inline QString roundTitle(int round)
 }
 
 // One write of a song in round `round`; a round of growth writes a long comment.
-inline Result<void> writeRound(const QString& path, int round, const RewriteHooks& hooks = {})
+inline Result<void> writeRound(const QString& path, int round, const RewriteHooks& hooks = {},
+    UnfinishedMark unfinished = UnfinishedMark::Refuse)
 {
     clsMP3Infos info;
     info.setFilePath(path);
@@ -75,7 +79,7 @@ inline Result<void> writeRound(const QString& path, int round, const RewriteHook
         return Error {ErrorCode::PathAccess, path, QStringLiteral("The song cannot be read")};
     info.setID3_SongTitle(roundTitle(round));
     info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
-    return info.updateFileInfos(true, roundWritesV2(round), hooks);
+    return info.updateFileInfos(true, roundWritesV2(round), hooks, unfinished);
 }
 
 inline QByteArray readFile(const QString& path)
@@ -93,6 +97,12 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 inline QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// The journals in the folder; beside one whose song is part-written lies its link to the song.
+inline QStringList journalEntries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".kalvo-rewrite-*")}, QDir::Files | QDir::Hidden);
 }
 
 inline ino_t inodeOf(const QString& path)
@@ -220,7 +230,9 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 // A step after "no-proc:" runs without /proc, where no file made without a name can be
 // named, so that journals are made under a name of their own first; one after "no-marks:"
 // runs as on a file system that keeps no extended attributes, one after "marks-stay:" as on
-// a disk that fails to take one away.
+// a disk that fails to take one away, one after "quota-marks:" as where the disk quota leaves
+// no room for one, and one after "no-links:" as on a file system that makes no hard links
+// (and without /proc, since a journal made without a name is named by a link).
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     if (step.startsWith(u"no-proc:")) {
@@ -230,6 +242,16 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
     }
     if (step.startsWith(u"no-marks:")) {
         if (!failAttributesFromNowOn())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(9), extra);
+    }
+    if (step.startsWith(u"quota-marks:")) {
+        if (!failAttributeSetsOverQuotaFromNowOn())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(12), extra);
+    }
+    if (step.startsWith(u"no-links:")) {
+        if (!hideProc() || !failHardLinksFromNowOn())
             return NoObstacle;
         return runTagWriterChild(folder, step.mid(9), extra);
     }

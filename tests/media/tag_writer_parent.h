@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cstdio>
+
 #include "media/clsMP3Infos.h"
 #include "tag_writer_child.h"
 
@@ -35,17 +37,34 @@ inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray&
 }
 
 // A child that writes the first song and is killed right after its first write into it:
-// the song is part-written, and the child's journal lies beside it.
-inline void leaveFirstSongPartWritten(const QString& folder)
+// the song is part-written, and the child's journal lies beside it. `obstacle` ("no-marks:",
+// "no-links:") is what the child's file system lacks; `inPlace` tells whether the machine let
+// the child take it away.
+inline void leaveFirstSongPartWritten(
+    const QString& folder, const QString& obstacle = {}, bool* inPlace = nullptr)
 {
     const QByteArray before = readFile(folder + songName(0));
-    const qsizetype journals = hiddenEntries(folder).size();
+    const qsizetype journals = journalEntries(folder).size();
     QProcess child;
-    startChild(child, folder, QStringLiteral("after-first-write"));
+    startChild(child, folder, obstacle + QStringLiteral("after-first-write"));
     QVERIFY(child.waitForFinished(30000));
+    const bool refused = child.exitStatus() == QProcess::NormalExit && child.exitCode() == NoObstacle;
+    if (inPlace != nullptr)
+        *inPlace = !refused;
+    if (refused)
+        return;
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(hiddenEntries(folder).size(), journals + 1);
+    QCOMPARE(journalEntries(folder).size(), journals + 1);
     QVERIFY(readFile(folder + songName(0)) != before);
+}
+
+// Gives the file at `path` a new inode under its name, its bytes the same, as a FAT disk
+// mounted again does.
+inline bool renumber(const QString& path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    return QFile::copy(path, copy)
+        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // Every song holds its old tags or a whole round's, with its audio, and no journal is left.

@@ -143,7 +143,7 @@ private slots:
             return;
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(hiddenEntries(folder).size(), 1);
+        QCOMPARE(journalEntries(folder).size(), 1);
         QCOMPARE(readFile(first) != before[songName(0)], step == u"after-first-write");
 
         QString now = first;
@@ -181,18 +181,24 @@ private slots:
             QVERIFY2(readFile(folder + songName(i)) == before[songName(i)], qPrintable(songName(i)));
     }
 
-    // The user deletes a part-written song and copies files into the folder; ext4 gives a
-    // new file the freed inode at once. Whatever took it is left alone: a photo, or even a
-    // copy of the part-written song, which only its birth time tells apart.
+    // The user deletes a part-written song and copies files into the folder. Its journal holds
+    // the song by a link of its own, so no new file gets its inode, and the next save takes
+    // the journal and the link away: nobody's song is left. On a disk that makes no links,
+    // ext4 gives a new file the freed inode at once; whatever took it is left alone (a photo,
+    // or even a copy of the part-written song, which only its birth time tells apart), and
+    // the journal stays, since the song may live on where it cannot see.
     void aFileThatTookTheInodeOfADeletedOneIsLeftAlone_data()
     {
         QTest::addColumn<bool>("copyOfTheSong");
-        QTest::newRow("photos") << false;
-        QTest::newRow("copies of the part-written song") << true;
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("photos, the journal holding its song") << false << "";
+        QTest::newRow("photos, on a disk without links") << false << "no-links:";
+        QTest::newRow("copies of the part-written song, on a disk without links") << true << "no-links:";
     }
     void aFileThatTookTheInodeOfADeletedOneIsLeftAlone()
     {
         QFETCH(bool, copyOfTheSong);
+        QFETCH(QString, obstacle);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         createFiles(folder, 100000);
@@ -200,11 +206,13 @@ private slots:
         if (copyOfTheSong && !keepsBirthTimes(first))
             QSKIP("the file system keeps no birth times");
         QProcess child;
-        runChild(child, folder, QStringLiteral("after-first-write"));
+        runChild(child, folder, obstacle + QStringLiteral("after-first-write"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(hiddenEntries(folder).size(), 1);
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == NoObstacle)
+            QSKIP("this machine lets no process filter its own calls");
+        QCOMPARE(journalEntries(folder).size(), 1);
         const QByteArray partWritten = readFile(first);
         const ino_t inode = inodeOf(first);
         QVERIFY(QFile::remove(first));
@@ -218,10 +226,12 @@ private slots:
             added.insert(path, bytes);
             taken = inodeOf(path) == inode;
         }
-        if (!taken)
+        QVERIFY(!taken || !obstacle.isEmpty());
+        if (!taken && !obstacle.isEmpty())
             QSKIP("no new file got the freed inode in 50 tries");
         writeAnotherFile(folder);
-        QCOMPARE(hiddenEntries(folder), QStringList());
+        QCOMPARE(hiddenEntries(folder).size(), obstacle.isEmpty() ? 0 : 1);
+        QCOMPARE(journalEntries(folder).size(), obstacle.isEmpty() ? 0 : 1);
         for (auto file = added.cbegin(); file != added.cend(); ++file)
             QVERIFY2(readFile(file.key()) == file.value(), qPrintable(file.key()));
     }
@@ -251,7 +261,7 @@ private slots:
             QVERIFY(child.waitForFinished(30000));
             const QByteArray output = child.readAllStandardOutput();
             saves += output.mid(output.indexOf('\n') + 1).count('s');
-            journalsLeft += hiddenEntries(folder).size();
+            journalsLeft += journalEntries(folder).size();
             writeAnotherFile(folder);
             QCOMPARE(hiddenEntries(folder), QStringList());
             expectWholeFiles(folder, AudioSize);

@@ -37,15 +37,6 @@ bool linkSongs(const QString& from, const QString& to)
     return true;
 }
 
-// Gives the file at `path` a new inode under its name, its bytes the same, as a FAT disk
-// mounted again does.
-bool renumber(const QString& path)
-{
-    const QString copy = path + QStringLiteral(".copy");
-    return QFile::copy(path, copy)
-        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
-}
-
 // What a child said that saved the first song once with round `round`'s tags, its calls
 // filtered as `step` says; nothing where the machine does not let it filter them.
 std::optional<QByteArray> saveInChild(const QString& folder, const QString& step, int round)
@@ -99,17 +90,19 @@ private slots:
         expectWholeSongs(folder);
     }
 
-    // Where the file system keeps no marks, a song of two names is saved only where its audio
-    // stays where it is: a tag that needs more room is refused with a word, the song left
-    // whole; a song of one name, or a tag that fits, is saved.
+    // Where the file system keeps no marks, a song of two names is not saved at all: through
+    // the other name it would look whole while it is part-written, and even a tag that fits
+    // would overwrite what a killed writer's journal needs to finish it. The save is refused
+    // with a word, the song left whole; a song of one name is saved.
     void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace_data()
     {
         QTest::addColumn<bool>("linked");
         QTest::addColumn<int>("round");
         QTest::addColumn<bool>("saved");
         QTest::newRow("two names, a tag that needs more room") << true << 1 << false;
-        QTest::newRow("two names, a tag that fits") << true << 2 << true;
+        QTest::newRow("two names, a tag that fits") << true << 2 << false;
         QTest::newRow("one name, a tag that needs more room") << false << 1 << true;
+        QTest::newRow("one name, a tag that fits") << false << 2 << true;
     }
     void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace()
     {
@@ -148,16 +141,77 @@ private slots:
         if (!said)
             QSKIP("this machine lets no process filter its own calls");
         QCOMPARE(*said, QByteArray("saved\n"));
-        QCOMPARE(hiddenEntries(folder).size(), 1);
+        QCOMPARE(journalEntries(folder).size(), 1);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
 
         QVERIFY(writeRound(links + songName(0), 2));
         QCOMPARE(hiddenEntries(folder), QStringList());
         expectWholeSongs(folder);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(2));
-        QCOMPARE(::getxattr(QFile::encodeName(folder + songName(0)).constData(), "user.kalvo.rewrite-journal",
-                     nullptr, 0),
-            -1);
+        QCOMPARE(
+            ::getxattr(QFile::encodeName(folder + songName(0)).constData(), MarkAttribute, nullptr, 0), -1);
+    }
+
+    // A mark the disk cannot take or give back is named for what happened: a spent quota, a
+    // folder path too long for the mark (ext4 keeps a file's attributes in one block), or a
+    // mark longer than any this program sets, which nothing here can follow. A song of two
+    // names is then not saved, and stays as it was.
+    void aMarkThatCannotBeSetOrReadIsNamed_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("the disk quota spent") << "quota"
+                                              << "The disk has no room left to mark the file";
+        QTest::newRow("a folder path too long for the mark")
+            << "long path"
+            << "The path of the file's folder is too long to mark the file";
+        QTest::newRow("a mark longer than any of ours") << "long mark"
+                                                        << "The file carries a damaged mark";
+    }
+    void aMarkThatCannotBeSetOrReadIsNamed()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(QString, word);
+        QTemporaryDir dir(trouble == u"long mark" ? QStringLiteral("/dev/shm/kalvo-test-XXXXXX") : QString());
+        QVERIFY(dir.isValid());
+        QString folder = dir.path() + u'/';
+        // Folders of 250 characters down to a path just short of the longest the system takes.
+        while (trouble == u"long path" && folder.size() < 3800)
+            folder += QString(250, QChar(char16_t(u'a' + folder.size() % 26))) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        const QString song = folder + songName(0);
+        QCOMPARE(::link(QFile::encodeName(song).constData(),
+                     QFile::encodeName(dir.path() + QStringLiteral("/other.mp3")).constData()),
+            0);
+        const QByteArray name = QFile::encodeName(song);
+        if (trouble == u"long path") {
+            const QByteArray probe = QByteArray(name.size() + 40, 'm');
+            if (::setxattr(name.constData(), "user.kalvo.probe", probe.constData(), size_t(probe.size()), 0)
+                == 0)
+                QSKIP("the file system keeps a mark this long");
+        } else if (trouble == u"long mark") {
+            const QByteArray mark = QByteArray(5000, 'm');
+            if (::setxattr(name.constData(), MarkAttribute, mark.constData(), size_t(mark.size()), 0) != 0)
+                QSKIP("no file system at hand keeps a mark this long");
+        }
+        const QByteArray before = readFile(song);
+
+        QString said;
+        if (trouble == u"quota") {
+            const auto child = saveInChild(folder, QStringLiteral("quota-marks:round"), 1);
+            if (!child)
+                QSKIP("this machine lets no process filter its own calls");
+            said = QString::fromUtf8(*child);
+        } else {
+            const auto saved = writeRound(song, 1);
+            QVERIFY(!saved);
+            QCOMPARE(saved.error().code == ErrorCode::MarkedPartWritten, trouble == u"long mark");
+            said = saved.error().message;
+        }
+        QVERIFY2(said.contains(word), qPrintable(said));
+        QCOMPARE(readFile(song), before);
+        QCOMPARE(hiddenEntries(folder), QStringList());
     }
 
     // A disk that makes up inode numbers (FAT, exFAT) gives a part-written song a new one when
@@ -196,25 +250,30 @@ private slots:
     }
 
     // Something that is no journal of this user's stands at the name of the first song's
-    // journal: the save of that song fails at once with a word that names it, never the
-    // word that another program writes the song, and the entry and the song stay as they
-    // are; once it is gone, the song is saved.
+    // journal, or a file of the user's at the name of the journal's link to its song: the
+    // save of that song fails at once with a word that names it, never the word that another
+    // program writes the song, and the entry and the song stay as they are; once it is gone,
+    // the song is saved.
     void anEntryAtTheJournalsNameIsNamed_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("a dangling link") << "link";
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("a file of other contents") << "file";
-        QTest::newRow("another user's file") << "foreign";
+        QTest::addColumn<QString>("prefix");
+        const QString journal = QStringLiteral(".kalvo-rewrite-");
+        QTest::newRow("a dangling link") << "link" << journal;
+        QTest::newRow("a folder") << "folder" << journal;
+        QTest::newRow("a file of other contents") << "file" << journal;
+        QTest::newRow("another user's file") << "foreign" << journal;
+        QTest::newRow("a file of the user's at the link's name") << "file" << QStringLiteral(".kalvo-song-");
     }
     void anEntryAtTheJournalsNameIsNamed()
     {
         QFETCH(QString, entry);
+        QFETCH(QString, prefix);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, SongCount, AudioSize));
         const QString song = folder + songName(0);
-        const QString journal = folder + QStringLiteral(".kalvo-rewrite-%1").arg(inodeOf(song));
+        const QString journal = folder + prefix + QString::number(inodeOf(song));
         if (entry == u"link") {
             QVERIFY(QFile::link(folder + QStringLiteral("nowhere"), journal));
         } else if (entry == u"folder") {

@@ -4,6 +4,7 @@
 // finished, whichever process comes next and whenever it looked at the folder before.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -48,7 +49,7 @@ private slots:
         RewriteHooks hooks;
         hooks.beforeWrite = [&] { leaveFirstSongPartWritten(folder); };
         QVERIFY(writeRound(folder + songName(3), 2, hooks));
-        QCOMPARE(hiddenEntries(folder).size(), 1);
+        QCOMPARE(journalEntries(folder).size(), 1);
 
         const auto saved = writeRound(folder + songName(next), 2);
         QVERIFY(saved || next == 0);
@@ -121,7 +122,7 @@ private slots:
         if (!killedMeanwhile) {
             QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
             QCOMPARE(readFile(song), held);
-            QCOMPARE(hiddenEntries(folder).size(), 1);
+            QCOMPARE(journalEntries(folder).size(), 1);
             writer.closeWriteChannel();
         }
         QVERIFY(writer.waitForFinished(30000));
@@ -131,6 +132,81 @@ private slots:
         QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
         QVERIFY(writeRound(song, 5));
         expectWholeSongs(folder);
+    }
+
+    // A writer stops after its first write into the first song. It holds the song's lock
+    // through a descriptor open for writing: a network file system carries the lock out as
+    // one for writing, which it grants to no other descriptor, so that a lock taken through
+    // one open for reading would leave two writers on two machines unaware of each other.
+    void theSongIsLockedThroughADescriptorOpenForWriting()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        QProcess writer;
+        startChild(writer, folder, QStringLiteral("hold-after-first-write"));
+        QByteArray output;
+        waitForOutput(writer, output, "held\n");
+        const QString song = QFileInfo(folder + songName(0)).canonicalFilePath();
+        const QString proc = QStringLiteral("/proc/%1/").arg(writer.processId());
+        QStringList lockedModes;
+        for (const QString& fd : QDir(proc + QStringLiteral("fd")).entryList(QDir::Files | QDir::System)) {
+            if (QFile::symLinkTarget(proc + QStringLiteral("fd/") + fd) != song)
+                continue;
+            QFile info(proc + QStringLiteral("fdinfo/") + fd);
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            const QByteArray text = info.readAll();
+            const qsizetype flags = text.indexOf("flags:");
+            const QByteArray octal = text.mid(flags + 6, text.indexOf('\n', flags) - flags - 6).trimmed();
+            if (text.contains("\nlock:") && flags >= 0)
+                lockedModes.append(QString::number(octal.toInt(nullptr, 8) & O_ACCMODE));
+        }
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(lockedModes, QStringList {QString::number(O_RDWR)});
+        expectWholeSongs(folder);
+    }
+
+    // Another program holds the song's lock for most of the moment a save waits for other
+    // writers, and a killed writer's journal of the song stays busy beyond it. The save waits
+    // once for all of them: it gives up when that moment is over, not after a moment more
+    // for the journal, and leaves the song to the journal.
+    void aSaveWaitsOnceForAllTheWritersItMeets()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        const QByteArray partWritten = readFile(song);
+        // Locks taken through descriptors of their own hold against the save's as another
+        // process's would.
+        const int journal
+            = ::open(QFile::encodeName(folder + journalEntries(folder).constFirst()).constData(),
+                O_RDONLY | O_CLOEXEC);
+        const int songLock = ::open(QFile::encodeName(song).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(journal >= 0 && songLock >= 0);
+        QCOMPARE(::flock(journal, LOCK_EX), 0);
+        QCOMPARE(::flock(songLock, LOCK_EX), 0);
+        std::thread holder([songLock] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+            ::close(songLock);
+        });
+
+        QElapsedTimer waited;
+        waited.start();
+        const auto saved = writeRound(song, 2);
+        const qint64 milliseconds = waited.elapsed();
+        holder.join();
+        ::close(journal);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
+        // One wait is two seconds; one for the lock and one more for the journal would be 3.8.
+        QVERIFY2(milliseconds < 3200, qPrintable(QString::number(milliseconds)));
+        QVERIFY(readFile(song) == partWritten);
+        QVERIFY(writeRound(folder + songName(2), 2));
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
     }
 
     // A journal named after its writer's process, as earlier versions named it, whose writer
@@ -145,7 +221,7 @@ private slots:
         QProcess unrelated;
         unrelated.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(unrelated.waitForStarted());
-        const QString journal = folder + hiddenEntries(folder).constFirst();
+        const QString journal = folder + journalEntries(folder).constFirst();
         QVERIFY(QFile::rename(
             journal, folder + QStringLiteral(".%1.kalvo-%2-7").arg(songName(0)).arg(unrelated.processId())));
 
@@ -205,7 +281,7 @@ private slots:
             if (writers[i].exitCode() == NoObstacle && writers[i].exitStatus() == QProcess::NormalExit)
                 QSKIP("this machine lets no process take /proc away from itself");
             saves += (outputs[i] + writers[i].readAllStandardOutput()).count('s');
-            journalsSeen += hiddenEntries(folders[0]).size() + hiddenEntries(folders[1]).size();
+            journalsSeen += journalEntries(folders[0]).size() + journalEntries(folders[1]).size();
         };
         start(0);
         start(1);
@@ -295,7 +371,7 @@ private slots:
         const QString song = folder + songName(0);
         const QByteArray partWritten = readFile(song);
         auto expectUnchanged = [&] {
-            QCOMPARE(hiddenEntries(folder).size(), 1);
+            QCOMPARE(journalEntries(folder).size(), 1);
             QVERIFY(readFile(song) == partWritten);
         };
         if (obstacle == u"read-only") {
@@ -309,7 +385,7 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(song).constData(), 0644), 0);
         } else if (obstacle == u"fail-reads") {
             // Reads of the songs go through; those of the journal's end fail.
-            const qint64 failFrom = QFileInfo(folder + hiddenEntries(folder).constFirst()).size() - 1024;
+            const qint64 failFrom = QFileInfo(folder + journalEntries(folder).constFirst()).size() - 1024;
             QVERIFY(failFrom > QFileInfo(folder + songName(2)).size());
             QProcess child;
             startChild(child, folder, obstacle, {QString::number(failFrom), songName(saved)});
@@ -321,12 +397,12 @@ private slots:
             expectUnchanged();
         } else {
             // However few files the save may open, the journal stays until the song is done.
-            for (int files = 0; files < 8 && hiddenEntries(folder).size() == 1; ++files) {
+            for (int files = 0; files < 8 && journalEntries(folder).size() == 1; ++files) {
                 QProcess child;
                 startChild(child, folder, obstacle, {QString::number(files), songName(saved)});
                 QVERIFY(child.waitForFinished(30000));
                 QCOMPARE(child.exitCode(), 0);
-                if (hiddenEntries(folder).size() == 1)
+                if (journalEntries(folder).size() == 1)
                     expectUnchanged();
             }
         }
@@ -343,7 +419,7 @@ private slots:
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, SongCount, AudioSize));
         leaveFirstSongPartWritten(folder);
-        QFile journal(folder + hiddenEntries(folder).constFirst());
+        QFile journal(folder + journalEntries(folder).constFirst());
         QVERIFY(journal.open(QIODevice::ReadWrite));
         // The trailer ends with its length and a mark, and begins with the device number.
         QVERIFY(journal.seek(journal.size() - 20));

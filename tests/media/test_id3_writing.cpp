@@ -444,7 +444,8 @@ private slots:
         const auto result = info.updateFileInfos(true, true, hooks);
         limit.reset();
         QVERIFY(!result);
-        QCOMPARE(dir.entries().size(), 2);
+        // The file, its journal and the journal's link to it.
+        QCOMPARE(dir.entries().size(), 3);
 
         clsMP3Infos next;
         QVERIFY(readInto(next, dir, music(3000), "next.mp3"));

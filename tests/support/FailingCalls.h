@@ -106,6 +106,19 @@ inline bool failAttributesFromNowOn()
         SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA));
 }
 
+// Every new extended attribute fails with EDQUOT, as where the user's disk quota is spent.
+inline bool failAttributeSetsOverQuotaFromNowOn()
+{
+    return filterTheseCallsFromNowOn({__NR_fsetxattr}, SECCOMP_RET_ERRNO | (EDQUOT & SECCOMP_RET_DATA));
+}
+
+// Every hard link fails with EPERM, as on a file system that makes none (FAT, exFAT).
+inline bool failHardLinksFromNowOn()
+{
+    return filterTheseCallsFromNowOn(
+        {__NR_link, __NR_linkat}, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
+}
+
 // Every removal of an extended attribute fails with EIO, as a disk that fails a write of its
 // file records would.
 inline bool failAttributeRemovalsFromNowOn()

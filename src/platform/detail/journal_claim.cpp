@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include "platform/FileDescriptor.h"
 #include "platform/detail/clean_folders.h"
 #include "platform/detail/rewrite_journal.h"
 #include "platform/detail/stale_rewrites.h"
-#include "platform/detail/unnamed_file.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -39,65 +37,6 @@ HeldFile& heldFile()
     return file;
 }
 
-// A new journal, locked before anyone can see it: unnamed where the file system makes
-// unnamed files, else under a private name that no look takes for a journal's.
-struct Draft final {
-    int fd = -1;
-    QByteArray privateName;
-};
-
-void dropDraft(int folderFd, const Draft& draft)
-{
-    if (!draft.privateName.isEmpty())
-        ::unlinkat(folderFd, draft.privateName.constData(), 0);
-    ::close(draft.fd);
-}
-
-Result<Draft> makeDraft(int folderFd, const QString& path)
-{
-    if (const auto unnamed = createUnnamedFile(folderFd, ".", path)) {
-        if (!*unnamed)
-            return unnamed->error();
-        const Draft draft {unnamed->value(), {}};
-        if (::flock(draft.fd, LOCK_EX | LOCK_NB) == 0)
-            return draft;
-        const int error = errno;
-        dropDraft(folderFd, draft);
-        return errorFromErrno(error, path);
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name
-            = DraftPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        // Its name must not make the folder look written by another process.
-        noteOwnJournal(folderFd, name);
-        const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return errorFromErrno(errno, path);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return Draft {fd, name};
-        const int error = errno;
-        ::close(fd);
-        // A look for the drafts of killed writers took it in the moment before its lock, and
-        // removes it.
-        if (error == EWOULDBLOCK)
-            continue;
-        ::unlinkat(folderFd, name.constData(), 0);
-        return errorFromErrno(error, path);
-    }
-    return errorFromErrno(EEXIST, path);
-}
-
-// Gives the draft the journal's name, which it never takes from another: 0 or the errno
-// value, EEXIST while another journal has it.
-int nameDraft(int folderFd, const Draft& draft, const QByteArray& name)
-{
-    if (draft.privateName.isEmpty())
-        return nameUnnamedFile(draft.fd, folderFd, name.constData());
-    return renameNoReplaceAt(folderFd, draft.privateName.constData(), name.constData());
-}
-
 } // namespace
 
 FileWriteLock::~FileWriteLock()
@@ -105,7 +44,7 @@ FileWriteLock::~FileWriteLock()
     if (m_fd < 0)
         return;
     heldFile() = {};
-    ::flock(m_fd, LOCK_UN);
+    // The lock ends with the descriptor's last close, which its holder makes right after.
 }
 
 FileWriteLock::FileWriteLock(FileWriteLock&& other) noexcept
@@ -117,6 +56,13 @@ FileWriteLock::FileWriteLock(FileWriteLock&& other) noexcept
 RivalWaiting::RivalWaiting()
     : m_giveUp(std::chrono::steady_clock::now() + RivalPatience)
 { }
+
+RivalWaiting RivalWaiting::none()
+{
+    RivalWaiting waiting;
+    waiting.m_giveUp = std::chrono::steady_clock::time_point::min();
+    return waiting;
+}
 
 bool RivalWaiting::isOver() const
 {
@@ -131,18 +77,38 @@ bool RivalWaiting::pause() const
     return true;
 }
 
-Result<FileWriteLock> FileWriteLock::take(int fd, const QString& path)
+FileLockTry tryFileWriteLock(int fd)
 {
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        return errorFromErrno(errno, path);
-    const RivalWaiting waiting;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return FileLockTry::Taken;
+        switch (errno) {
+        case EINTR:
             continue;
+        case EWOULDBLOCK:
+            return FileLockTry::Busy;
+        case EOPNOTSUPP:
+        case ENOSYS:
+            return FileLockTry::Unsupported;
+        default:
+            return FileLockTry::Failed;
+        }
+    }
+}
+
+Result<FileWriteLock> FileWriteLock::take(
+    int fd, const struct stat& info, const QString& path, const RivalWaiting& waiting)
+{
+    for (FileLockTry tried = tryFileWriteLock(fd); tried != FileLockTry::Taken;
+         tried = tryFileWriteLock(fd)) {
         // A file system without these locks: the journal's claim is all there is.
-        if (errno != EWOULDBLOCK)
+        if (tried == FileLockTry::Unsupported)
             return FileWriteLock();
+        if (tried == FileLockTry::Failed) {
+            const Error error = errorFromErrno(errno, path);
+            return Error {ErrorCode::PathAccess, path,
+                QStringLiteral("The file could not be locked for writing (%1)").arg(error.message)};
+        }
         if (!waiting.pause())
             return rivalError(path);
     }
@@ -163,7 +129,7 @@ Error rivalError(const QString& path)
     return Error {ErrorCode::PathAccess, path, QStringLiteral("Another program is writing this file")};
 }
 
-Error strayEntryError(int folderFd, const QByteArray& name, const QString& path)
+QString entryPathOf(int folderFd, const QByteArray& name)
 {
     // The entry by its whole path, where the system still tells the folder's.
     QByteArray entry = name;
@@ -172,43 +138,48 @@ Error strayEntryError(int folderFd, const QByteArray& name, const QString& path)
     const ssize_t length = ::readlink(self.constData(), folder, sizeof folder);
     if (length > 0 && length < ssize_t(sizeof folder) && folder[0] == '/')
         entry = (length == 1 ? QByteArray("/") : QByteArray(folder, length) + '/') + name;
+    return QFile::decodeName(entry);
+}
+
+Error strayEntryError(int folderFd, const QByteArray& name, const QString& path)
+{
     return Error {ErrorCode::PathAccess, path,
         QStringLiteral("\u201c%1\u201d stands where this file's save keeps its journal, and is not one of "
                        "this program's that it could use")
-            .arg(QFile::decodeName(entry))};
+            .arg(entryPathOf(folderFd, name))};
 }
 
-Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, RivalWait wait)
+Result<Claim> claimJournal(
+    int folderFd, quint64 inode, const QString& path, const RivalWaiting& waiting, HeldTarget* held)
 {
     const QByteArray name = journalNameOf(inode);
-    auto draft = makeDraft(folderFd, path);
-    if (!draft)
-        return draft.error();
-    const RivalWaiting waiting;
-    auto fail = [&](const Error& error) {
-        dropDraft(folderFd, *draft);
-        return error;
-    };
     for (int remade = 0;;) {
-        const int named = nameDraft(folderFd, *draft, name);
-        if (named == 0) {
+        const int fd
+            = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // Its making must not make the folder look written by another process.
             noteOwnJournal(folderFd, name);
-            return Claim {draft->fd, name};
+            // A look removes a journal it took, never renames it: one that still has a name
+            // has this one.
+            struct stat info { };
+            errno = 0;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+                return Claim {fd, name};
+            const int error = errno;
+            ::close(fd);
+            // A look for the journals of killed writers took it, empty and not yet locked, for
+            // one of them, and removes it: it is made again.
+            if ((error == EWOULDBLOCK || error == 0) && ++remade < 10)
+                continue;
+            return errorFromErrno(error != 0 ? error : EAGAIN, path);
         }
-        // Another process took a draft for a killed writer's in the moment before its lock.
-        if (named == ENOENT && !draft->privateName.isEmpty() && ++remade < 10) {
-            ::close(draft->fd);
-            draft = makeDraft(folderFd, path);
-            if (!draft)
-                return draft.error();
-            continue;
-        }
-        if (named != EEXIST)
-            return fail(errorFromErrno(named, path));
-        if (wait == RivalWait::None || waiting.isOver())
-            return fail(rivalError(path));
-        if (const auto cleared = clearJournalName(folderFd, name, waiting, path); !cleared)
-            return fail(cleared.error());
+        if (errno != EEXIST)
+            return errorFromErrno(errno, path);
+        if (waiting.isOver())
+            return rivalError(path);
+        if (const auto cleared = clearJournalName(folderFd, name, waiting, path, held, JournalRole::OwnName);
+            !cleared)
+            return cleared.error();
     }
 }
 

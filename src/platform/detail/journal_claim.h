@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -10,17 +11,36 @@
 
 namespace kalvo::detail {
 
-// Whether a claim waits a moment for another writer of the file to end.
-enum class RivalWait { Bounded, None };
-
 // The journal a rewrite of one file writes, open as `fd`, whose lock (flock) it holds from
-// before the journal has its name until after it has none: a journal is never seen
-// without the lock of a writer that runs, and its name (that of the file's inode) claims
-// the file, so that no two writers ever write one file at once.
+// the moment after it made the journal until after the journal has no name: a journal is
+// seen without the lock of a writer that runs only empty, in that moment, and a look that
+// takes it for a killed writer's and removes it makes its writer make it again. Its name
+// (that of the file's inode) claims the file, so that no two writers ever write one file at
+// once.
 struct Claim final {
     int fd = -1;
     QByteArray name;
 };
+
+class RivalWaiting;
+struct HeldTarget;
+
+// How a try for the rewrite lock of a file ended.
+enum class FileLockTry {
+    Taken,
+    // Another writer holds it.
+    Busy,
+    // The file system keeps no such locks.
+    Unsupported,
+    // The file system failed the lock (errno tells why): a network file system whose lock
+    // service is gone, or a descriptor it will not lock, which is no file system without
+    // locks.
+    Failed,
+};
+// Tries the rewrite lock of the file open as `fd` once, without waiting. A network file
+// system carries it out as a lock for writing, which only a descriptor open for writing
+// takes.
+FileLockTry tryFileWriteLock(int fd);
 
 // The lock (flock) a rewrite holds on the file itself for the whole of its work. Every name
 // of the file leads to the one lock, so that no two writers ever write one file at once,
@@ -36,8 +56,10 @@ public:
     FileWriteLock& operator=(const FileWriteLock&) = delete;
 
     // Takes the lock of the file open as `fd` (which stays open while the lock is held),
-    // waiting a moment for another writer.
-    static Result<FileWriteLock> take(int fd, const QString& path);
+    // waiting for another writer until the wait is over.
+    // `info` describes the file.
+    static Result<FileWriteLock> take(
+        int fd, const struct stat& info, const QString& path, const RivalWaiting& waiting);
 
 private:
     int m_fd = -1;
@@ -48,10 +70,12 @@ private:
 bool holdsFileWriteLock(dev_t device, ino_t inode);
 
 // Claims the file of inode `inode` in the folder open as `folderFd`. A journal found for it
-// whose writer is gone is settled first; one whose writer runs is waited for a moment
-// (RivalWait::Bounded), after which the claim fails, as it does at once with
-// RivalWait::None. It fails too while a journal for the file cannot be settled.
-Result<Claim> claimJournal(int folderFd, quint64 inode, const QString& path, RivalWait wait);
+// whose writer is gone is settled first; one whose writer runs is waited for until the wait
+// is over, after which the claim fails. It fails too while a journal for the file cannot be
+// settled.
+// `held` is the file the claim is for, where a rewrite holds it (null for none).
+Result<Claim> claimJournal(
+    int folderFd, quint64 inode, const QString& path, const RivalWaiting& waiting, HeldTarget* held);
 
 // The failure of a rewrite whose file has a journal that cannot be settled now.
 Error unfinishedWriteError(const QString& path);
@@ -60,12 +84,17 @@ Error rivalError(const QString& path);
 // The failure of a rewrite whose journal's name is taken by an entry that is no journal of
 // this user's (a link, a folder, a file of another user or of other contents).
 Error strayEntryError(int folderFd, const QByteArray& name, const QString& path);
+// The entry `name` of the folder open as `folderFd` by its whole path, for a word to the user.
+QString entryPathOf(int folderFd, const QByteArray& name);
 
 // The moment that a rewrite waiting for another writer of its file gives up: a tag write
-// takes a few milliseconds, one that moves the audio of a long file some seconds.
+// takes a few milliseconds, one that moves the audio of a long file some seconds. One
+// rewrite has one such moment for all its waits, however many writers it meets.
 class RivalWaiting final {
 public:
     RivalWaiting();
+    // A wait that is over from the start: whatever another writer holds is not waited for.
+    static RivalWaiting none();
     bool isOver() const;
     // Lets a poll's length of time pass; false, at once, once the wait is over.
     bool pause() const;

@@ -17,10 +17,16 @@ namespace kalvo::detail {
 namespace {
 
 constexpr char JournalPrefix[] = ".kalvo-rewrite-";
-constexpr char HeaderText[] = "kalvo rewrite 2\n";
+constexpr char SongLinkPrefix[] = ".kalvo-song-";
+// A version that does not know the link's mark takes a journal of this layout for no journal
+// of its own, and leaves it, rather than for one whose file was never touched.
+constexpr char HeaderText[] = "kalvo rewrite 3\n";
+// The second layout has the same fields; its journals never hold their file by a link.
+constexpr char SecondHeaderText[] = "kalvo rewrite 2\n";
 // The first layout kept no mark and no old bytes: nothing it names can be proven.
 constexpr char FormerHeaderText[] = "kalvo rewrite 1\n";
 constexpr char BegunText[] = "file write begun";
+constexpr char BegunHeldText[] = "begun, song held";
 constexpr char EndText[] = "kalvo rewrite ok";
 constexpr qint64 MarkSize = 16;
 // The trailer's length and the end mark close the journal.
@@ -242,6 +248,16 @@ quint64 inodeOfJournalName(const QByteArray& name)
     return ok && journalNameOf(inode) == name ? inode : 0;
 }
 
+QByteArray songLinkNameOf(quint64 inode)
+{
+    return SongLinkPrefix + QByteArray::number(inode);
+}
+
+bool isSongLinkName(const QByteArray& name)
+{
+    return name.startsWith(SongLinkPrefix);
+}
+
 bool isDraftName(const QByteArray& name)
 {
     return name.startsWith(DraftPrefix) && name.size() > qsizetype(sizeof DraftPrefix - 1);
@@ -293,10 +309,11 @@ QByteArray journalTrailer(const JournalRecord& record)
     return trailer;
 }
 
-Result<void> markWritingBegun(int journalFd, const QString& path)
+Result<void> markWritingBegun(int journalFd, JournalRecord::Begun begun, const QString& path)
 {
+    const char* text = begun == JournalRecord::Begun::Held ? BegunHeldText : BegunText;
     // One write this small lands whole or not at all when the process is killed.
-    return writeAt(journalFd, QByteArrayView(BegunText, MarkSize), MarkSize, path);
+    return writeAt(journalFd, QByteArrayView(text, MarkSize), MarkSize, path);
 }
 
 bool beginsAsJournal(int journalFd)
@@ -304,8 +321,28 @@ bool beginsAsJournal(int journalFd)
     char header[MarkSize];
     return ::pread(journalFd, header, MarkSize, 0) == MarkSize
         && (std::memcmp(header, HeaderText, MarkSize) == 0
+            || std::memcmp(header, SecondHeaderText, MarkSize) == 0
             || std::memcmp(header, FormerHeaderText, MarkSize) == 0);
 }
+
+namespace {
+
+// What the header and the mark's slot tell of a journal of a layout that proves its file;
+// nothing for another.
+std::optional<JournalRecord::Begun> begunState(const char* head)
+{
+    const bool second = std::memcmp(head, SecondHeaderText, MarkSize) == 0;
+    if (!second && std::memcmp(head, HeaderText, MarkSize) != 0)
+        return std::nullopt;
+    const char* mark = head + MarkSize;
+    if (std::memcmp(mark, BegunText, MarkSize) == 0)
+        return JournalRecord::Begun::Unheld;
+    if (!second && std::memcmp(mark, BegunHeldText, MarkSize) == 0)
+        return JournalRecord::Begun::Held;
+    return JournalRecord::Begun::No;
+}
+
+} // namespace
 
 Result<std::optional<JournalRecord>> readJournal(int journalFd)
 {
@@ -317,8 +354,8 @@ Result<std::optional<JournalRecord>> readJournal(int journalFd)
     const auto head = readAt(journalFd, 0, JournalDataStart, {});
     if (!head)
         return head.error();
-    if (std::memcmp(head->constData(), HeaderText, MarkSize) != 0
-        || std::memcmp(head->constData() + MarkSize, BegunText, MarkSize) != 0)
+    const std::optional<JournalRecord::Begun> begun = begunState(head->constData());
+    if (!begun)
         return std::optional<JournalRecord>();
     const qint64 size = info.st_size;
     const auto closing = readAt(journalFd, size - ClosingSize, ClosingSize, {});
@@ -333,7 +370,10 @@ Result<std::optional<JournalRecord>> readJournal(int journalFd)
     const auto trailer = readAt(journalFd, size - trailerLength, trailerLength - ClosingSize, {});
     if (!trailer)
         return trailer.error();
-    return parseTrailer(*trailer, size - trailerLength);
+    auto record = parseTrailer(*trailer, size - trailerLength);
+    if (record)
+        record->begun = *begun;
+    return record;
 }
 
 timespec birthTimeOf(int fd)
@@ -368,8 +408,11 @@ bool isIdentical(const struct stat& info, const struct stat& journal, const Jour
 
 } // namespace
 
-std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record, Proof proof)
+std::optional<bool> heldPartWritten(
+    int journalFd, int fileFd, const JournalRecord& record, Proof proof, bool* whole)
 {
+    if (whole != nullptr)
+        *whole = false;
     struct stat info { };
     struct stat journal { };
     if (::fstat(fileFd, &info) != 0 || ::fstat(journalFd, &journal) != 0)
@@ -396,6 +439,8 @@ std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalReco
         if (!prefix.fits())
             return false;
     }
+    if (whole != nullptr)
+        *whole = size == record.size && prefix.allNew();
     // Bytes alone prove only a write under way: a file whole, old or new, may be any file.
     if (proof == Proof::Bytes && size == record.size && prefix.allNew())
         return false;

@@ -17,14 +17,18 @@ namespace kalvo::detail {
 // The journal of a rewrite in place: a hidden file beside the one rewritten that holds
 // every byte the file is to receive, complete before the file is touched. A process killed
 // while it writes the file leaves the journal, from which the next writer in that folder
-// finishes the work. Its writer holds a lock on it (flock) from before it has a name until
-// after it has none, so that a journal whose lock is free is one whose writer is gone.
+// finishes the work. Its writer holds a lock on it (flock) from right after making it until
+// after it has no name, so that a journal whose lock is free is one whose writer is gone,
+// or an empty one its writer is about to lock (see Claim).
 // Layout: a header, a slot for the mark that the file's writing began, the bytes of the
 // pieces one after the other, the old bytes of the ranges the pieces overwrite, and a
 // trailer that names the file, says where each piece goes and where the old bytes of each
 // range lie. The trailer is written last, so a journal cut short has none; the mark is set
 // by one small write once the journal is complete, just before the first byte goes into the
-// file, so a journal without it belongs to a write that never touched its file.
+// file, so a journal without it belongs to a write that never touched its file. The mark
+// also tells whether the journal holds its file by a hard link of its own beside it (see
+// songLinkNameOf), made before the mark: such a journal reaches its file whatever becomes of
+// the file's other names.
 
 // What a complete journal says: which file (by its name in the folder and its identity),
 // its old and new size, its pieces, where the old bytes they overwrite are kept, and the
@@ -43,6 +47,15 @@ struct JournalRecord final {
     std::vector<RewritePiece> pieces;
     // `length` old bytes of the file at `target` lie in the journal at `source`.
     std::vector<RewritePiece> oldBytes;
+    // How far the write got: a journal whose file's writing never began proves nothing.
+    enum class Begun {
+        No,
+        // Begun with the file held by the journal's own link to it.
+        Held,
+        // Begun without such a link: none could be made, or the journal's version made none.
+        Unheld,
+    };
+    Begun begun = Begun::No;
 };
 
 // The name of the journal of the file of inode `inode`: a file keeps its inode when it is
@@ -55,8 +68,14 @@ quint64 inodeOfJournalName(const QByteArray& name);
 // the versions that named a journal after its writer's process.
 bool isJournalName(const QByteArray& name);
 
-// A journal's name before it has one of journalNameOf: a file locked from its making, which
-// a writer killed before it named the journal leaves empty.
+// The name of the hard link by which the journal of the file of inode `inode` holds its
+// file while the file is part-written: whatever the user does with the file's other names,
+// the journal still finds the file through it, and finishing it there mends every name.
+QByteArray songLinkNameOf(quint64 inode);
+bool isSongLinkName(const QByteArray& name);
+
+// The name the version before gave a journal before it had one of journalNameOf: a file
+// locked from its making, which a writer killed before it named the journal left empty.
 inline constexpr char DraftPrefix[] = ".kalvo-draft-";
 bool isDraftName(const QByteArray& name);
 
@@ -65,12 +84,12 @@ inline constexpr qint64 JournalDataStart = 32;
 // The header with the mark's slot still empty.
 QByteArray journalHeader();
 QByteArray journalTrailer(const JournalRecord& record);
-// Marks a complete journal as one whose file is being written.
-Result<void> markWritingBegun(int journalFd, const QString& path);
+// Marks a complete journal as one whose file is being written, held by its link or not.
+Result<void> markWritingBegun(int journalFd, JournalRecord::Begun begun, const QString& path);
 
-// The record of a complete journal whose file's writing began; nothing for one cut short,
-// one never marked, one of an earlier layout (which keeps no proof of its file) or for
-// another file; an error when a read fails, which tells none of these.
+// The record of a complete journal, whether its file's writing began or not; nothing for one
+// cut short, one of the first layout (which keeps no proof of its file) or for another file;
+// an error when a read fails, which tells none of these.
 Result<std::optional<JournalRecord>> readJournal(int journalFd);
 // Whether the file begins as a journal of any layout does, complete or not.
 bool beginsAsJournal(int journalFd);
@@ -93,9 +112,10 @@ enum class Proof {
 // journal's writer left: its old bytes with a beginning of the writes made over them, in
 // the order they are made. False for the old file whole, which a write never reached or the
 // user put back, and for anything else; nothing when the file or the journal cannot be
-// read, which tells neither.
-std::optional<bool> heldPartWritten(
-    int journalFd, int fileFd, const JournalRecord& record, Proof proof = Proof::Identity);
+// read, which tells neither. `whole`, where given, tells whether it holds every new byte
+// already, at its new size.
+std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record,
+    Proof proof = Proof::Identity, bool* whole = nullptr);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size

@@ -20,20 +20,23 @@ namespace kalvo::detail {
 struct MarkedJournal final {
     QByteArray folder;
     QByteArray name;
+    // Set by the version before this one, under the name it gave its mark.
+    bool former = false;
 
     QByteArray path() const;
 };
 
-// How setting a mark ended: set, or the file system keeps no such attribute (or none this
-// long) for the file.
-enum class MarkSet { Set, Unsupported };
+// How setting a mark ended: set; the file system keeps no such attributes; it has no room
+// left for one; or this one, which names the journal's folder by its path, is too long for it.
+enum class MarkSet { Set, Unsupported, NoRoom, TooLong };
 
 // Marks the file open as `fileFd` as part-written by the journal `name` in `folder`; an
 // error only for a failure that would fail the write itself.
 Result<MarkSet> setRewriteMark(int fileFd, const MarkedJournal& journal, const QString& path);
 
 // The journal the file's mark names; nothing for a file without a mark, or on a file system
-// that keeps none; an error when the mark cannot be read, which tells neither.
+// that keeps none; an error when the mark cannot be read, which tells neither, and one of
+// ErrorCode::MarkedPartWritten for a mark none of ours could have set.
 Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& path);
 
 // Which marks a settled journal takes with it from a file: those that name it, or also
@@ -45,7 +48,12 @@ enum class OrphanMarks { Keep, Clear };
 bool clearRewriteMark(
     int fileFd, int folderFd, const QByteArray& name, OrphanMarks orphans = OrphanMarks::Keep);
 
-// Takes away the mark the rewrite under way set on its file.
-bool removeRewriteMark(int fileFd);
+// Which marks a removal takes away: the one this version sets, or also one of the version
+// before.
+enum class MarksRemoved { Current, AnyVersion };
+
+// Takes away the mark the rewrite under way set on its file, or any mark of a file whose
+// user chose to save over it.
+bool removeRewriteMark(int fileFd, MarksRemoved which = MarksRemoved::Current);
 
 } // namespace kalvo::detail

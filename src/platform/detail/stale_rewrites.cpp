@@ -1,12 +1,12 @@
 #include "platform/detail/stale_rewrites.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QFile>
 #include <QList>
@@ -22,219 +22,9 @@ namespace kalvo::detail {
 
 namespace {
 
-bool isReadOnly(const struct stat& info)
-{
-    return (info.st_mode & 0222) == 0;
-}
-
-// Calls `visit` for the entries of the folder open as `folderFd` until it returns true;
-// false when the folder could not be read to its end.
-template<typename Visit> bool visitEntries(int folderFd, Visit visit)
-{
-    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0)
-        return false;
-    DIR* folder = ::fdopendir(listFd);
-    if (folder == nullptr) {
-        ::close(listFd);
-        return false;
-    }
-    // The copy shares its position with `folderFd`, which may have been read before.
-    ::rewinddir(folder);
-    bool complete = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (entry == nullptr) {
-            complete = errno == 0;
-            break;
-        }
-        if (visit(*entry))
-            break;
-    }
-    ::closedir(folder);
-    return complete;
-}
-
-// The file a journal was made for, open for reading, while it holds what the journal's
-// writer left: under its name, under another one it was given since, or as a file the
-// rewrite under way holds through a name in another folder.
-struct JournalTarget final {
-    enum class State {
-        Found,
-        // A file that merely has its inode number (the number goes to the next new file once
-        // the old one is gone), the old file whole, anything else, or no file at all.
-        Missing,
-        // A read failed: the journal may hold the only copy of the file's data.
-        CannotTell,
-    };
-    State state = State::Missing;
-    int fd = -1;
-    int folderFd = -1;
-    QByteArray name;
-};
-
-// Opens a file for reading without following a link or waiting for a device; -1 when it is
-// no regular file or cannot be opened (errno tells which: 0 for not a regular file).
-int openRegular(int folderFd, const char* name, struct stat& info)
-{
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const bool read = ::fstat(fd, &info) == 0;
-    if (read && S_ISREG(info.st_mode))
-        return fd;
-    const int error = read ? 0 : errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-}
-
-// Whether the file open as `fd`, whose lock was just taken, still has the name: whoever held
-// the lock may have removed it meanwhile, and another file may have taken the name since.
-// `info` then describes the file.
-bool stillNamed(int folderFd, const QByteArray& name, int fd, struct stat& info)
-{
-    struct stat named { };
-    return ::fstat(fd, &info) == 0 && info.st_nlink > 0
-        && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == info.st_dev && named.st_ino == info.st_ino;
-}
-
-// Looks for the file of a journal among the files that may be it, by their identity first,
-// and keeps every file it opened that may carry the journal's mark.
-class TargetSearch final {
-public:
-    TargetSearch(int folderFd, int journalFd, const JournalRecord& record)
-        : m_folderFd(folderFd)
-        , m_journalFd(journalFd)
-        , m_record(record)
-    {
-        struct stat journal { };
-        m_readable = ::fstat(journalFd, &journal) == 0;
-        m_journalDevice = journal.st_dev;
-    }
-    ~TargetSearch()
-    {
-        for (const int fd : m_opened)
-            ::close(fd);
-    }
-    TargetSearch(const TargetSearch&) = delete;
-    TargetSearch& operator=(const TargetSearch&) = delete;
-
-    JournalTarget run(const HeldTarget* held)
-    {
-        if (!m_readable)
-            return {JournalTarget::State::CannotTell, -1, -1, {}};
-        const int heldFd = held == nullptr ? -1 : ::fcntl(held->fd, F_DUPFD_CLOEXEC, 0);
-        if (heldFd >= 0 && consider(heldFd, held->folderFd, held->name, Proof::Identity))
-            return m_target;
-        if (considerName(m_record.name, Proof::Identity))
-            return m_target;
-        if (!scan())
-            m_cannotTell = true;
-        // Where the file system made up a new inode number for the file, the name it was
-        // written under still leads to it.
-        if (m_found || considerName(m_record.name, Proof::Bytes))
-            return m_target;
-        return {m_cannotTell ? JournalTarget::State::CannotTell : JournalTarget::State::Missing, -1, -1, {}};
-    }
-
-    // The files that may carry the journal's mark, and those of them that are its file by
-    // their identity or their bytes.
-    const std::vector<int>& opened() const { return m_opened; }
-    bool isProven(int fd) const { return std::find(m_proven.begin(), m_proven.end(), fd) != m_proven.end(); }
-
-private:
-    bool hasIdentity(const struct stat& info) const
-    {
-        return quint64(info.st_ino) == m_record.inode
-            && (info.st_dev == m_journalDevice || quint64(info.st_dev) == m_record.device);
-    }
-
-    // Whether the file open as `fd` (kept from now on) is the journal's by the proof asked
-    // for: its identity, or its bytes where it has another.
-    bool consider(int fd, int folderFd, const QByteArray& name, Proof proof)
-    {
-        m_opened.push_back(fd);
-        struct stat info { };
-        if (::fstat(fd, &info) != 0) {
-            m_cannotTell = true;
-            return false;
-        }
-        if (hasIdentity(info) != (proof == Proof::Identity))
-            return false;
-        m_proven.push_back(fd);
-        const std::optional<bool> held = heldPartWritten(m_journalFd, fd, m_record, proof);
-        if (!held)
-            m_cannotTell = true;
-        if (proof == Proof::Bytes && !(held && *held))
-            m_proven.pop_back();
-        if (!held || !*held)
-            return false;
-        m_target = {JournalTarget::State::Found, fd, folderFd, name};
-        m_found = true;
-        return true;
-    }
-
-    bool considerName(const QByteArray& name, Proof proof)
-    {
-        if (isJournalName(name) || isDraftName(name))
-            return false;
-        struct stat info { };
-        const int fd = openRegular(m_folderFd, name.constData(), info);
-        if (fd < 0) {
-            m_cannotTell = m_cannotTell || (errno != 0 && errno != ENOENT && errno != ELOOP);
-            return false;
-        }
-        return consider(fd, m_folderFd, name, proof);
-    }
-
-    // Looks through the folder for the journal's file under another name; false when the
-    // folder could not be read to its end.
-    bool scan()
-    {
-        return visitEntries(m_folderFd, [&](const dirent& entry) {
-            return quint64(entry.d_ino) == m_record.inode && entry.d_name != m_record.name
-                && considerName(entry.d_name, Proof::Identity);
-        });
-    }
-
-    int m_folderFd;
-    int m_journalFd;
-    const JournalRecord& m_record;
-    bool m_readable = false;
-    dev_t m_journalDevice = 0;
-    bool m_cannotTell = false;
-    bool m_found = false;
-    JournalTarget m_target;
-    std::vector<int> m_opened;
-    std::vector<int> m_proven;
-};
-
-// Writes the rest of the journal into its file, found open for reading; false when the file
-// cannot be written now. A read-only file is not written, also where the system would let
-// us, nor one whose rewrite lock another process holds.
-bool finishTarget(int journalFd, const JournalRecord& record, const JournalTarget& target)
-{
-    struct stat found { };
-    struct stat info { };
-    if (::fstat(target.fd, &found) != 0 || isReadOnly(found))
-        return false;
-    const FileDescriptor file(
-        ::openat(target.folderFd, target.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_dev != found.st_dev
-        || info.st_ino != found.st_ino)
-        return false;
-    if (!holdsFileWriteLock(info.st_dev, info.st_ino) && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-        return false;
-    bool touched = false;
-    return bool(applyJournal(journalFd, file.get(), record, QFile::decodeName(target.name), {}, touched));
-}
-
-// Settles a complete journal whose file's writing began.
+// Settles a complete journal.
 Settlement settleRecord(
-    int folderFd, int journalFd, const QByteArray& name, const JournalRecord& record, const HeldTarget* held)
+    int folderFd, int journalFd, const QByteArray& name, const JournalRecord& record, HeldTarget* held)
 {
     const quint64 named = inodeOfJournalName(name);
     // A journal named for one file that records another was never written by a rewrite.
@@ -246,31 +36,33 @@ Settlement settleRecord(
     // writer's process does not, so the file is claimed before it is written.
     std::optional<Claim> claim;
     if (named == 0) {
-        auto claimed = claimJournal(folderFd, record.inode, QFile::decodeName(record.name), RivalWait::None);
+        auto claimed = claimJournal(
+            folderFd, record.inode, QFile::decodeName(record.name), RivalWaiting::none(), nullptr);
         if (!claimed)
             return Settlement::Kept;
         claim = *claimed;
     }
-    TargetSearch search(folderFd, journalFd, record);
-    const JournalTarget target = search.run(held);
-    bool settled = target.state == JournalTarget::State::Missing
-        || (target.state == JournalTarget::State::Found && finishTarget(journalFd, record, target));
-    // A mark that outlived its journal would keep its file from every save; the journal that
-    // settles a file decides for it also where its mark names a journal that is gone.
-    for (const int fd : search.opened()) {
-        settled = settled
-            && clearRewriteMark(
-                fd, folderFd, name, search.isProven(fd) ? OrphanMarks::Clear : OrphanMarks::Keep);
+    JournalTargets targets(folderFd, journalFd, record);
+    // A journal whose writing never began left its file untouched.
+    bool settled = true;
+    if (record.begun != JournalRecord::Begun::No) {
+        targets.find(held);
+        settled = targets.finish() && targets.done();
+        // A mark that outlived its journal would keep its file from every save.
+        settled = settled && targets.clearMarks(folderFd, name);
     }
-    if (settled)
+    // The link goes before the journal, so that a link is never left without its journal.
+    if (settled) {
+        targets.dropLink();
         ::unlinkat(folderFd, name.constData(), 0);
+    }
     if (claim)
         dropClaim(folderFd, *claim);
     return settled ? Settlement::Settled : Settlement::Kept;
 }
 
-// Removes a draft a writer killed before it named the journal left: empty, its lock free,
-// and this user's. False while a writer holds it.
+// Removes a draft that a writer of the version before, killed before it named the journal,
+// left: empty, its lock free, and this user's. False while a writer holds it.
 bool removeAbandonedDraft(int folderFd, const QByteArray& name)
 {
     struct stat info { };
@@ -287,13 +79,139 @@ bool removeAbandonedDraft(int folderFd, const QByteArray& name)
 QList<QByteArray> journalNames(int folderFd, bool& listed)
 {
     QList<QByteArray> names;
-    listed = visitEntries(folderFd, [&](const dirent& entry) {
+    listed = visitFolderEntries(folderFd, [&](const dirent& entry) {
         const QByteArray name(entry.d_name);
         if (isJournalName(name) || isDraftName(name))
             names.append(name);
         return false;
     });
     return names;
+}
+
+// Whether any entry of the folder has the inode.
+bool folderHasInode(int folderFd, quint64 inode)
+{
+    bool found = false;
+    visitFolderEntries(folderFd, [&](const dirent& entry) {
+        found = quint64(entry.d_ino) == inode;
+        return found;
+    });
+    return found;
+}
+
+// Whether the journal `name` in the folder, which cannot be settled now, may be one of the
+// file a rewrite holds there: it is named after the file's inode, or records the file's name
+// or identity. One that cannot be read may be any file's whose inode number a disk changed,
+// unless the file it is named after is still there.
+bool mayConcern(int folderFd, const QByteArray& name, const HeldTarget& held, const struct stat& file)
+{
+    const quint64 namedInode = inodeOfJournalName(name);
+    if (namedInode == quint64(file.st_ino))
+        return true;
+    struct stat info { };
+    const FileDescriptor journal(openRegular(folderFd, name.constData(), info));
+    const int openError = errno;
+    // A link, a folder or a device is no journal; a journal removed meanwhile is settled.
+    if (journal.get() < 0 && (openError == 0 || openError == ENOENT || openError == ELOOP))
+        return false;
+    const auto record = journal.get() < 0
+        ? Result<std::optional<JournalRecord>>(errorFromErrno(openError, {}))
+        : readJournal(journal.get());
+    if (!record)
+        return namedInode == 0 || !folderHasInode(folderFd, namedInode);
+    // One still being written, or cut short, belongs to a write that has not touched a file
+    // yet, which is the file of its name.
+    if (!*record || (*record)->begun == JournalRecord::Begun::No)
+        return false;
+    const timespec born = birthTimeOf(held.fd);
+    return (*record)->name == held.name
+        || ((*record)->inode == quint64(file.st_ino) && (*record)->birthTime.tv_sec == born.tv_sec
+            && (*record)->birthTime.tv_nsec == born.tv_nsec);
+}
+
+// Settles the journals in the held file's folder whose writers are gone, and removes the
+// drafts of journals that killed writers left; lists those that may be the file's and could
+// not be settled.
+QList<QByteArray> lookThroughFolder(HeldTarget& held, const struct stat& file)
+{
+    QList<QByteArray> unsettled;
+    const int folderFd = held.folderFd;
+    if (isCleanFolder(folderFd))
+        return unsettled;
+    // Watched before the look, so that a journal made after it is told of.
+    const bool watched = watchFolder(folderFd);
+    bool clean = false;
+    const QList<QByteArray> names = journalNames(folderFd, clean);
+    for (const QByteArray& name : names) {
+        if (isDraftName(name)) {
+            clean = removeAbandonedDraft(folderFd, name) && clean;
+            continue;
+        }
+        const LockedJournal journal = lockJournal(folderFd, name);
+        const FileDescriptor locked(journal.fd);
+        if (journal.state == LockedJournal::State::Gone)
+            continue;
+        if (journal.state == LockedJournal::State::Taken
+            && settleJournal(folderFd, locked.get(), name, &held) == Settlement::Settled)
+            continue;
+        clean = false;
+        if (mayConcern(folderFd, name, held, file))
+            unsettled.append(name);
+    }
+    if (clean && watched)
+        rememberCleanFolder(folderFd);
+    return unsettled;
+}
+
+Error foundJournalError(int folderFd, const QByteArray& name, const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        QStringLiteral(
+            "An interrupted save in this folder left \u201c%1\u201d, which may be this file's journal "
+            "and which this program cannot finish")
+            .arg(entryPathOf(folderFd, name))};
+}
+
+// Finishes the held file when its mark says another rewrite left it part-written, from the
+// journal the mark names, wherever it lies; fails while the file stays marked.
+Result<void> settleMarkedRewrite(HeldTarget& held, const QString& path, const RivalWaiting& waiting)
+{
+    const auto mark = readRewriteMark(held.fd, path);
+    if (!mark)
+        return mark.error();
+    if (!*mark)
+        return {};
+    const MarkedJournal& journal = **mark;
+    const QString journalPath = QFile::decodeName(journal.path());
+    const Error orphaned {ErrorCode::MarkedPartWritten, path,
+        QStringLiteral(
+            "An interrupted save left this file part-written, and its journal \u201c%1\u201d is gone")
+            .arg(journalPath)};
+    if (!isJournalName(journal.name))
+        return orphaned;
+    const FileDescriptor folder(::open(journal.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno == ENOENT || errno == ENOTDIR ? orphaned : unfinishedWriteError(path);
+    held.marked = true;
+    const auto cleared
+        = clearJournalName(folder.get(), journal.name, waiting, path, &held, JournalRole::Marked);
+    held.marked = false;
+    if (!cleared)
+        return cleared;
+    // A settled journal takes its mark with it from every file it proved its own.
+    const auto left = readRewriteMark(held.fd, path);
+    if (!left)
+        return left.error();
+    if (!*left)
+        return {};
+    struct stat info { };
+    if (::fstatat(folder.get(), journal.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return orphaned;
+    return Error {ErrorCode::MarkedPartWritten, path,
+        QStringLiteral(
+            "An interrupted save left this file part-written, and its journal \u201c%1\u201d does not "
+            "fit it: the file was copied or changed after that save")
+            .arg(journalPath)};
 }
 
 } // namespace
@@ -334,8 +252,7 @@ LockedJournal lockJournal(int folderFd, const QByteArray& name)
     return {state};
 }
 
-Settlement settleJournal(
-    int folderFd, int journalFd, const QByteArray& name, quint64& inode, const HeldTarget* held)
+Settlement settleJournal(int folderFd, int journalFd, const QByteArray& name, HeldTarget* held)
 {
     struct stat info { };
     if (::fstat(journalFd, &info) != 0)
@@ -344,24 +261,22 @@ Settlement settleJournal(
     if (!record)
         return Settlement::Kept;
     if (!*record) {
-        // Cut short before its trailer or its mark: the file was not touched yet. One of the
-        // first layout proves nothing about the file it names.
+        // Cut short before its trailer: the file was not touched yet. One of the first layout
+        // proves nothing about the file it names.
         if (info.st_size != 0 && !beginsAsJournal(journalFd))
             return Settlement::NotAJournal;
         ::unlinkat(folderFd, name.constData(), 0);
         return Settlement::Settled;
     }
-    inode = (*record)->inode;
     return settleRecord(folderFd, journalFd, name, **record, held);
 }
 
 Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
-    const QString& path, const HeldTarget* held)
+    const QString& path, HeldTarget* held, JournalRole role)
 {
     for (;;) {
         const LockedJournal found = lockJournal(folderFd, name);
         const FileDescriptor locked(found.fd);
-        quint64 inode = 0;
         switch (found.state) {
         case LockedJournal::State::Gone:
             return {};
@@ -370,11 +285,13 @@ Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalW
                 return rivalError(path);
             break;
         case LockedJournal::State::Stray:
-            return strayEntryError(folderFd, name, path);
+            return role == JournalRole::Found ? foundJournalError(folderFd, name, path)
+                                              : strayEntryError(folderFd, name, path);
         case LockedJournal::State::Untouchable:
-            return unfinishedWriteError(path);
+            return role == JournalRole::Found ? foundJournalError(folderFd, name, path)
+                                              : unfinishedWriteError(path);
         case LockedJournal::State::Taken:
-            switch (settleJournal(folderFd, locked.get(), name, inode, held)) {
+            switch (settleJournal(folderFd, locked.get(), name, held)) {
             case Settlement::Settled:
                 return {};
             case Settlement::Kept:
@@ -387,61 +304,23 @@ Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalW
     }
 }
 
-Result<void> settleMarkedRewrite(const HeldTarget& held, const QString& path)
+Result<void> recoverBeforeRewrite(HeldTarget& held, const struct stat& file, const QString& path,
+    const RivalWaiting& waiting, UnfinishedMark unfinished)
 {
-    const auto mark = readRewriteMark(held.fd, path);
-    if (!mark)
-        return mark.error();
-    if (!*mark)
-        return {};
-    const MarkedJournal& journal = **mark;
-    const Error orphaned {ErrorCode::PathAccess, path,
-        QStringLiteral(
-            "An interrupted save left this file part-written, and its journal \u201c%1\u201d is gone")
-            .arg(QFile::decodeName(journal.path()))};
-    if (!isJournalName(journal.name))
-        return orphaned;
-    const FileDescriptor folder(::open(journal.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? orphaned : unfinishedWriteError(path);
-    if (const auto cleared = clearJournalName(folder.get(), journal.name, RivalWaiting(), path, &held);
-        !cleared)
-        return cleared;
-    // A settled journal takes its mark with it; one still there names a journal that is gone.
-    const auto left = readRewriteMark(held.fd, path);
-    if (!left)
-        return left.error();
-    return *left ? Result<void>(orphaned) : Result<void>();
-}
-
-StaleCheck finishStaleRewrites(int folderFd, ino_t fileInode)
-{
-    StaleCheck check;
-    if (isCleanFolder(folderFd))
-        return check;
-    // Watched before the look, so that a journal made after it is told of.
-    const bool watched = watchFolder(folderFd);
-    bool clean = false;
-    const QList<QByteArray> names = journalNames(folderFd, clean);
-    for (const QByteArray& name : names) {
-        if (isDraftName(name)) {
-            clean = removeAbandonedDraft(folderFd, name) && clean;
-            continue;
-        }
-        const LockedJournal journal = lockJournal(folderFd, name);
-        const FileDescriptor held(journal.fd);
-        if (journal.state == LockedJournal::State::Gone)
-            continue;
-        quint64 inode = 0;
-        if (journal.state != LockedJournal::State::Taken
-            || settleJournal(folderFd, held.get(), name, inode) != Settlement::Settled) {
-            clean = false;
-            check.fileUnfinished = check.fileUnfinished || (inode != 0 && inode == quint64(fileInode));
-        }
+    for (const QByteArray& name : lookThroughFolder(held, file)) {
+        const JournalRole role
+            = inodeOfJournalName(name) == quint64(file.st_ino) ? JournalRole::OwnName : JournalRole::Found;
+        if (const auto cleared = clearJournalName(held.folderFd, name, waiting, path, &held, role); !cleared)
+            return cleared;
     }
-    if (clean && watched)
-        rememberCleanFolder(folderFd);
-    return check;
+    const auto settled = settleMarkedRewrite(held, path, waiting);
+    if (settled || settled.error().code != ErrorCode::MarkedPartWritten
+        || unfinished == UnfinishedMark::Refuse)
+        return settled;
+    // The user chose to save over what the mark warned of.
+    if (!removeRewriteMark(held.fd, MarksRemoved::AnyVersion))
+        return errorFromErrno(errno, path);
+    return {};
 }
 
 } // namespace kalvo::detail

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 
 #include "platform/Result.h"
+#include "platform/detail/journal_targets.h"
+#include "platform/file_rewrite.h"
 
 namespace kalvo::detail {
+
+class RivalWaiting;
 
 // A journal found in a folder, and whether its lock could be taken without waiting.
 struct LockedJournal final {
@@ -30,55 +31,48 @@ struct LockedJournal final {
 };
 LockedJournal lockJournal(int folderFd, const QByteArray& name);
 
-// The file a rewrite holds, open as `fd` with its rewrite lock taken, under the name `name`
-// in the folder open as `folderFd`: it may be the file of a journal in another folder,
-// where it has another name.
-struct HeldTarget final {
-    int folderFd = -1;
-    QByteArray name;
-    int fd = -1;
-};
-
 enum class Settlement {
     // Its file was finished, or nothing can be its file; the journal is gone.
     Settled,
-    // It has to stay: its file or the journal cannot be read or written now, or the file is
-    // read-only or written by another process.
+    // It has to stay: its file or the journal cannot be read or written now, the file is
+    // read-only or written by another process, or the file may live on out of its reach.
     Kept,
     // A file of other contents has the journal's name.
     NotAJournal,
 };
 
 // Settles a journal whose writer is gone, open as `journalFd` with its lock taken: finishes
-// the file it was made for while that file holds what the writer left, and removes the
-// journal and the file's mark; removes one cut short, or whose file is gone or was changed
-// since. Its file is looked for beside it, and as `held` where a rewrite holds a file that
-// carries its mark. `inode` tells the file it is for, when the journal could be read.
-Settlement settleJournal(
-    int folderFd, int journalFd, const QByteArray& name, quint64& inode, const HeldTarget* held = nullptr);
+// the files it was made for while they hold what the writer left (see JournalTargets), and
+// removes the journal, its link to its file and the file's mark; removes one cut short, or
+// whose file was changed since. Its file is looked for as `held` too, where a rewrite holds
+// a file (null for none).
+Settlement settleJournal(int folderFd, int journalFd, const QByteArray& name, HeldTarget* held);
 
-class RivalWaiting;
-
-// Gets the journal `name` in the folder out of the way of a rewrite: waits while its writer
-// runs, settles it once that writer is gone (looking for its file as `held` too, where
-// given); fails once the wait is over, or while it cannot be settled or is no journal.
-Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
-    const QString& path, const HeldTarget* held = nullptr);
-
-// Finishes the file a rewrite holds when its mark says another rewrite left it part-written,
-// from the journal the mark names, wherever it lies; fails while the file stays marked: its
-// journal is gone or names another file, cannot be settled now, or its writer still runs.
-Result<void> settleMarkedRewrite(const HeldTarget& held, const QString& path);
-
-// What the look for journals of rewrites that never ended found in a folder.
-struct StaleCheck final {
-    // A journal for the file of this inode could not be finished.
-    bool fileUnfinished = false;
+// Where a rewrite met the journal it gets out of its way, which tells what a failure says.
+enum class JournalRole {
+    // Under the name the rewrite's own journal takes.
+    OwnName,
+    // The journal the file's mark names.
+    Marked,
+    // A journal in the file's folder that may be the file's.
+    Found,
 };
 
-// Settles the journals in the folder whose writers are gone, and removes the drafts of
-// journals that killed writers left. A folder seen clean is looked at again only once
-// another process may have made a journal in it.
-StaleCheck finishStaleRewrites(int folderFd, ino_t fileInode);
+// Gets the journal `name` in the folder out of the way of a rewrite of `held`: waits while
+// its writer runs, settles it once that writer is gone; fails once the wait is over, or
+// while it cannot be settled or is no journal. Every way a rewrite meets a journal of its
+// file ends here.
+Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
+    const QString& path, HeldTarget* held, JournalRole role);
+
+// What a rewrite does before it writes the file it holds: settles the journals in the
+// file's folder whose writers are gone, waits for or fails on those that may be the file's
+// and cannot be settled now, and finishes the file from the journal its mark names,
+// wherever that lies. A folder seen clean is looked through again only once another process
+// may have made a journal in it. `held.finished` tells afterwards whether the file was
+// finished.
+// `file` describes the held file.
+Result<void> recoverBeforeRewrite(HeldTarget& held, const struct stat& file, const QString& path,
+    const RivalWaiting& waiting, UnfinishedMark unfinished);
 
 } // namespace kalvo::detail

@@ -1,0 +1,341 @@
+// A part-written song whose names go elsewhere: the user removes or moves them, copies the
+// song with its attributes, or a disk gives it a new inode number while its journal is busy.
+// The journal keeps the song in reach and finishes it; a moved or copied song is finished
+// only where its bytes prove it the journal's; no save writes over a part-written song and
+// says that it saved.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "media/clsMP3Infos.h"
+#include "mp3_bytes.h"
+#include "support/OtherFileSystem.h"
+#include "tag_writer_parent.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(program, arguments);
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool carriesMark(const QString& path)
+{
+    return ::getxattr(QFile::encodeName(path).constData(), MarkAttribute, nullptr, 0) >= 0;
+}
+
+QString titleOf(const QString& path)
+{
+    clsMP3Infos info;
+    info.setFilePath(path);
+    return info.getFileInfos() ? info.ID3_SongTitle_v1() : QString();
+}
+
+// The first song of `folder` holds a whole round `round` of tags, its own audio and no mark.
+void expectFinished(const QString& folder, int round = 1)
+{
+    const QString fault = songFault(folder, 0, AudioSize);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(titleOf(folder + songName(0)), roundTitle(round));
+    QVERIFY(!carriesMark(folder + songName(0)));
+}
+
+// What a child that saved the first song of `folder` once with round `round`'s tags said, on
+// a file system that lacks what `obstacle` names.
+QByteArray saveInChild(const QString& folder, const QString& obstacle, int round)
+{
+    QProcess child;
+    startChild(child, folder, obstacle + QStringLiteral("round"), {QString::number(round), songName(0)});
+    return child.waitForFinished(30000) ? child.readAllStandardOutput() : QByteArray();
+}
+
+// Songs in a folder of their own, and an empty folder beside it for them to go to.
+struct SongFolders final {
+    QTemporaryDir dir;
+    QString first = dir.path() + u'/';
+    QString away = dir.path() + QStringLiteral("/away/");
+
+    bool make(qsizetype audioSize = AudioSize)
+    {
+        return createSongs(first, SongCount, audioSize) && QDir().mkpath(away);
+    }
+};
+
+} // namespace
+
+class TestID3WriteMoves final : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A writer killed after its first write through the first folder; then the user removes
+    // the song's name there or moves the song to another folder. The next save of another
+    // song in the first folder finishes the song through the journal's own link, under
+    // whatever name it lives on, and takes the journal and the link away only then. Where
+    // the disk keeps no marks, a save of the moved song is refused meanwhile: it has a name
+    // beside its journal.
+    void aPartWrittenSongIsFinishedWhereverItsNamesWent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("its name removed, a hard link elsewhere left") << "unlink"
+                                                                      << "";
+        QTest::newRow("moved to another folder") << "move"
+                                                 << "";
+        QTest::newRow("moved to another folder, on a disk without marks") << "move"
+                                                                          << "no-marks:";
+    }
+    void aPartWrittenSongIsFinishedWhereverItsNamesWent()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, obstacle);
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        if (change == u"unlink")
+            QCOMPARE(::link(QFile::encodeName(first + songName(0)).constData(),
+                         QFile::encodeName(away + songName(0)).constData()),
+                0);
+        bool inPlace = true;
+        leaveFirstSongPartWritten(first, obstacle, &inPlace);
+        if (!inPlace)
+            QSKIP("this machine lets no process filter its own calls");
+        if (change == u"unlink")
+            QVERIFY(QFile::remove(first + songName(0)));
+        else
+            QVERIFY(QFile::rename(first + songName(0), away + songName(0)));
+        const QByteArray partWritten = readFile(away + songName(0));
+
+        if (!obstacle.isEmpty()) {
+            const QByteArray said = saveInChild(away, obstacle, 2);
+            QVERIFY2(said.startsWith("failed: ") && said.contains("more than one name"), said.constData());
+            QVERIFY(readFile(away + songName(0)) == partWritten);
+        }
+        QVERIFY(writeRound(first + songName(2), 2));
+        QCOMPARE(hiddenEntries(first), QStringList());
+        expectFinished(away);
+        QVERIFY(writeRound(away + songName(0), 5));
+        expectFinished(away, 5);
+    }
+
+    // A writer killed after its first write; then the song is moved with `mv` (within the
+    // disk, or to another one, where it carries its mark along under a new identity) or
+    // copied with `cp -a`, mark and all. A save of the song where it went follows the mark:
+    // the journal proves the song its own, by its identity or its bytes, and finishes it (and
+    // the original of a copy) before anything is written; the save then asks for the song to
+    // be read again. No copy and no moved song is saved over its part-written bytes.
+    void aMovedOrCopiedPartWrittenSongIsFinishedWhenSaved_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("moved within the disk") << "mv" << false;
+        QTest::newRow("moved to another disk") << "mv" << true;
+        QTest::newRow("copied with its attributes") << "cp" << false;
+    }
+    void aMovedOrCopiedPartWrittenSongIsFinishedWhenSaved()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, otherDisk);
+        SongFolders folders;
+        OtherFileSystem disk(folders.dir.path());
+        if (otherDisk && !disk.isValid())
+            QSKIP("no other file system is at hand");
+        if (otherDisk)
+            folders.away = disk.folder() + u'/';
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        leaveFirstSongPartWritten(first);
+        const QStringList options = tool == u"cp" ? QStringList {QStringLiteral("-a")} : QStringList {};
+        QVERIFY(runTool(tool, options + QStringList {first + songName(0), away}));
+        QVERIFY(carriesMark(away + songName(0)));
+
+        const auto saved = writeRound(away + songName(0), 2);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
+            qPrintable(saved.error().message));
+        expectFinished(away);
+        if (tool == u"cp")
+            expectFinished(first);
+        QCOMPARE(hiddenEntries(first), QStringList());
+        QVERIFY(writeRound(away + songName(0), 5));
+        expectFinished(away, 5);
+    }
+
+    // A copy of a part-written song, mark and all, is saved only after its original was
+    // finished and the journal went: nothing can prove it whole, so the save is refused with
+    // a word that says so and the copy is left as it is, until the user says to save over it.
+    void aCopySavedAfterItsJournalWentIsRefusedUntilTheUserSaysSo()
+    {
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        leaveFirstSongPartWritten(first);
+        QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), first + songName(0), away}));
+        QVERIFY(writeRound(first + songName(2), 2));
+        expectFinished(first);
+        const QByteArray copy = readFile(away + songName(0));
+
+        const auto refused = writeRound(away + songName(0), 3);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, ErrorCode::MarkedPartWritten);
+        QVERIFY2(
+            refused.error().message.contains(QStringLiteral("is gone")), qPrintable(refused.error().message));
+        QVERIFY(readFile(away + songName(0)) == copy);
+        QVERIFY(carriesMark(away + songName(0)));
+
+        QVERIFY(writeRound(away + songName(0), 3, {}, UnfinishedMark::Remove));
+        QVERIFY(!carriesMark(away + songName(0)));
+        QCOMPARE(titleOf(away + songName(0)), roundTitle(3));
+        QCOMPARE(hiddenEntries(away), QStringList());
+    }
+
+    // On a disk that makes no hard links (FAT, exFAT) the journal cannot hold its song: once
+    // the song moved out of its reach, a save in its folder keeps the journal, which holds
+    // the only copy of the overwritten bytes, until a save of the song finishes it.
+    void aJournalThatCannotHoldItsSongStaysUntilTheSongIsSaved()
+    {
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        bool inPlace = true;
+        leaveFirstSongPartWritten(first, QStringLiteral("no-links:"), &inPlace);
+        if (!inPlace)
+            QSKIP("this machine lets no process filter its own calls");
+        QCOMPARE(hiddenEntries(first), journalEntries(first));
+        QVERIFY(QFile::rename(first + songName(0), away + songName(0)));
+        const QByteArray partWritten = readFile(away + songName(0));
+
+        QVERIFY(writeRound(first + songName(2), 2));
+        QCOMPARE(journalEntries(first).size(), 1);
+        QVERIFY(readFile(away + songName(0)) == partWritten);
+
+        const auto saved = writeRound(away + songName(0), 2);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
+            qPrintable(saved.error().message));
+        QCOMPARE(hiddenEntries(first), QStringList());
+        expectFinished(away);
+    }
+
+    // A writer killed after its first write, then the disk gives the song a new inode number
+    // (FAT and exFAT when they are mounted again; here a copy moved over its name). While its
+    // journal is busy (another program holds it) or is another user's, a save of the song
+    // fails with a word and leaves the song as it is; once the journal can be settled, the
+    // next save in the folder finishes the song.
+    void aRenumberedSongIsNotWrittenWhileItsJournalIsBusy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("its journal held by another program") << "held";
+        QTest::newRow("its journal another user's") << "foreign";
+    }
+    void aRenumberedSongIsNotWrittenWhileItsJournalIsBusy()
+    {
+        QFETCH(QString, obstacle);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        const QString journal = folder + journalEntries(folder).constFirst();
+        QVERIFY(renumber(song));
+        const QByteArray partWritten = readFile(song);
+        // A lock taken through a descriptor of its own holds against the save's as another
+        // process's would.
+        const int holder = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        if (obstacle == u"held")
+            QCOMPARE(::flock(holder, LOCK_EX), 0);
+        else if (::fchown(holder, 65534, 65534) != 0)
+            QSKIP("only an administrator can give a file to another user");
+
+        const auto saved = writeRound(song, 2);
+        QVERIFY(!saved);
+        if (obstacle == u"held")
+            QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
+        else
+            QVERIFY2(saved.error().message.contains(journal), qPrintable(saved.error().message));
+        QVERIFY(readFile(song) == partWritten);
+        QVERIFY(writeRound(folder + songName(2), 2));
+        QCOMPARE(journalEntries(folder).size(), 1);
+
+        if (obstacle == u"foreign")
+            QCOMPARE(::fchown(holder, ::geteuid(), ::getegid()), 0);
+        ::close(holder);
+        QVERIFY(writeRound(folder + songName(2), 3));
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        expectFinished(folder);
+    }
+
+    // A writer in full flow is killed at random moments (chosen from a fixed seed); each time
+    // the user then moves every song to another folder and saves a file in the first one. The
+    // journal of the killed write finishes its song where it went, so that every song is
+    // whole there and nothing is left in the first folder.
+    void everyMovedSongIsWholeAfterKillsAtRandomMoments()
+    {
+        // Songs long enough that a kill often meets one part-written.
+        constexpr qsizetype LongAudio = 1500000;
+        SongFolders folders;
+        QVERIFY(folders.make(LongAudio));
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        QVERIFY(writeFile(first + QStringLiteral("other.mp3"), audio(2000)));
+        QRandomGenerator random(20261216);
+        int journalsLeft = 0;
+        for (int kill = 0; kill < 40 && !QTest::currentTestFailed(); ++kill) {
+            QProcess writer;
+            QByteArray output;
+            startChild(writer, first, QStringLiteral("loop"), {QString::number(SongCount)});
+            waitForOutput(writer, output, "writing\n");
+            QThread::usleep(random.bounded(150000));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(30000));
+            journalsLeft += journalEntries(first).size();
+            for (int i = 0; i < SongCount; ++i)
+                QVERIFY(QFile::rename(first + songName(i), away + songName(i)));
+
+            QVERIFY(writeRound(first + QStringLiteral("other.mp3"), kill));
+            QCOMPARE(hiddenEntries(first), QStringList());
+            QCOMPARE(hiddenEntries(away), QStringList());
+            for (int i = 0; i < SongCount; ++i) {
+                const QString fault = songFault(away, i, LongAudio);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+            for (int i = 0; i < SongCount; ++i)
+                QVERIFY(QFile::rename(away + songName(i), first + songName(i)));
+        }
+        // The kills met writes in progress.
+        QVERIFY(journalsLeft > 0);
+        qInfo("%d journals left by 40 kills", journalsLeft);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (const auto child = runAsTagWriterChild(argc, argv))
+        return *child;
+    QCoreApplication app(argc, argv);
+    TestID3WriteMoves test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_id3_write_moves.moc"
