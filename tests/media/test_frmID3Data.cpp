@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/xattr.h>
+
 #include "app/AppState.h"
 #include "app/startup_tables.h"
 #include "engine/name_structure_expander.h"
@@ -318,6 +320,45 @@ private slots:
             QStringList {
                 QStringLiteral("The tags of %1 could not be saved: The file is read-only").arg(path)});
         QCOMPARE(f.dir.read("a.mp3"), taggedFile());
+    }
+
+    // A file whose mark (as the version before this one set it) says an interrupted save left
+    // it part-written, while the save's journal is gone: a save asks whether to save over it,
+    // saying that the audio may be damaged. No leaves the file and its mark as they are; yes
+    // saves the tags and takes the mark away.
+    void savesOverTheMarkOfAnInterruptedSaveOnlyWhenTheUserSaysSo()
+    {
+        EditorFixture f;
+        const QString path = f.add("a.mp3", taggedFile());
+        const QByteArray mark("/no such folder\0.kalvo-rewrite-7", 32);
+        if (::setxattr(QFile::encodeName(path).constData(), "user.kalvo.rewrite-journal", mark.constData(),
+                size_t(mark.size()), 0)
+            != 0)
+            QSKIP("the file system keeps no extended attributes");
+        f.open(1);
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        const QString question = QStringLiteral("The tags of %1 could not be saved: An interrupted save left "
+                                                "this file part-written, and its journal "
+                                                "\u201c/no such folder/.kalvo-rewrite-7\u201d is gone. The "
+                                                "audio data of the file may be damaged. Do "
+                                                "you want to save the tags all the same?")
+                                     .arg(path);
+        f.prompt.answer(PromptAnswer::No);
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.askedTexts(), QStringList {question});
+        QCOMPARE(f.dir.read("a.mp3"), taggedFile());
+
+        // The window shows the file as it is again.
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Old v2"));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.prompt.answer(PromptAnswer::Yes);
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question}));
+        QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
+        QCOMPARE(::getxattr(QFile::encodeName(path).constData(), "user.kalvo.rewrite-journal", nullptr, 0),
+            ssize_t(-1));
     }
 
     void trackFieldsTakeDigitsOnly()

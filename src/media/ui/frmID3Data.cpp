@@ -475,8 +475,21 @@ void frmID3Data::cmdUpdateClick()
     if (v2)
         writeTag(2);
     const QString path = m_objMP3->FilePath();
-    const auto result = m_objMP3->updateFileInfos(v1, v2);
-    if (!result)
+    auto result = m_objMP3->updateFileInfos(v1, v2);
+    // Nothing can finish what an interrupted save left of the file: the user decides, where
+    // a user is there to ask; the question says all that a refusal would.
+    bool declined = false;
+    if (!result && result.error().code == ErrorCode::MarkedPartWritten && !m_running) {
+        const PromptAnswer answer
+            = prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SaveOverMark"),
+                                 path, result.error().message),
+                getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")),
+                PromptButtons::YesNo, PromptIcon::Warning, PromptAnswer::No});
+        declined = answer != PromptAnswer::Yes;
+        if (!declined)
+            result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishedMark::Remove);
+    }
+    if (!result && !declined)
         showSaveError(path, result.error().message);
     if (intMode == 1) {
         showFileData();
