@@ -155,7 +155,8 @@ Times bestTimes(int runs, const QString& root, const std::function<QStringList(c
 
 void printTimes(const char* what, int count, int runs, const Times& times)
 {
-    std::printf("%s, %d files of 3-5 MB, best of %d: kalvo %.2f s, mutagen %.2f s, ratio %.2f\n", what, count,
+    // Milliseconds: a tag that fits takes a few hundred microseconds a file.
+    std::printf("%s, %d files of 3-5 MB, best of %d: kalvo %.3f s, mutagen %.3f s, ratio %.2f\n", what, count,
         runs, times.kalvo, times.mutagen, times.mutagen > 0 ? times.kalvo / times.mutagen : 0.0);
     std::fflush(stdout);
 }
