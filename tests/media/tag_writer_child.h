@@ -231,8 +231,9 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 // named, so that journals are made under a name of their own first; one after "no-marks:"
 // runs as on a file system that keeps no extended attributes, one after "marks-stay:" as on
 // a disk that fails to take one away, one after "quota-marks:" as where the disk quota leaves
-// no room for one, and one after "no-links:" as on a file system that makes no hard links
-// (and without /proc, since a journal made without a name is named by a link).
+// no room for one, one after "no-links:" as on a file system that makes no hard links (and
+// without /proc, where other files made without a name are named by a link), and one after
+// "lock-fails:" as on a network share whose lock service is gone.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     if (step.startsWith(u"no-proc:")) {
@@ -249,6 +250,11 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         if (!failAttributeSetsOverQuotaFromNowOn())
             return NoObstacle;
         return runTagWriterChild(folder, step.mid(12), extra);
+    }
+    if (step.startsWith(u"lock-fails:")) {
+        if (!failLocksFromNowOn())
+            return NoObstacle;
+        return runTagWriterChild(folder, step.mid(11), extra);
     }
     if (step.startsWith(u"no-links:")) {
         if (!hideProc() || !failHardLinksFromNowOn())

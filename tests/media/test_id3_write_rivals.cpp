@@ -167,6 +167,27 @@ private slots:
         expectWholeSongs(folder);
     }
 
+    // A network share whose lock service is gone fails the song's lock with another error
+    // than "no locks here": the save does not go on unlocked, but fails with a word that
+    // says so, and leaves the song and its folder as they were.
+    void aLockTheFileSystemFailsFailsTheSave()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        const QByteArray before = readFile(folder + songName(0));
+        QProcess child;
+        startChild(child, folder, QStringLiteral("lock-fails:round"), {QStringLiteral("1"), songName(0)});
+        QVERIFY(child.waitForFinished(30000));
+        if (child.exitCode() == NoObstacle)
+            QSKIP("this machine lets no process filter its own calls");
+        const QByteArray said = child.readAllStandardOutput();
+        QVERIFY2(said.startsWith("failed: The file could not be locked for writing (No locks available)"),
+            said.constData());
+        QCOMPARE(readFile(folder + songName(0)), before);
+        QCOMPARE(hiddenEntries(folder), QStringList());
+    }
+
     // Another program holds the song's lock for most of the moment a save waits for other
     // writers, and a killed writer's journal of the song stays busy beyond it. The save waits
     // once for all of them: it gives up when that moment is over, not after a moment more

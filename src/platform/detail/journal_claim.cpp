@@ -13,6 +13,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/detail/clean_folders.h"
+#include "platform/detail/journal_targets.h"
 #include "platform/detail/rewrite_journal.h"
 #include "platform/detail/stale_rewrites.h"
 #include "platform/file_system.h"
@@ -166,12 +167,16 @@ Result<Claim> claimJournal(
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
                 return Claim {fd, name};
             const int error = errno;
-            ::close(fd);
             // A look for the journals of killed writers took it, empty and not yet locked, for
             // one of them, and removes it: it is made again.
-            if ((error == EWOULDBLOCK || error == 0) && ++remade < 10)
+            const bool taken = error == EWOULDBLOCK || error == 0;
+            // One the file system would not lock is still this rewrite's own, empty.
+            if (!taken && stillNamed(folderFd, name, fd, info))
+                ::unlinkat(folderFd, name.constData(), 0);
+            ::close(fd);
+            if (taken && ++remade < 10)
                 continue;
-            return errorFromErrno(error != 0 ? error : EAGAIN, path);
+            return errorFromErrno(taken ? EAGAIN : error, path);
         }
         if (errno != EEXIST)
             return errorFromErrno(errno, path);

@@ -27,12 +27,11 @@ constexpr char FormerMarkAttribute[] = "user.kalvo.rewrite-journal";
 // A path of the system's longest length and a journal's name fit.
 constexpr qsizetype MarkLimit = 4096 + 64;
 
-// The folder's path and the number of the journal's name, apart by a NUL, which neither
-// holds.
+// The folder's path and the number of the journal's name (see journalNameOf), apart by a
+// NUL, which neither holds.
 QByteArray markValue(const MarkedJournal& journal)
 {
-    const quint64 inode = inodeOfJournalName(journal.name);
-    return journal.folder + '\0' + (inode != 0 ? QByteArray::number(inode) : journal.name);
+    return journal.folder + '\0' + QByteArray::number(inodeOfJournalName(journal.name));
 }
 
 // The attribute `name` of the file; nothing where it has none, or where it cannot be read,
