@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
@@ -236,35 +237,19 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 // "lock-fails:" as on a network share whose lock service is gone.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
-    if (step.startsWith(u"no-proc:")) {
-        if (!hideProc())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(8), extra);
-    }
-    if (step.startsWith(u"no-marks:")) {
-        if (!failAttributesFromNowOn())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(9), extra);
-    }
-    if (step.startsWith(u"quota-marks:")) {
-        if (!failAttributeSetsOverQuotaFromNowOn())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(12), extra);
-    }
-    if (step.startsWith(u"lock-fails:")) {
-        if (!failLocksFromNowOn())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(11), extra);
-    }
-    if (step.startsWith(u"no-links:")) {
-        if (!hideProc() || !failHardLinksFromNowOn())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(9), extra);
-    }
-    if (step.startsWith(u"marks-stay:")) {
-        if (!failAttributeRemovalsFromNowOn())
-            return NoObstacle;
-        return runTagWriterChild(folder, step.mid(11), extra);
+    // Each puts its obstacle in place for the rest of the child's life; false where it may not.
+    static const std::pair<const char16_t*, bool (*)()> obstacles[] = {
+        {u"no-proc:", [] { return hideProc(); }},
+        {u"no-marks:", [] { return failAttributesFromNowOn(); }},
+        {u"marks-stay:", [] { return failAttributeRemovalsFromNowOn(); }},
+        {u"quota-marks:", [] { return failAttributeSetsOverQuotaFromNowOn(); }},
+        {u"no-links:", [] { return hideProc() && failHardLinksFromNowOn(); }},
+        {u"lock-fails:", [] { return failLocksFromNowOn(); }},
+    };
+    for (const auto& [prefix, putInPlace] : obstacles) {
+        const QStringView name(prefix);
+        if (step.startsWith(name))
+            return putInPlace() ? runTagWriterChild(folder, step.mid(name.size()), extra) : NoObstacle;
     }
     if (step == u"fail-reads" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });

@@ -3,9 +3,11 @@
 // The parent's side of the tests whose tag writers are child processes (tag_writer_child.h):
 // starting them, reading what they say, and checking the songs they leave.
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -17,6 +19,18 @@ namespace kalvo::test {
 
 constexpr int SongCount = 4;
 constexpr qsizetype AudioSize = 100000;
+
+// Songs in a folder of their own, and an empty folder beside it for them to go to.
+struct SongFolders final {
+    QTemporaryDir dir;
+    QString first = dir.path() + u'/';
+    QString away = dir.path() + QStringLiteral("/away/");
+
+    bool make(qsizetype audioSize = AudioSize)
+    {
+        return createSongs(first, SongCount, audioSize) && QDir().mkpath(away);
+    }
+};
 
 inline void startChild(
     QProcess& child, const QString& folder, const QString& step, const QStringList& extra = {})

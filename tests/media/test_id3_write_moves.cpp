@@ -65,18 +65,6 @@ QByteArray saveInChild(const QString& folder, const QString& obstacle, int round
     return child.waitForFinished(30000) ? child.readAllStandardOutput() : QByteArray();
 }
 
-// Songs in a folder of their own, and an empty folder beside it for them to go to.
-struct SongFolders final {
-    QTemporaryDir dir;
-    QString first = dir.path() + u'/';
-    QString away = dir.path() + QStringLiteral("/away/");
-
-    bool make(qsizetype audioSize = AudioSize)
-    {
-        return createSongs(first, SongCount, audioSize) && QDir().mkpath(away);
-    }
-};
-
 } // namespace
 
 class TestID3WriteMoves final : public QObject {
@@ -250,9 +238,9 @@ private slots:
     void aRenumberedSongIsNotWrittenWhileItsJournalIsBusy()
     {
         QFETCH(QString, obstacle);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
         leaveFirstSongPartWritten(folder);
         const QString song = folder + songName(0);
         const QString journal = folder + journalEntries(folder).constFirst();

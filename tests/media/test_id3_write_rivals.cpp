@@ -140,9 +140,9 @@ private slots:
     // one open for reading would leave two writers on two machines unaware of each other.
     void theSongIsLockedThroughADescriptorOpenForWriting()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
         QProcess writer;
         startChild(writer, folder, QStringLiteral("hold-after-first-write"));
         QByteArray output;
@@ -172,9 +172,9 @@ private slots:
     // says so, and leaves the song and its folder as they were.
     void aLockTheFileSystemFailsFailsTheSave()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
         const QByteArray before = readFile(folder + songName(0));
         QProcess child;
         startChild(child, folder, QStringLiteral("lock-fails:round"), {QStringLiteral("1"), songName(0)});
@@ -194,9 +194,9 @@ private slots:
     // for the journal, and leaves the song to the journal.
     void aSaveWaitsOnceForAllTheWritersItMeets()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
         leaveFirstSongPartWritten(folder);
         const QString song = folder + songName(0);
         const QByteArray partWritten = readFile(song);
