@@ -16,6 +16,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/detail/clean_folders.h"
 #include "platform/detail/journal_claim.h"
+#include "platform/detail/journal_targets.h"
 #include "platform/detail/rewrite_journal.h"
 #include "platform/detail/rewrite_mark.h"
 #include "platform/detail/stale_rewrites.h"
@@ -40,13 +41,6 @@ Error changedError(const QString& path)
     return Error {ErrorCode::PathAccess, path, QStringLiteral("The file was changed while it was rewritten")};
 }
 
-// The read-only attribute is the want of any write permission; the system lets root write
-// such a file all the same, which the user did not ask for.
-bool isReadOnly(const struct stat& info)
-{
-    return (info.st_mode & 0222) == 0;
-}
-
 Error readOnlyError(const QString& path)
 {
     return Error {ErrorCode::PathAccess, path, QStringLiteral("The file is read-only")};
@@ -60,7 +54,7 @@ Result<int> openForWriting(int folderFd, const QByteArray& name, const QString& 
     const int openError = errno;
     struct stat info { };
     if ((openError == EACCES || openError == EPERM || openError == EROFS)
-        && ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && isReadOnly(info))
+        && ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && detail::isReadOnly(info))
         return readOnlyError(path);
     return errorFromErrno(openError, path);
 }
@@ -81,25 +75,24 @@ struct JournalOutcome final {
     bool linked = false;
 };
 
-// A file of several names must carry the mark while it is part-written, or a writer through
-// another name would take it for whole.
+// A file carries its mark while it is part-written, or a writer that comes to it by another
+// way (another name, a move) would take it for whole and write over what is left of it.
 Error unmarkedError(detail::MarkSet mark, const QString& path)
 {
     switch (mark) {
     case detail::MarkSet::NoRoom:
         return Error {ErrorCode::PathAccess, path,
             QStringLiteral(
-                "The disk has no room left to mark the file while it is written, and the file has more "
-                "than one name, so it is not saved")};
+                "The disk has no room left to mark the file while it is written, so it is not saved")};
     case detail::MarkSet::TooLong:
         return Error {ErrorCode::PathAccess, path,
             QStringLiteral(
-                "The path of the file's folder is too long to mark the file while it is written, and "
-                "the file has more than one name, so it is not saved")};
+                "The path of the file's folder is too long to mark the file while it is written, and the "
+                "program's list of unfinished saves cannot be written, so it is not saved")};
     default:
         return Error {ErrorCode::PathAccess, path,
-            QStringLiteral("The file has more than one name on a file system that cannot mark it while it is "
-                           "written, so it is not saved")};
+            QStringLiteral("The file system cannot mark the file while it is written, and the program's list "
+                           "of unfinished saves cannot be written, so it is not saved")};
     }
 }
 
@@ -127,12 +120,11 @@ Result<bool> holdByLink(const JournalPlace& place, const QByteArray& fileName, i
     case 0:
         return true;
     case EEXIST: {
-        // A link a journal of this file left, whose journal the user removed.
+        // A link a journal of this file left, whose journal the user removed; anything else
+        // there is none of ours, and the file is written as where no links can be made.
         struct stat found { };
-        if (::fstatat(place.folderFd, link.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(found.st_mode) && found.st_ino == info.st_ino && found.st_dev == info.st_dev)
-            return true;
-        return detail::strayEntryError(place.folderFd, link, path);
+        return ::fstatat(place.folderFd, link.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(found.st_mode) && found.st_ino == info.st_ino && found.st_dev == info.st_dev;
     }
     case EPERM:
     case EMLINK:
@@ -152,7 +144,7 @@ Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& na
     bool finishedFirst, JournalOutcome& outcome)
 {
     bool touched = false;
-    bool marked = false;
+    std::optional<detail::MarkSet> marked;
     auto result = [&]() -> Result<void> {
         NewFileContents contents(fileFd, place.journalFd, original.st_size, path, finishedFirst);
         if (const auto written = write(fileFd, contents); !written)
@@ -182,14 +174,14 @@ Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& na
         const auto mark = detail::setRewriteMark(fileFd, {place.folder, place.name}, path);
         if (!mark)
             return mark.error();
-        marked = *mark == detail::MarkSet::Set;
-        if (!marked && now.st_nlink > 1)
+        if (*mark != detail::MarkSet::OnFile && *mark != detail::MarkSet::Listed)
             return unmarkedError(*mark, path);
+        marked = *mark;
         return detail::applyJournal(place.journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
     }();
     const bool partWritten = !result && touched;
     // A mark left behind without its journal would keep the file from every later save.
-    const bool unmarked = !marked || partWritten || detail::removeRewriteMark(fileFd);
+    const bool unmarked = !marked || partWritten || detail::removeOwnMark(fileFd, *marked);
     // A file that lost old bytes is finished from the journal by the next rewrite here.
     outcome.left = partWritten || !unmarked;
     return result;
@@ -215,7 +207,7 @@ Result<void> writeClaimedFile(const JournalPlace& place, const QByteArray& name,
         return changedError(path);
     if (!S_ISREG(original.st_mode))
         return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
-    if (isReadOnly(original))
+    if (detail::isReadOnly(original))
         return readOnlyError(path);
     return writeThroughJournal(place, name, fileFd, original, write, hooks, path, finishedFirst, outcome);
 }
@@ -317,10 +309,12 @@ Result<void> rewriteUserFile(
         detail::leaveClaim(claim.value());
         detail::forgetCleanFolder(folderFd->get());
     } else {
-        // The link goes before the journal, so that a link is never left without its journal.
+        // The journal goes before the link: a journal left without its link could not tell a
+        // whole song from one the user moved away, while a link left without its journal is
+        // one more name of the song, which the next look through the folder takes away.
+        detail::dropClaim(folderFd->get(), claim.value());
         if (outcome.linked)
             ::unlinkat(folderFd->get(), detail::songLinkNameOf(original.st_ino).constData(), 0);
-        detail::dropClaim(folderFd->get(), claim.value());
     }
     return result;
 }

@@ -93,30 +93,39 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // contents. A file without any write permission (the read-only attribute) is refused, also
 // for a user the system would let write it.
 //
-// The new bytes first go to a journal, a hidden file in the file's folder, and only then
-// into the file. A failure before the file is touched (a full disk, a file-size limit, a
-// folder that cannot be written, a file changed meanwhile) leaves it byte for byte as it
-// was and removes the journal. When the writing process is killed, or a write fails after
-// the file lost old bytes, the journal stays, and the next rewrite of that file, or any
-// rewrite in that folder, finishes the file from it and removes it; but only the file it
-// was made for (found by its inode under any name in the folder, told by its birth time
-// from a file that got the number since; or, where a disk made up a new inode number for
-// it, by bytes that only that write can have left), and only while that file holds its old
-// bytes with a beginning of the new ones over them. A journal cut short or of a write that
-// never reached its file, and one whose file the user put back or another program changed,
-// are removed, the file left alone. One whose file cannot be read or written now (a
-// read-only file, too many open files) stays for a later rewrite, and a rewrite of that
-// file fails meanwhile.
+// The new bytes first go to a journal, a hidden file in the file's folder named after the
+// file's inode, and only then into the file. A failure before the file is touched (a full
+// disk, a file-size limit, a folder that cannot be written, a file changed meanwhile) leaves
+// it byte for byte as it was and removes the journal. While the file is part-written, the
+// journal holds it by a hard link of its own beside it, and the file carries a mark naming
+// the journal (an extended attribute, or where the file system keeps none for it an entry
+// in the user's list of unfinished saves; where neither can be set, the file is not
+// written). A writer holds a lock on the file and one on its journal, which tell a live
+// writer from a killed one: a rewrite of a file that another process is rewriting, through
+// any of its names, waits a moment for it to end, then fails; one moment for all it waits
+// for. A disk that keeps no locks is not written.
 //
-// A writer holds a lock on the file itself and one on its journal, which tell a live writer
-// from a killed one: a rewrite of a file that another process is rewriting, through any of
-// its names, waits a moment for it to end, then fails; one moment for all it waits for.
-// While the file is part-written the journal holds it by a hard link of its own, so that
-// it finds the file whatever the user does with its names, and the file carries a mark
-// naming its journal, so that a rewrite through a name in another folder, or of a copy of
-// it, finishes it first. Where the file system keeps no such mark, a file of several names
-// is not rewritten. A file whose mark names a journal that is gone or cannot prove the file
-// its own fails with ErrorCode::MarkedPartWritten, unless `unfinished` says to write over it.
+// When the writer is killed, or a write fails after the file lost old bytes, the journal
+// stays, and the next rewrite of the file, or any rewrite in the journal's folder, settles
+// it. The one rule of a journal left behind: it finishes every file it can reach that it
+// proves part-written by it (its own file by its inode and birth time; a file moved, copied
+// or renumbered by a disk by its old bytes with a beginning of the new ones over them), and a
+// file finished or told whole loses its mark; then
+// - it goes once its own file was found under a name of the user's, or another file was
+//   proven its own: with it go its link and the entries of the list that name it;
+// - it waits, its link gone, where no file of its own is left in its reach under a name of
+//   the user's (the user removed the file, or moved it where only its mark leads back): it
+//   stops no save, and goes with the save of a file its bytes prove its own, or when the
+//   user removes it;
+// - it is kept, and a save of a file it may be for fails with a word, while a file it found
+//   or the journal itself cannot be read or written now (a read-only file, too many open
+//   files, another writer).
+// A journal whose write never began (it was cut short, or never marked as begun) goes at
+// once. A file whose mark names a journal that is not where the mark says, or one that does
+// not prove the file its own, fails with ErrorCode::MarkedPartWritten, unless `unfinished`
+// says to write over it. Entries of another user's at a journal's or a link's name are never
+// read, followed, written or removed: one at a journal's name stops only a save of the file
+// of that inode, and one at a link's name is taken for no link.
 Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write,
     const RewriteHooks& hooks = {}, UnfinishedMark unfinished = UnfinishedMark::Refuse);
 

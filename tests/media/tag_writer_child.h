@@ -244,7 +244,8 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         {u"marks-stay:", [] { return failAttributeRemovalsFromNowOn(); }},
         {u"quota-marks:", [] { return failAttributeSetsOverQuotaFromNowOn(); }},
         {u"no-links:", [] { return hideProc() && failHardLinksFromNowOn(); }},
-        {u"lock-fails:", [] { return failLocksFromNowOn(); }},
+        {u"lock-fails:", [] { return failLocksFromNowOn(ENOLCK); }},
+        {u"no-locks:", [] { return failLocksFromNowOn(EOPNOTSUPP); }},
     };
     for (const auto& [prefix, putInPlace] : obstacles) {
         const QStringView name(prefix);

@@ -4,7 +4,9 @@
 // starting them, reading what they say, and checking the songs they leave.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -98,5 +100,44 @@ inline QString titleOfFirstSong(const QString& folder)
     info.setFilePath(folder + songName(0));
     return info.getFileInfos() ? info.ID3_SongTitle_v1() : QString();
 }
+
+// The user's list of unfinished saves, which keeps the marks a disk cannot.
+inline QString markListFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/ZQ-Software/Kalvo/unfinished-saves");
+}
+
+// The entries of the list: one for each part-written song whose mark it keeps.
+inline QStringList listedMarks()
+{
+    return QDir(markListFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Keeps the list from being written while it lives, by a file where its folder would be.
+class ListBlocked final {
+public:
+    explicit ListBlocked(bool block)
+        : m_blocked(block)
+    {
+        if (!block)
+            return;
+        const QString folder = markListFolder();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).path());
+        QFile file(folder);
+        m_blocked = file.open(QIODevice::WriteOnly);
+    }
+    ~ListBlocked()
+    {
+        if (m_blocked)
+            QFile::remove(markListFolder());
+    }
+    ListBlocked(const ListBlocked&) = delete;
+    ListBlocked& operator=(const ListBlocked&) = delete;
+
+private:
+    bool m_blocked;
+};
 
 } // namespace kalvo::test

@@ -323,7 +323,7 @@ private slots:
     }
 
     // A file whose mark (as the version before this one set it) says an interrupted save left
-    // it part-written, while the save's journal is gone: a save asks whether to save over it,
+    // it part-written, while no journal is where the mark says: a save asks whether to save over it,
     // saying that the audio may be damaged. No leaves the file and its mark as they are; yes
     // saves the tags and takes the mark away.
     void savesOverTheMarkOfAnInterruptedSaveOnlyWhenTheUserSaysSo()
@@ -338,12 +338,16 @@ private slots:
         f.open(1);
         f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
-        const QString question = QStringLiteral("The tags of %1 could not be saved: An interrupted save left "
-                                                "this file part-written, and its journal "
-                                                "\u201c/no such folder/.kalvo-rewrite-7\u201d is gone. The "
-                                                "audio data of the file may be damaged. Do "
-                                                "you want to save the tags all the same?")
-                                     .arg(path);
+        // The journal is not where the mark says; whether it is gone nobody can tell.
+        const QString question
+            = QStringLiteral("The tags of %1 could not be saved: An interrupted save left "
+                             "this file part-written, and its journal is not at "
+                             "\u201c/no such folder/.kalvo-rewrite-7\u201d, where the file's "
+                             "mark says it is. If that folder was renamed or moved, a save "
+                             "of a file in it may finish this file first. The "
+                             "audio data of the file may be damaged. Do "
+                             "you want to save the tags all the same?")
+                  .arg(path);
         f.prompt.answer(PromptAnswer::No);
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), QStringList {question});

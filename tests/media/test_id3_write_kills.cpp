@@ -183,9 +183,9 @@ private slots:
 
     // The user deletes a part-written song and copies files into the folder. Its journal holds
     // the song by a link of its own, so no new file gets its inode, and the next save takes
-    // the journal and the link away: nobody's song is left. On a disk that makes no links,
-    // ext4 gives a new file the freed inode at once; whatever took it is left alone (a photo,
-    // or even a copy of the part-written song, which only its birth time tells apart), and
+    // the link away, so that the song's room comes back. On a disk that makes no links, ext4
+    // gives a new file the freed inode at once; whatever took it is left alone (a photo, or
+    // even a copy of the part-written song, which only its birth time tells apart). Either way
     // the journal stays, since the song may live on where it cannot see.
     void aFileThatTookTheInodeOfADeletedOneIsLeftAlone_data()
     {
@@ -230,8 +230,8 @@ private slots:
         if (!taken && !obstacle.isEmpty())
             QSKIP("no new file got the freed inode in 50 tries");
         writeAnotherFile(folder);
-        QCOMPARE(hiddenEntries(folder).size(), obstacle.isEmpty() ? 0 : 1);
-        QCOMPARE(journalEntries(folder).size(), obstacle.isEmpty() ? 0 : 1);
+        QCOMPARE(hiddenEntries(folder), journalEntries(folder));
+        QCOMPARE(journalEntries(folder).size(), 1);
         for (auto file = added.cbegin(); file != added.cend(); ++file)
             QVERIFY2(readFile(file.key()) == file.value(), qPrintable(file.key()));
     }

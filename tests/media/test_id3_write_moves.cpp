@@ -75,8 +75,8 @@ private slots:
     // the song's name there or moves the song to another folder. The next save of another
     // song in the first folder finishes the song through the journal's own link, under
     // whatever name it lives on, and takes the journal and the link away only then. Where
-    // the disk keeps no marks, a save of the moved song is refused meanwhile: it has a name
-    // beside its journal.
+    // the disk keeps no marks, the user's list of unfinished saves keeps the song's: a save of
+    // the moved song finishes it first.
     void aPartWrittenSongIsFinishedWhereverItsNamesWent_data()
     {
         QTest::addColumn<QString>("change");
@@ -111,9 +111,11 @@ private slots:
         const QByteArray partWritten = readFile(away + songName(0));
 
         if (!obstacle.isEmpty()) {
+            // The mark lies in the user's list: the moved song is finished before it is saved.
             const QByteArray said = saveInChild(away, obstacle, 2);
-            QVERIFY2(said.startsWith("failed: ") && said.contains("more than one name"), said.constData());
-            QVERIFY(readFile(away + songName(0)) == partWritten);
+            QVERIFY2(said.startsWith("failed: ") && said.contains("finished first"), said.constData());
+            QVERIFY(readFile(away + songName(0)) != partWritten);
+            QCOMPARE(hiddenEntries(first), QStringList());
         }
         QVERIFY(writeRound(first + songName(2), 2));
         QCOMPARE(hiddenEntries(first), QStringList());
@@ -184,8 +186,8 @@ private slots:
         const auto refused = writeRound(away + songName(0), 3);
         QVERIFY(!refused);
         QCOMPARE(refused.error().code, ErrorCode::MarkedPartWritten);
-        QVERIFY2(
-            refused.error().message.contains(QStringLiteral("is gone")), qPrintable(refused.error().message));
+        QVERIFY2(refused.error().message.contains(QStringLiteral("its journal is not at")),
+            qPrintable(refused.error().message));
         QVERIFY(readFile(away + songName(0)) == copy);
         QVERIFY(carriesMark(away + songName(0)));
 
@@ -226,18 +228,11 @@ private slots:
 
     // A writer killed after its first write, then the disk gives the song a new inode number
     // (FAT and exFAT when they are mounted again; here a copy moved over its name). While its
-    // journal is busy (another program holds it) or is another user's, a save of the song
-    // fails with a word and leaves the song as it is; once the journal can be settled, the
-    // next save in the folder finishes the song.
-    void aRenumberedSongIsNotWrittenWhileItsJournalIsBusy_data()
-    {
-        QTest::addColumn<QString>("obstacle");
-        QTest::newRow("its journal held by another program") << "held";
-        QTest::newRow("its journal another user's") << "foreign";
-    }
+    // journal is busy (another program holds it), a save of the song fails with a word and
+    // leaves the song as it is; once the journal can be settled, the next save in the folder
+    // finishes the song.
     void aRenumberedSongIsNotWrittenWhileItsJournalIsBusy()
     {
-        QFETCH(QString, obstacle);
         SongFolders folders;
         QVERIFY(folders.make());
         const QString& folder = folders.first;
@@ -250,27 +245,227 @@ private slots:
         // process's would.
         const int holder = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(holder >= 0);
-        if (obstacle == u"held")
-            QCOMPARE(::flock(holder, LOCK_EX), 0);
-        else if (::fchown(holder, 65534, 65534) != 0)
-            QSKIP("only an administrator can give a file to another user");
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
 
         const auto saved = writeRound(song, 2);
         QVERIFY(!saved);
-        if (obstacle == u"held")
-            QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
-        else
-            QVERIFY2(saved.error().message.contains(journal), qPrintable(saved.error().message));
+        QCOMPARE(saved.error().message, QStringLiteral("Another program is writing this file"));
         QVERIFY(readFile(song) == partWritten);
         QVERIFY(writeRound(folder + songName(2), 2));
         QCOMPARE(journalEntries(folder).size(), 1);
 
-        if (obstacle == u"foreign")
-            QCOMPARE(::fchown(holder, ::geteuid(), ::getegid()), 0);
         ::close(holder);
         QVERIFY(writeRound(folder + songName(2), 3));
         QCOMPARE(hiddenEntries(folder), QStringList());
         expectFinished(folder);
+    }
+
+    // A writer killed after its first write; then the song leaves the reach of its journal:
+    // moved to another disk, copied there and removed, or moved there after the user removed
+    // the journal's link by hand. A save of another song in the journal's folder takes the
+    // link away and keeps the journal, which alone can finish the song, and which stops no
+    // save of a file its bytes do not prove its own (a fresh song at the old name). The song's
+    // mark leads a save of it back to the journal, which finishes it first and goes.
+    void aJournalWaitsForASongThatLeftItsReach_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("moved to another disk") << "move";
+        QTest::newRow("copied to another disk, the original removed") << "copy";
+        QTest::newRow("its link removed by hand, then moved to another disk") << "unlink";
+    }
+    void aJournalWaitsForASongThatLeftItsReach()
+    {
+        QFETCH(QString, change);
+        SongFolders folders;
+        OtherFileSystem disk(folders.dir.path());
+        if (!disk.isValid())
+            QSKIP("no other file system is at hand");
+        folders.away = disk.folder() + u'/';
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        leaveFirstSongPartWritten(first);
+        const QString song = first + songName(0);
+        if (change == u"unlink") {
+            const QStringList links = hiddenEntries(first).filter(QStringLiteral(".kalvo-song-"));
+            QCOMPARE(links.size(), 1);
+            QVERIFY(QFile::remove(first + links.constFirst()));
+        }
+        if (change == u"copy") {
+            QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), song, away}));
+            QVERIFY(QFile::remove(song));
+        } else {
+            QVERIFY(runTool(QStringLiteral("mv"), {song, away}));
+        }
+
+        QVERIFY(writeRound(first + songName(2), 2));
+        QCOMPARE(hiddenEntries(first), journalEntries(first));
+        QCOMPARE(journalEntries(first).size(), 1);
+        QVERIFY(writeFile(song, readFile(first + songName(1))));
+        QVERIFY(writeRound(song, 3));
+        QCOMPARE(titleOf(song), roundTitle(3));
+
+        const auto saved = writeRound(away + songName(0), 4);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
+            qPrintable(saved.error().message));
+        expectFinished(away);
+        QCOMPARE(hiddenEntries(first), QStringList());
+        QVERIFY(writeRound(away + songName(0), 5));
+        expectFinished(away, 5);
+    }
+
+    // A writer killed after its first write into a song whose mark the disk cannot keep (a
+    // spent quota, no extended attributes, neither links nor attributes as on exFAT): the
+    // user's list of unfinished saves keeps it. The user moves the song to another folder
+    // or disk and saves it there, on the same kind of disk: the save finishes it first, the
+    // list and the journal's folder are left empty, and the next save saves.
+    void aSongWhoseMarkTheDiskCannotKeepIsFinishedWhereverItGoes_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("a spent quota, moved to another folder") << "quota-marks:" << false;
+        QTest::newRow("a spent quota, moved to another disk") << "quota-marks:" << true;
+        QTest::newRow("no marks, moved to another disk") << "no-marks:" << true;
+        QTest::newRow("neither links nor marks, moved to another folder") << "no-links:no-marks:" << false;
+    }
+    void aSongWhoseMarkTheDiskCannotKeepIsFinishedWhereverItGoes()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, otherDisk);
+        SongFolders folders;
+        OtherFileSystem disk(folders.dir.path());
+        if (otherDisk && !disk.isValid())
+            QSKIP("no other file system is at hand");
+        if (otherDisk)
+            folders.away = disk.folder() + u'/';
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        const QString& away = folders.away;
+        bool inPlace = true;
+        leaveFirstSongPartWritten(first, obstacle, &inPlace);
+        if (!inPlace)
+            QSKIP("this machine lets no process filter its own calls");
+        QVERIFY(!carriesMark(first + songName(0)));
+        QCOMPARE(listedMarks().size(), 1);
+        QVERIFY(runTool(QStringLiteral("mv"), {first + songName(0), away}));
+
+        const QByteArray said = saveInChild(away, obstacle, 2);
+        QVERIFY2(said.startsWith("failed: ") && said.contains("finished first"), said.constData());
+        expectFinished(away);
+        QCOMPARE(listedMarks(), QStringList());
+        QCOMPARE(hiddenEntries(first), QStringList());
+        QCOMPARE(saveInChild(away, obstacle, 5), QByteArray("saved\n"));
+        expectFinished(away, 5);
+    }
+
+    // A writer killed after its first write in album/; the user moves the song out and renames
+    // the folder. The save of the song says where the journal is not, and that a save in the
+    // renamed folder may finish it, which it does; the song is then saved.
+    void aSongWhoseJournalsFolderWasRenamedIsToldWhereToLook()
+    {
+        QTemporaryDir dir;
+        const QString album = dir.path() + QStringLiteral("/album/");
+        const QString renamed = dir.path() + QStringLiteral("/album2/");
+        const QString away = dir.path() + QStringLiteral("/away/");
+        QVERIFY(QDir().mkpath(album) && QDir().mkpath(away));
+        QVERIFY(createSongs(album, SongCount, AudioSize));
+        leaveFirstSongPartWritten(album);
+        QVERIFY(QFile::rename(album + songName(0), away + songName(0)));
+        QVERIFY(QDir().rename(album, renamed));
+        const QByteArray partWritten = readFile(away + songName(0));
+
+        const auto refused = writeRound(away + songName(0), 2);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, ErrorCode::MarkedPartWritten);
+        const QString word = refused.error().message;
+        QVERIFY2(word.contains(u"is not at") && word.contains(album) && word.contains(u"renamed or moved")
+                && !word.contains(u"gone"),
+            qPrintable(word));
+        QVERIFY(readFile(away + songName(0)) == partWritten);
+
+        QVERIFY(writeRound(renamed + songName(2), 2));
+        QCOMPARE(hiddenEntries(renamed), QStringList());
+        expectFinished(away);
+        QVERIFY(writeRound(away + songName(0), 5));
+        expectFinished(away, 5);
+    }
+
+    // A folder with a part-written song is copied with its attributes and links, moved to
+    // another disk, or restored from a copy. A save of the copied song is finished by the
+    // copied journal first; the copy then carries no mark, nothing hidden is left beside it,
+    // and the next save saves it. The original, where it is left, is finished by a save in
+    // its own folder.
+    void aCopiedFolderIsFinishedByItsOwnJournal_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("copied with cp -a") << "cp";
+        QTest::newRow("copied to another disk with rsync -aHX") << "rsync";
+        QTest::newRow("moved to another disk") << "mv";
+        QTest::newRow("restored from a copy") << "restore";
+    }
+    void aCopiedFolderIsFinishedByItsOwnJournal()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        OtherFileSystem disk(dir.path());
+        const bool otherDisk = way == u"rsync" || way == u"mv";
+        if (otherDisk && !disk.isValid())
+            QSKIP("no other file system is at hand");
+        const QString album = dir.path() + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(album));
+        QVERIFY(createSongs(album + u'/', SongCount, AudioSize));
+        leaveFirstSongPartWritten(album + u'/');
+        const QString aside = dir.path() + QStringLiteral("/aside");
+        QString copy = (otherDisk ? disk.folder() : dir.path()) + QStringLiteral("/copy");
+        if (way == u"cp") {
+            QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), album, copy}));
+        } else if (way == u"rsync") {
+            QVERIFY(runTool(QStringLiteral("rsync"), {QStringLiteral("-aHX"), album + u'/', copy + u'/'}));
+        } else if (way == u"mv") {
+            QVERIFY(runTool(QStringLiteral("mv"), {album, copy}));
+        } else {
+            QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), album, aside}));
+            QVERIFY(QDir(album).removeRecursively());
+            QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), aside, album}));
+            copy = album;
+        }
+        copy += u'/';
+        QVERIFY(carriesMark(copy + songName(0)));
+
+        const auto saved = writeRound(copy + songName(0), 2);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
+            qPrintable(saved.error().message));
+        expectFinished(copy);
+        QCOMPARE(hiddenEntries(copy), QStringList());
+        QVERIFY(writeRound(copy + songName(0), 5));
+        expectFinished(copy, 5);
+        if (QDir(album).exists() && copy != album + u'/') {
+            QVERIFY(writeRound(album + u'/' + songName(2), 2));
+            QCOMPARE(hiddenEntries(album), QStringList());
+            expectFinished(album + u'/');
+        }
+    }
+
+    // A writer killed after its first write; the user copies the song with its attributes
+    // into the same folder. A save of another song there finishes the song and then the copy,
+    // which carries the journal's mark, before the journal goes.
+    void aCopyInTheSameFolderIsFinishedBeforeTheJournalGoes()
+    {
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& first = folders.first;
+        leaveFirstSongPartWritten(first);
+        const QString copy = first + QStringLiteral("copy.mp3");
+        QVERIFY(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), first + songName(0), copy}));
+        QVERIFY(carriesMark(copy));
+
+        QVERIFY(writeRound(first + songName(2), 2));
+        QCOMPARE(hiddenEntries(first), QStringList());
+        expectFinished(first);
+        QVERIFY(readFile(copy) == readFile(first + songName(0)));
+        QVERIFY(!carriesMark(copy));
     }
 
     // A writer in full flow is killed at random moments (chosen from a fixed seed); each time

@@ -90,41 +90,47 @@ private slots:
         expectWholeSongs(folder);
     }
 
-    // Where the file system keeps no marks, a song of two names is not saved at all: through
-    // the other name it would look whole while it is part-written, and even a tag that fits
-    // would overwrite what a killed writer's journal needs to finish it. The save is refused
-    // with a word, the song left whole; a song of one name is saved.
-    void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace_data()
+    // Where the file system keeps no marks, the user's list of unfinished saves keeps a song's
+    // mark: a writer killed through one of its two names leaves it for a save through the
+    // other, which finishes it first and then saves, whether the tag grows or fits. A song of
+    // one name is saved at once.
+    void withoutMarksASongOfTwoNamesIsFinishedThroughTheOther_data()
     {
         QTest::addColumn<bool>("linked");
         QTest::addColumn<int>("round");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("two names, a tag that needs more room") << true << 1 << false;
-        QTest::newRow("two names, a tag that fits") << true << 2 << false;
-        QTest::newRow("one name, a tag that needs more room") << false << 1 << true;
-        QTest::newRow("one name, a tag that fits") << false << 2 << true;
+        QTest::newRow("two names, a tag that needs more room") << true << 1;
+        QTest::newRow("two names, a tag that fits") << true << 2;
+        QTest::newRow("one name, a tag that needs more room") << false << 1;
+        QTest::newRow("one name, a tag that fits") << false << 2;
     }
-    void withoutMarksASongOfTwoNamesKeepsItsAudioInPlace()
+    void withoutMarksASongOfTwoNamesIsFinishedThroughTheOther()
     {
         QFETCH(bool, linked);
         QFETCH(int, round);
-        QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
+        const QString links = dir.path() + QStringLiteral("/links/");
         QVERIFY(createSongs(folder, SongCount, AudioSize));
-        if (linked)
-            QVERIFY(linkSongs(folder, dir.path() + QStringLiteral("/links/")));
-        const QByteArray before = readFile(folder + songName(0));
-        const auto said = saveInChild(folder, QStringLiteral("no-marks:round"), round);
+        if (linked) {
+            QVERIFY(linkSongs(folder, links));
+            bool inPlace = true;
+            leaveFirstSongPartWritten(folder, QStringLiteral("no-marks:"), &inPlace);
+            if (!inPlace)
+                QSKIP("this machine lets no process filter its own calls");
+            const auto said = saveInChild(links, QStringLiteral("no-marks:round"), round);
+            QVERIFY(said);
+            QVERIFY2(said->startsWith("failed: ") && said->contains("finished first"), said->constData());
+            QCOMPARE(hiddenEntries(folder), QStringList());
+            expectWholeSongs(folder);
+            QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+        }
+        const auto said = saveInChild(linked ? links : folder, QStringLiteral("no-marks:round"), round);
         if (!said)
             QSKIP("this machine lets no process filter its own calls");
-        QCOMPARE(said->startsWith("saved"), saved);
-        if (!saved) {
-            QVERIFY2(said->contains("more than one name"), said->constData());
-            QCOMPARE(readFile(folder + songName(0)), before);
-        }
+        QCOMPARE(*said, QByteArray("saved\n"));
         expectWholeSongs(folder);
-        QCOMPARE(titleOfFirstSong(folder), saved ? roundTitle(round) : QStringLiteral("Old"));
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(round));
+        QCOMPARE(listedMarks(), QStringList());
     }
 
     // The mark of a song of two names cannot be taken away once it is written: the save
@@ -152,25 +158,29 @@ private slots:
             ::getxattr(QFile::encodeName(folder + songName(0)).constData(), MarkAttribute, nullptr, 0), -1);
     }
 
-    // A mark the disk cannot take or give back is named for what happened: a spent quota, a
-    // folder path too long for the mark (ext4 keeps a file's attributes in one block), or a
-    // mark longer than any this program sets, which nothing here can follow. A song of two
-    // names is then not saved, and stays as it was.
+    // A mark the disk cannot take is kept in the user's list of unfinished saves, and the
+    // song of two names is saved; where the list cannot be written either, the save is refused
+    // before anything is written, with a word for what happened: a spent quota, or a folder
+    // path too long for the mark (ext4 keeps a file's attributes in one block). A mark longer
+    // than any this program sets names nothing to follow, and is named.
     void aMarkThatCannotBeSetOrReadIsNamed_data()
     {
         QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("word");
-        QTest::newRow("the disk quota spent") << "quota"
-                                              << "The disk has no room left to mark the file";
-        QTest::newRow("a folder path too long for the mark")
-            << "long path"
-            << "The path of the file's folder is too long to mark the file";
-        QTest::newRow("a mark longer than any of ours") << "long mark"
-                                                        << "The file carries a damaged mark";
+        QTest::newRow("the disk quota spent, the list at hand") << "quota" << true << "";
+        QTest::newRow("the disk quota spent, no list")
+            << "quota" << false << "The disk has no room left to mark the file";
+        QTest::newRow("a folder path too long for the mark, the list at hand") << "long path" << true << "";
+        QTest::newRow("a folder path too long for the mark, no list")
+            << "long path" << false << "The path of the file's folder is too long to mark the file";
+        QTest::newRow("a mark longer than any of ours")
+            << "long mark" << true << "The file carries a damaged mark";
     }
     void aMarkThatCannotBeSetOrReadIsNamed()
     {
         QFETCH(QString, trouble);
+        QFETCH(bool, listed);
         QFETCH(QString, word);
         QTemporaryDir dir(trouble == u"long mark" ? QStringLiteral("/dev/shm/kalvo-test-XXXXXX") : QString());
         QVERIFY(dir.isValid());
@@ -196,6 +206,8 @@ private slots:
                 QSKIP("no file system at hand keeps a mark this long");
         }
         const QByteArray before = readFile(song);
+        // A file where the list's folder would be keeps the list from being written.
+        const ListBlocked blocked(!listed);
 
         QString said;
         if (trouble == u"quota") {
@@ -205,18 +217,29 @@ private slots:
             said = QString::fromUtf8(*child);
         } else {
             const auto saved = writeRound(song, 1);
-            QVERIFY(!saved);
-            QCOMPARE(saved.error().code == ErrorCode::MarkedPartWritten, trouble == u"long mark");
-            said = saved.error().message;
+            QCOMPARE(bool(saved), word.isEmpty());
+            if (!saved) {
+                QCOMPARE(saved.error().code == ErrorCode::MarkedPartWritten, trouble == u"long mark");
+                said = saved.error().message;
+            } else {
+                said = QStringLiteral("saved");
+            }
+        }
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        if (word.isEmpty()) {
+            QVERIFY2(said.startsWith(u"saved"), qPrintable(said));
+            expectWholeSongs(folder);
+            QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
+            QCOMPARE(listedMarks(), QStringList());
+            return;
         }
         QVERIFY2(said.contains(word), qPrintable(said));
         QCOMPARE(readFile(song), before);
-        QCOMPARE(hiddenEntries(folder), QStringList());
     }
 
     // A disk that makes up inode numbers (FAT, exFAT) gives a part-written song a new one when
     // it is mounted again. The journal finds it all the same by what its name holds, and
-    // finishes it; a song of other bytes at that name is left alone.
+    // finishes it; a song of other bytes at that name is left alone, and saved.
     void aPartWrittenSongWithANewInodeNumberIsFinished_data()
     {
         QTest::addColumn<QString>("change");
@@ -240,60 +263,117 @@ private slots:
         }
 
         QVERIFY(writeRound(folder + songName(2), 2));
-        QCOMPARE(hiddenEntries(folder), QStringList());
         if (change == u"replaced") {
+            // The journal's own song lost its last name: its link goes, and the journal waits
+            // for a file its bytes prove its own, stopping no save of another.
+            QCOMPARE(hiddenEntries(folder), journalEntries(folder));
+            QCOMPARE(journalEntries(folder).size(), 1);
             QCOMPARE(readFile(song), other);
+            QVERIFY(writeRound(song, 3));
+            QCOMPARE(journalEntries(folder).size(), 1);
             return;
         }
+        QCOMPARE(hiddenEntries(folder), QStringList());
         expectWholeSongs(folder);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(1));
     }
 
-    // Something that is no journal of this user's stands at the name of the first song's
-    // journal, or a file of the user's at the name of the journal's link to its song: the
-    // save of that song fails at once with a word that names it, never the word that another
-    // program writes the song, and the entry and the song stay as they are; once it is gone,
-    // the song is saved.
+    // A link left without its journal, as a copied folder kept it after the version before
+    // settled the copied journal: the next save in the folder takes it away where it is one
+    // more name of a song, and leaves a file whose only name it is. The song is saved.
+    void aLinkLeftWithoutItsJournalIsRemoved_data()
+    {
+        QTest::addColumn<bool>("anotherName");
+        QTest::newRow("one more name of a song") << true;
+        QTest::newRow("the only name of a file") << false;
+    }
+    void aLinkLeftWithoutItsJournalIsRemoved()
+    {
+        QFETCH(bool, anotherName);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, SongCount, AudioSize));
+        const QString song = folder + songName(0);
+        const QString link = folder + QStringLiteral(".kalvo-song-%1").arg(inodeOf(song));
+        if (anotherName)
+            QCOMPARE(::link(QFile::encodeName(song).constData(), QFile::encodeName(link).constData()), 0);
+        else
+            QVERIFY(writeFile(link, readFile(song)));
+
+        QVERIFY(writeRound(folder + songName(2), 2));
+        QCOMPARE(QFileInfo::exists(link), !anotherName);
+        QVERIFY(writeRound(song, 3));
+        if (!anotherName)
+            QVERIFY(QFile::remove(link));
+        expectWholeSongs(folder);
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(3));
+    }
+
+    // Something that is no journal of this user's stands where a save keeps its journal or
+    // its link. At the journal's name of the song it stops the save of that song at once,
+    // with a word that names it, never the word that another program writes the song; the
+    // entry and the song stay as they are, and once the entry is gone the song is saved.
+    // Another user's entry at the journal's name of an inode not in the folder (planted in a
+    // shared folder), and anything at the link's name, stop no save, and are left as they are.
     void anEntryAtTheJournalsNameIsNamed_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("ofTheSong");
+        QTest::addColumn<bool>("stops");
         const QString journal = QStringLiteral(".kalvo-rewrite-");
-        QTest::newRow("a dangling link") << "link" << journal;
-        QTest::newRow("a folder") << "folder" << journal;
-        QTest::newRow("a file of other contents") << "file" << journal;
-        QTest::newRow("another user's file") << "foreign" << journal;
-        QTest::newRow("a file of the user's at the link's name") << "file" << QStringLiteral(".kalvo-song-");
+        const QString link = QStringLiteral(".kalvo-song-");
+        QTest::newRow("a dangling link") << "link" << journal << true << true;
+        QTest::newRow("a folder") << "folder" << journal << true << true;
+        QTest::newRow("a file of other contents") << "file" << journal << true << true;
+        QTest::newRow("another user's file") << "foreign" << journal << true << true;
+        QTest::newRow("another user's file named after no song here")
+            << "foreign" << journal << false << false;
+        QTest::newRow("a file of the user's at the link's name") << "file" << link << true << false;
+        QTest::newRow("a link at the link's name") << "link" << link << true << false;
     }
     void anEntryAtTheJournalsNameIsNamed()
     {
         QFETCH(QString, entry);
         QFETCH(QString, prefix);
+        QFETCH(bool, ofTheSong);
+        QFETCH(bool, stops);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, SongCount, AudioSize));
+        // A shared folder, where anybody may put files and only their owner remove them.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
         const QString song = folder + songName(0);
-        const QString journal = folder + prefix + QString::number(inodeOf(song));
+        const QString journal
+            = folder + prefix + (ofTheSong ? QString::number(inodeOf(song)) : QStringLiteral("999999999"));
         if (entry == u"link") {
             QVERIFY(QFile::link(folder + QStringLiteral("nowhere"), journal));
         } else if (entry == u"folder") {
             QVERIFY(QDir().mkdir(journal));
         } else {
             QVERIFY(writeFile(journal, "a note of the user's"));
-            if (entry == u"foreign" && ::chown(QFile::encodeName(journal).constData(), 65534, 65534) != 0)
+            if (entry == u"foreign"
+                && (::chmod(QFile::encodeName(journal).constData(), 0600) != 0
+                    || ::chown(QFile::encodeName(journal).constData(), 65534, 65534) != 0))
                 QSKIP("only an administrator can give a file to another user");
         }
         const QByteArray before = readFile(song);
+        const QFileInfo planted(journal);
 
         const auto saved = writeRound(song, 2);
-        QVERIFY(!saved);
-        QVERIFY2(saved.error().message.contains(journal), qPrintable(saved.error().message));
-        QCOMPARE(readFile(song), before);
-        QVERIFY(QFileInfo(journal).isSymLink() || QFileInfo::exists(journal));
+        QCOMPARE(bool(saved), !stops);
+        if (stops) {
+            QVERIFY2(saved.error().message.contains(journal), qPrintable(saved.error().message));
+            QCOMPARE(readFile(song), before);
+        }
+        QVERIFY(planted.isSymLink() || QFileInfo::exists(journal));
+        QCOMPARE(QFileInfo(journal).lastModified(), planted.lastModified());
         QVERIFY(writeRound(folder + songName(2), 2));
+        // Nothing else is left: the entry is all (a link or a folder is no file to list).
+        QCOMPARE(hiddenEntries(folder).size(), entry == u"file" || entry == u"foreign" ? 1 : 0);
 
         QVERIFY(entry == u"folder" ? QDir(journal).removeRecursively() : QFile::remove(journal));
-        QVERIFY(writeRound(song, 2));
+        QVERIFY(writeRound(song, 3));
         expectWholeSongs(folder);
     }
 };

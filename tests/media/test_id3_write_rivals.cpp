@@ -167,23 +167,35 @@ private slots:
         expectWholeSongs(folder);
     }
 
-    // A network share whose lock service is gone fails the song's lock with another error
-    // than "no locks here": the save does not go on unlocked, but fails with a word that
-    // says so, and leaves the song and its folder as they were.
+    // A network share whose lock service is gone fails the song's lock, and a file system
+    // without locks keeps none: the save does not go on unlocked, where it could not tell
+    // another program's journal from a killed one's, but fails with a word that says why,
+    // and leaves the song and its folder as they were.
+    void aLockTheFileSystemFailsFailsTheSave_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("the lock service gone")
+            << "lock-fails:"
+            << "The file could not be locked for writing (No locks available)";
+        QTest::newRow("no locks at all") << "no-locks:"
+                                         << "The disk keeps no file locks, which a save needs";
+    }
     void aLockTheFileSystemFailsFailsTheSave()
     {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, word);
         SongFolders folders;
         QVERIFY(folders.make());
         const QString& folder = folders.first;
         const QByteArray before = readFile(folder + songName(0));
         QProcess child;
-        startChild(child, folder, QStringLiteral("lock-fails:round"), {QStringLiteral("1"), songName(0)});
+        startChild(child, folder, obstacle + QStringLiteral("round"), {QStringLiteral("1"), songName(0)});
         QVERIFY(child.waitForFinished(30000));
         if (child.exitCode() == NoObstacle)
             QSKIP("this machine lets no process filter its own calls");
         const QByteArray said = child.readAllStandardOutput();
-        QVERIFY2(said.startsWith("failed: The file could not be locked for writing (No locks available)"),
-            said.constData());
+        QVERIFY2(said.startsWith("failed: " + word.toUtf8()), said.constData());
         QCOMPARE(readFile(folder + songName(0)), before);
         QCOMPARE(hiddenEntries(folder), QStringList());
     }

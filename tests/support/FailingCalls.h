@@ -112,10 +112,12 @@ inline bool failAttributeSetsOverQuotaFromNowOn()
     return filterTheseCallsFromNowOn({__NR_fsetxattr}, SECCOMP_RET_ERRNO | (EDQUOT & SECCOMP_RET_DATA));
 }
 
-// Every lock (flock) fails with ENOLCK, as on a network share whose lock service is gone.
-inline bool failLocksFromNowOn()
+// Every lock (flock) fails with `error`: ENOLCK as on a network share whose lock service is
+// gone, EOPNOTSUPP as on a file system that keeps no locks.
+inline bool failLocksFromNowOn(int error)
 {
-    return filterTheseCallsFromNowOn({__NR_flock}, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA));
+    return filterTheseCallsFromNowOn(
+        {__NR_flock}, SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA));
 }
 
 // Every hard link fails with EPERM, as on a file system that makes none (FAT, exFAT).

@@ -102,9 +102,13 @@ Result<FileWriteLock> FileWriteLock::take(
 {
     for (FileLockTry tried = tryFileWriteLock(fd); tried != FileLockTry::Taken;
          tried = tryFileWriteLock(fd)) {
-        // A file system without these locks: the journal's claim is all there is.
+        // Without locks nobody can tell a journal that another program is writing from one
+        // that a killed save left, and finishing the one would spoil the other's work.
         if (tried == FileLockTry::Unsupported)
-            return FileWriteLock();
+            return Error {ErrorCode::PathAccess, path,
+                QStringLiteral(
+                    "The disk keeps no file locks, which a save needs to tell another program's save of "
+                    "this file from an interrupted one, so the file is not saved")};
         if (tried == FileLockTry::Failed) {
             const Error error = errorFromErrno(errno, path);
             return Error {ErrorCode::PathAccess, path,
@@ -150,42 +154,56 @@ Error strayEntryError(int folderFd, const QByteArray& name, const QString& path)
             .arg(entryPathOf(folderFd, name))};
 }
 
-Result<Claim> claimJournal(
-    int folderFd, quint64 inode, const QString& path, const RivalWaiting& waiting, HeldTarget* held)
+Result<std::optional<Claim>> tryClaimJournal(int folderFd, const QByteArray& name, const QString& path)
 {
-    const QByteArray name = journalNameOf(inode);
     for (int remade = 0;;) {
         const int fd
             = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            // Its making must not make the folder look written by another process.
-            noteOwnJournal(folderFd, name);
-            // A look removes a journal it took, never renames it: one that still has a name
-            // has this one.
-            struct stat info { };
-            errno = 0;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
-                return Claim {fd, name};
-            const int error = errno;
-            // A look for the journals of killed writers took it, empty and not yet locked, for
-            // one of them, and removes it: it is made again.
-            const bool taken = error == EWOULDBLOCK || error == 0;
-            // One the file system would not lock is still this rewrite's own, empty.
-            if (!taken && stillNamed(folderFd, name, fd, info))
-                ::unlinkat(folderFd, name.constData(), 0);
-            ::close(fd);
-            if (taken && ++remade < 10)
-                continue;
+        if (fd < 0)
+            return errno == EEXIST ? Result<std::optional<Claim>>(std::nullopt) : errorFromErrno(errno, path);
+        // Its making must not make the folder look written by another process.
+        noteOwnJournal(folderFd, name);
+        // A look removes a journal it took, never renames it: one that still has a name
+        // has this one.
+        struct stat info { };
+        errno = 0;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return std::optional<Claim>(Claim {fd, name});
+        const int error = errno;
+        // A look for the journals of killed writers took it, empty and not yet locked, for
+        // one of them, and removes it: it is made again.
+        const bool taken = error == EWOULDBLOCK || error == 0;
+        // One the file system would not lock is still this rewrite's own, empty.
+        if (!taken && stillNamed(folderFd, name, fd, info))
+            ::unlinkat(folderFd, name.constData(), 0);
+        ::close(fd);
+        if (!taken || ++remade == 10)
             return errorFromErrno(taken ? EAGAIN : error, path);
-        }
-        if (errno != EEXIST)
-            return errorFromErrno(errno, path);
+    }
+}
+
+Result<Claim> claimJournal(
+    int folderFd, quint64 inode, const QString& path, const RivalWaiting& waiting, HeldTarget* held)
+{
+    // Past this many journals that wait under a file's names, something else is wrong.
+    constexpr int MaxGenerations = 100;
+    for (int generation = 0; generation < MaxGenerations;) {
+        const QByteArray name = journalNameOf(inode, generation);
+        const auto claim = tryClaimJournal(folderFd, name, path);
+        if (!claim)
+            return claim.error();
+        if (*claim)
+            return **claim;
         if (waiting.isOver())
             return rivalError(path);
-        if (const auto cleared = clearJournalName(folderFd, name, waiting, path, held, JournalRole::OwnName);
-            !cleared)
+        const auto cleared = clearJournalName(folderFd, name, waiting, path, held, JournalRole::OwnName);
+        if (!cleared)
             return cleared.error();
+        // A journal that waits for a file that had the inode number before keeps the name.
+        if (*cleared == Settlement::Waiting)
+            ++generation;
     }
+    return unfinishedWriteError(path);
 }
 
 Error unfinishedWriteError(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -45,7 +46,7 @@ FileLockTry tryFileWriteLock(int fd);
 // The lock (flock) a rewrite holds on the file itself for the whole of its work. Every name
 // of the file leads to the one lock, so that no two writers ever write one file at once,
 // whichever folders they reach it through; a journal's name claims the file in one folder
-// only. Where the file system keeps no such locks the rewrite goes on without one.
+// only. Where the file system keeps no such locks the rewrite is refused.
 class FileWriteLock final {
 public:
     FileWriteLock() = default;
@@ -68,6 +69,10 @@ private:
 // Whether this process holds the rewrite lock of the file of that identity: a lock of the
 // same process taken through another descriptor would wait for itself.
 bool holdsFileWriteLock(dev_t device, ino_t inode);
+
+// Claims a file in the folder open as `folderFd` by its journal's name `name` where nothing
+// has that name yet; nothing where something has.
+Result<std::optional<Claim>> tryClaimJournal(int folderFd, const QByteArray& name, const QString& path);
 
 // Claims the file of inode `inode` in the folder open as `folderFd`. A journal found for it
 // whose writer is gone is settled first; one whose writer runs is waited for until the wait

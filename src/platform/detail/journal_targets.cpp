@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QFile>
 
@@ -14,11 +15,6 @@
 namespace kalvo::detail {
 
 namespace {
-
-bool isReadOnly(const struct stat& info)
-{
-    return (info.st_mode & 0222) == 0;
-}
 
 bool sameFile(const struct stat& first, const struct stat& second)
 {
@@ -77,214 +73,265 @@ bool visitFolderEntries(int folderFd, const std::function<bool(const dirent&)>& 
     return complete;
 }
 
-JournalTargets::JournalTargets(int folderFd, int journalFd, const JournalRecord& record)
-    : m_folderFd(folderFd)
-    , m_journalFd(journalFd)
-    , m_record(record)
-{
-    struct stat journal { };
-    if (::fstat(journalFd, &journal) == 0)
-        m_journalDevice = journal.st_dev;
-    else
-        m_cannotTell = true;
-}
+namespace {
 
-JournalTargets::~JournalTargets()
-{
-    for (const int fd : m_opened)
-        ::close(fd);
-}
-
-bool JournalTargets::hasIdentity(int fd, const struct stat& info) const
-{
-    // The recorded device still tells a file mounted alone beside the journal.
-    if (quint64(info.st_ino) != m_record.inode
-        || (info.st_dev != m_journalDevice && quint64(info.st_dev) != m_record.device))
-        return false;
-    // The file system hands a freed inode number to the next new file.
-    const timespec born = birthTimeOf(fd);
-    return born.tv_sec == m_record.birthTime.tv_sec && born.tv_nsec == m_record.birthTime.tv_nsec;
-}
-
-bool JournalTargets::consider(
-    int fd, int folderFd, const QByteArray& name, Proof proof, bool isLink, bool isHeld)
-{
-    m_opened.push_back(fd);
+// One file a journal may have been made for, open for reading.
+struct FoundFile final {
+    int fd = -1;
+    int folderFd = -1;
+    QByteArray name;
     struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        m_cannotTell = true;
-        return false;
+};
+
+bool isOwnName(const QByteArray& name)
+{
+    return isJournalName(name) || isDraftName(name) || isSongLinkName(name);
+}
+
+// The work of settleJournalFiles.
+class JournalFiles final {
+public:
+    JournalFiles(int folderFd, int journalFd, const QByteArray& journalName, const JournalRecord& record,
+        HeldTarget* held)
+        : m_folderFd(folderFd)
+        , m_journalFd(journalFd)
+        , m_journalName(journalName)
+        , m_record(record)
+        , m_held(held)
+    {
+        struct stat journal { };
+        m_cannotTell = ::fstat(journalFd, &journal) != 0;
+        m_journalDevice = journal.st_dev;
     }
-    const Candidate candidate {fd, folderFd, name, proof, isLink, isHeld};
-    if (proof == Proof::Identity) {
-        if (!hasIdentity(fd, info))
+    ~JournalFiles()
+    {
+        for (const int fd : m_opened) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    JournalFiles(const JournalFiles&) = delete;
+    JournalFiles& operator=(const JournalFiles&) = delete;
+
+    // Tells first, then writes: nothing is written while one of the files cannot be told.
+    Settlement settle()
+    {
+        if (m_record.begun != JournalRecord::Begun::No) {
+            findOwnFile();
+            proveOwnFile();
+            for (const FoundFile* file : {&m_heldFile, &m_namedFile})
+                proveByBytes(*file);
+            if (m_found)
+                proveMarkedFiles();
+            if (m_cannotTell || !carryOut())
+                return Settlement::Kept;
+        }
+        return m_found || m_record.begun == JournalRecord::Begun::No ? Settlement::Settled
+                                                                     : Settlement::Waiting;
+    }
+
+private:
+    // A file proven the journal's, and whether it is to be finished.
+    struct Task final {
+        FoundFile file;
+        bool write = false;
+    };
+
+    bool open(FoundFile& file, int folderFd, const QByteArray& name)
+    {
+        file.fd = openRegular(folderFd, name.constData(), file.info);
+        if (file.fd < 0) {
+            m_cannotTell = m_cannotTell || (errno != 0 && errno != ENOENT && errno != ELOOP);
             return false;
-        m_candidates.push_back(candidate);
-        m_linkFound = m_linkFound || isLink;
+        }
+        m_opened.push_back(file.fd);
+        file.folderFd = folderFd;
+        file.name = name;
         return true;
     }
-    // The file of the journal's identity is told by that; one file reached twice is looked
-    // at once.
-    if (hasIdentity(fd, info))
-        return false;
-    for (const Candidate& known : m_candidates) {
-        struct stat knownInfo { };
-        if (::fstat(known.fd, &knownInfo) == 0 && sameFile(knownInfo, info))
-            return false;
-    }
-    const std::optional<bool> proven = heldPartWritten(m_journalFd, fd, m_record, Proof::Bytes);
-    if (!proven)
-        m_cannotTell = true;
-    if (!proven || !*proven)
-        return false;
-    m_candidates.push_back(candidate);
-    return true;
-}
 
-bool JournalTargets::considerName(const QByteArray& name, Proof proof, bool isLink)
-{
-    if (!isLink && (isJournalName(name) || isDraftName(name) || isSongLinkName(name)))
-        return false;
-    struct stat info { };
-    const int fd = openRegular(m_folderFd, name.constData(), info);
-    if (fd < 0) {
-        m_cannotTell = m_cannotTell || (errno != 0 && errno != ENOENT && errno != ELOOP);
+    bool isOwn(const FoundFile& file) const
+    {
+        return file.fd >= 0 && isRecordedFile(file.fd, file.info, m_journalDevice, m_record);
+    }
+
+    // Whether the file was proven the journal's already, reached another way.
+    bool isKnown(const FoundFile& file) const
+    {
+        for (const Task& task : m_tasks) {
+            if (sameFile(task.file.info, file.info))
+                return true;
+        }
         return false;
     }
-    return consider(fd, m_folderFd, name, proof, isLink);
-}
 
-void JournalTargets::scan()
-{
-    const bool listed = visitFolderEntries(m_folderFd, [&](const dirent& entry) {
-        return quint64(entry.d_ino) == m_record.inode && entry.d_name != m_record.name
-            && considerName(entry.d_name, Proof::Identity);
-    });
-    m_cannotTell = m_cannotTell || !listed;
-}
-
-const JournalTargets::Candidate* JournalTargets::identityCandidate() const
-{
-    const Candidate* link = nullptr;
-    for (const Candidate& candidate : m_candidates) {
-        if (candidate.proof != Proof::Identity)
-            continue;
-        if (!candidate.isLink)
-            return &candidate;
-        link = &candidate;
+    // The file of the journal's identity: held, behind its link, under its name, or under
+    // another name in its folder; `m_userNames` tells how many names of the user's it has.
+    void findOwnFile()
+    {
+        if (m_held != nullptr) {
+            m_heldFile.fd = ::fcntl(m_held->fd, F_DUPFD_CLOEXEC, 0);
+            m_opened.push_back(m_heldFile.fd);
+            m_heldFile.folderFd = m_held->folderFd;
+            m_heldFile.name = m_held->name;
+            m_cannotTell = m_cannotTell || m_heldFile.fd < 0 || ::fstat(m_heldFile.fd, &m_heldFile.info) != 0;
+            if (isOwn(m_heldFile))
+                std::swap(m_ownFile, m_heldFile);
+        }
+        FoundFile link;
+        const bool linked = open(link, m_folderFd, songLinkNameOf(m_record.inode)) && isOwn(link);
+        if (m_ownFile.fd < 0 && open(m_ownFile, m_folderFd, m_record.name) && !isOwn(m_ownFile))
+            std::swap(m_ownFile, m_namedFile);
+        if (m_ownFile.fd < 0) {
+            m_cannotTell = m_cannotTell || !visitFolderEntries(m_folderFd, [&](const dirent& entry) {
+                return quint64(entry.d_ino) == m_record.inode && !isOwnName(entry.d_name)
+                    && open(m_ownFile, m_folderFd, entry.d_name) && isOwn(m_ownFile);
+            });
+            if (!isOwn(m_ownFile))
+                m_ownFile = {};
+        }
+        if (m_ownFile.fd < 0 && linked)
+            std::swap(m_ownFile, link);
+        if (m_ownFile.fd >= 0)
+            m_userNames = m_ownFile.info.st_nlink - (linked ? 1 : 0);
+        // Where a disk made up a new inode number for the file, the name it was written under
+        // still leads to it; a file that took its name since is left alone unless its bytes
+        // prove it the journal's.
+        if (m_namedFile.fd < 0 && m_userNames == 0)
+            open(m_namedFile, m_folderFd, m_record.name);
     }
-    return link;
-}
 
-void JournalTargets::find(HeldTarget* held)
-{
-    m_held = held;
-    if (m_cannotTell)
-        return;
-    auto considerHeld = [&](Proof proof) {
-        const int fd = ::fcntl(held->fd, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0)
+    // A file no user can reach any more needs no mending: its link goes with the journal.
+    void proveOwnFile()
+    {
+        if (m_cannotTell || m_ownFile.fd < 0 || m_userNames == 0)
+            return;
+        const std::optional<WriteState> state = writeStateOf(m_journalFd, m_ownFile.fd, m_record);
+        if (!state) {
             m_cannotTell = true;
-        else
-            consider(fd, held->folderFd, held->name, proof, false, true);
-    };
-    if (held != nullptr)
-        considerHeld(Proof::Identity);
-    considerName(songLinkNameOf(m_record.inode), Proof::Identity, true);
-    if (identityCandidate() == nullptr)
-        considerName(m_record.name, Proof::Identity);
-    if (identityCandidate() == nullptr)
-        scan();
-    if (const Candidate* song = identityCandidate()) {
-        struct stat info { };
-        bool whole = false;
-        const std::optional<bool> partWritten = ::fstat(song->fd, &info) == 0
-            ? heldPartWritten(m_journalFd, song->fd, m_record, Proof::Identity, &whole)
-            : std::nullopt;
-        m_cannotTell = m_cannotTell || !partWritten;
+            return;
+        }
         // A writer killed once the file was whole, with its times put back, left nothing to do.
         const timespec& modified = m_record.modificationTime;
-        m_partWritten = partWritten.value_or(false)
-            && !(whole && info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec);
-        m_userNames = info.st_nlink - (m_linkFound ? 1 : 0);
+        const struct stat& info = m_ownFile.info;
+        const bool timesBack
+            = info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec;
+        m_tasks.push_back(
+            {m_ownFile, *state == WriteState::Part || (*state == WriteState::New && !timesBack)});
+        m_found = true;
     }
-    // Where a disk made up a new inode number for the file, the name it was written under
-    // still leads to it; a file that took its name since is left alone unless its bytes
-    // prove it the journal's.
-    if (identityCandidate() == nullptr || m_userNames == 0)
-        considerName(m_record.name, Proof::Bytes);
-    if (held != nullptr && held->marked)
-        considerHeld(Proof::Bytes);
-}
 
-bool JournalTargets::finishCandidate(const Candidate& candidate)
-{
-    struct stat found { };
-    struct stat info { };
-    // A read-only file is not written, also where the system would let us.
-    if (::fstat(candidate.fd, &found) != 0 || isReadOnly(found))
-        return false;
-    const FileDescriptor file(::openat(
-        candidate.folderFd, candidate.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !sameFile(info, found))
-        return false;
-    // Nor one that another process is rewriting.
-    if (!holdsFileWriteLock(info.st_dev, info.st_ino)) {
-        const FileLockTry locked = tryFileWriteLock(file.get());
-        if (locked == FileLockTry::Busy || locked == FileLockTry::Failed)
+    // A file of another identity is the journal's where its bytes prove it part-written by
+    // it; one told whole that carries a mark of this journal, or any mark once it holds
+    // every new byte, is the journal's file whole.
+    void proveByBytes(const FoundFile& file)
+    {
+        if (m_cannotTell || file.fd < 0 || isOwn(file) || isKnown(file))
+            return;
+        const std::optional<WriteState> state = writeStateOf(m_journalFd, file.fd, m_record);
+        const auto mark = readRewriteMark(file.fd, {});
+        if (!state || (!mark && mark.error().code != ErrorCode::MarkedPartWritten)) {
+            m_cannotTell = true;
+            return;
+        }
+        const bool markedHere = mark && *mark && markNames(**mark, m_folderFd, m_journalName);
+        if (*state == WriteState::Part || (*state == WriteState::New && mark && *mark)
+            || (*state == WriteState::Old && markedHere)) {
+            m_tasks.push_back({file, *state == WriteState::Part});
+            m_found = true;
+        }
+    }
+
+    // Before the journal goes, the copies of its file in its folder that carry its mark.
+    void proveMarkedFiles()
+    {
+        std::vector<QByteArray> names;
+        m_cannotTell = m_cannotTell || !visitFolderEntries(m_folderFd, [&](const dirent& entry) {
+            if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && !isOwnName(entry.d_name))
+                names.emplace_back(entry.d_name);
             return false;
+        });
+        for (const QByteArray& name : names) {
+            FoundFile file;
+            if (m_cannotTell || !open(file, m_folderFd, name) || isKnown(file) || isOwn(file)
+                || file.info.st_uid != ::geteuid())
+                continue;
+            const auto mark = readRewriteMark(file.fd, {});
+            if (mark && *mark && markNames(**mark, m_folderFd, m_journalName))
+                proveByBytes(file);
+        }
     }
-    bool touched = false;
-    if (!applyJournal(m_journalFd, file.get(), m_record, QFile::decodeName(candidate.name), {}, touched))
-        return false;
-    struct stat held { };
-    if (m_held != nullptr && ::fstat(m_held->fd, &held) == 0 && sameFile(held, info))
-        m_held->finished = true;
-    return true;
-}
 
-bool JournalTargets::finish()
-{
-    if (m_cannotTell)
-        return false;
-    bool finished = true;
-    // A file no user can reach any more needs no mending.
-    const Candidate* song = identityCandidate();
-    if (song != nullptr && m_partWritten && m_userNames > 0)
-        finished = finishCandidate(*song);
-    for (const Candidate& candidate : m_candidates) {
-        if (candidate.proof != Proof::Bytes)
-            continue;
-        const bool done = finishCandidate(candidate);
-        m_finishedByBytes = m_finishedByBytes || done;
-        finished = finished && done;
+    // Finishes the files proven part-written, and takes the mark off every file proven.
+    bool carryOut()
+    {
+        for (const Task& task : m_tasks) {
+            if ((task.write && !finish(task.file)) || !removeRewriteMark(task.file.fd))
+                return false;
+        }
+        return true;
     }
-    return finished;
+
+    bool finish(const FoundFile& file)
+    {
+        struct stat info { };
+        // A read-only file is not written, also where the system would let us.
+        if (isReadOnly(file.info))
+            return false;
+        const FileDescriptor opened(
+            ::openat(file.folderFd, file.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (opened.get() < 0 || ::fstat(opened.get(), &info) != 0 || !sameFile(info, file.info))
+            return false;
+        // Nor one that another process is rewriting.
+        if (!holdsFileWriteLock(info.st_dev, info.st_ino)) {
+            const FileLockTry locked = tryFileWriteLock(opened.get());
+            if (locked == FileLockTry::Busy || locked == FileLockTry::Failed)
+                return false;
+        }
+        bool touched = false;
+        if (!applyJournal(m_journalFd, opened.get(), m_record, QFile::decodeName(file.name), {}, touched))
+            return false;
+        struct stat held { };
+        if (m_held != nullptr && ::fstat(m_held->fd, &held) == 0 && sameFile(held, info))
+            m_held->finished = true;
+        return true;
+    }
+
+    int m_folderFd;
+    int m_journalFd;
+    const QByteArray& m_journalName;
+    const JournalRecord& m_record;
+    HeldTarget* m_held;
+    dev_t m_journalDevice = 0;
+    bool m_cannotTell = false;
+    bool m_found = false;
+    FoundFile m_ownFile;
+    FoundFile m_heldFile;
+    FoundFile m_namedFile;
+    nlink_t m_userNames = 0;
+    std::vector<Task> m_tasks;
+    std::vector<int> m_opened;
+};
+
+} // namespace
+
+Settlement settleJournalFiles(
+    int folderFd, int journalFd, const QByteArray& journalName, const JournalRecord& record, HeldTarget* held)
+{
+    return JournalFiles(folderFd, journalFd, journalName, record, held).settle();
 }
 
-bool JournalTargets::done() const
+void dropSongLink(int folderFd, const QByteArray& name, int journalFd, const JournalRecord* record)
 {
-    return !m_cannotTell
-        && (identityCandidate() != nullptr || m_finishedByBytes
-            || (m_record.begun == JournalRecord::Begun::Held && !m_linkFound));
-}
-
-bool JournalTargets::clearMarks(int journalFolderFd, const QByteArray& journalName)
-{
-    bool cleared = true;
-    for (const Candidate& candidate : m_candidates)
-        cleared = clearRewriteMark(candidate.fd, journalFolderFd, journalName, OrphanMarks::Clear) && cleared;
-    return cleared;
-}
-
-void JournalTargets::dropLink()
-{
-    const QByteArray name = songLinkNameOf(m_record.inode);
+    struct stat journal { };
+    const dev_t journalDevice = journalFd >= 0 && ::fstat(journalFd, &journal) == 0 ? journal.st_dev : 0;
     struct stat info { };
-    const FileDescriptor link(openRegular(m_folderFd, name.constData(), info));
-    // A file of another identity under that name is none of the journal's.
-    if (link.get() >= 0 && hasIdentity(link.get(), info))
-        ::unlinkat(m_folderFd, name.constData(), 0);
+    const FileDescriptor link(openRegular(folderFd, name.constData(), info));
+    if (link.get() < 0)
+        return;
+    const bool held = record != nullptr && isRecordedFile(link.get(), info, journalDevice, *record);
+    if (held || (info.st_uid == ::geteuid() && info.st_nlink > 1))
+        ::unlinkat(folderFd, name.constData(), 0);
 }
 
 } // namespace kalvo::detail

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
-#include <vector>
 
 #include <QByteArray>
 
@@ -18,13 +17,16 @@ struct HeldTarget final {
     int folderFd = -1;
     QByteArray name;
     int fd = -1;
-    // It carries the mark of the journal being settled. A copy of a part-written file, and a
-    // file moved to another disk, carry the mark along under another identity: such a file
-    // is the journal's only where its bytes prove it.
-    bool marked = false;
     // Set once a journal finished it: what the rewrite read of it before is out of date.
     bool finished = false;
 };
+
+// The read-only attribute is the want of any write permission; the system lets root write
+// such a file all the same, which the user did not ask for.
+inline bool isReadOnly(const struct stat& info)
+{
+    return (info.st_mode & 0222) == 0;
+}
 
 // Opens a file for reading without following a link or waiting for a device; -1 when it is
 // no regular file or cannot be opened (errno tells which: 0 for not a regular file).
@@ -39,69 +41,35 @@ bool stillNamed(int folderFd, const QByteArray& name, int fd, struct stat& info)
 // false when the folder could not be read to its end.
 bool visitFolderEntries(int folderFd, const std::function<bool(const dirent&)>& visit);
 
-// The files a journal whose writer is gone may have been made for, in the journal's folder
-// and as a rewrite holds one, and what becomes of them. The journal's file is the one of
-// its identity, reached through the held file, the journal's own link to it, its name or
-// another name in the folder. Where no such file is left under a name of the user's, the
-// file at its name (which a disk that makes up inode numbers gave a new one) and a held file
-// that carries the journal's mark are the journal's where their bytes prove them its.
-class JournalTargets final {
-public:
-    JournalTargets(int folderFd, int journalFd, const JournalRecord& record);
-    ~JournalTargets();
-    JournalTargets(const JournalTargets&) = delete;
-    JournalTargets& operator=(const JournalTargets&) = delete;
-
-    // Looks for the files; `held` may be null.
-    void find(HeldTarget* held);
-    // Writes the rest of the journal into every file found part-written that a user can still
-    // reach; false when one of them cannot be written now, or when a read failed and the
-    // journal may hold the only copy of a file's data.
-    bool finish();
-    // Whether the journal's work is done once finish() succeeded: its file was found (or is
-    // the one behind a link the journal already took away); a journal that never held its
-    // file and found it nowhere stays, since the file may live on under a name out of its
-    // reach, and the journal holds the only copy of its overwritten bytes.
-    bool done() const;
-    // Takes the journal's mark, and a mark of a journal that is gone, off every file proven
-    // the journal's; false when one stays. No other file's mark is touched.
-    bool clearMarks(int journalFolderFd, const QByteArray& journalName);
-    // Removes the journal's link to its file.
-    void dropLink();
-
-private:
-    struct Candidate final {
-        int fd = -1;
-        int folderFd = -1;
-        QByteArray name;
-        Proof proof = Proof::Identity;
-        bool isLink = false;
-        bool isHeld = false;
-    };
-
-    bool hasIdentity(int fd, const struct stat& info) const;
-    // Adds the file open as `fd` (kept from now on) under the proof it passes; false for none.
-    bool consider(
-        int fd, int folderFd, const QByteArray& name, Proof proof, bool isLink = false, bool isHeld = false);
-    bool considerName(const QByteArray& name, Proof proof, bool isLink = false);
-    void scan();
-    const Candidate* identityCandidate() const;
-    bool finishCandidate(const Candidate& candidate);
-
-    int m_folderFd;
-    int m_journalFd;
-    const JournalRecord& m_record;
-    dev_t m_journalDevice = 0;
-    bool m_cannotTell = false;
-    std::vector<int> m_opened;
-    std::vector<Candidate> m_candidates;
-    // The journal's file by its identity: whether it is part-written, and how many names of
-    // the user's it has.
-    bool m_partWritten = false;
-    nlink_t m_userNames = 0;
-    bool m_linkFound = false;
-    bool m_finishedByBytes = false;
-    HeldTarget* m_held = nullptr;
+// How a journal whose writer is gone was settled.
+enum class Settlement {
+    // Its work is done: its file was found and finished, or needed nothing; it goes.
+    Settled,
+    // It has to stay: its file or the journal cannot be read or written now, or the file is
+    // read-only or written by another process. Saves of the files it may be for fail.
+    Kept,
+    // No file of its own with a name of the user's is in its reach: the user removed the
+    // song, or moved it where only its mark leads back. It stays for a save of a file that
+    // its bytes prove its own, and stops nothing else; its link went.
+    Waiting,
+    // A file of other contents has the journal's name.
+    NotAJournal,
 };
+
+// Settles the files of a complete journal whose writer is gone, open as `journalFd` (named
+// `journalName` in the folder open as `folderFd`) with its lock taken. Its own file is the
+// one of its identity, reached through `held` (the file a rewrite holds, or null), the
+// journal's link, its name or another name in its folder; other files are its where their
+// bytes prove them part-written by it: `held`, the file at its name, and, before the journal
+// goes, the files of its folder that carry its mark. Each is finished when part-written, and
+// a file finished or told whole loses its mark. The journal and its link are left to the
+// caller.
+Settlement settleJournalFiles(int folderFd, int journalFd, const QByteArray& journalName,
+    const JournalRecord& record, HeldTarget* held);
+
+// Removes the journal's link `name` in the folder: a hold of the file `record` names, by the
+// journal open as `journalFd` (null and -1 for a link whose journal is gone), or another
+// name of a copied file; a file of another user, and one whose only name it is, stay.
+void dropSongLink(int folderFd, const QByteArray& name, int journalFd, const JournalRecord* record);
 
 } // namespace kalvo::detail

@@ -16,7 +16,6 @@ namespace kalvo::detail {
 
 namespace {
 
-constexpr char JournalPrefix[] = ".kalvo-rewrite-";
 constexpr char SongLinkPrefix[] = ".kalvo-song-";
 // A version that does not know the link's mark takes a journal of this layout for no journal
 // of its own, and leaves it, rather than for one whose file was never touched.
@@ -230,22 +229,26 @@ bool isNumber(QByteArrayView digits)
 
 } // namespace
 
-QByteArray journalNameOf(quint64 inode)
+QByteArray journalNameOf(quint64 inode, int generation)
 {
-    return JournalPrefix + QByteArray::number(inode);
+    const QByteArray name = JournalPrefix + QByteArray::number(inode);
+    return generation == 0 ? name : name + '-' + QByteArray::number(generation);
 }
 
 quint64 inodeOfJournalName(const QByteArray& name)
 {
     if (!name.startsWith(JournalPrefix))
         return 0;
-    const QByteArrayView digits = QByteArrayView(name).sliced(sizeof JournalPrefix - 1);
-    if (!isNumber(digits))
+    const QByteArrayView rest = QByteArrayView(name).sliced(sizeof JournalPrefix - 1);
+    const qsizetype dash = rest.indexOf('-');
+    const QByteArrayView digits = dash < 0 ? rest : rest.first(dash);
+    const QByteArrayView generation = dash < 0 ? QByteArrayView() : rest.sliced(dash + 1);
+    if (!isNumber(digits) || (dash >= 0 && (!isNumber(generation) || generation.size() > 3)))
         return 0;
     bool ok = false;
     const quint64 inode = digits.toULongLong(&ok);
-    // One name for each inode: none with leading zeros.
-    return ok && journalNameOf(inode) == name ? inode : 0;
+    // One name for each inode and generation: none with leading zeros.
+    return ok && journalNameOf(inode, dash < 0 ? 0 : generation.toInt()) == name ? inode : 0;
 }
 
 QByteArray songLinkNameOf(quint64 inode)
@@ -256,6 +259,15 @@ QByteArray songLinkNameOf(quint64 inode)
 bool isSongLinkName(const QByteArray& name)
 {
     return name.startsWith(SongLinkPrefix);
+}
+
+quint64 inodeOfSongLinkName(const QByteArray& name)
+{
+    const QByteArrayView digits
+        = QByteArrayView(name).sliced(qMin(name.size(), qsizetype(sizeof SongLinkPrefix - 1)));
+    return isSongLinkName(name) && isNumber(digits) && songLinkNameOf(digits.toULongLong()) == name
+        ? digits.toULongLong()
+        : 0;
 }
 
 bool isDraftName(const QByteArray& name)
@@ -397,59 +409,52 @@ qint64 grownSizeOf(const JournalRecord& record, const std::vector<FileWrite>& wr
     return grownSize;
 }
 
-bool isIdentical(const struct stat& info, const struct stat& journal, const JournalRecord& record, int fileFd)
-{
-    // The recorded device still tells a file mounted alone beside the journal.
-    const timespec born = birthTimeOf(fileFd);
-    return (info.st_dev == journal.st_dev || quint64(info.st_dev) == record.device)
-        && quint64(info.st_ino) == record.inode && born.tv_sec == record.birthTime.tv_sec
-        && born.tv_nsec == record.birthTime.tv_nsec;
-}
-
 } // namespace
 
-std::optional<bool> heldPartWritten(
-    int journalFd, int fileFd, const JournalRecord& record, Proof proof, bool* whole)
+bool isRecordedFile(int fd, const struct stat& info, dev_t journalDevice, const JournalRecord& record)
 {
-    if (whole != nullptr)
-        *whole = false;
+    if (quint64(info.st_ino) != record.inode
+        || (info.st_dev != journalDevice && quint64(info.st_dev) != record.device))
+        return false;
+    // The file system hands a freed inode number to the next new file.
+    const timespec born = birthTimeOf(fd);
+    return born.tv_sec == record.birthTime.tv_sec && born.tv_nsec == record.birthTime.tv_nsec;
+}
+
+std::optional<WriteState> writeStateOf(int journalFd, int fileFd, const JournalRecord& record)
+{
     struct stat info { };
-    struct stat journal { };
-    if (::fstat(fileFd, &info) != 0 || ::fstat(journalFd, &journal) != 0)
+    if (::fstat(fileFd, &info) != 0)
         return std::nullopt;
-    if (!S_ISREG(info.st_mode) || (proof == Proof::Identity && !isIdentical(info, journal, record, fileFd)))
-        return false;
     const auto writes = writeOrder(record);
-    if (!writes)
-        return false;
+    if (!S_ISREG(info.st_mode) || !writes)
+        return WriteState::Other;
     // The size tells how far the work got: it grows from the old size while the bytes past
     // the old end are written, and takes the new size once every range was overwritten.
     const qint64 grownSize = grownSizeOf(record, *writes);
     const qint64 size = info.st_size;
     const bool resized = size == record.size && size != grownSize;
     if (!resized && (size < record.oldSize || size > grownSize))
-        return false;
+        return WriteState::Other;
     WrittenPrefix prefix;
     for (const FileWrite& write : *writes) {
         const qint64 length
             = write.oldSource < 0 ? std::clamp<qint64>(size - write.target, 0, write.length) : write.length;
         const std::optional<bool> same = compareRange(journalFd, fileFd, write, length, prefix);
-        if (!same || !*same)
-            return same;
-        if (!prefix.fits())
-            return false;
+        if (!same)
+            return std::nullopt;
+        if (!*same || !prefix.fits())
+            return WriteState::Other;
     }
-    if (whole != nullptr)
-        *whole = size == record.size && prefix.allNew();
-    // Bytes alone prove only a write under way: a file whole, old or new, may be any file.
-    if (proof == Proof::Bytes && size == record.size && prefix.allNew())
-        return false;
-    if (resized)
-        return prefix.allNew();
-    // No range is overwritten before every byte past the old end is written.
-    if (size < grownSize)
-        return prefix.allOld() && size > record.oldSize;
-    return !(prefix.allOld() && size == record.oldSize);
+    if (size == record.size && prefix.allNew())
+        return WriteState::New;
+    if (prefix.allOld() && size == record.oldSize)
+        return WriteState::Old;
+    // No range is overwritten before every byte past the old end is written, and the file
+    // takes its new size last.
+    if (resized || (size < grownSize && !prefix.allOld()))
+        return WriteState::Other;
+    return WriteState::Part;
 }
 
 Result<void> applyJournal(int journalFd, int fileFd, const JournalRecord& record, const QString& path,

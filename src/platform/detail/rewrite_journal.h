@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include <QByteArray>
@@ -60,8 +61,11 @@ struct JournalRecord final {
 
 // The name of the journal of the file of inode `inode`: a file keeps its inode when it is
 // renamed, and no two files of a folder have it at once, so the name claims the file, and a
-// writer finds the journal another writer left for it without reading the folder.
-QByteArray journalNameOf(quint64 inode);
+// writer finds the journal another writer left for it without reading the folder. Where a
+// journal waits under that name for a file that had the number before (see
+// settleJournalFiles), a later file's journal takes the next free `generation`.
+inline constexpr char JournalPrefix[] = ".kalvo-rewrite-";
+QByteArray journalNameOf(quint64 inode, int generation = 0);
 // The inode a journal name of journalNameOf is for; 0 for any other name.
 quint64 inodeOfJournalName(const QByteArray& name);
 // Whether the name is one of a journal: journalNameOf's, or ".NAME.kalvo-PID-NUMBER" of
@@ -73,6 +77,8 @@ bool isJournalName(const QByteArray& name);
 // the journal still finds the file through it, and finishing it there mends every name.
 QByteArray songLinkNameOf(quint64 inode);
 bool isSongLinkName(const QByteArray& name);
+// The inode a link name of songLinkNameOf is for; 0 for any other name.
+quint64 inodeOfSongLinkName(const QByteArray& name);
 
 // The name the version before gave a journal before it had one of journalNameOf: a file
 // locked from its making, which a writer killed before it named the journal left empty.
@@ -97,25 +103,27 @@ bool beginsAsJournal(int journalFd);
 // The birth time of the file open as `fd`; {0, 0} where the file system keeps none.
 timespec birthTimeOf(int fd);
 
-// What proves a file to be the one a journal was made for.
-enum class Proof {
-    // Its inode and birth time, on the journal's device (a removable disk mounted again gets
-    // another device number than the one recorded, and the journal lies beside its file).
-    Identity,
-    // Its bytes alone: the journal's old bytes with a beginning of its new ones over them,
-    // some but not all of them. FAT and exFAT make up a file's inode number each time they
-    // load it, so after a disk was pulled during a write its file has another.
-    Bytes,
+// What a file holds of a journal's write, told by its bytes alone.
+enum class WriteState {
+    // Anything else: another file, or the file changed since.
+    Other,
+    // The old bytes whole, at the old size: the write never reached it, or the user put it back.
+    Old,
+    // The old bytes with a beginning of the writes made over them, in the order they are made.
+    Part,
+    // Every new byte, at the new size.
+    New,
 };
+// What the file open as `fileFd` holds of the journal's write; nothing when the file or the
+// journal cannot be read, which tells none of these. Bytes alone prove a file the journal's
+// only where it is Part: a whole file, old or new, may be any file of those bytes.
+std::optional<WriteState> writeStateOf(int journalFd, int fileFd, const JournalRecord& record);
 
-// Whether the file open as `fileFd` is the one the journal was made for and holds what the
-// journal's writer left: its old bytes with a beginning of the writes made over them, in
-// the order they are made. False for the old file whole, which a write never reached or the
-// user put back, and for anything else; nothing when the file or the journal cannot be
-// read, which tells neither. `whole`, where given, tells whether it holds every new byte
-// already, at its new size.
-std::optional<bool> heldPartWritten(int journalFd, int fileFd, const JournalRecord& record,
-    Proof proof = Proof::Identity, bool* whole = nullptr);
+// Whether the file open as `fd`, described by `info`, is the one the journal records: its
+// inode and birth time, on the journal's device `journalDevice` (a removable disk mounted
+// again gets another device number than the one recorded, and the journal lies beside its
+// file) or the recorded one.
+bool isRecordedFile(int fd, const struct stat& info, dev_t journalDevice, const JournalRecord& record);
 
 // Writes the journal's pieces into the file open as `fileFd`, sets its size and puts back
 // its times. The bytes past the file's end go first, so that a full disk or a file-size

@@ -2,13 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QList>
+#include <QStandardPaths>
+
+#include "platform/FileDescriptor.h"
 
 #include "platform/detail/rewrite_journal.h"
 #include "platform/file_system.h"
@@ -27,11 +34,20 @@ constexpr char FormerMarkAttribute[] = "user.kalvo.rewrite-journal";
 // A path of the system's longest length and a journal's name fit.
 constexpr qsizetype MarkLimit = 4096 + 64;
 
-// The folder's path and the number of the journal's name (see journalNameOf), apart by a
-// NUL, which neither holds.
+// The folder's path and the journal's name without its prefix (see journalNameOf), apart by
+// a NUL, which neither holds.
 QByteArray markValue(const MarkedJournal& journal)
 {
-    return journal.folder + '\0' + QByteArray::number(inodeOfJournalName(journal.name));
+    return journal.folder + '\0' + journal.name.mid(qsizetype(sizeof JournalPrefix - 1));
+}
+
+// The journal's name a mark's value names after its NUL; nothing for none of ours.
+std::optional<QByteArray> markedJournalName(const QByteArray& text)
+{
+    const QByteArray name = JournalPrefix + text;
+    if (inodeOfJournalName(name) == 0)
+        return std::nullopt;
+    return name;
 }
 
 // The attribute `name` of the file; nothing where it has none, or where it cannot be read,
@@ -74,14 +90,6 @@ bool namesHold(const char* names, ssize_t length, const char* name)
     return false;
 }
 
-// Whether the mark names the journal `name` in the folder open as `folderFd`: the folder is
-// told by its identity, since the same folder may be reached through another path.
-bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name)
-{
-    const FolderIdentity folder = folderIdentityOf(folderFd);
-    return mark.name == name && folder.isKnown() && folderIdentity(QFile::decodeName(mark.folder)) == folder;
-}
-
 } // namespace
 
 QByteArray MarkedJournal::path() const
@@ -89,28 +97,148 @@ QByteArray MarkedJournal::path() const
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
+namespace {
+
+// The user's list of unfinished saves: a folder of the program's data folder with an entry
+// for each file whose mark it keeps, named after the file's identity.
+const QByteArray& listFolder()
+{
+    static const QByteArray folder
+        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/ZQ-Software/Kalvo/unfinished-saves"));
+    return folder;
+}
+
+constexpr char EntryHead[] = "kalvo mark 1\n";
+
+QByteArray entryPathOf(const struct stat& file)
+{
+    return listFolder() + '/' + QByteArray::number(quint64(file.st_dev)) + '-'
+        + QByteArray::number(quint64(file.st_ino));
+}
+
+// An entry: the head, the file's birth time, which tells the file from a later one of its
+// inode number, and the mark's value.
+QByteArray entryOf(int fileFd, const MarkedJournal& journal)
+{
+    const timespec born = birthTimeOf(fileFd);
+    return EntryHead + QByteArray::number(qint64(born.tv_sec)) + ' '
+        + QByteArray::number(qint64(born.tv_nsec)) + '\n' + markValue(journal);
+}
+
+struct ListEntry final {
+    timespec born {};
+    MarkedJournal journal;
+};
+
+// The entry at `path` (relative to `folderFd`); nothing for none, or one cut short, which a
+// writer killed before its first write into the file left.
+std::optional<ListEntry> readEntry(int folderFd, const char* path)
+{
+    const FileDescriptor fd(::openat(folderFd, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info { };
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > 2 * MarkLimit)
+        return std::nullopt;
+    const auto bytes = readAt(fd.get(), 0, info.st_size, {});
+    if (!bytes || !bytes->startsWith(EntryHead))
+        return std::nullopt;
+    const QByteArray body = bytes->mid(qsizetype(sizeof EntryHead - 1));
+    const qsizetype lineEnd = body.indexOf('\n');
+    const QList<QByteArray> born = body.left(lineEnd).split(' ');
+    const QByteArray value = body.mid(lineEnd + 1);
+    const qsizetype split = value.indexOf('\0');
+    if (lineEnd < 0 || born.size() != 2 || split <= 0)
+        return std::nullopt;
+    const auto name = markedJournalName(value.mid(split + 1));
+    if (!name)
+        return std::nullopt;
+    return ListEntry {
+        {time_t(born[0].toLongLong()), long(born[1].toLongLong())}, MarkedJournal {value.left(split), *name}};
+}
+
+bool putEntry(int fileFd, const struct stat& file, const MarkedJournal& journal)
+{
+    // The data folder may not be there yet; the list is the user's alone.
+    const QByteArray folder = listFolder();
+    if (::mkdir(folder.constData(), 0700) != 0 && errno == ENOENT) {
+        QDir().mkpath(QFile::decodeName(folder));
+        ::chmod(folder.constData(), 0700);
+    }
+    const QByteArray entry = entryOf(fileFd, journal);
+    const FileDescriptor fd(
+        ::open(entryPathOf(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // One write this small lands whole or not at all when the process is killed.
+    return fd.get() >= 0 && ::write(fd.get(), entry.constData(), size_t(entry.size())) == entry.size();
+}
+
+// The list's entry for the file open as `fileFd`, where one names a journal for it.
+std::optional<MarkedJournal> listedMarkOf(int fileFd)
+{
+    struct stat file { };
+    if (::fstat(fileFd, &file) != 0)
+        return std::nullopt;
+    const auto entry = readEntry(AT_FDCWD, entryPathOf(file).constData());
+    // An entry of a file that had the inode number before this one is not this one's.
+    const timespec born = birthTimeOf(fileFd);
+    if (!entry || entry->born.tv_sec != born.tv_sec || entry->born.tv_nsec != born.tv_nsec)
+        return std::nullopt;
+    return entry->journal;
+}
+
+// Calls `visit` for each entry of the list, with its name in the list's folder.
+template<typename Visit> void visitEntries(Visit visit)
+{
+    DIR* list = ::opendir(listFolder().constData());
+    if (list == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(list)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (const auto read = readEntry(::dirfd(list), entry->d_name))
+            visit(entry->d_name, *read);
+    }
+    ::closedir(list);
+}
+
+} // namespace
+
+bool markNames(const MarkedJournal& mark, int folderFd, const QByteArray& name)
+{
+    const FolderIdentity folder = folderIdentityOf(folderFd);
+    return mark.name == name && folder.isKnown() && folderIdentity(QFile::decodeName(mark.folder)) == folder;
+}
+
 Result<MarkSet> setRewriteMark(int fileFd, const MarkedJournal& journal, const QString& path)
 {
     const QByteArray value = markValue(journal);
     if (::fsetxattr(fileFd, MarkAttribute, value.constData(), size_t(value.size()), 0) == 0)
-        return MarkSet::Set;
+        return MarkSet::OnFile;
+    MarkSet failed = MarkSet::Unsupported;
     switch (errno) {
     case ENOTSUP:
-        return MarkSet::Unsupported;
+        break;
     case E2BIG:
     case ERANGE:
-        return MarkSet::TooLong;
+        failed = MarkSet::TooLong;
+        break;
     case EDQUOT:
-        return MarkSet::NoRoom;
+        failed = MarkSet::NoRoom;
+        break;
     case ENOSPC: {
         // A file system keeps a file's attributes in a block of their own, which a long path
         // overflows while the disk has room.
         struct statvfs disk { };
-        return ::fstatvfs(fileFd, &disk) == 0 && disk.f_bavail > 0 ? MarkSet::TooLong : MarkSet::NoRoom;
+        failed = ::fstatvfs(fileFd, &disk) == 0 && disk.f_bavail > 0 ? MarkSet::TooLong : MarkSet::NoRoom;
+        break;
     }
     default:
         return errorFromErrno(errno, path);
     }
+    struct stat file { };
+    if (::fstat(fileFd, &file) == 0 && putEntry(fileFd, file, journal))
+        return MarkSet::Listed;
+    return failed;
 }
 
 Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& path)
@@ -122,7 +250,7 @@ Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& 
     if (listed == 0 || (listed < 0 && errno == ENOTSUP)
         || (listed > 0 && !namesHold(names, listed, MarkAttribute)
             && !namesHold(names, listed, FormerMarkAttribute)))
-        return std::optional<MarkedJournal>();
+        return listedMarkOf(fileFd);
     int error = 0;
     bool former = false;
     std::optional<QByteArray> value = readAttribute(fileFd, MarkAttribute, error);
@@ -138,42 +266,58 @@ Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& 
     if (error != 0)
         return errorFromErrno(error, path);
     if (!value)
-        return std::optional<MarkedJournal>();
+        return listedMarkOf(fileFd);
     const qsizetype split = value->indexOf('\0');
     // Not a mark this program wrote: it names no journal it could finish.
     if (split <= 0 || split == value->size() - 1)
         return damaged;
-    const QByteArray name = value->mid(split + 1);
-    bool number = false;
-    const quint64 inode = name.toULongLong(&number);
-    if (!former && (!number || inode == 0 || QByteArray::number(inode) != name))
+    const QByteArray text = value->mid(split + 1);
+    const auto name = former ? std::optional<QByteArray>(text) : markedJournalName(text);
+    if (!name)
         return damaged;
-    return std::optional<MarkedJournal>(
-        MarkedJournal {value->left(split), former ? name : journalNameOf(inode), former});
+    return std::optional<MarkedJournal>(MarkedJournal {value->left(split), *name, former});
 }
 
-bool clearRewriteMark(int fileFd, int folderFd, const QByteArray& name, OrphanMarks orphans)
+bool removeRewriteMark(int fileFd)
 {
-    const auto mark = readRewriteMark(fileFd, {});
-    if (!mark)
-        return false;
-    if (!*mark)
-        return true;
-    struct stat journal { };
-    const bool orphaned = orphans == OrphanMarks::Clear && ::lstat((*mark)->path().constData(), &journal) != 0
-        && (errno == ENOENT || errno == ENOTDIR);
-    if (!orphaned && !markNames(**mark, folderFd, name))
-        return true;
-    return ::fremovexattr(fileFd, (*mark)->former ? FormerMarkAttribute : MarkAttribute) == 0
-        || errno == ENODATA;
+    struct stat file { };
+    const bool unlisted = ::fstat(fileFd, &file) == 0
+        && (::unlink(entryPathOf(file).constData()) == 0 || errno == ENOENT || errno == ENOTDIR);
+    for (const char* attribute : {FormerMarkAttribute, MarkAttribute}) {
+        if (::fremovexattr(fileFd, attribute) != 0 && errno != ENODATA && errno != ENOTSUP)
+            return false;
+    }
+    return unlisted;
 }
 
-bool removeRewriteMark(int fileFd, MarksRemoved which)
+bool removeOwnMark(int fileFd, MarkSet where)
 {
-    if (which == MarksRemoved::AnyVersion && ::fremovexattr(fileFd, FormerMarkAttribute) != 0
-        && errno != ENODATA && errno != ENOTSUP)
-        return false;
-    return ::fremovexattr(fileFd, MarkAttribute) == 0 || errno == ENODATA;
+    if (where == MarkSet::OnFile)
+        return ::fremovexattr(fileFd, MarkAttribute) == 0 || errno == ENODATA;
+    struct stat file { };
+    return where != MarkSet::Listed
+        || (::fstat(fileFd, &file) == 0 && (::unlink(entryPathOf(file).constData()) == 0 || errno == ENOENT));
+}
+
+std::vector<MarkedJournal> listedJournals()
+{
+    std::vector<MarkedJournal> journals;
+    visitEntries([&](const char*, const ListEntry& entry) {
+        for (const MarkedJournal& known : journals) {
+            if (known.path() == entry.journal.path())
+                return;
+        }
+        journals.push_back(entry.journal);
+    });
+    return journals;
+}
+
+void forgetListedJournal(int folderFd, const QByteArray& name)
+{
+    visitEntries([&](const char* entryName, const ListEntry& entry) {
+        if (markNames(entry.journal, folderFd, name))
+            ::unlink((listFolder() + '/' + entryName).constData());
+    });
 }
 
 } // namespace kalvo::detail

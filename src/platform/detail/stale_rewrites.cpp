@@ -33,32 +33,27 @@ Settlement settleRecord(
         return Settlement::Settled;
     }
     // The lock of a journal named for its file claims that file; one named after its
-    // writer's process does not, so the file is claimed before it is written.
+    // writer's process does not, so the file is claimed first, where nothing else claims it.
     std::optional<Claim> claim;
     if (named == 0) {
-        auto claimed = claimJournal(
-            folderFd, record.inode, QFile::decodeName(record.name), RivalWaiting::none(), nullptr);
-        if (!claimed)
+        const auto claimed
+            = tryClaimJournal(folderFd, journalNameOf(record.inode), QFile::decodeName(record.name));
+        if (!claimed || !*claimed)
             return Settlement::Kept;
-        claim = *claimed;
+        claim = **claimed;
     }
-    JournalTargets targets(folderFd, journalFd, record);
-    // A journal whose writing never began left its file untouched.
-    bool settled = true;
-    if (record.begun != JournalRecord::Begun::No) {
-        targets.find(held);
-        settled = targets.finish() && targets.done();
-        // A mark that outlived its journal would keep its file from every save.
-        settled = settled && targets.clearMarks(folderFd, name);
-    }
-    // The link goes before the journal, so that a link is never left without its journal.
-    if (settled) {
-        targets.dropLink();
+    const Settlement settlement = settleJournalFiles(folderFd, journalFd, name, record, held);
+    if (settlement == Settlement::Settled) {
+        forgetListedJournal(folderFd, name);
         ::unlinkat(folderFd, name.constData(), 0);
     }
+    // A journal that waits has no more need of its link than one that went: the song it
+    // holds has no other name.
+    if (settlement == Settlement::Settled || settlement == Settlement::Waiting)
+        dropSongLink(folderFd, songLinkNameOf(record.inode), journalFd, &record);
     if (claim)
         dropClaim(folderFd, *claim);
-    return settled ? Settlement::Settled : Settlement::Kept;
+    return settlement;
 }
 
 // Removes a draft that a writer of the version before, killed before it named the journal,
@@ -81,7 +76,7 @@ QList<QByteArray> journalNames(int folderFd, bool& listed)
     QList<QByteArray> names;
     listed = visitFolderEntries(folderFd, [&](const dirent& entry) {
         const QByteArray name(entry.d_name);
-        if (isJournalName(name) || isDraftName(name))
+        if (isJournalName(name) || isDraftName(name) || isSongLinkName(name))
             names.append(name);
         return false;
     });
@@ -109,6 +104,9 @@ bool mayConcern(int folderFd, const QByteArray& name, const HeldTarget& held, co
     if (namedInode == quint64(file.st_ino))
         return true;
     struct stat info { };
+    // Nothing of another user's is read: it could name any file of ours.
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid != ::geteuid())
+        return false;
     const FileDescriptor journal(openRegular(folderFd, name.constData(), info));
     const int openError = errno;
     // A link, a folder or a device is no journal; a journal removed meanwhile is settled.
@@ -129,6 +127,21 @@ bool mayConcern(int folderFd, const QByteArray& name, const HeldTarget& held, co
             && (*record)->birthTime.tv_nsec == born.tv_nsec);
 }
 
+// Removes the link `name` where no journal of its name lies beside it: under the claim of
+// that name, so that no writer makes the journal meanwhile.
+void dropLeftLink(int folderFd, const QByteArray& name)
+{
+    const quint64 inode = inodeOfSongLinkName(name);
+    if (inode == 0)
+        return;
+    const auto claim = tryClaimJournal(folderFd, journalNameOf(inode), {});
+    if (!claim || !*claim)
+        return;
+    Claim held = **claim;
+    dropSongLink(folderFd, name, -1, nullptr);
+    dropClaim(folderFd, held);
+}
+
 // Settles the journals in the held file's folder whose writers are gone, and removes the
 // drafts of journals that killed writers left; lists those that may be the file's and could
 // not be settled.
@@ -147,16 +160,28 @@ QList<QByteArray> lookThroughFolder(HeldTarget& held, const struct stat& file)
             clean = removeAbandonedDraft(folderFd, name) && clean;
             continue;
         }
+        if (isSongLinkName(name))
+            continue;
         const LockedJournal journal = lockJournal(folderFd, name);
         const FileDescriptor locked(journal.fd);
-        if (journal.state == LockedJournal::State::Gone)
-            continue;
-        if (journal.state == LockedJournal::State::Taken
-            && settleJournal(folderFd, locked.get(), name, &held) == Settlement::Settled)
+        const Settlement settlement = journal.state == LockedJournal::State::Taken
+            ? settleJournal(folderFd, locked.get(), name, &held)
+            : Settlement::Kept;
+        if (journal.state == LockedJournal::State::Gone || settlement == Settlement::Settled)
             continue;
         clean = false;
-        if (mayConcern(folderFd, name, held, file))
+        // One that waits for its song stops nothing; an entry of another user's, or none of
+        // ours, stops only the file whose journal's name it has.
+        if (settlement == Settlement::Waiting)
+            continue;
+        if (journal.state == LockedJournal::State::Stray ? inodeOfJournalName(name) == quint64(file.st_ino)
+                                                         : mayConcern(folderFd, name, held, file))
             unsettled.append(name);
+    }
+    // A link outlives its journal only in a copy of the folder.
+    for (const QByteArray& name : names) {
+        if (isSongLinkName(name))
+            dropLeftLink(folderFd, name);
     }
     if (clean && watched)
         rememberCleanFolder(folderFd);
@@ -172,6 +197,22 @@ Error foundJournalError(int folderFd, const QByteArray& name, const QString& pat
             .arg(entryPathOf(folderFd, name))};
 }
 
+// Tries the journals of the user's list of unfinished saves on a file that carries no mark:
+// a song moved to another disk, whose mark stayed in the list under its old identity, is
+// proven by its bytes. A journal another program holds now is not waited for.
+void settleListedJournals(HeldTarget& held)
+{
+    for (const MarkedJournal& journal : listedJournals()) {
+        const FileDescriptor folder(::open(journal.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0)
+            continue;
+        const LockedJournal found = lockJournal(folder.get(), journal.name);
+        const FileDescriptor locked(found.fd);
+        if (found.state == LockedJournal::State::Taken)
+            settleJournal(folder.get(), locked.get(), journal.name, &held);
+    }
+}
+
 // Finishes the held file when its mark says another rewrite left it part-written, from the
 // journal the mark names, wherever it lies; fails while the file stays marked.
 Result<void> settleMarkedRewrite(HeldTarget& held, const QString& path, const RivalWaiting& waiting)
@@ -179,25 +220,28 @@ Result<void> settleMarkedRewrite(HeldTarget& held, const QString& path, const Ri
     const auto mark = readRewriteMark(held.fd, path);
     if (!mark)
         return mark.error();
-    if (!*mark)
+    if (!*mark) {
+        settleListedJournals(held);
         return {};
+    }
     const MarkedJournal& journal = **mark;
     const QString journalPath = QFile::decodeName(journal.path());
-    const Error orphaned {ErrorCode::MarkedPartWritten, path,
+    // The journal may have gone, or its folder may have been renamed or moved with it.
+    const Error notThere {ErrorCode::MarkedPartWritten, path,
         QStringLiteral(
-            "An interrupted save left this file part-written, and its journal \u201c%1\u201d is gone")
+            "An interrupted save left this file part-written, and its journal is not at \u201c%1\u201d, "
+            "where the file's mark says it is. If that folder was renamed or moved, a save of a file "
+            "in it may finish this file first")
             .arg(journalPath)};
     if (!isJournalName(journal.name))
-        return orphaned;
+        return notThere;
     const FileDescriptor folder(::open(journal.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? orphaned : unfinishedWriteError(path);
-    held.marked = true;
+        return errno == ENOENT || errno == ENOTDIR ? notThere : unfinishedWriteError(path);
     const auto cleared
         = clearJournalName(folder.get(), journal.name, waiting, path, &held, JournalRole::Marked);
-    held.marked = false;
     if (!cleared)
-        return cleared;
+        return cleared.error();
     // A settled journal takes its mark with it from every file it proved its own.
     const auto left = readRewriteMark(held.fd, path);
     if (!left)
@@ -206,7 +250,7 @@ Result<void> settleMarkedRewrite(HeldTarget& held, const QString& path, const Ri
         return {};
     struct stat info { };
     if (::fstatat(folder.get(), journal.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return orphaned;
+        return notThere;
     return Error {ErrorCode::MarkedPartWritten, path,
         QStringLiteral(
             "An interrupted save left this file part-written, and its journal \u201c%1\u201d does not "
@@ -219,32 +263,27 @@ Result<void> settleMarkedRewrite(HeldTarget& held, const QString& path, const Ri
 LockedJournal lockJournal(int folderFd, const QByteArray& name)
 {
     using State = LockedJournal::State;
+    struct stat entry { };
+    if (::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return {errno == ENOENT ? State::Gone : State::Untouchable};
+    // Another user's file could name any file of ours: it is neither opened nor locked.
+    if (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid())
+        return {State::Stray};
     const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        struct stat info { };
-        if (error == ENOENT)
+        if (errno == ENOENT)
             return {State::Gone};
-        if (error == ELOOP || error == EISDIR || error == ENXIO)
-            return {State::Stray};
-        // Another user's file: it could name any file of ours.
-        if ((error == EACCES || error == EPERM)
-            && ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-            && info.st_uid != ::geteuid())
-            return {State::Stray};
-        return {State::Untouchable};
+        return {errno == ELOOP || errno == EISDIR || errno == ENXIO ? State::Stray : State::Untouchable};
     }
     const State state = [&] {
         struct stat info { };
         if (::fstat(fd, &info) != 0)
             return State::Untouchable;
-        if (!S_ISREG(info.st_mode))
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
             return State::Stray;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             return errno == EWOULDBLOCK ? State::Held : State::Untouchable;
-        if (!stillNamed(folderFd, name, fd, info))
-            return State::Gone;
-        return info.st_uid == ::geteuid() ? State::Taken : State::Stray;
+        return stillNamed(folderFd, name, fd, info) ? State::Taken : State::Gone;
     }();
     if (state == State::Taken)
         return {state, fd};
@@ -271,7 +310,7 @@ Settlement settleJournal(int folderFd, int journalFd, const QByteArray& name, He
     return settleRecord(folderFd, journalFd, name, **record, held);
 }
 
-Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
+Result<Settlement> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
     const QString& path, HeldTarget* held, JournalRole role)
 {
     for (;;) {
@@ -279,7 +318,7 @@ Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalW
         const FileDescriptor locked(found.fd);
         switch (found.state) {
         case LockedJournal::State::Gone:
-            return {};
+            return Settlement::Settled;
         case LockedJournal::State::Held:
             if (!waiting.pause())
                 return rivalError(path);
@@ -291,9 +330,10 @@ Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalW
             return role == JournalRole::Found ? foundJournalError(folderFd, name, path)
                                               : unfinishedWriteError(path);
         case LockedJournal::State::Taken:
-            switch (settleJournal(folderFd, locked.get(), name, held)) {
+            switch (const Settlement settlement = settleJournal(folderFd, locked.get(), name, held)) {
             case Settlement::Settled:
-                return {};
+            case Settlement::Waiting:
+                return settlement;
             case Settlement::Kept:
                 return unfinishedWriteError(path);
             case Settlement::NotAJournal:
@@ -311,14 +351,14 @@ Result<void> recoverBeforeRewrite(HeldTarget& held, const struct stat& file, con
         const JournalRole role
             = inodeOfJournalName(name) == quint64(file.st_ino) ? JournalRole::OwnName : JournalRole::Found;
         if (const auto cleared = clearJournalName(held.folderFd, name, waiting, path, &held, role); !cleared)
-            return cleared;
+            return cleared.error();
     }
     const auto settled = settleMarkedRewrite(held, path, waiting);
     if (settled || settled.error().code != ErrorCode::MarkedPartWritten
         || unfinished == UnfinishedMark::Refuse)
         return settled;
     // The user chose to save over what the mark warned of.
-    if (!removeRewriteMark(held.fd, MarksRemoved::AnyVersion))
+    if (!removeRewriteMark(held.fd))
         return errorFromErrno(errno, path);
     return {};
 }

@@ -20,10 +20,10 @@ struct LockedJournal final {
         Held,
         // The name names no journal any more (finished and removed meanwhile).
         Gone,
-        // Something that is no journal has the name: a link, a folder, a device.
+        // Something that is no journal of this user's has the name: a link, a folder, a
+        // device, or another user's file, which could name any file of ours.
         Stray,
-        // It cannot be opened or locked now (too many open files, an I/O error), or it is
-        // another user's, which could name any file of ours.
+        // It cannot be opened or locked now (too many open files, an I/O error).
         Untouchable,
     };
     State state = State::Gone;
@@ -31,21 +31,10 @@ struct LockedJournal final {
 };
 LockedJournal lockJournal(int folderFd, const QByteArray& name);
 
-enum class Settlement {
-    // Its file was finished, or nothing can be its file; the journal is gone.
-    Settled,
-    // It has to stay: its file or the journal cannot be read or written now, the file is
-    // read-only or written by another process, or the file may live on out of its reach.
-    Kept,
-    // A file of other contents has the journal's name.
-    NotAJournal,
-};
-
-// Settles a journal whose writer is gone, open as `journalFd` with its lock taken: finishes
-// the files it was made for while they hold what the writer left (see JournalTargets), and
-// removes the journal, its link to its file and the file's mark; removes one cut short, or
-// whose file was changed since. Its file is looked for as `held` too, where a rewrite holds
-// a file (null for none).
+// Settles a journal whose writer is gone, open as `journalFd` with its lock taken (see
+// settleJournalFiles), and removes it unless it is kept or waits; removes one cut short, which
+// never touched its file. Its file is looked for as `held` too, where a rewrite holds a file
+// (null for none).
 Settlement settleJournal(int folderFd, int journalFd, const QByteArray& name, HeldTarget* held);
 
 // Where a rewrite met the journal it gets out of its way, which tells what a failure says.
@@ -61,8 +50,8 @@ enum class JournalRole {
 // Gets the journal `name` in the folder out of the way of a rewrite of `held`: waits while
 // its writer runs, settles it once that writer is gone; fails once the wait is over, or
 // while it cannot be settled or is no journal. Every way a rewrite meets a journal of its
-// file ends here.
-Result<void> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
+// file ends here. Settled once the name is free, Waiting where a journal waits under it.
+Result<Settlement> clearJournalName(int folderFd, const QByteArray& name, const RivalWaiting& waiting,
     const QString& path, HeldTarget* held, JournalRole role);
 
 // What a rewrite does before it writes the file it holds: settles the journals in the

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "platform/detail/unnamed_file.h"
 #include "platform/file_system.h"
 
 namespace kalvo::detail {
@@ -57,26 +58,6 @@ int openTemporaryName(int infoFd, QByteArray& name)
     name.clear();
     errno = EEXIST;
     return -1;
-}
-
-// Links an unnamed file to `name` of the folder open as `folderFd`, never replacing an
-// existing name: 0, or the errno value. Linking the descriptor itself needs a privilege
-// that the file's name under /proc does not.
-int linkUnnamedFile(int fd, int folderFd, const char* name)
-{
-    static std::atomic<bool> byDescriptor {true};
-    if (byDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
-            return 0;
-        if (errno != ENOENT && errno != EPERM)
-            return errno;
-    }
-    char procName[40];
-    std::snprintf(procName, sizeof procName, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, procName, folderFd, name, AT_SYMLINK_FOLLOW) != 0)
-        return errno;
-    byDescriptor.store(false, std::memory_order_relaxed);
-    return 0;
 }
 
 } // namespace
@@ -137,7 +118,7 @@ int TrashInfoDraft::write(int infoFd, const QByteArray& text, TemporaryName temp
 InfoClaim TrashInfoDraft::claim(const QByteArray& infoName, int& error)
 {
     error = m_fd < 0           ? EBADF
-        : m_tempName.isEmpty() ? linkUnnamedFile(m_fd, m_infoFd, infoName.constData())
+        : m_tempName.isEmpty() ? nameUnnamedFile(m_fd, m_infoFd, infoName.constData())
                                : renameNoReplaceAt(m_infoFd, m_tempName.constData(), infoName.constData());
     if (error == EEXIST)
         return InfoClaim::NameTaken;

@@ -1,5 +1,6 @@
 #include "platform/detail/unnamed_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,8 +36,20 @@ std::optional<Result<int>> createUnnamedFile(int dirFd, const char* folder, cons
 
 int nameUnnamedFile(int fd, int dirFd, const char* name)
 {
+    // Linking the descriptor itself needs a privilege that the file's name under /proc does
+    // not; once that failed, the name under /proc is taken at once.
+    static std::atomic<bool> byDescriptor {true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), dirFd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    if (::linkat(AT_FDCWD, self.constData(), dirFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return 0;
 }
 
 } // namespace kalvo::detail
