@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +20,7 @@
 #include "app/language.h"
 #include "app/language_keys.h"
 #include "app/ui/control_values.h"
+#include "controls/ui/UpwardScrollBar.h"
 #include "engine/ui/frmSelAction.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/ui/WidgetPrompt.h"
@@ -468,8 +468,8 @@ private slots:
             press(dialog, "chkOffset", 2);
             {
                 ModalAnswer picker("frmOffset", [](QWidget* offset) {
-                    control<QScrollBar>(offset, "scrollOffset", 3)->setValue(1);
-                    control<QScrollBar>(offset, "scrollOffset", 4)->setValue(2);
+                    control<UpwardScrollBar>(offset, "scrollOffset", 3)->setNumber(1);
+                    control<UpwardScrollBar>(offset, "scrollOffset", 4)->setNumber(2);
                     press(offset, "cmdOK");
                 });
                 press(dialog, "cmdOffsetSel", 2);
@@ -482,9 +482,9 @@ private slots:
                     control<QComboBox>(window, "cmbYear")->setCurrentIndex(2004 - 1900);
                     control<QComboBox>(window, "cmbMonth")->setCurrentIndex(1);
                     QTest::mouseClick(control<QLabel>(window, "lblCal", 7), Qt::LeftButton);
-                    control<QScrollBar>(window, "scrollTimeHour")->setValue(8);
-                    control<QScrollBar>(window, "scrollTimeMinute")->setValue(30);
-                    control<QScrollBar>(window, "scrollTimeSecond")->setValue(0);
+                    control<UpwardScrollBar>(window, "scrollTimeHour")->setNumber(8);
+                    control<UpwardScrollBar>(window, "scrollTimeMinute")->setNumber(30);
+                    control<UpwardScrollBar>(window, "scrollTimeSecond")->setNumber(0);
                     press(window, "cmdCalOK");
                 });
                 press(dialog, "cmdDateSel", 3);
@@ -577,7 +577,7 @@ private slots:
         ModalAnswer picker("frmOffset", [&](QWidget* offset) {
             sign = control<QComboBox>(offset, "cmbPlusMinus")->currentText();
             for (int i = 1; i <= 6; ++i)
-                values.append(control<QScrollBar>(offset, "scrollOffset", i)->value());
+                values.append(control<UpwardScrollBar>(offset, "scrollOffset", i)->number());
             press(offset, "cmdOK");
         });
         dialog.controls().get<QCheckBox>(u"chkDate", 2)->click();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "controls/ui/UpwardScrollBar.h"
 #include "platform/ui/Form.h"
 
 namespace kalvo {
@@ -14,7 +15,7 @@ NumberBox::NumberBox(Form& form, const QString& textBoxName, const QString& scro
     : QFrame(parent)
     , m_rule(rule)
     , m_text(new QLineEdit(this))
-    , m_bar(new QScrollBar(Qt::Vertical, this))
+    , m_bar(new UpwardScrollBar(rule.constant, rule.minimum, rule.maximum, this))
 {
     form.addControl(m_text, textBoxName, index);
     form.addControl(m_bar, scrollBarName, index);
@@ -23,14 +24,13 @@ NumberBox::NumberBox(Form& form, const QString& textBoxName, const QString& scro
     m_text->setAlignment(Qt::AlignRight);
     const QFontMetrics metrics(m_text->font());
     m_text->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000")) + 12);
-    m_bar->setRange(rule.minimum, rule.maximum);
     m_bar->setValue(rule.start);
     m_bar->setSingleStep(1);
     m_bar->setPageStep(1);
     m_bar->setFixedSize(m_bar->sizeHint().width(), m_text->sizeHint().height());
     const QString design = QString::fromUtf16(rule.designText);
     m_text->setText(design.isEmpty() ? QString::number(number()) : design);
-    connect(m_bar, &QScrollBar::valueChanged, this, &NumberBox::showValue);
+    connect(m_bar, &UpwardScrollBar::numberChanged, this, &NumberBox::showNumber);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,19 +40,24 @@ NumberBox::NumberBox(Form& form, const QString& textBoxName, const QString& scro
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+QScrollBar* NumberBox::scrollBar() const
+{
+    return m_bar;
+}
+
 int NumberBox::number() const
 {
-    return m_rule.constant - m_bar->value();
+    return m_bar->number();
 }
 
 void NumberBox::setNumber(int number)
 {
-    m_bar->setValue(qBound(m_bar->minimum(), m_rule.constant - number, m_bar->maximum()));
+    m_bar->setNumber(number);
 }
 
-void NumberBox::showValue(int value)
+void NumberBox::showNumber(int number)
 {
-    m_text->setText(QString::number(m_rule.constant - value));
+    m_text->setText(QString::number(number));
 }
 
 } // namespace kalvo

@@ -9,10 +9,11 @@ class QScrollBar;
 namespace kalvo {
 
 class Form;
+class UpwardScrollBar;
 
 // How a number box turns its scroll bar's value into the number it shows. The bar's
 // maximum sits at the bottom and the box shows `constant` minus the value, so that the up
-// arrow makes the number larger.
+// arrow makes the number larger (see UpwardScrollBar).
 struct NumberRule final {
     int constant = 0;
     int minimum = 0;
@@ -45,7 +46,7 @@ public:
         QWidget* parent, int index = -1);
 
     QLineEdit* textBox() const { return m_text; }
-    QScrollBar* scrollBar() const { return m_bar; }
+    QScrollBar* scrollBar() const;
     const NumberRule& rule() const { return m_rule; }
 
     // The number the bar's value stands for.
@@ -55,11 +56,11 @@ public:
     void setNumber(int number);
 
 private:
-    void showValue(int value);
+    void showNumber(int number);
 
     NumberRule m_rule;
     QLineEdit* m_text;
-    QScrollBar* m_bar;
+    UpwardScrollBar* m_bar;
 };
 
 } // namespace kalvo

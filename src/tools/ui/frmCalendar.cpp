@@ -8,12 +8,12 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/ui/dialog_dressing.h"
 #include "app/ui/translate_window.h"
+#include "controls/ui/UpwardScrollBar.h"
 #include "platform/ui/fixed_fill.h"
 #include "tools/file_times.h"
 
@@ -42,12 +42,10 @@ void paintCell(QLabel* cell, const QColor& background, const QColor& text)
 
 } // namespace
 
-QScrollBar* newUpwardScrollBar(int maximum, QWidget* parent)
+UpwardScrollBar* newUpwardScrollBar(int maximum, QWidget* parent)
 {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setRange(0, maximum);
-    bar->setInvertedAppearance(true);
-    bar->setInvertedControls(true);
+    auto* bar = new UpwardScrollBar(maximum, 0, maximum, parent);
+    bar->setNumber(0);
     bar->setFixedHeight(24);
     return bar;
 }
@@ -136,12 +134,13 @@ QLayout* frmCalendar::buildTimeRow()
     auto* row = new QHBoxLayout;
     row->addWidget(addControl(new QLabel(this), "lblTime"));
     row->addStretch();
-    const std::pair<QLineEdit*, QScrollBar*> parts[] = {{m_txtTimeHour, m_scrollTimeHour},
+    const std::pair<QLineEdit*, UpwardScrollBar*> parts[] = {{m_txtTimeHour, m_scrollTimeHour},
         {m_txtTimeMinute, m_scrollTimeMinute}, {m_txtTimeSecond, m_scrollTimeSecond}};
     for (int i = 0; i < 3; ++i) {
         QLineEdit* box = parts[i].first;
-        QScrollBar* bar = parts[i].second;
-        connect(bar, &QScrollBar::valueChanged, this, [this, box, bar] { scrollTime_Change(bar, box); });
+        UpwardScrollBar* bar = parts[i].second;
+        connect(bar, &UpwardScrollBar::numberChanged, this,
+            [this, box](int number) { scrollTime_Change(number, box); });
         row->addWidget(box);
         row->addWidget(bar);
         if (i < 2)
@@ -170,9 +169,9 @@ void frmCalendar::formLoad()
 void frmCalendar::showStartValues()
 {
     const QTime time = dateCal.time();
-    m_scrollTimeHour->setValue(time.hour());
-    m_scrollTimeMinute->setValue(time.minute());
-    m_scrollTimeSecond->setValue(time.second());
+    m_scrollTimeHour->setNumber(time.hour());
+    m_scrollTimeMinute->setNumber(time.minute());
+    m_scrollTimeSecond->setNumber(time.second());
     m_txtTimeHour->setText(twoDigits(time.hour()));
     m_txtTimeMinute->setText(twoDigits(time.minute()));
     m_txtTimeSecond->setText(twoDigits(time.second()));
@@ -260,9 +259,9 @@ void frmCalendar::cmdPreviousMonth_Click()
     }
 }
 
-void frmCalendar::scrollTime_Change(QScrollBar* bar, QLineEdit* field)
+void frmCalendar::scrollTime_Change(int number, QLineEdit* field)
 {
-    field->setText(twoDigits(bar->value()));
+    field->setText(twoDigits(number));
     setCalendar();
 }
 

@@ -10,9 +10,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QScrollBar;
 
 namespace kalvo {
+
+class UpwardScrollBar;
 
 // Picks a fixed date and time for one time row of the attributes tool, whose row number
 // ("1" to "3") is the Tag; OK hands the choice to the opener through dateChosen.
@@ -51,7 +52,7 @@ private:
     void lblCal_Click(int cell);
     void cmdNextMonth_Click();
     void cmdPreviousMonth_Click();
-    void scrollTime_Change(QScrollBar* bar, QLineEdit* field);
+    void scrollTime_Change(int number, QLineEdit* field);
     void cmdCalOK_Click();
 
     QComboBox* m_cmbMonth = nullptr;
@@ -60,13 +61,13 @@ private:
     QLineEdit* m_txtTimeHour = nullptr;
     QLineEdit* m_txtTimeMinute = nullptr;
     QLineEdit* m_txtTimeSecond = nullptr;
-    QScrollBar* m_scrollTimeHour = nullptr;
-    QScrollBar* m_scrollTimeMinute = nullptr;
-    QScrollBar* m_scrollTimeSecond = nullptr;
+    UpwardScrollBar* m_scrollTimeHour = nullptr;
+    UpwardScrollBar* m_scrollTimeMinute = nullptr;
+    UpwardScrollBar* m_scrollTimeSecond = nullptr;
     QLabel* m_lblCalDate = nullptr;
 };
 
-// The vertical scroll bar of the pickers: the upper arrow raises the value.
-QScrollBar* newUpwardScrollBar(int maximum, QWidget* parent);
+// The scroll bar beside a picker's two-digit field: the numbers 0 to `maximum`, from 0.
+UpwardScrollBar* newUpwardScrollBar(int maximum, QWidget* parent);
 
 } // namespace kalvo

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/language.h"
 #include "app/ui/dialog_dressing.h"
 #include "app/ui/translate_window.h"
+#include "controls/ui/UpwardScrollBar.h"
 #include "platform/ui/ControlRegistry.h"
 #include "platform/ui/palette_ink.h"
 #include "tools/ui/frmCalendar.h"
@@ -59,8 +59,8 @@ void frmOffset::buildControls()
         field->addWidget(m_txtOffset[i]);
         field->addWidget(m_scrollOffset[i]);
         grid->addLayout(field, 1, i);
-        connect(m_scrollOffset[i], &QScrollBar::valueChanged, this, [this, i](int value) {
-            m_txtOffset[i]->setText(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
+        connect(m_scrollOffset[i], &UpwardScrollBar::numberChanged, this, [this, i](int number) {
+            m_txtOffset[i]->setText(QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
             setOffset();
         });
     }
@@ -112,7 +112,7 @@ void frmOffset::showOffset(const QString& offset)
 {
     m_cmbPlusMinus->setCurrentIndex(offset.startsWith(u'+') ? 0 : 1);
     for (int i = 1; i <= 6; ++i)
-        m_scrollOffset[i]->setValue(offset.mid(3 * i - 2, 2).toInt());
+        m_scrollOffset[i]->setNumber(offset.mid(3 * i - 2, 2).toInt());
 }
 
 QString frmOffset::offsetText() const

@@ -9,9 +9,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QScrollBar;
 
 namespace kalvo {
+
+class UpwardScrollBar;
 
 // Builds the offset text of one time row of the attributes tool, whose row number ("1" to
 // "3") is the Tag: a sign and six two-digit fields for years, months, days, hours, minutes
@@ -44,7 +45,7 @@ private:
 
     QComboBox* m_cmbPlusMinus = nullptr;
     std::array<QLineEdit*, 7> m_txtOffset {};
-    std::array<QScrollBar*, 7> m_scrollOffset {};
+    std::array<UpwardScrollBar*, 7> m_scrollOffset {};
     QLabel* m_lblOffset = nullptr;
 };
 
