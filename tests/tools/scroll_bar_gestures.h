@@ -87,6 +87,8 @@ inline void perform(QScrollBar* bar, Gesture gesture)
         return;
     }
     case Gesture::UpKey:
+        // A user reaches the bar's keys with Tab.
+        QVERIFY2(bar->focusPolicy() & Qt::TabFocus, "the bar takes no focus for its keys");
         QTest::keyClick(bar, Qt::Key_Up);
         return;
     }

@@ -45,6 +45,9 @@ void paintCell(QLabel* cell, const QColor& background, const QColor& text)
 UpwardScrollBar* newUpwardScrollBar(int maximum, QWidget* parent)
 {
     auto* bar = new UpwardScrollBar(maximum, 0, maximum, parent);
+    // A scroll bar takes no focus of its own in Qt; the pickers' bars take it from a click or
+    // Tab, so that the Up and Down keys step the number beside them.
+    bar->setFocusPolicy(Qt::StrongFocus);
     bar->setNumber(0);
     bar->setFixedHeight(24);
     return bar;
