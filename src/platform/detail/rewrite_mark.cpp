@@ -159,17 +159,23 @@ std::optional<ListEntry> readEntry(int folderFd, const char* path)
 
 bool putEntry(int fileFd, const struct stat& file, const MarkedJournal& journal)
 {
-    // The data folder may not be there yet; the list is the user's alone.
     const QByteArray folder = listFolder();
-    if (::mkdir(folder.constData(), 0700) != 0 && errno == ENOENT) {
-        QDir().mkpath(QFile::decodeName(folder));
-        ::chmod(folder.constData(), 0700);
-    }
     const QByteArray entry = entryOf(fileFd, journal);
-    const FileDescriptor fd(
-        ::open(entryPathOf(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    // One write this small lands whole or not at all when the process is killed.
-    return fd.get() >= 0 && ::write(fd.get(), entry.constData(), size_t(entry.size())) == entry.size();
+    // The data folder may not be there yet, and another save may take the list's folder away
+    // with its last entry meanwhile; the list is the user's alone.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (::mkdir(folder.constData(), 0700) != 0 && errno == ENOENT) {
+            QDir().mkpath(QFile::decodeName(folder));
+            ::chmod(folder.constData(), 0700);
+        }
+        const FileDescriptor fd(::open(
+            entryPathOf(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0 && errno == ENOENT)
+            continue;
+        // One write this small lands whole or not at all when the process is killed.
+        return fd.get() >= 0 && ::write(fd.get(), entry.constData(), size_t(entry.size())) == entry.size();
+    }
+    return false;
 }
 
 // The list's entry for the file open as `fileFd`, where one names a journal for it.
@@ -179,9 +185,11 @@ std::optional<MarkedJournal> listedMarkOf(int fileFd)
     if (::fstat(fileFd, &file) != 0)
         return std::nullopt;
     const auto entry = readEntry(AT_FDCWD, entryPathOf(file).constData());
+    if (!entry)
+        return std::nullopt;
     // An entry of a file that had the inode number before this one is not this one's.
     const timespec born = birthTimeOf(fileFd);
-    if (!entry || entry->born.tv_sec != born.tv_sec || entry->born.tv_nsec != born.tv_nsec)
+    if (entry->born.tv_sec != born.tv_sec || entry->born.tv_nsec != born.tv_nsec)
         return std::nullopt;
     return entry->journal;
 }
@@ -278,11 +286,24 @@ Result<std::optional<MarkedJournal>> readRewriteMark(int fileFd, const QString& 
     return std::optional<MarkedJournal>(MarkedJournal {value->left(split), *name, former});
 }
 
+namespace {
+
+// Takes the file's entry out of the list; the list's folder goes with its last entry, so
+// that a save finds at one look that the list is empty.
+bool unlist(const struct stat& file)
+{
+    if (::unlink(entryPathOf(file).constData()) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    ::rmdir(listFolder().constData());
+    return true;
+}
+
+} // namespace
+
 bool removeRewriteMark(int fileFd)
 {
     struct stat file { };
-    const bool unlisted = ::fstat(fileFd, &file) == 0
-        && (::unlink(entryPathOf(file).constData()) == 0 || errno == ENOENT || errno == ENOTDIR);
+    const bool unlisted = ::fstat(fileFd, &file) == 0 && unlist(file);
     for (const char* attribute : {FormerMarkAttribute, MarkAttribute}) {
         if (::fremovexattr(fileFd, attribute) != 0 && errno != ENODATA && errno != ENOTSUP)
             return false;
@@ -295,8 +316,7 @@ bool removeOwnMark(int fileFd, MarkSet where)
     if (where == MarkSet::OnFile)
         return ::fremovexattr(fileFd, MarkAttribute) == 0 || errno == ENODATA;
     struct stat file { };
-    return where != MarkSet::Listed
-        || (::fstat(fileFd, &file) == 0 && (::unlink(entryPathOf(file).constData()) == 0 || errno == ENOENT));
+    return where != MarkSet::Listed || (::fstat(fileFd, &file) == 0 && unlist(file));
 }
 
 std::vector<MarkedJournal> listedJournals()
@@ -318,6 +338,7 @@ void forgetListedJournal(int folderFd, const QByteArray& name)
         if (markNames(entry.journal, folderFd, name))
             ::unlink((listFolder() + '/' + entryName).constData());
     });
+    ::rmdir(listFolder().constData());
 }
 
 } // namespace kalvo::detail
