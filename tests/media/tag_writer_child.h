@@ -29,6 +29,7 @@
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
 #include "support/FailingCalls.h"
+#include "support/StepKiller.h"
 
 namespace kalvo::test {
 
@@ -125,11 +126,10 @@ inline bool createSongs(const QString& folder, int count, qsizetype audioSize, i
     return true;
 }
 
-// What is wrong with song `i`: nothing when it holds its old tags or those of one whole
-// round, and its own audio data.
-inline QString songFault(const QString& folder, int i, qsizetype audioSize)
+// What is wrong with the file at `path`, made as song `i`: nothing when it holds its old tags
+// or those of one whole round, and the song's own audio data.
+inline QString songFaultAt(const QString& path, int i, qsizetype audioSize)
 {
-    const QString path = folder + songName(i);
     clsMP3Infos info;
     info.setFilePath(path);
     if (!info.getFileInfos())
@@ -150,6 +150,12 @@ inline QString songFault(const QString& folder, int i, qsizetype audioSize)
         return path
             + QStringLiteral(": audio damaged (%1 bytes, audio from %2)").arg(bytes.size()).arg(start);
     return {};
+}
+
+// What is wrong with song `i` of the folder.
+inline QString songFault(const QString& folder, int i, qsizetype audioSize)
+{
+    return songFaultAt(folder + songName(i), i, audioSize);
 }
 
 // Lets this process open only `count` more files from now on.
@@ -198,6 +204,16 @@ inline bool hideProc()
         && ::umount2("/proc", MNT_DETACH) == 0;
 }
 
+// Tells the parent how a save ended: "saved", or "failed: " with the error's message, a tab
+// and the number of its code.
+inline void tellSave(const Result<void>& saved)
+{
+    say(saved
+            ? "saved\n"
+            : qPrintable(
+                QStringLiteral("failed: %1\t%2\n").arg(saved.error().message).arg(int(saved.error().code))));
+}
+
 // Saves the song at `path` once, its title set to round 7's; says "saved" or "failed".
 // `obstruct` runs once the song was read, just before the save.
 template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
@@ -228,6 +244,10 @@ template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
 //   why.
 // - "fail-reads OFFSET FILE": saves FILE once while every read past OFFSET of a file fails;
 //   "open-files N FILE": saves FILE once with only N more files to open.
+// - "kill-before-step N": saves the first song once with a tag that needs more room than the
+//   old one, killed just before the save's N-th call that changes a file (never for 0); tells
+//   how the save ended if it was not killed, then "steps ", the number of such calls, and a
+//   "w" for each that wrote the song's bytes, a "." for each other.
 // A step after "no-proc:" runs without /proc, where no file made without a name can be
 // named, so that journals are made under a name of their own first; one after "no-marks:"
 // runs as on a file system that keeps no extended attributes, one after "marks-stay:" as on
@@ -255,8 +275,19 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
     if (step == u"fail-reads" && extra.size() == 2)
         return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });
     if (step == u"round" && extra.size() == 2) {
-        const auto saved = writeRound(folder + extra[1], extra[0].toInt());
-        say(saved ? "saved\n" : qPrintable(QStringLiteral("failed: %1\n").arg(saved.error().message)));
+        tellSave(writeRound(folder + extra[1], extra[0].toInt()));
+        return 0;
+    }
+    if (step == u"kill-before-step" && extra.size() == 1) {
+        const ino_t song = inodeOf(folder + songName(0));
+        if (!killBeforeFileChange(extra[0].toInt()))
+            return NoObstacle;
+        tellSave(writeRound(folder + songName(0), 1));
+        QByteArray steps;
+        for (int i = 1; i <= fileChangesSoFar(); ++i)
+            steps.append(fileWrittenAtStep(i) == song ? 'w' : '.');
+        say(qPrintable(
+            QStringLiteral("steps %1 %2\n").arg(fileChangesSoFar()).arg(QString::fromLatin1(steps))));
         return 0;
     }
     if (step == u"open-files" && extra.size() == 2)

@@ -12,9 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "media/clsMP3Infos.h"
+#include "support/ChildStatus.h"
 #include "tag_writer_child.h"
 
 namespace kalvo::test {
@@ -41,6 +48,89 @@ inline void startChild(
     child.start(QCoreApplication::applicationFilePath(),
         QStringList {QString::fromLatin1(ChildMode), folder, step} + extra);
     QVERIFY(child.waitForStarted());
+}
+
+// How a forked child ended: what it said, and its wait status.
+struct ChildEnd final {
+    QByteArray said;
+    int status = -1;
+    // It did not end within the wait, and was ended.
+    bool hung = false;
+
+    bool killed() const { return !hung && diedOfKill(status); }
+    bool refusedObstacle() const { return WIFEXITED(status) && WEXITSTATUS(status) == NoObstacle; }
+};
+
+// Runs the child's `step` in a copy of this process made by fork, which spares a start of the
+// program for each of many children, and waits up to 30 seconds for it to end. Only for a
+// parent that never rewrites a file itself: the memory its rewrites keep would be the
+// child's too.
+inline ChildEnd forkChild(const QString& folder, const QString& step, const QStringList& extra = {})
+{
+    ChildEnd end;
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return end;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        const int code = runTagWriterChild(folder, step, extra);
+        std::fflush(stdout);
+        ::_exit(code);
+    }
+    ::close(output[1]);
+    pollfd said {output[0], POLLIN, 0};
+    char bytes[4096];
+    for (ssize_t read = 1; child > 0 && read > 0;) {
+        int ready = 0;
+        while ((ready = ::poll(&said, 1, 30000)) < 0 && errno == EINTR) { }
+        end.hung = ready <= 0;
+        read = end.hung ? 0 : ::read(output[0], bytes, sizeof bytes);
+        if (read > 0)
+            end.said.append(bytes, read);
+    }
+    ::close(output[0]);
+    if (child < 0)
+        return end;
+    if (end.hung)
+        ::kill(child, SIGKILL);
+    end.status = childStatus(child);
+    return end;
+}
+
+// A save as a child told it (tellSave).
+struct ToldSave final {
+    bool saved = false;
+    QString message;
+    ErrorCode code = ErrorCode::Other;
+};
+
+inline ToldSave toldSave(const QByteArray& said)
+{
+    const QString line = QString::fromUtf8(said.left(said.indexOf('\n')));
+    if (line == u"saved")
+        return {true, {}, ErrorCode::Other};
+    const qsizetype tab = line.lastIndexOf(u'\t');
+    if (!line.startsWith(u"failed: ") || tab < 0)
+        return {false, QStringLiteral("the child said \u201c%1\u201d").arg(QString::fromUtf8(said)),
+            ErrorCode::Other};
+    return {false, line.mid(8, tab - 8), ErrorCode(line.mid(tab + 1).toInt())};
+}
+
+// Runs a file tool to its end; true when it did what it was asked.
+inline bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(program, arguments);
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Whether the file carries the mark of a part-written song.
+inline bool carriesMark(const QString& path)
+{
+    return ::getxattr(QFile::encodeName(path).constData(), MarkAttribute, nullptr, 0) >= 0;
 }
 
 // Reads the child's output until it holds `text`.

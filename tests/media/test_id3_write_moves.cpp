@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "media/clsMP3Infos.h"
@@ -26,19 +25,6 @@ using namespace kalvo;
 using namespace kalvo::test;
 
 namespace {
-
-bool runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool.start(program, arguments);
-    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-bool carriesMark(const QString& path)
-{
-    return ::getxattr(QFile::encodeName(path).constData(), MarkAttribute, nullptr, 0) >= 0;
-}
 
 QString titleOf(const QString& path)
 {
