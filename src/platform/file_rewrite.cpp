@@ -177,7 +177,14 @@ Result<void> writeThroughJournal(const JournalPlace& place, const QByteArray& na
         if (*mark != detail::MarkSet::OnFile && *mark != detail::MarkSet::Listed)
             return unmarkedError(*mark, path);
         marked = *mark;
-        return detail::applyJournal(place.journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
+        const auto applied
+            = detail::applyJournal(place.journalFd, fileFd, record, path, hooks.afterFirstWrite, touched);
+        // A journal left from here on, or a copy of it, has nothing more to finish: it goes
+        // where it is found, and takes the mark from the file it finds.
+        // Where that mark cannot be written, the journal is settled by what its file holds.
+        if (applied)
+            (void)detail::markWritingBegun(place.journalFd, detail::JournalRecord::Begun::Ended, path);
+        return applied;
     }();
     const bool partWritten = !result && touched;
     // A mark left behind without its journal would keep the file from every later save.

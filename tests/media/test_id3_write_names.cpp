@@ -279,31 +279,43 @@ private slots:
     }
 
     // A link left without its journal, as a copied folder kept it after the version before
-    // settled the copied journal: the next save in the folder takes it away where it is one
-    // more name of a song, and leaves a file whose only name it is. The song is saved.
+    // settled the copied journal, or as a save killed at its last step leaves it: the next
+    // save in the folder takes it away where it is one more name of a song, or the last name of
+    // the song whose inode it is named after, but never another file, nor another user's. The
+    // song is saved.
     void aLinkLeftWithoutItsJournalIsRemoved_data()
     {
-        QTest::addColumn<bool>("anotherName");
-        QTest::newRow("one more name of a song") << true;
-        QTest::newRow("the only name of a file") << false;
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("one more name of a song") << "name" << true;
+        QTest::newRow("the last name of the song it is named after") << "last" << true;
+        QTest::newRow("another file of the user's") << "file" << false;
+        QTest::newRow("another user's file") << "foreign" << false;
     }
     void aLinkLeftWithoutItsJournalIsRemoved()
     {
-        QFETCH(bool, anotherName);
+        QFETCH(QString, left);
+        QFETCH(bool, removed);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, SongCount, AudioSize));
         const QString song = folder + songName(0);
         const QString link = folder + QStringLiteral(".kalvo-song-%1").arg(inodeOf(song));
-        if (anotherName)
+        if (left == u"name" || left == u"last") {
             QCOMPARE(::link(QFile::encodeName(song).constData(), QFile::encodeName(link).constData()), 0);
-        else
+            // The user removed the song, and wrote its name anew.
+            if (left == u"last")
+                QVERIFY(QFile::remove(song) && writeFile(song, readFile(link)));
+        } else {
             QVERIFY(writeFile(link, readFile(song)));
+            if (left == u"foreign" && ::chown(QFile::encodeName(link).constData(), 65534, 65534) != 0)
+                QSKIP("only an administrator can give a file to another user");
+        }
 
         QVERIFY(writeRound(folder + songName(2), 2));
-        QCOMPARE(QFileInfo::exists(link), !anotherName);
+        QCOMPARE(QFileInfo::exists(link), !removed);
         QVERIFY(writeRound(song, 3));
-        if (!anotherName)
+        if (!removed)
             QVERIFY(QFile::remove(link));
         expectWholeSongs(folder);
         QCOMPARE(titleOfFirstSong(folder), roundTitle(3));

@@ -137,10 +137,12 @@ struct Scene final {
     QString away = root + QStringLiteral("away/");
     std::optional<OtherFileSystem> disk;
 
-    // Where the song has two names, its second is in the folder beside.
+    // Where the song has two names, its second is in the folder beside. Each case has a data
+    // folder of its own, so that the list of unfinished saves of one never meets another's.
     bool make(bool twoNames)
     {
-        return QDir().mkpath(songs) && QDir().mkpath(away) && createSongs(songs, Songs, SmallAudio)
+        return qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("data")))
+            && QDir().mkpath(songs) && QDir().mkpath(away) && createSongs(songs, Songs, SmallAudio)
             && (!twoNames
                 || ::link(QFile::encodeName(songs + songName(0)).constData(),
                        QFile::encodeName(away + songName(0)).constData())
@@ -456,9 +458,16 @@ CaseOutcome runCase(const Case& tried)
     else if (const FileIdentity song = identityOf(scene.songs + songName(0));
              killSave(scene, tried, faults)) {
         Aftermath after;
+        // A copy made into another folder on a disk whose marks only the user's list keeps
+        // carries nothing that ties it to its journal: saved after its original was finished,
+        // nothing can tell it part-written, as the README says. It is left out of the saves.
+        const bool untiedCopy = user.change == Change::CopyToFolder
+            && (tried.obstacle.contains(u"no-marks:") || tried.obstacle.contains(u"quota-marks:"));
         if (!applyChange(scene, user.change, after))
             faults.append(QStringLiteral("the user's change failed"));
         else {
+            if (untiedCopy)
+                after.copies.clear();
             const QHash<QString, ToldSave> told = saveNext(after, user.first, tried.obstacle, faults);
             expectWholeFiles(after, told, faults);
             expectNoLeftovers(after, !songInReach(after, song, tried.obstacle), faults);

@@ -122,12 +122,15 @@ public:
             for (const FoundFile* file : {&m_heldFile, &m_namedFile})
                 proveByBytes(*file);
             if (m_found)
-                proveMarkedFiles();
+                proveFolderCopies();
             if (m_cannotTell || !carryOut())
                 return Settlement::Kept;
         }
-        return m_found || m_record.begun == JournalRecord::Begun::No ? Settlement::Settled
-                                                                     : Settlement::Waiting;
+        // A journal waits for a file that may carry its mark elsewhere only while its name holds
+        // nothing whole of its write: a file there of every new byte, or of the old ones, shows
+        // where the write ended or that it never began there.
+        const bool over = m_record.begun == JournalRecord::Begun::No || m_namedWhole;
+        return m_found || over ? Settlement::Settled : Settlement::Waiting;
     }
 
 private:
@@ -178,8 +181,7 @@ private:
             if (isOwn(m_heldFile))
                 std::swap(m_ownFile, m_heldFile);
         }
-        FoundFile link;
-        const bool linked = open(link, m_folderFd, songLinkNameOf(m_record.inode)) && isOwn(link);
+        const bool linked = open(m_linkFile, m_folderFd, songLinkNameOf(m_record.inode)) && isOwn(m_linkFile);
         if (m_ownFile.fd < 0 && open(m_ownFile, m_folderFd, m_record.name) && !isOwn(m_ownFile))
             std::swap(m_ownFile, m_namedFile);
         if (m_ownFile.fd < 0) {
@@ -191,7 +193,7 @@ private:
                 m_ownFile = {};
         }
         if (m_ownFile.fd < 0 && linked)
-            std::swap(m_ownFile, link);
+            m_ownFile = m_linkFile;
         if (m_ownFile.fd >= 0)
             m_userNames = m_ownFile.info.st_nlink - (linked ? 1 : 0);
         // Where a disk made up a new inode number for the file, the name it was written under
@@ -222,8 +224,10 @@ private:
     }
 
     // A file of another identity is the journal's where its bytes prove it part-written by
-    // it; one told whole that carries a mark of this journal, or any mark once it holds
-    // every new byte, is the journal's file whole.
+    // it. One whose bytes are those of the write whole, new or old, may be any file of those
+    // bytes: it is the journal's file whole only where something else ties it to the write,
+    // its mark of this journal, the journal's link to it (a copied folder keeps the two
+    // together), or, for the file the rewrite holds, any mark of ours.
     void proveByBytes(const FoundFile& file)
     {
         if (m_cannotTell || file.fd < 0 || isOwn(file) || isKnown(file))
@@ -234,30 +238,43 @@ private:
             m_cannotTell = true;
             return;
         }
-        const bool markedHere = mark && *mark && markNames(**mark, m_folderFd, m_journalName);
-        if (*state == WriteState::Part || (*state == WriteState::New && mark && *mark)
-            || (*state == WriteState::Old && markedHere)) {
+        m_namedWhole = m_namedWhole
+            || (&file == &m_namedFile && (*state == WriteState::New || *state == WriteState::Old));
+        const bool marked = mark && *mark;
+        const bool ended = m_record.begun == JournalRecord::Begun::Ended;
+        const bool tied = (marked && markNames(**mark, m_folderFd, m_journalName))
+            || (m_linkFile.fd >= 0 && sameFile(m_linkFile.info, file.info))
+            || (marked && m_heldFile.fd >= 0 && sameFile(m_heldFile.info, file.info))
+            || (marked && ended && *state == WriteState::New);
+        if (*state == WriteState::Part
+            || ((*state == WriteState::New || *state == WriteState::Old) && tied)) {
             m_tasks.push_back({file, *state == WriteState::Part});
             m_found = true;
         }
     }
 
-    // Before the journal goes, the copies of its file in its folder that carry its mark.
-    void proveMarkedFiles()
+    // Before the journal goes, the other files of the user's in its folder that may be copies
+    // of its file, by their size: a copy made with its attributes carries the journal's mark,
+    // one made without them is the journal's only where its bytes prove it part-written.
+    void proveFolderCopies()
     {
+        qint64 largest = std::max(m_record.oldSize, m_record.size);
+        for (const RewritePiece& piece : m_record.pieces)
+            largest = std::max(largest, piece.target + piece.length);
+        const qint64 smallest = std::min(m_record.oldSize, m_record.size);
         std::vector<QByteArray> names;
         m_cannotTell = m_cannotTell || !visitFolderEntries(m_folderFd, [&](const dirent& entry) {
-            if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && !isOwnName(entry.d_name))
+            struct stat info { };
+            if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && !isOwnName(entry.d_name)
+                && ::fstatat(m_folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size >= smallest
+                && info.st_size <= largest)
                 names.emplace_back(entry.d_name);
             return false;
         });
         for (const QByteArray& name : names) {
             FoundFile file;
-            if (m_cannotTell || !open(file, m_folderFd, name) || isKnown(file) || isOwn(file)
-                || file.info.st_uid != ::geteuid())
-                continue;
-            const auto mark = readRewriteMark(file.fd, {});
-            if (mark && *mark && markNames(**mark, m_folderFd, m_journalName))
+            if (!m_cannotTell && open(file, m_folderFd, name))
                 proveByBytes(file);
         }
     }
@@ -305,9 +322,13 @@ private:
     dev_t m_journalDevice = 0;
     bool m_cannotTell = false;
     bool m_found = false;
+    // The file at the journal's name holds every new byte, or every old one.
+    bool m_namedWhole = false;
     FoundFile m_ownFile;
     FoundFile m_heldFile;
     FoundFile m_namedFile;
+    // What the journal's link name holds, its own file or a copy's.
+    FoundFile m_linkFile;
     nlink_t m_userNames = 0;
     std::vector<Task> m_tasks;
     std::vector<int> m_opened;
@@ -329,8 +350,12 @@ void dropSongLink(int folderFd, const QByteArray& name, int journalFd, const Jou
     const FileDescriptor link(openRegular(folderFd, name.constData(), info));
     if (link.get() < 0)
         return;
+    // A link made by a save is named after its song's inode; one copied with its folder is one
+    // more name of the copy.
     const bool held = record != nullptr && isRecordedFile(link.get(), info, journalDevice, *record);
-    if (held || (info.st_uid == ::geteuid() && info.st_nlink > 1))
+    if (held
+        || (info.st_uid == ::geteuid()
+            && (info.st_nlink > 1 || quint64(info.st_ino) == inodeOfSongLinkName(name))))
         ::unlinkat(folderFd, name.constData(), 0);
 }
 

@@ -60,16 +60,17 @@ enum class Settlement {
 // `journalName` in the folder open as `folderFd`) with its lock taken. Its own file is the
 // one of its identity, reached through `held` (the file a rewrite holds, or null), the
 // journal's link, its name or another name in its folder; other files are its where their
-// bytes prove them part-written by it: `held`, the file at its name, and, before the journal
-// goes, the files of its folder that carry its mark. Each is finished when part-written, and
-// a file finished or told whole loses its mark. The journal and its link are left to the
-// caller.
+// bytes prove them part-written by it, or whole and tied to it by its mark or its link:
+// `held`, the file at its name, and, before the journal goes, the other files of its folder. Each is finished
+// when part-written, and a file finished or told whole loses its mark. The journal and its link are left to
+// the caller.
 Settlement settleJournalFiles(int folderFd, int journalFd, const QByteArray& journalName,
     const JournalRecord& record, HeldTarget* held);
 
 // Removes the journal's link `name` in the folder: a hold of the file `record` names, by the
-// journal open as `journalFd` (null and -1 for a link whose journal is gone), or another
-// name of a copied file; a file of another user, and one whose only name it is, stay.
+// journal open as `journalFd` (null and -1 for a link whose journal is gone), a file of the
+// user's of the inode the name is made of, or one more name of a file, which a copy of the
+// folder puts there; another file of the user's, and another user's, stay.
 void dropSongLink(int folderFd, const QByteArray& name, int journalFd, const JournalRecord* record);
 
 } // namespace kalvo::detail

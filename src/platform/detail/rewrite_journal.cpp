@@ -26,6 +26,8 @@ constexpr char SecondHeaderText[] = "kalvo rewrite 2\n";
 constexpr char FormerHeaderText[] = "kalvo rewrite 1\n";
 constexpr char BegunText[] = "file write begun";
 constexpr char BegunHeldText[] = "begun, song held";
+// Set once every byte is in the file: the journal's work is over, whatever became of it.
+constexpr char EndedText[] = "write ended, ok.";
 constexpr char EndText[] = "kalvo rewrite ok";
 constexpr qint64 MarkSize = 16;
 // The trailer's length and the end mark close the journal.
@@ -323,7 +325,9 @@ QByteArray journalTrailer(const JournalRecord& record)
 
 Result<void> markWritingBegun(int journalFd, JournalRecord::Begun begun, const QString& path)
 {
-    const char* text = begun == JournalRecord::Begun::Held ? BegunHeldText : BegunText;
+    const char* text = begun == JournalRecord::Begun::Held ? BegunHeldText
+        : begun == JournalRecord::Begun::Ended             ? EndedText
+                                                           : BegunText;
     // One write this small lands whole or not at all when the process is killed.
     return writeAt(journalFd, QByteArrayView(text, MarkSize), MarkSize, path);
 }
@@ -351,6 +355,8 @@ std::optional<JournalRecord::Begun> begunState(const char* head)
         return JournalRecord::Begun::Unheld;
     if (!second && std::memcmp(mark, BegunHeldText, MarkSize) == 0)
         return JournalRecord::Begun::Held;
+    if (!second && std::memcmp(mark, EndedText, MarkSize) == 0)
+        return JournalRecord::Begun::Ended;
     return JournalRecord::Begun::No;
 }
 

@@ -55,6 +55,9 @@ struct JournalRecord final {
         Held,
         // Begun without such a link: none could be made, or the journal's version made none.
         Unheld,
+        // Every byte is in the file: what is left is taking away the file's mark, the
+        // journal and its link.
+        Ended,
     };
     Begun begun = Begun::No;
 };
@@ -90,7 +93,8 @@ inline constexpr qint64 JournalDataStart = 32;
 // The header with the mark's slot still empty.
 QByteArray journalHeader();
 QByteArray journalTrailer(const JournalRecord& record);
-// Marks a complete journal as one whose file is being written, held by its link or not.
+// Marks a complete journal as one whose file is being written, held by its link or not, or
+// as one whose file was written whole.
 Result<void> markWritingBegun(int journalFd, JournalRecord::Begun begun, const QString& path);
 
 // The record of a complete journal, whether its file's writing began or not; nothing for one

@@ -101,11 +101,17 @@ namespace {
 
 // The user's list of unfinished saves: a folder of the program's data folder with an entry
 // for each file whose mark it keeps, named after the file's identity.
-const QByteArray& listFolder()
+QByteArray listFolder()
 {
-    static const QByteArray folder
-        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+    // Looked up again only when the environment that names the data folder changed.
+    static QByteArray known;
+    static QByteArray folder;
+    const QByteArray environment = qgetenv("XDG_DATA_HOME") + '\0' + qgetenv("HOME");
+    if (folder.isEmpty() || environment != known) {
+        known = environment;
+        folder = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/ZQ-Software/Kalvo/unfinished-saves"));
+    }
     return folder;
 }
 
