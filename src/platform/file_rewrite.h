@@ -110,9 +110,11 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // it. The one rule of a journal left behind: it finishes every file it can reach that it
 // proves part-written by it (its own file by its inode and birth time; a file moved, copied
 // or renumbered by a disk by its old bytes with a beginning of the new ones over them), and a
-// file finished or told whole loses its mark; then
-// - it goes once its own file was found under a name of the user's, or another file was
-//   proven its own: with it go its link and the entries of the list that name it;
+// file finished or told whole (its bytes those of the write, old or new, and tied to it by
+// its mark or its link) loses its mark; then
+// - it goes once its own file was found under a name of the user's, another file was proven
+//   its own, or the file at its name holds the write whole: with it go its link and the
+//   entries of the list that name it;
 // - it waits, its link gone, where no file of its own is left in its reach under a name of
 //   the user's (the user removed the file, or moved it where only its mark leads back): it
 //   stops no save, and goes with the save of a file its bytes prove its own, or when the
@@ -121,7 +123,8 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 //   or the journal itself cannot be read or written now (a read-only file, too many open
 //   files, another writer).
 // A journal whose write never began (it was cut short, or never marked as begun) goes at
-// once. A file whose mark names a journal that is not where the mark says, or one that does
+// once; one marked as ended once every byte was in the file ties a whole file with a mark of
+// ours to itself. A file whose mark names a journal that is not where the mark says, or one that does
 // not prove the file its own, fails with ErrorCode::MarkedPartWritten, unless `unfinished`
 // says to write over it. Entries of another user's at a journal's or a link's name are never
 // read, followed, written or removed: one at a journal's name stops only a save of the file
