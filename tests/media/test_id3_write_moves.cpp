@@ -42,6 +42,15 @@ void expectFinished(const QString& folder, int round = 1)
     QVERIFY(!carriesMark(folder + songName(0)));
 }
 
+// A save that finished what an interrupted save left of the song, and so saved nothing: what
+// it read of the song is out of date.
+void expectFinishedFirst(const Result<void>& saved)
+{
+    QVERIFY(!saved);
+    QVERIFY2(
+        saved.error().message.contains(QStringLiteral("finished first")), qPrintable(saved.error().message));
+}
+
 // What a child that saved the first song of `folder` once with round `round`'s tags said, on
 // a file system that lacks what `obstacle` names.
 QByteArray saveInChild(const QString& folder, const QString& obstacle, int round)
@@ -142,10 +151,7 @@ private slots:
         QVERIFY(runTool(tool, options + QStringList {first + songName(0), away}));
         QVERIFY(carriesMark(away + songName(0)));
 
-        const auto saved = writeRound(away + songName(0), 2);
-        QVERIFY(!saved);
-        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
-            qPrintable(saved.error().message));
+        expectFinishedFirst(writeRound(away + songName(0), 2));
         expectFinished(away);
         if (tool == u"cp")
             expectFinished(first);
@@ -204,10 +210,7 @@ private slots:
         QCOMPARE(journalEntries(first).size(), 1);
         QVERIFY(readFile(away + songName(0)) == partWritten);
 
-        const auto saved = writeRound(away + songName(0), 2);
-        QVERIFY(!saved);
-        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
-            qPrintable(saved.error().message));
+        expectFinishedFirst(writeRound(away + songName(0), 2));
         QCOMPARE(hiddenEntries(first), QStringList());
         expectFinished(away);
     }
@@ -291,10 +294,7 @@ private slots:
         QVERIFY(writeRound(song, 3));
         QCOMPARE(titleOf(song), roundTitle(3));
 
-        const auto saved = writeRound(away + songName(0), 4);
-        QVERIFY(!saved);
-        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
-            qPrintable(saved.error().message));
+        expectFinishedFirst(writeRound(away + songName(0), 4));
         expectFinished(away);
         QCOMPARE(hiddenEntries(first), QStringList());
         QVERIFY(writeRound(away + songName(0), 5));
@@ -419,10 +419,7 @@ private slots:
         copy += u'/';
         QVERIFY(carriesMark(copy + songName(0)));
 
-        const auto saved = writeRound(copy + songName(0), 2);
-        QVERIFY(!saved);
-        QVERIFY2(saved.error().message.contains(QStringLiteral("finished first")),
-            qPrintable(saved.error().message));
+        expectFinishedFirst(writeRound(copy + songName(0), 2));
         expectFinished(copy);
         QCOMPARE(hiddenEntries(copy), QStringList());
         QVERIFY(writeRound(copy + songName(0), 5));
