@@ -23,4 +23,15 @@ QString platformLanguageText(const QString& section, const QString& key, const Q
     return lookup ? lookup(section, key, values) : QString();
 }
 
+QString platformMessage(const QString& key, const QString& english, const QStringList& values)
+{
+    const QString text = platformLanguageText(QStringLiteral("FileMessages"), key, values);
+    if (!text.isEmpty())
+        return text;
+    QString filled = english;
+    for (qsizetype n = 0; n < values.size(); ++n)
+        filled.replace(u'%' + QString::number(n + 1), values[n]);
+    return filled;
+}
+
 } // namespace kalvo

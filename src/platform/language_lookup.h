@@ -13,4 +13,9 @@ using LanguageTextLookup = QString (*)(const QString& section, const QString& ke
 void setLanguageTextLookup(LanguageTextLookup lookup);
 QString platformLanguageText(const QString& section, const QString& key, const QStringList& values = {});
 
+// A sentence the platform writes itself (a reason a file could not be read, written, moved or
+// saved): the active language's text of `key` in [FileMessages], or `english` where no
+// language file is active or the file lacks the key, placeholders "%1", "%2" ... filled.
+QString platformMessage(const QString& key, const QString& english, const QStringList& values = {});
+
 } // namespace kalvo
