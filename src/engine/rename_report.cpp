@@ -24,7 +24,7 @@ QString RenameFailure::messageKey() const
     case ErrorCode::PathAccess:
         return QStringLiteral("MsgText11");
     case ErrorCode::Other:
-    case ErrorCode::MarkedPartWritten:
+    case ErrorCode::Unfinishable:
         break;
     }
     return QStringLiteral("MsgText06");

@@ -53,6 +53,7 @@ void clsMP3Infos::resetFileInfos()
     m_audioStart = 0;
     m_audioEnd = 0;
     m_readSnapshot = {};
+    m_cutOffSave = FinishedContents::State::Whole;
 }
 
 bool clsMP3Infos::getFileInfos()
@@ -73,8 +74,11 @@ bool clsMP3Infos::getFileInfos()
     if (snapshot.size < 0)
         return false;
     m_readSnapshot = snapshot;
-    const qint64 length = snapshot.size;
-    FileRegions file(fd.get(), length);
+    const FinishedContents contents(fd.get(), snapshot.size);
+    m_cutOffSave = contents.state();
+    const qint64 length = contents.size();
+    FileRegions file(
+        fd.get(), length, contents.state() == FinishedContents::State::CutOff ? &contents : nullptr);
     file.readStartUpTo(FirstReadBytes);
     const qint64 audioStart = readID3v2(file);
     readID3v1(file);

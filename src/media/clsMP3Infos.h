@@ -62,8 +62,13 @@ public:
     void setFilePath(const QString& sValue);
 
     // False only when no regular file exists at FilePath; a file that cannot be read or
-    // is malformed gives true with the values that could be read.
+    // is malformed gives true with the values that could be read. A file that a cut-off save
+    // left part-written is read as that save's end will leave it, which its next save
+    // brings about first.
     bool getFileInfos();
+    // Whether the file read was left part-written by a cut-off save (CutOff: the next save
+    // finishes it; Damaged: cut or changed since, nothing can).
+    FinishedContents::State cutOffSave() const { return m_cutOffSave; }
 
     // The frame header. FileSize leaves out the ID3v2 tag; HeaderPosition is the offset of
     // the header's first byte from the start of the file, counted from 0.
@@ -182,12 +187,13 @@ public:
     // is written back as it was read, each of several values apart. The file is written in
     // place and keeps its inode, so its hard links see the new tags. getFileInfos must have
     // read the file: a file changed since, a read-only file, or a tag that claims more bytes
-    // than the file holds, is refused and left alone. So is a file an interrupted save left
-    // part-written and nothing can finish (ErrorCode::MarkedPartWritten), unless
-    // `unfinished` says to save over it.
+    // than the file holds, is refused and left alone. So is a file a cut-off save left
+    // part-written that nothing can finish (ErrorCode::Unfinishable), unless `unfinishable`
+    // says to save over it; one that its next save can finish is finished first, and then
+    // saved with the values held here.
     // Afterwards every value describes the new file, so a second write needs no new read.
     Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {},
-        UnfinishedMark unfinished = UnfinishedMark::Refuse);
+        UnfinishableFile unfinishable = UnfinishableFile::Refuse);
 
     // The readable values by name, for a caller that picks them at run time (the MP3
     // export); booleans read "True" or "False". An unknown name gives "".
@@ -240,6 +246,7 @@ private:
     qint64 m_audioStart = 0;
     qint64 m_audioEnd = 0;
     FileSnapshot m_readSnapshot;
+    FinishedContents::State m_cutOffSave = FinishedContents::State::Whole;
 };
 
 } // namespace kalvo

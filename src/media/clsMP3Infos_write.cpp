@@ -12,14 +12,15 @@
 #include "core/text_helpers.h"
 #include "media/detail/id3v2_writer.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
 namespace {
 
-Error writeError(const QString& path, const QString& message)
+Error writeError(const QString& path, const QString& key, const QString& english)
 {
-    return Error {ErrorCode::PathAccess, path, message};
+    return Error {ErrorCode::PathAccess, path, platformMessage(key, english)};
 }
 
 // The text a frame is written with. A text set by the program is cleaned of blanks and NULs;
@@ -86,15 +87,17 @@ QMap<QString, QString> clsMP3Infos::frameValues() const
 Result<void> clsMP3Infos::checkWritable() const
 {
     if (m_readSnapshot.size < 0)
-        return writeError(m_FilePath, QStringLiteral("The file has not been read"));
+        return writeError(
+            m_FilePath, QStringLiteral("TagsFileNotRead"), QStringLiteral("The file has not been read"));
     // A damaged or crafted size would take audio data for the tag, or find none at all.
     if (m_audioStart > m_audioEnd)
-        return writeError(m_FilePath, QStringLiteral("The ID3v2 tag claims more bytes than the file holds"));
+        return writeError(m_FilePath, QStringLiteral("TagsTagTooLong"),
+            QStringLiteral("The ID3v2 tag claims more bytes than the file holds"));
     return {};
 }
 
 Result<void> clsMP3Infos::updateFileInfos(
-    bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks, UnfinishedMark unfinished)
+    bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks, UnfinishableFile unfinishable)
 {
     if (const auto writable = checkWritable(); !writable)
         return writable;
@@ -102,22 +105,24 @@ Result<void> clsMP3Infos::updateFileInfos(
     record.replace(0, 3, "TAG");
     QByteArray tag;
     auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
-        // The file was read while an interrupted save had it part-written.
-        if (newContents.finishedInterruptedSave())
-            return writeError(m_FilePath,
-                QStringLiteral(
-                    "An interrupted save of this file was finished first; read the file again before "
-                    "saving it"));
-        if (takeFileSnapshot(file) != m_readSnapshot)
-            return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
+        // A file read while a cut-off save had it part-written was read as that save leaves
+        // it, which the rewrite has just brought about; one read whole and cut off since by
+        // another writer was not.
+        const FileSnapshot seen = newContents.finishedInterruptedSave()
+            ? newContents.snapshotBeforeFinishing()
+            : takeFileSnapshot(file);
+        if (seen != m_readSnapshot)
+            return writeError(m_FilePath, QStringLiteral("TagsFileChanged"),
+                QStringLiteral("The file was changed since it was read"));
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tag and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
-        const auto range = audioRangeOf(file, m_readSnapshot.size, m_FilePath);
+        const auto range = audioRangeOf(file, takeFileSnapshot(file).size, m_FilePath);
         if (!range)
             return range.error();
         if (*range != std::pair {m_audioStart, m_audioEnd})
-            return writeError(m_FilePath, QStringLiteral("The file was changed since it was read"));
+            return writeError(m_FilePath, QStringLiteral("TagsFileChanged"),
+                QStringLiteral("The file was changed since it was read"));
         detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {
             const auto old = readAt(file, 0, m_audioStart, m_FilePath);
@@ -131,7 +136,8 @@ Result<void> clsMP3Infos::updateFileInfos(
         if (blnWrite_v2) {
             const auto built = detail::buildID3v2Tag(contents);
             if (!built)
-                return writeError(m_FilePath, QStringLiteral("The ID3v2 tag is too large"));
+                return writeError(m_FilePath, QStringLiteral("TagsTagTooLarge"),
+                    QStringLiteral("The ID3v2 tag is too large"));
             tag = *built;
         }
         // A tag that fits the old one's space (padding and all) leaves the audio data where
@@ -147,7 +153,7 @@ Result<void> clsMP3Infos::updateFileInfos(
         newContents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
         return blnWrite_v1 ? newContents.put(audioEnd, record) : Result<void>();
     };
-    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinished); !rewritten)
+    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinishable); !rewritten)
         return rewritten;
 
     // The values now describe the new file, so that a second write starts from it.
@@ -164,6 +170,7 @@ Result<void> clsMP3Infos::updateFileInfos(
     m_lngTagSize = blnWrite_v2 ? tag.size() - 10 : 0;
     m_FileSize = audioLength + (blnWrite_v1 ? ID3v1Record::Size : 0);
     m_readSnapshot = takeFileSnapshot(m_FilePath);
+    m_cutOffSave = FinishedContents::State::Whole;
     return {};
 }
 

@@ -13,10 +13,9 @@ enum class ErrorCode {
     TargetExists = 58,
     PathAccess = 75,
     Other = 1,
-    // A file that an interrupted save left marked as part-written, which nothing here can
-    // finish: its journal is gone, cannot tell it its own, or the mark is none of ours. A
-    // save may go on over it only where the user says so.
-    MarkedPartWritten = 2,
+    // A file that a cut-off save left part-written, which nothing can finish: its bytes
+    // were cut or changed since. A save may go on over it only where the user says so.
+    Unfinishable = 2,
 };
 
 // A failure of a core operation: what went wrong, on which path, and the system's words.

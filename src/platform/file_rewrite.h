@@ -12,125 +12,18 @@ namespace kalvo {
 
 // Steps a test may hook into; a program leaves them empty.
 struct RewriteHooks final {
-    // Runs when the new bytes are complete beside the file, just before the file is written.
+    // Runs when the new contents are put together, just before the file is written.
     std::function<void()> beforeWrite;
-    // Runs after the first old bytes of the file were overwritten.
+    // Runs right after the first write to the file.
     std::function<void()> afterFirstWrite;
 };
 
-// One run of a file's new bytes: `length` bytes for offset `target` of the file, kept at
-// `source` in the journal.
+// A run of bytes: `length` bytes for offset `target`, found at `source`.
 struct RewritePiece final {
     qint64 target = 0;
     qint64 source = 0;
     qint64 length = 0;
 };
-
-// The new contents of a file as a rewrite puts them together: bytes for an offset of the
-// file, and ranges of the file as it is now for another offset; no two of them may overlap
-// in the file. Bytes nobody puts keep their old value; the file keeps its size unless
-// another is set. Everything put goes straight to the journal beside the file.
-class NewFileContents final {
-public:
-    NewFileContents(int fileFd, int journalFd, qint64 size, const QString& path, bool finishedFirst = false);
-
-    Result<void> put(qint64 offset, QByteArrayView bytes);
-    Result<void> copy(qint64 from, qint64 length, qint64 to);
-    void setSize(qint64 size) { m_size = size; }
-    // Whether the rewrite first finished what an interrupted save left of this file: what
-    // was read of the file before is out of date.
-    bool finishedInterruptedSave() const { return m_finishedFirst; }
-
-    // For the rewrite that hands these out: what was put and the file's new size;
-    // keepOldBytes puts the old bytes of every range the pieces overwrite in the journal
-    // too, and oldBytes tells where (`length` bytes of the file at `target` lie at
-    // `source`); close ends the journal with its trailer.
-    const std::vector<RewritePiece>& pieces() const { return m_pieces; }
-    qint64 size() const { return m_size; }
-    Result<void> keepOldBytes();
-    const std::vector<RewritePiece>& oldBytes() const { return m_oldBytes; }
-    Result<void> close(QByteArrayView trailer);
-
-private:
-    Result<void> flush();
-    // Adds bytes to those gathered for the journal's end; where they will lie.
-    Result<qint64> gather(QByteArrayView bytes);
-    // Puts `length` bytes of the file at `from` at the journal's end; where they lie.
-    Result<qint64> appendFileRange(qint64 from, qint64 length);
-
-    // A range of the file as it is now, copied to `source` in the journal.
-    struct CopiedRange final {
-        qint64 from = 0;
-        qint64 source = 0;
-        qint64 length = 0;
-    };
-
-    int m_fileFd;
-    int m_journalFd;
-    qint64 m_oldSize;
-    qint64 m_size;
-    QString m_path;
-    // Bytes not yet written to the journal, which they are to continue at m_written.
-    QByteArray m_pending;
-    qint64 m_written = 0;
-    std::vector<RewritePiece> m_pieces;
-    std::vector<CopiedRange> m_copies;
-    std::vector<RewritePiece> m_oldBytes;
-    bool m_finishedFirst;
-};
-
-// Whether a rewrite may write a file that an interrupted save left marked as part-written
-// while nothing can finish it (its journal is gone or does not prove the file its own, or
-// the mark is none of ours): not unless the user says so, and then the mark goes.
-enum class UnfinishedMark { Refuse, Remove };
-
-// Puts the new contents of the file open as `fileFd` (for reading) together.
-using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& contents)>;
-
-// Rewrites a user's file in place, so that it keeps its inode and with it its hard links,
-// owner, permissions, extended attributes and ACLs; it keeps its access and modification
-// times to the nanosecond too. A link is followed, so the file it points to gets the new
-// contents. A file without any write permission (the read-only attribute) is refused, also
-// for a user the system would let write it.
-//
-// The new bytes first go to a journal, a hidden file in the file's folder named after the
-// file's inode, and only then into the file. A failure before the file is touched (a full
-// disk, a file-size limit, a folder that cannot be written, a file changed meanwhile) leaves
-// it byte for byte as it was and removes the journal. While the file is part-written, the
-// journal holds it by a hard link of its own beside it, and the file carries a mark naming
-// the journal (an extended attribute, or where the file system keeps none for it an entry
-// in the user's list of unfinished saves; where neither can be set, the file is not
-// written). A writer holds a lock on the file and one on its journal, which tell a live
-// writer from a killed one: a rewrite of a file that another process is rewriting, through
-// any of its names, waits a moment for it to end, then fails; one moment for all it waits
-// for. A disk that keeps no locks is not written.
-//
-// When the writer is killed, or a write fails after the file lost old bytes, the journal
-// stays, and the next rewrite of the file, or any rewrite in the journal's folder, settles
-// it. The one rule of a journal left behind: it finishes every file it can reach that it
-// proves part-written by it (its own file by its inode and birth time; a file moved, copied
-// or renumbered by a disk by its old bytes with a beginning of the new ones over them), and a
-// file finished or told whole (its bytes those of the write, old or new, and tied to it by
-// its mark or its link) loses its mark; then
-// - it goes once its own file was found under a name of the user's, another file was proven
-//   its own, or the file at its name holds the write whole: with it go its link and the
-//   entries of the list that name it;
-// - it waits, its link gone, where no file of its own is left in its reach under a name of
-//   the user's (the user removed the file, or moved it where only its mark leads back): it
-//   stops no save, and goes with the save of a file its bytes prove its own, or when the
-//   user removes it;
-// - it is kept, and a save of a file it may be for fails with a word, while a file it found
-//   or the journal itself cannot be read or written now (a read-only file, too many open
-//   files, another writer).
-// A journal whose write never began (it was cut short, or never marked as begun) goes at
-// once; one marked as ended once every byte was in the file ties a whole file with a mark of
-// ours to itself. A file whose mark names a journal that is not where the mark says, or one that does
-// not prove the file its own, fails with ErrorCode::MarkedPartWritten, unless `unfinished`
-// says to write over it. Entries of another user's at a journal's or a link's name are never
-// read, followed, written or removed: one at a journal's name stops only a save of the file
-// of that inode, and one at a link's name is taken for no link.
-Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write,
-    const RewriteHooks& hooks = {}, UnfinishedMark unfinished = UnfinishedMark::Refuse);
 
 // The identity and state of a file at one moment, to tell later whether it was changed.
 struct FileSnapshot final {
@@ -147,5 +40,114 @@ struct FileSnapshot final {
 // cannot be read.
 FileSnapshot takeFileSnapshot(const QString& path);
 FileSnapshot takeFileSnapshot(int fd);
+
+// The new contents of a file as a rewrite puts them together: bytes for an offset of the
+// file, and ranges of the file as it is now for another offset; no two of them may overlap
+// in the file. Bytes nobody puts keep their old value (zeros past the old end); the file
+// keeps its size unless another is set.
+class NewFileContents final {
+public:
+    NewFileContents(qint64 size, const QString& path);
+
+    Result<void> put(qint64 offset, QByteArrayView bytes);
+    Result<void> copy(qint64 from, qint64 length, qint64 to);
+    void setSize(qint64 size) { m_size = size; }
+    // Whether the rewrite first finished what a cut-off save left of this file; the file
+    // then holds what a reader was shown of it, and snapshotBeforeFinishing tells the file
+    // as it was before.
+    bool finishedInterruptedSave() const { return m_finishedFirst; }
+    const FileSnapshot& snapshotBeforeFinishing() const { return m_beforeFinishing; }
+
+    // For the rewrite that hands these out: what was put, with the bytes of a put piece or
+    // where a copied one lies in the file now, and the file's new size.
+    struct Piece final {
+        qint64 target = 0;
+        // -1 for bytes put.
+        qint64 from = -1;
+        qint64 length = 0;
+        QByteArray bytes;
+    };
+    const std::vector<Piece>& pieces() const { return m_pieces; }
+    qint64 size() const { return m_size; }
+    void setFinishedFirst(const FileSnapshot& before);
+
+private:
+    Result<void> add(Piece piece);
+
+    qint64 m_oldSize;
+    qint64 m_size;
+    QString m_path;
+    std::vector<Piece> m_pieces;
+    bool m_finishedFirst = false;
+    FileSnapshot m_beforeFinishing;
+};
+
+// Whether a rewrite may write over a file that a cut-off save left part-written where
+// nothing can finish it, its bytes cut or changed since: not unless the user says so.
+enum class UnfinishableFile { Refuse, WriteOver };
+
+// Puts the new contents of the file open as `fileFd` (for reading) together.
+using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& contents)>;
+
+// Rewrites a user's file in place, so that it keeps its inode and with it its hard links,
+// owner, permissions, extended attributes and ACLs; it keeps its access and modification
+// times to the nanosecond too. A link is followed, so the file it points to gets the new
+// contents. A file without any write permission (the read-only attribute) is refused, also
+// for a user the system would let write it.
+//
+// Everything that a save cut off at any moment needs to be told and finished lies in the
+// file's own bytes, so that it travels with every copy of the file, onto any disk, by any
+// tool, and nothing lies beside it: first a trailer past the file's end says what is to be
+// done, then the new contents are staged past both the old and the new end, then a header
+// over the first bytes says the file is part-written, then the staged bytes are copied into
+// place, the new first bytes put in and the file cut to its new size. A failure before the
+// header goes in (a full disk, a file-size limit, a file changed meanwhile) cuts the file
+// back, byte for byte as it was. A later rewrite of the file, through any of its names or any
+// copy, first finishes what it finds: with a header it copies the staged bytes into place,
+// with a trailer alone it cuts the file back to its old or on to its new size. A header or
+// trailer whose file was cut or changed since fails with ErrorCode::Unfinishable, unless
+// `unfinishable` says to write over it as it is. Nothing is synced: a power cut may leave
+// what the disk had not yet written.
+//
+// A writer holds a lock on the file through the whole rewrite, which every name of it
+// shares: a rewrite of a file that another process is rewriting waits a moment for it to end,
+// then fails. A disk that keeps no locks is not written.
+Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write,
+    const RewriteHooks& hooks = {}, UnfinishableFile unfinishable = UnfinishableFile::Refuse);
+
+// A file as its next rewrite will find it once it has finished what a cut-off save left in
+// it, for a reader that wants what the file holds: where no save was cut off, the file as
+// it is.
+class FinishedContents final {
+public:
+    enum class State {
+        Whole,
+        // A save was cut off, and the next rewrite finishes it.
+        CutOff,
+        // A save was cut off, and the file was cut or changed since: read as it is.
+        Damaged,
+    };
+
+    // Reads the ends of the file open as `fd`, of `size` bytes; the descriptor stays the
+    // caller's and must outlive this.
+    FinishedContents(int fd, qint64 size);
+
+    State state() const { return m_state; }
+    qint64 size() const { return m_size; }
+    // Appends up to `count` bytes from `position` of the finished contents to `bytes`; fewer
+    // where they end or a read fails.
+    void read(qint64 position, qint64 count, QByteArray& bytes) const;
+
+private:
+    // Appends up to `count` bytes of the file at `position`; false where it gave fewer.
+    bool readFile(qint64 position, qint64 count, QByteArray& bytes) const;
+
+    int m_fd;
+    State m_state = State::Whole;
+    qint64 m_size;
+    QByteArray m_first;
+    // Where the pieces of new bytes lie in the file now, in the order of their targets.
+    std::vector<RewritePiece> m_pieces;
+};
 
 } // namespace kalvo

@@ -37,9 +37,6 @@ namespace kalvo::test {
 // what the step needs.
 constexpr char ChildMode[] = "--write-tags-in";
 
-// The extended attribute that marks a song as part-written while a save writes it.
-constexpr char MarkAttribute[] = "user.kalvo.j";
-
 inline QString songName(int i)
 {
     return QStringLiteral("song %1.mp3").arg(i);
@@ -73,7 +70,7 @@ inline QString roundTitle(int round)
 
 // One write of a song in round `round`; a round of growth writes a long comment.
 inline Result<void> writeRound(const QString& path, int round, const RewriteHooks& hooks = {},
-    UnfinishedMark unfinished = UnfinishedMark::Refuse)
+    UnfinishableFile unfinishable = UnfinishableFile::Refuse)
 {
     clsMP3Infos info;
     info.setFilePath(path);
@@ -81,7 +78,7 @@ inline Result<void> writeRound(const QString& path, int round, const RewriteHook
         return Error {ErrorCode::PathAccess, path, QStringLiteral("The song cannot be read")};
     info.setID3_SongTitle(roundTitle(round));
     info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
-    return info.updateFileInfos(true, roundWritesV2(round), hooks, unfinished);
+    return info.updateFileInfos(true, roundWritesV2(round), hooks, unfinishable);
 }
 
 inline QByteArray readFile(const QString& path)
@@ -96,15 +93,26 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The bytes the file holds once what a cut-off save left in it is finished, as a reader is
+// shown them; its own bytes where no save was cut off. `state` tells which.
+inline QByteArray finishedBytesOf(const QString& path, FinishedContents::State* state = nullptr)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info { };
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return {};
+    const FinishedContents contents(fd, info.st_size);
+    if (state != nullptr)
+        *state = contents.state();
+    QByteArray bytes;
+    contents.read(0, contents.size(), bytes);
+    ::close(fd);
+    return bytes;
+}
+
 inline QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-}
-
-// The journals in the folder; beside one whose song is part-written lies its link to the song.
-inline QStringList journalEntries(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".kalvo-rewrite-*")}, QDir::Files | QDir::Hidden);
 }
 
 inline ino_t inodeOf(const QString& path)
@@ -126,9 +134,13 @@ inline bool createSongs(const QString& folder, int count, qsizetype audioSize, i
     return true;
 }
 
+// Which bytes of a file a check looks at: the file's own, or those a reader is shown of a
+// part-written one, which its next save leaves.
+enum class Seen { Own, Finished };
+
 // What is wrong with the file at `path`, made as song `i`: nothing when it holds its old tags
 // or those of one whole round, and the song's own audio data.
-inline QString songFaultAt(const QString& path, int i, qsizetype audioSize)
+inline QString songFaultAt(const QString& path, int i, qsizetype audioSize, Seen seen = Seen::Own)
 {
     clsMP3Infos info;
     info.setFilePath(path);
@@ -142,7 +154,7 @@ inline QString songFaultAt(const QString& path, int i, qsizetype audioSize)
     if (info.boolID3v2() != (old || roundWritesV2(round))
         || (info.boolID3v2() && info.ID3_SongTitle_v2() != title))
         return path + QStringLiteral(": tags of two writes");
-    const QByteArray bytes = readFile(path);
+    const QByteArray bytes = seen == Seen::Own ? readFile(path) : finishedBytesOf(path);
     qint64 start = 0;
     if (const auto header = detail::parseID3v2Header(bytes))
         start = header->totalLength();
@@ -153,31 +165,9 @@ inline QString songFaultAt(const QString& path, int i, qsizetype audioSize)
 }
 
 // What is wrong with song `i` of the folder.
-inline QString songFault(const QString& folder, int i, qsizetype audioSize)
+inline QString songFault(const QString& folder, int i, qsizetype audioSize, Seen seen = Seen::Own)
 {
-    return songFaultAt(folder + songName(i), i, audioSize);
-}
-
-// Lets this process open only `count` more files from now on.
-inline bool allowOpenFiles(int count)
-{
-    std::set<int> open;
-    DIR* list = ::opendir("/proc/self/fd");
-    if (list == nullptr)
-        return false;
-    while (const dirent* entry = ::readdir(list))
-        open.insert(QByteArray(entry->d_name).toInt());
-    ::closedir(list);
-    rlimit limit {};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    int free = 0;
-    rlim_t below = 0;
-    for (; free < count || open.count(int(below)) != 0; ++below) {
-        if (open.count(int(below)) == 0)
-            ++free;
-    }
-    limit.rlim_cur = below;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    return songFaultAt(folder + songName(i), i, audioSize, seen);
 }
 
 inline void say(const char* text)
@@ -196,14 +186,6 @@ inline void waitForParent()
 // The exit status of a child that could not put its obstacle in place.
 constexpr int NoObstacle = 3;
 
-// Takes /proc away from this process (in a mount namespace of its own); false where it may
-// not.
-inline bool hideProc()
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-        && ::umount2("/proc", MNT_DETACH) == 0;
-}
-
 // Tells the parent how a save ended: "saved", or "failed: " with the error's message, a tab
 // and the number of its code.
 inline void tellSave(const Result<void>& saved)
@@ -214,56 +196,28 @@ inline void tellSave(const Result<void>& saved)
                 QStringLiteral("failed: %1\t%2\n").arg(saved.error().message).arg(int(saved.error().code))));
 }
 
-// Saves the song at `path` once, its title set to round 7's; says "saved" or "failed".
-// `obstruct` runs once the song was read, just before the save.
-template<typename Obstruct> int saveOnce(const QString& path, Obstruct obstruct)
-{
-    clsMP3Infos info;
-    info.setFilePath(path);
-    if (!info.getFileInfos())
-        return 1;
-    info.setID3_SongTitle(roundTitle(7));
-    if (!obstruct())
-        return NoObstacle;
-    const auto saved = info.updateFileInfos(true, true);
-    if (!saved)
-        std::fprintf(stderr, "%s\n", qPrintable(saved.error().message));
-    say(saved ? "saved\n" : "failed\n");
-    return 0;
-}
-
 // The child: `step` tells what it does, `extra` what it needs for it.
 // - "loop": writes round after round into the songs (8, or as many as `extra` says) until it
 //   is killed, failing on the first save that fails; "rival" goes on past a failed save
 //   (another writer had the song). Both print "s" for each save that ended, "f" for each
 //   that failed.
-// - "before-write", "after-first-write": kills itself at that step of its first write.
 // - "hold-after-first-write": stops after its first write into the first song, says "held"
 //   and waits for the parent to close its input; then ends the save and says "saved".
 // - "round N FILE": saves FILE once with round N's tags, and says "saved" or "failed: " and
 //   why.
-// - "fail-reads OFFSET FILE": saves FILE once while every read past OFFSET of a file fails;
-//   "open-files N FILE": saves FILE once with only N more files to open.
-// - "kill-before-step N": saves the first song once with a tag that needs more room than the
-//   old one, killed just before the save's N-th call that changes a file (never for 0); tells
-//   how the save ended if it was not killed, then "steps ", the number of such calls, and a
-//   "w" for each that wrote the song's bytes, a "." for each other.
-// A step after "no-proc:" runs without /proc, where no file made without a name can be
-// named, so that journals are made under a name of their own first; one after "no-marks:"
-// runs as on a file system that keeps no extended attributes, one after "marks-stay:" as on
-// a disk that fails to take one away, one after "quota-marks:" as where the disk quota leaves
-// no room for one, one after "no-links:" as on a file system that makes no hard links (and
-// without /proc, where other files made without a name are named by a link), and one after
-// "lock-fails:" as on a network share whose lock service is gone.
+// - "fail-at-step N ROUND": saves the first song once with round ROUND's tags, its N-th call
+//   that changes a file failing as a disk that cannot write; tells how it ended.
+// - "kill-before-step N [ROUND]": saves the first song once with round ROUND's tags (round 1's,
+//   which need more room than the old ones, where none is given), killed just before the
+//   save's N-th call that changes a file (never for 0); tells how the save ended if it was not
+//   killed, then "steps ", the number of such calls, and a "w" for each that wrote the song's
+//   bytes, a "." for each other.
+// A step after "lock-fails:" runs as on a network share whose lock service is gone, one after
+// "no-locks:" as on a disk that keeps no locks.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     // Each puts its obstacle in place for the rest of the child's life; false where it may not.
     static const std::pair<const char16_t*, bool (*)()> obstacles[] = {
-        {u"no-proc:", [] { return hideProc(); }},
-        {u"no-marks:", [] { return failAttributesFromNowOn(); }},
-        {u"marks-stay:", [] { return failAttributeRemovalsFromNowOn(); }},
-        {u"quota-marks:", [] { return failAttributeSetsOverQuotaFromNowOn(); }},
-        {u"no-links:", [] { return hideProc() && failHardLinksFromNowOn(); }},
         {u"lock-fails:", [] { return failLocksFromNowOn(ENOLCK); }},
         {u"no-locks:", [] { return failLocksFromNowOn(EOPNOTSUPP); }},
     };
@@ -272,17 +226,15 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         if (step.startsWith(name))
             return putInPlace() ? runTagWriterChild(folder, step.mid(name.size()), extra) : NoObstacle;
     }
-    if (step == u"fail-reads" && extra.size() == 2)
-        return saveOnce(folder + extra[1], [&] { return failReadsPast(extra[0].toUInt()); });
     if (step == u"round" && extra.size() == 2) {
         tellSave(writeRound(folder + extra[1], extra[0].toInt()));
         return 0;
     }
-    if (step == u"kill-before-step" && extra.size() == 1) {
+    if (step == u"kill-before-step" && (extra.size() == 1 || extra.size() == 2)) {
         const ino_t song = inodeOf(folder + songName(0));
         if (!killBeforeFileChange(extra[0].toInt()))
             return NoObstacle;
-        tellSave(writeRound(folder + songName(0), 1));
+        tellSave(writeRound(folder + songName(0), extra.value(1, QStringLiteral("1")).toInt()));
         QByteArray steps;
         for (int i = 1; i <= fileChangesSoFar(); ++i)
             steps.append(fileWrittenAtStep(i) == song ? 'w' : '.');
@@ -290,13 +242,13 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
             QStringLiteral("steps %1 %2\n").arg(fileChangesSoFar()).arg(QString::fromLatin1(steps))));
         return 0;
     }
-    if (step == u"open-files" && extra.size() == 2)
-        return saveOnce(folder + extra[1], [&] { return allowOpenFiles(extra[0].toInt()); });
+    if (step == u"fail-at-step" && extra.size() == 2) {
+        if (!failFileChange(extra[0].toInt(), EIO))
+            return NoObstacle;
+        tellSave(writeRound(folder + songName(0), extra[1].toInt()));
+        return 0;
+    }
     RewriteHooks hooks;
-    if (step == u"before-write")
-        hooks.beforeWrite = [] { ::raise(SIGKILL); };
-    else if (step == u"after-first-write")
-        hooks.afterFirstWrite = [] { ::raise(SIGKILL); };
     say("writing\n");
     if (step == u"hold-after-first-write") {
         hooks.afterFirstWrite = [] {

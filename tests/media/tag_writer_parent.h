@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "media/clsMP3Infos.h"
@@ -62,9 +60,7 @@ struct ChildEnd final {
 };
 
 // Runs the child's `step` in a copy of this process made by fork, which spares a start of the
-// program for each of many children, and waits up to 30 seconds for it to end. Only for a
-// parent that never rewrites a file itself: the memory its rewrites keep would be the
-// child's too.
+// program for each of many children, and waits up to 30 seconds for it to end.
 inline ChildEnd forkChild(const QString& folder, const QString& step, const QStringList& extra = {})
 {
     ChildEnd end;
@@ -127,12 +123,6 @@ inline bool runTool(const QString& program, const QStringList& arguments)
     return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// Whether the file carries the mark of a part-written song.
-inline bool carriesMark(const QString& path)
-{
-    return ::getxattr(QFile::encodeName(path).constData(), MarkAttribute, nullptr, 0) >= 0;
-}
-
 // Reads the child's output until it holds `text`.
 inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray& text)
 {
@@ -142,38 +132,39 @@ inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray&
     }
 }
 
-// A child that writes the first song and is killed right after its first write into it:
-// the song is part-written, and the child's journal lies beside it. `obstacle` ("no-marks:",
-// "no-links:") is what the child's file system lacks; `inPlace` tells whether the machine let
-// the child take it away.
-inline void leaveFirstSongPartWritten(
-    const QString& folder, const QString& obstacle = {}, bool* inPlace = nullptr)
+// How many calls that change a file a save of round 1 makes, a "w" for each that writes the
+// song, as a child that nothing kills tells them.
+inline QByteArray stepsOfAGrowingSave()
+{
+    static const QByteArray steps = [] {
+        QTemporaryDir dir;
+        if (!createSongs(dir.path() + u'/', 1, AudioSize))
+            return QByteArray();
+        const ChildEnd end = forkChild(dir.path() + u'/', QStringLiteral("kill-before-step"), {"0"});
+        const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
+        return told.size() == 3 ? told[2] : QByteArray();
+    }();
+    return steps;
+}
+
+// A child that saves the first song with round 1's tags and is killed once every new byte but
+// the first ones is in place, before the save's last four steps (it says so, puts the first
+// bytes in, cuts the song to its size and puts back its times): the song is part-written, and
+// its next save finishes it.
+inline void leaveFirstSongPartWritten(const QString& folder)
 {
     const QByteArray before = readFile(folder + songName(0));
-    const qsizetype journals = journalEntries(folder).size();
-    QProcess child;
-    startChild(child, folder, obstacle + QStringLiteral("after-first-write"));
-    QVERIFY(child.waitForFinished(30000));
-    const bool refused = child.exitStatus() == QProcess::NormalExit && child.exitCode() == NoObstacle;
-    if (inPlace != nullptr)
-        *inPlace = !refused;
-    if (refused)
-        return;
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(journalEntries(folder).size(), journals + 1);
+    const qsizetype steps = stepsOfAGrowingSave().size();
+    QVERIFY(steps > 4);
+    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(steps - 3)});
+    QVERIFY2(end.killed(), end.said.constData());
+    FinishedContents::State state = FinishedContents::State::Whole;
+    finishedBytesOf(folder + songName(0), &state);
+    QCOMPARE(state, FinishedContents::State::CutOff);
     QVERIFY(readFile(folder + songName(0)) != before);
 }
 
-// Gives the file at `path` a new inode under its name, its bytes the same, as a FAT disk
-// mounted again does.
-inline bool renumber(const QString& path)
-{
-    const QString copy = path + QStringLiteral(".copy");
-    return QFile::copy(path, copy)
-        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
-}
-
-// Every song holds its old tags or a whole round's, with its audio, and no journal is left.
+// Every song holds its old tags or a whole round's, with its audio, and nothing lies beside it.
 inline void expectWholeSongs(const QString& folder)
 {
     QCOMPARE(hiddenEntries(folder), QStringList());
@@ -190,44 +181,5 @@ inline QString titleOfFirstSong(const QString& folder)
     info.setFilePath(folder + songName(0));
     return info.getFileInfos() ? info.ID3_SongTitle_v1() : QString();
 }
-
-// The user's list of unfinished saves, which keeps the marks a disk cannot.
-inline QString markListFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/ZQ-Software/Kalvo/unfinished-saves");
-}
-
-// The entries of the list: one for each part-written song whose mark it keeps.
-inline QStringList listedMarks()
-{
-    return QDir(markListFolder()).entryList(QDir::Files | QDir::Hidden);
-}
-
-// Keeps the list from being written while it lives, by a file where its folder would be.
-class ListBlocked final {
-public:
-    explicit ListBlocked(bool block)
-        : m_blocked(block)
-    {
-        if (!block)
-            return;
-        const QString folder = markListFolder();
-        QDir(folder).removeRecursively();
-        QDir().mkpath(QFileInfo(folder).path());
-        QFile file(folder);
-        m_blocked = file.open(QIODevice::WriteOnly);
-    }
-    ~ListBlocked()
-    {
-        if (m_blocked)
-            QFile::remove(markListFolder());
-    }
-    ListBlocked(const ListBlocked&) = delete;
-    ListBlocked& operator=(const ListBlocked&) = delete;
-
-private:
-    bool m_blocked;
-};
 
 } // namespace kalvo::test

@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/xattr.h>
-
 #include "app/AppState.h"
 #include "app/startup_tables.h"
 #include "engine/name_structure_expander.h"
@@ -32,6 +30,7 @@
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ThemeContrast.h"
+#include "tag_writer_parent.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -322,47 +321,74 @@ private slots:
         QCOMPARE(f.dir.read("a.mp3"), taggedFile());
     }
 
-    // A file whose mark (as the version before this one set it) says an interrupted save left
-    // it part-written, while no journal is where the mark says: a save asks whether to save over it,
-    // saying that the audio may be damaged. No leaves the file and its mark as they are; yes
-    // saves the tags and takes the mark away.
-    void savesOverTheMarkOfAnInterruptedSaveOnlyWhenTheUserSaysSo()
+    // A song whose save was cut off after it wrote the new tags: the editor says so when it
+    // shows the song, with the tags that save was writing, and a save keeps what the user
+    // typed over them, finishes the cut-off save and saves, the audio whole.
+    void showsASaveThatWasCutOffAndFinishesItWithWhatTheUserTyped()
     {
         EditorFixture f;
-        const QString path = f.add("a.mp3", taggedFile());
-        const QByteArray mark("/no such folder\0.kalvo-rewrite-7", 32);
-        if (::setxattr(QFile::encodeName(path).constData(), "user.kalvo.rewrite-journal", mark.constData(),
-                size_t(mark.size()), 0)
-            != 0)
-            QSKIP("the file system keeps no extended attributes");
+        const QString path = f.add(songName(0), taggedFile());
+        const QByteArray sound = audio(9000);
+        leaveFirstSongPartWritten(f.dir.path());
         f.open(1);
-        f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
+        QCOMPARE(f.prompt.askedTexts(),
+            QStringList {
+                QStringLiteral("The last save of the tags of %1 was cut off before it ended. The fields "
+                               "show the tags it was saving; saving the tags finishes it.")
+                    .arg(path)});
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
+        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
-        // The journal is not where the mark says; whether it is gone nobody can tell.
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
+        const clsMP3Infos saved = EditorFixture::read(path);
+        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
+        QCOMPARE(saved.ID3_SongTitle_v2(), roundTitle(1));
+        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
+        const QByteArray bytes = f.dir.read(songName(0));
+        QCOMPARE(bytes.sliced(detail::parseID3v2Header(bytes)->totalLength(), sound.size()), sound);
+        QCOMPARE(bytes.size(), detail::parseID3v2Header(bytes)->totalLength() + sound.size() + 128);
+    }
+
+    // A song left part-written, then cut short by another program, which nothing can finish:
+    // a save asks whether to save over it, saying that the audio may be damaged. No leaves
+    // the file as it is; yes saves the tags.
+    void savesOverASaveThatNothingCanFinishOnlyWhenTheUserSaysSo()
+    {
+        EditorFixture f;
+        const QString path = f.add(songName(0), taggedFile());
+        leaveFirstSongPartWritten(f.dir.path());
+        QByteArray damaged = f.dir.read(songName(0));
+        damaged.chop(10);
+        f.dir.createFile(songName(0), damaged);
+        f.open(1);
+        // The file begins with what the cut-off save put there, so no tag is found: the user
+        // ticks the box of the tag to write.
+        const auto typeTitle = [&f] {
+            QCheckBox* v2 = f.get<QCheckBox>("chkID3v2");
+            QVERIFY(!v2->isChecked());
+            QTest::mouseClick(v2, Qt::LeftButton, {}, QPoint(8, v2->height() / 2));
+            QVERIFY(v2->isChecked());
+            f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
+            QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        };
+        typeTitle();
         const QString question
-            = QStringLiteral("The tags of %1 could not be saved: An interrupted save left "
-                             "this file part-written, and its journal is not at "
-                             "\u201c/no such folder/.kalvo-rewrite-7\u201d, where the file's "
-                             "mark says it is. If that folder was renamed or moved, a save "
-                             "of a file in it may finish this file first. The "
-                             "audio data of the file may be damaged. Do "
-                             "you want to save the tags all the same?")
+            = QStringLiteral("The tags of %1 could not be saved: A save of this file was cut off, and "
+                             "the file was cut or changed since, so nothing can finish that save. The "
+                             "audio data of the file may be damaged. Do you want to save the tags all "
+                             "the same?")
                   .arg(path);
         f.prompt.answer(PromptAnswer::No);
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), QStringList {question});
-        QCOMPARE(f.dir.read("a.mp3"), taggedFile());
+        QCOMPARE(f.dir.read(songName(0)), damaged);
 
-        // The window shows the file as it is again.
-        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Old v2"));
-        f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
-        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        typeTitle();
         f.prompt.answer(PromptAnswer::Yes);
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question}));
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
-        QCOMPARE(::getxattr(QFile::encodeName(path).constData(), "user.kalvo.rewrite-journal", nullptr, 0),
-            ssize_t(-1));
     }
 
     void trackFieldsTakeDigitsOnly()

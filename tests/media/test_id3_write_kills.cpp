@@ -1,27 +1,23 @@
-// Writing tags while the writer is killed: a child process (this program in its child
-// mode) writes tags into a folder of files and is killed with SIGKILL. After the next write
-// in that folder every file holds either its old tags or the new ones of one round, with
-// its audio data intact, no other file changed, and no journal is left. What a killed writer
-// left is finished only into the file it was made for, while that file holds what it left.
+// Saves killed with SIGKILL: a child process (this program in its child mode) saves tags and is
+// killed before each of its steps in turn, or at random moments of a run of saves. Whatever
+// the moment, the song is whole, or tells a reader that its save was cut off and shows what
+// that save leaves, which its next save brings about first; every step of a save writes the
+// song and nothing else.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "media/clsMP3Infos.h"
-#include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
-#include "tag_writer_child.h"
+#include "tag_writer_parent.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -29,6 +25,7 @@ using namespace kalvo::test;
 namespace {
 
 constexpr int FileCount = 8;
+constexpr qsizetype SmallAudio = 60000;
 
 // A picture's worth of bytes that no tag writer would leave.
 QByteArray photo(int number)
@@ -40,20 +37,25 @@ QByteArray photo(int number)
     return bytes.replace(0, 4, "\xFF\xD8\xFF\xE0");
 }
 
-// Every file of the folder with its bytes.
-QMap<QString, QByteArray> folderContents(const QString& folder)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        contents.insert(name, readFile(folder + name));
-    return contents;
-}
+// The kinds of save: a tag that needs more room than the old one (the audio moves back), one
+// that fits the old one's room, and none at all (the audio moves to the front).
+struct SaveKind final {
+    const char* name;
+    int round;
+};
 
-bool keepsBirthTimes(const QString& path)
+constexpr SaveKind SaveKinds[] = {{"grows", 1}, {"fits", 2}, {"goes", 3}};
+
+// The steps of a save of that kind that nothing kills, a "w" for each that wrote the song.
+QByteArray uncutSteps(int round)
 {
-    struct statx info { };
-    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME, &info) == 0
-        && (info.stx_mask & STATX_BTIME) != 0;
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    if (!createSongs(folder, 1, SmallAudio))
+        return {};
+    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {"0", QString::number(round)});
+    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
+    return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
 }
 
 } // namespace
@@ -61,216 +63,165 @@ bool keepsBirthTimes(const QString& path)
 class TestID3WriteKills final : public QObject {
     Q_OBJECT
 
-private:
-    void createFiles(const QString& folder, qsizetype audioSize, int padding = 200)
-    {
-        QVERIFY(createSongs(folder, FileCount, audioSize, padding));
-    }
-
-    // Each file holds its old tags or those of one whole round, and its own audio data.
-    void expectWholeFiles(const QString& folder, qsizetype audioSize)
-    {
-        for (int i = 0; i < FileCount; ++i) {
-            const QString fault = songFault(folder, i, audioSize);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
-    }
-
-    // A write of another file in the folder, which finishes or removes what a killed
-    // writer left.
-    void writeAnotherFile(const QString& folder)
-    {
-        QFile file(folder + QStringLiteral("other.mp3"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(audio(2000));
-        file.close();
-        QVERIFY(writeRound(file.fileName(), 1));
-    }
-
-    void runChild(QProcess& child, const QString& folder, const QString& step)
-    {
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ChildMode), folder, step});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(30000));
-    }
-
 private slots:
-    // A writer killed once its journal was complete, before it touched the first file or
-    // after it overwrote the first old bytes, with a new tag that needs more room than the
-    // old one's or fits in it; meanwhile the user may rename that file, put it back from a
-    // backup or have another program rewrite it in place (all under the same inode). The
-    // next write in the folder finishes only a part-written file that still holds what the
-    // killed writer left, under whatever name; any other file stays as it is.
-    void aKilledWriteIsFinishedOnlyIntoTheFileItLeft_data()
+    // Every step of a save of each kind writes the song itself, and nothing beside it.
+    void everyStepOfASaveWritesTheSongAlone()
     {
-        QTest::addColumn<int>("room");
-        QTest::addColumn<QString>("step");
-        QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<QString>("outcome");
-        auto row
-            = [](const char* name, int room, const char* step, const char* meanwhile, const char* outcome) {
-                  QTest::newRow(name) << room << QString::fromLatin1(step) << QString::fromLatin1(meanwhile)
-                                      << QString::fromLatin1(outcome);
-              };
-        row("grows/killed before the file is written", 200, "before-write", "nothing", "old");
-        row("grows/killed after its first bytes", 200, "after-first-write", "nothing", "new");
-        row("grows/part-written, then renamed", 200, "after-first-write", "renamed", "new");
-        row("grows/part-written, then put back from a backup", 200, "after-first-write", "put back", "old");
-        row("grows/part-written, then rewritten by another program", 200, "after-first-write", "rewritten",
-            "other");
-        row("fits/killed after its first bytes", 8000, "after-first-write", "nothing", "new");
-        row("fits/part-written, then put back from a backup", 8000, "after-first-write", "put back", "old");
-        row("fits/part-written, then rewritten by another program", 8000, "after-first-write", "rewritten",
-            "other");
+        for (const SaveKind& kind : SaveKinds) {
+            const QByteArray steps = uncutSteps(kind.round);
+            QVERIFY2(!steps.isEmpty(), kind.name);
+            QCOMPARE(steps, QByteArray(steps.size(), 'w'));
+        }
     }
-    void aKilledWriteIsFinishedOnlyIntoTheFileItLeft()
+
+    // Killed before each step, the song holds its old tags whole, or says that a save was cut
+    // off and shows a reader the old tags or the new ones whole; the next save finishes that
+    // first and then saves its own tags, and the song ends whole. Nothing is left beside it.
+    void aSaveKilledAtAnyStepIsFinishedByTheNextSave_data()
     {
-        QFETCH(int, room);
-        QFETCH(QString, step);
-        QFETCH(QString, meanwhile);
-        QFETCH(QString, outcome);
+        QTest::addColumn<int>("round");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("last");
+        for (const SaveKind& kind : SaveKinds) {
+            const QByteArray steps = uncutSteps(kind.round);
+            QVERIFY2(!steps.isEmpty(), kind.name);
+            for (int step = 1; step <= steps.size(); ++step)
+                QTest::addRow("%s/step %d of %d", kind.name, step, int(steps.size()))
+                    << kind.round << step << (step == steps.size());
+        }
+    }
+    void aSaveKilledAtAnyStepIsFinishedByTheNextSave()
+    {
+        QFETCH(int, round);
+        QFETCH(int, step);
+        QFETCH(bool, last);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
-        constexpr qsizetype AudioSize = 100000;
-        createFiles(folder, AudioSize, room);
-        const QString first = folder + songName(0);
-        const QDateTime modified = QFileInfo(first).lastModified();
-        const QMap<QString, QByteArray> before = folderContents(folder);
-        QProcess child;
-        runChild(child, folder, step);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(journalEntries(folder).size(), 1);
-        QCOMPARE(readFile(first) != before[songName(0)], step == u"after-first-write");
+        QVERIFY(createSongs(folder, 2, SmallAudio));
+        const QString song = folder + songName(0);
+        const QByteArray before = readFile(song);
+        const QByteArray other = readFile(folder + songName(1));
+        const QDateTime modified = QFileInfo(song).lastModified();
+        const ChildEnd end = forkChild(
+            folder, QStringLiteral("kill-before-step"), {QString::number(step), QString::number(round)});
+        QVERIFY2(end.killed(), end.said.constData());
 
-        QString now = first;
-        const ino_t inode = inodeOf(first);
-        // Another program's bytes, as many as the killed writer left, so that only what
-        // they are tells them apart.
-        const QByteArray other = photo(1).leftJustified(readFile(first).size(), 'p', true);
-        if (meanwhile == u"renamed") {
-            now = folder + QStringLiteral("renamed.mp3");
-            QVERIFY(QFile::rename(first, now));
-        } else if (meanwhile == u"put back") {
-            QVERIFY(writeFile(first, before[songName(0)]));
-        } else if (meanwhile == u"rewritten") {
-            QVERIFY(writeFile(first, other));
-        }
-        QCOMPARE(inodeOf(now), inode);
-        writeAnotherFile(folder);
+        FinishedContents::State state = FinishedContents::State::Whole;
+        finishedBytesOf(song, &state);
+        QVERIFY(state != FinishedContents::State::Damaged);
+        if (state == FinishedContents::State::Whole)
+            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
+        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        clsMP3Infos read;
+        read.setFilePath(song);
+        QVERIFY(read.getFileInfos());
+        QCOMPARE(read.cutOffSave(), state);
+        QVERIFY(read.ID3_SongTitle_v1() == u"Old" || read.ID3_SongTitle_v1() == roundTitle(round));
+
+        QVERIFY(writeRound(song, 5));
+        const QString fault = songFault(folder, 0, SmallAudio);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+        QCOMPARE(readFile(folder + songName(1)), other);
         QCOMPARE(hiddenEntries(folder), QStringList());
+        // What finished the cut-off save put its times back, and the next save kept them; a
+        // save killed just before its last step, which puts them back, leaves the song whole
+        // with the time of its writing.
+        if (!last)
+            QCOMPARE(QFileInfo(song).lastModified(), modified);
+    }
 
-        if (outcome == u"new") {
-            clsMP3Infos info;
-            info.setFilePath(now);
-            QVERIFY(info.getFileInfos());
-            QCOMPARE(info.ID3_SongTitle_v2(), roundTitle(1));
-            QCOMPARE(info.ID3_SongTitle_v1(), roundTitle(1));
-            const QByteArray bytes = readFile(now);
-            const qint64 start = detail::parseID3v2Header(bytes)->totalLength();
-            QCOMPARE(bytes.size(), start + AudioSize + 128);
-            QVERIFY(bytes.sliced(start, AudioSize) == musicOf(0, AudioSize));
-            QCOMPARE(QFileInfo(now).lastModified(), modified);
-        } else {
-            QVERIFY(readFile(now) == (outcome == u"old" ? before[songName(0)] : other));
+    // A save whose disk fails one of its steps, each in turn: until the song is written over,
+    // the save fails and leaves it byte for byte as it was; from then on it fails with a word
+    // that the next save finishes it, and a reader is shown what the save leaves. Either way
+    // the next save ends with the song whole.
+    void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave_data()
+    {
+        QTest::addColumn<int>("round");
+        QTest::addColumn<int>("step");
+        for (const SaveKind& kind : SaveKinds) {
+            const QByteArray steps = uncutSteps(kind.round);
+            QVERIFY2(!steps.isEmpty(), kind.name);
+            for (int step = 1; step <= steps.size(); ++step)
+                QTest::addRow("%s/step %d of %d", kind.name, step, int(steps.size())) << kind.round << step;
         }
-        for (int i = 1; i < FileCount; ++i)
-            QVERIFY2(readFile(folder + songName(i)) == before[songName(i)], qPrintable(songName(i)));
     }
-
-    // The user deletes a part-written song and copies files into the folder. Its journal holds
-    // the song by a link of its own, so no new file gets its inode, and the next save takes
-    // the link away, so that the song's room comes back. On a disk that makes no links, ext4
-    // gives a new file the freed inode at once; whatever took it is left alone (a photo, or
-    // even a copy of the part-written song, which only its birth time tells apart). Either way
-    // the journal stays, since the song may live on where it cannot see.
-    void aFileThatTookTheInodeOfADeletedOneIsLeftAlone_data()
+    void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave()
     {
-        QTest::addColumn<bool>("copyOfTheSong");
-        QTest::addColumn<QString>("obstacle");
-        QTest::newRow("photos, the journal holding its song") << false << "";
-        QTest::newRow("photos, on a disk without links") << false << "no-links:";
-        QTest::newRow("copies of the part-written song, on a disk without links") << true << "no-links:";
-    }
-    void aFileThatTookTheInodeOfADeletedOneIsLeftAlone()
-    {
-        QFETCH(bool, copyOfTheSong);
-        QFETCH(QString, obstacle);
+        QFETCH(int, round);
+        QFETCH(int, step);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
-        createFiles(folder, 100000);
-        const QString first = folder + songName(0);
-        if (copyOfTheSong && !keepsBirthTimes(first))
-            QSKIP("the file system keeps no birth times");
-        QProcess child;
-        runChild(child, folder, obstacle + QStringLiteral("after-first-write"));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(child.waitForFinished(30000));
-        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == NoObstacle)
-            QSKIP("this machine lets no process filter its own calls");
-        QCOMPARE(journalEntries(folder).size(), 1);
-        const QByteArray partWritten = readFile(first);
-        const ino_t inode = inodeOf(first);
-        QVERIFY(QFile::remove(first));
-
-        QMap<QString, QByteArray> added;
-        bool taken = false;
-        for (int i = 0; i < 50 && !taken; ++i) {
-            const QString path = folder + QStringLiteral("photo%1.jpg").arg(i);
-            const QByteArray bytes = copyOfTheSong ? partWritten : photo(i);
-            QVERIFY(writeFile(path, bytes));
-            added.insert(path, bytes);
-            taken = inodeOf(path) == inode;
-        }
-        QVERIFY(!taken || !obstacle.isEmpty());
-        if (!taken && !obstacle.isEmpty())
-            QSKIP("no new file got the freed inode in 50 tries");
-        writeAnotherFile(folder);
-        QCOMPARE(hiddenEntries(folder), journalEntries(folder));
-        QCOMPARE(journalEntries(folder).size(), 1);
-        for (auto file = added.cbegin(); file != added.cend(); ++file)
-            QVERIFY2(readFile(file.key()) == file.value(), qPrintable(file.key()));
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        const QByteArray before = readFile(song);
+        const ChildEnd end = forkChild(
+            folder, QStringLiteral("fail-at-step"), {QString::number(step), QString::number(round)});
+        const ToldSave told = toldSave(end.said);
+        QVERIFY2(!told.saved, end.said.constData());
+        QVERIFY(!told.message.isEmpty());
+        FinishedContents::State state = FinishedContents::State::Whole;
+        finishedBytesOf(song, &state);
+        QVERIFY(state != FinishedContents::State::Damaged);
+        QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
+            state == FinishedContents::State::CutOff);
+        if (state == FinishedContents::State::Whole)
+            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
+        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        QVERIFY(writeRound(song, 5));
+        const QString fault = songFault(folder, 0, SmallAudio);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+        QCOMPARE(hiddenEntries(folder), QStringList());
     }
 
     // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,
-    // over a few hundred saves whose tags grow, fit or go; a photo and a text lie beside.
+    // over a few hundred saves whose tags grow, fit or go; a photo and a text lie beside. After
+    // each kill every song is saved once more, and is whole.
     void everyFileIsWholeAfterKillsAtRandomMoments()
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         constexpr qsizetype AudioSize = 400000;
-        createFiles(folder, AudioSize);
+        QVERIFY(createSongs(folder, FileCount, AudioSize));
         const QByteArray picture = photo(7);
         const QByteArray notes = QByteArray("not music\n").repeated(50);
         QVERIFY(writeFile(folder + QStringLiteral("photo.jpg"), picture));
         QVERIFY(writeFile(folder + QStringLiteral("notes.txt"), notes));
         QRandomGenerator random(20240611);
-        int journalsLeft = 0;
+        int cutOff = 0;
         int saves = 0;
         for (int kill = 0; kill < 30; ++kill) {
             QProcess child;
-            runChild(child, folder, QStringLiteral("loop"));
-            if (QTest::currentTestFailed())
-                return;
+            startChild(child, folder, QStringLiteral("loop"));
+            QVERIFY(child.waitForReadyRead(30000));
             QThread::usleep(random.bounded(120000));
             child.kill();
             QVERIFY(child.waitForFinished(30000));
             const QByteArray output = child.readAllStandardOutput();
             saves += output.mid(output.indexOf('\n') + 1).count('s');
-            journalsLeft += journalEntries(folder).size();
-            writeAnotherFile(folder);
+            for (int i = 0; i < FileCount; ++i) {
+                FinishedContents::State state = FinishedContents::State::Whole;
+                finishedBytesOf(folder + songName(i), &state);
+                QVERIFY(state != FinishedContents::State::Damaged);
+                cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
+                const QString shown = songFault(folder, i, AudioSize, Seen::Finished);
+                QVERIFY2(shown.isEmpty(), qPrintable(shown));
+                QVERIFY(writeRound(folder + songName(i), 100 + kill));
+            }
             QCOMPARE(hiddenEntries(folder), QStringList());
-            expectWholeFiles(folder, AudioSize);
+            for (int i = 0; i < FileCount; ++i) {
+                const QString fault = songFault(folder, i, AudioSize);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
             QVERIFY(readFile(folder + QStringLiteral("photo.jpg")) == picture);
             QCOMPARE(readFile(folder + QStringLiteral("notes.txt")), notes);
         }
-        // The kills did meet writes in progress.
-        QVERIFY(journalsLeft > 0);
-        qInfo("%d journals left by 30 kills over %d saves", journalsLeft, saves);
+        // The kills did meet saves in progress.
+        QVERIFY(cutOff > 0);
+        qInfo("%d songs left part-written by 30 kills over %d saves", cutOff, saves);
     }
 };
 

@@ -1,33 +1,31 @@
 // A save killed before each of its steps in turn, and then one thing a user may do with the
-// song or its folder: leave them, remove or move the song, copy it with its attributes, copy,
-// move or restore the whole folder, or rename the folder; on a disk that keeps marks and
-// links, one without marks, one whose quota leaves no room for a mark, one without links, and
-// one with neither. No save the user makes next says that it saved a damaged song; afterwards
-// every song is whole, every copy whole or its save refused with a word that says why, and no
-// hidden entry is left but a journal whose song lives on only out of its reach, which stops
-// no other save.
+// song or its folder: leave them, remove or move the song, copy it with or without its
+// attributes, copy, move or restore the whole folder, rename the folder, put the original back
+// at the song's name, add files that take the song's freed inode number, or take the disk out
+// and put it back. On an ext4 disk, on one without birth times and on an exFAT stick through
+// FUSE. No hidden entry ever lies beside the song; every save the user makes next says that it
+// saved, and leaves its file whole; no file the user did not save changes.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "media/clsMP3Infos.h"
-#include "platform/FileDescriptor.h"
 #include "support/CaseWorkers.h"
+#include "support/ImageDisk.h"
 #include "support/OtherFileSystem.h"
 #include "tag_writer_parent.h"
 
@@ -36,7 +34,7 @@ using namespace kalvo::test;
 
 namespace {
 
-// One small song is all a kill needs, and keeps the many children quick.
+// One small song is all a kill needs, and keeps the many cases quick.
 constexpr qsizetype SmallAudio = 20000;
 constexpr int Songs = 2;
 
@@ -52,16 +50,18 @@ enum class Change {
     MoveToOtherDisk,
     CopyBeside,
     CopyToFolder,
+    CopyWithoutAttributesToOtherDisk,
     CopyFolder,
     CopyFolderToOtherDisk,
     MoveFolderToOtherDisk,
     RestoreFolder,
     RenameFolder,
+    PutOriginalBack,
+    NewFileTakesTheNumber,
+    Remount,
 };
 
-// Whose save comes first: the song's where it is now, or another song's of the journal's
-// folder. Where a move took the song away from its journal, each meets the journal first in
-// one of the orders.
+// Whose save comes first: the song's where it is now, or the other song's of its old folder.
 enum class FirstSave { Song, Folder };
 
 struct UserChange final {
@@ -81,68 +81,117 @@ constexpr UserChange UserChanges[] = {
     {"move to another disk, its old folder saved first", Change::MoveToOtherDisk, FirstSave::Folder},
     {"copy into its folder", Change::CopyBeside, FirstSave::Song},
     {"copy into another folder", Change::CopyToFolder, FirstSave::Song},
+    {"copy without attributes to another disk, the song removed", Change::CopyWithoutAttributesToOtherDisk,
+        FirstSave::Song},
     {"copy the folder", Change::CopyFolder, FirstSave::Song},
     {"copy the folder to another disk", Change::CopyFolderToOtherDisk, FirstSave::Song},
     {"move the folder to another disk", Change::MoveFolderToOtherDisk, FirstSave::Song},
     {"restore the folder", Change::RestoreFolder, FirstSave::Song},
     {"rename the folder", Change::RenameFolder, FirstSave::Song},
+    {"put the original back, the song moved away", Change::PutOriginalBack, FirstSave::Folder},
+    {"new files take the number of the song moved away", Change::NewFileTakesTheNumber, FirstSave::Folder},
+    {"take the disk out and put it back, the song moved", Change::Remount, FirstSave::Folder},
 };
 
 bool needsOtherDisk(Change change)
 {
-    return change == Change::MoveToOtherDisk || change == Change::CopyFolderToOtherDisk
-        || change == Change::MoveFolderToOtherDisk;
+    return change == Change::MoveToOtherDisk || change == Change::CopyWithoutAttributesToOtherDisk
+        || change == Change::CopyFolderToOtherDisk || change == Change::MoveFolderToOtherDisk
+        || change == Change::NewFileTakesTheNumber;
 }
 
-// The disks the saves run on, by the children's obstacles.
+// The disks the songs lie on.
+enum class DiskKind { Ext4, Ext4WithoutBirthTimes, ExFat };
+
 struct Disk final {
     const char* name;
-    const char* obstacle;
+    DiskKind kind;
 };
 
 constexpr Disk Disks[] = {
-    {"marks", ""},
-    {"no marks", "no-marks:"},
-    {"mark over quota", "quota-marks:"},
-    {"no links", "no-links:"},
-    {"no links or marks", "no-links:no-marks:"},
+    {"ext4", DiskKind::Ext4},
+    {"ext4 without birth times", DiskKind::Ext4WithoutBirthTimes},
+    {"exFAT through FUSE", DiskKind::ExFat},
 };
 
-// One case of the table: the save killed before its step `step` on the disk `obstacle`
-// describes, then the user's change; `uncutSaves` tells whether the save, uncut, saves or
-// refuses on that disk.
+// A user's change that a disk of this kind cannot take: exFAT keeps no hard links, and only a
+// stick is taken out and put back.
+bool fitsDisk(Change change, DiskKind kind)
+{
+    if (change == Change::RemoveOneOfTwoNames)
+        return kind != DiskKind::ExFat;
+    if (change == Change::Remount)
+        return kind == DiskKind::ExFat;
+    return true;
+}
+
+// The disks a process has mounted, each once, for the cases it runs one after another; the
+// test's own folder for ext4.
+class MountedDisks final {
+public:
+    // A folder of the process's own on the disk, with a trailing "/"; empty where this machine
+    // cannot mount one of its kind.
+    QString folderOn(DiskKind kind)
+    {
+        QString root = m_plain.path();
+        if (kind != DiskKind::Ext4) {
+            auto& disk = m_images[kind];
+            if (!disk)
+                disk = std::make_unique<ImageDisk>(kind == DiskKind::ExFat
+                        ? ImageDisk::Kind::ExFat
+                        : ImageDisk::Kind::Ext4WithoutBirthTimes);
+            if (!disk->isValid())
+                return {};
+            root = disk->root();
+        }
+        const QString folder = root + QStringLiteral("/case %1/").arg(++m_cases);
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+    bool remount(DiskKind kind) { return m_images[kind] && m_images[kind]->remount(); }
+
+private:
+    QTemporaryDir m_plain;
+    std::map<DiskKind, std::unique_ptr<ImageDisk>> m_images;
+    int m_cases = 0;
+};
+
+MountedDisks& mountedDisks()
+{
+    static MountedDisks disks;
+    return disks;
+}
+
+// One case of the table: the save killed before its step `step`, then the user's change.
 struct Case final {
     int step = 0;
     int change = 0;
-    bool uncutSaves = false;
-    QString obstacle;
+    int disk = 0;
 
-    QString key() const
-    {
-        return QStringLiteral("%1 %2 %3 %4").arg(step).arg(change).arg(int(uncutSaves)).arg(obstacle);
-    }
+    QString key() const { return QStringLiteral("%1 %2 %3").arg(step).arg(change).arg(disk); }
     static Case fromKey(const QString& key)
     {
         const QStringList parts = key.split(u' ');
-        return {parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2) == u"1", parts.value(3)};
+        return {parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()};
     }
 };
 
 // The songs' folder, a folder beside it for the user's moves and copies, and a folder on
 // another file system where the change needs one.
 struct Scene final {
-    QTemporaryDir dir;
-    QString root = dir.path() + u'/';
+    explicit Scene(const QString& folder)
+        : root(folder)
+    { }
+
+    QString root;
     QString songs = root + QStringLiteral("songs/");
     QString away = root + QStringLiteral("away/");
+    QString backup = root + QStringLiteral("backup.mp3");
     std::optional<OtherFileSystem> disk;
 
-    // Where the song has two names, its second is in the folder beside. Each case has a data
-    // folder of its own, so that the list of unfinished saves of one never meets another's.
     bool make(bool twoNames)
     {
-        return qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("data")))
-            && QDir().mkpath(songs) && QDir().mkpath(away) && createSongs(songs, Songs, SmallAudio)
+        return !root.isEmpty() && QDir().mkpath(songs) && QDir().mkpath(away)
+            && createSongs(songs, Songs, SmallAudio) && QFile::copy(songs + songName(0), backup)
             && (!twoNames
                 || ::link(QFile::encodeName(songs + songName(0)).constData(),
                        QFile::encodeName(away + songName(0)).constData())
@@ -150,55 +199,30 @@ struct Scene final {
     }
 };
 
-// How the save the table kills goes when nothing kills it: its calls that change a file,
-// with a "w" for each that writes the song's bytes, a "." for each other, and whether it
-// saves or refuses.
-struct UncutSave final {
-    QByteArray steps;
-    bool saved = false;
-
-    // Every step; or where `every` is false and the save writes the song, three that leave it
-    // in states of its own: before its first write, in the middle of its writes (part-written),
-    // and before the save's last step.
-    QList<int> stepsToKill(bool every) const
-    {
-        const int first = int(steps.indexOf('w')) + 1;
-        const int last = int(steps.lastIndexOf('w')) + 1;
-        QList<int> chosen;
-        for (int step = 1; step <= steps.size(); ++step) {
-            if (every || first == 0 || step == first || step == (first + last + 1) / 2
-                || step == steps.size())
-                chosen.append(step);
-        }
-        return chosen;
-    }
-};
-
-// Nothing where the machine refuses the disk's obstacle; no steps where the save went wrong.
-std::optional<UncutSave> uncutSave(const QString& obstacle, bool twoNames)
+// The calls of a save that nothing kills, a "w" for each that writes the song, on a disk of
+// that kind; empty where the save failed or the disk cannot be had.
+QByteArray uncutSteps(DiskKind kind)
 {
-    Scene scene;
-    if (!scene.make(twoNames))
-        return UncutSave {};
-    const ChildEnd end = forkChild(scene.songs, obstacle + QStringLiteral("kill-before-step"), {"0"});
-    if (end.refusedObstacle())
-        return std::nullopt;
+    const QString root = mountedDisks().folderOn(kind);
+    Scene scene(root);
+    if (!scene.make(false))
+        return {};
+    const ChildEnd end = forkChild(scene.songs, QStringLiteral("kill-before-step"), {"0"});
     const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-    const bool saved = toldSave(end.said).saved;
-    if (told.size() != 3 || told[2].size() != told[1].toInt()
-        || (saved && !songFault(scene.songs, 0, SmallAudio).isEmpty()))
-        return UncutSave {};
-    return UncutSave {told[2], saved};
+    return told.size() == 3 && toldSave(end.said).saved && songFault(scene.songs, 0, SmallAudio).isEmpty()
+        ? told[2]
+        : QByteArray();
 }
 
-// Where the user's change left things: the song (empty once it has no name), the journal's
-// folder (empty once it is gone), the copies of the song that are saved next, those of the
-// other song, and every folder the user or a save touched.
+// Where the user's change left things: the song (empty once it has no name), its old folder
+// (empty once it is gone), the copies of the song and of the other song, the files the user
+// made that no save may change, and every folder the user or a save touched.
 struct Aftermath final {
     QString song;
     QString folder;
     QStringList copies;
     QStringList otherCopies;
+    QHash<QString, QByteArray> untouched;
     QStringList folders;
 };
 
@@ -212,12 +236,9 @@ bool copyFolder(
     return runTool(tool, options + QStringList {scene.songs.chopped(1), to});
 }
 
-// Puts the folder back from a copy of it. The song is held open meanwhile, so that its copy
-// cannot get its inode number by chance, as a copy put back later would not.
+// Puts the folder back from a copy of it.
 bool restoreFolder(const Scene& scene)
 {
-    const FileDescriptor held(
-        ::open(QFile::encodeName(scene.songs + songName(0)).constData(), O_RDONLY | O_CLOEXEC));
     const QString aside = scene.away + QStringLiteral("songs");
     const QString cp = QStringLiteral("cp");
     const QString archive = QStringLiteral("-a");
@@ -228,19 +249,35 @@ bool restoreFolder(const Scene& scene)
 // Moves the songs' folder to `to`, a folder path with a trailing "/".
 bool moveFolder(const Scene& scene, const QString& to, Aftermath& after)
 {
-    after = {to + songName(0), to, {}, {}, {to}};
+    after = {to + songName(0), to, {}, {}, {}, {to}};
     return runTool(QStringLiteral("mv"), {scene.songs.chopped(1), to.chopped(1)});
 }
 
+// Files made in the song's folder after the song left it, until one gets the song's old inode
+// number (as ext4 hands a freed number to the next new file) or twenty are made.
+bool makeNewFiles(const Scene& scene, ino_t freed, Aftermath& after)
+{
+    for (int i = 0; i < 20; ++i) {
+        const QString path = scene.songs + QStringLiteral("new %1.mp3").arg(i);
+        const QByteArray bytes = musicOf(50 + i, SmallAudio + 128);
+        if (!writeFile(path, bytes))
+            return false;
+        after.untouched.insert(path, bytes);
+        if (inodeOf(path) == freed)
+            break;
+    }
+    return true;
+}
+
 // Does what the user does, with the tools a user would; false when one failed.
-bool applyChange(const Scene& scene, Change change, Aftermath& after)
+bool applyChange(Scene& scene, Change change, DiskKind kind, Aftermath& after)
 {
     const QString song = scene.songs + songName(0);
     const QString disk = scene.disk ? scene.disk->folder() + u'/' : QString();
     const QString mv = QStringLiteral("mv");
     const QString cp = QStringLiteral("cp");
     const QString archive = QStringLiteral("-a");
-    after = {song, scene.songs, {}, {}, {scene.songs}};
+    after = {song, scene.songs, {}, {}, {}, {scene.songs}};
     const auto moveTo = [&](const QString& folder, const QString& name) {
         after.song = folder + name;
         if (folder != scene.songs)
@@ -270,35 +307,34 @@ bool applyChange(const Scene& scene, Change change, Aftermath& after)
         after.copies = QStringList {scene.away + songName(0)};
         after.folders.append(scene.away);
         return runTool(cp, {archive, song, scene.away});
+    case Change::CopyWithoutAttributesToOtherDisk:
+        after.song = disk + songName(0);
+        after.folders.append(disk);
+        return runTool(cp, {song, after.song}) && QFile::remove(song);
     case Change::CopyFolder:
         return copyFolder(scene, cp, {archive}, scene.away, after);
     case Change::CopyFolderToOtherDisk:
-        return copyFolder(scene, QStringLiteral("rsync"), {QStringLiteral("-aHX")}, disk, after);
+        return copyFolder(scene, QStringLiteral("rsync"), {QStringLiteral("-aH")}, disk, after);
     case Change::MoveFolderToOtherDisk:
         return moveFolder(scene, disk + QStringLiteral("songs/"), after);
     case Change::RestoreFolder:
         return restoreFolder(scene);
     case Change::RenameFolder:
         return moveFolder(scene, scene.root + QStringLiteral("renamed/"), after);
+    case Change::PutOriginalBack:
+        after.copies = QStringList {song};
+        return moveTo(scene.away, songName(0)) && QFile::copy(scene.backup, song);
+    case Change::NewFileTakesTheNumber: {
+        const ino_t freed = inodeOf(song);
+        return moveTo(disk, songName(0)) && makeNewFiles(scene, freed, after);
+    }
+    case Change::Remount: {
+        const ino_t freed = inodeOf(song);
+        return moveTo(scene.away, songName(0)) && mountedDisks().remount(kind)
+            && makeNewFiles(scene, freed, after);
+    }
     }
     return false;
-}
-
-// A child saves the first song and is killed before its step `step`; a save that refuses on
-// this disk does so before it writes the song. False when the kill did not come.
-bool killSave(const Scene& scene, const Case& killed, QStringList& faults)
-{
-    const QString song = scene.songs + songName(0);
-    const QByteArray before = readFile(song);
-    const ChildEnd end = forkChild(
-        scene.songs, killed.obstacle + QStringLiteral("kill-before-step"), {QString::number(killed.step)});
-    if (!end.killed()) {
-        faults.append(QStringLiteral("the save was not killed: ") + QString::fromUtf8(end.said));
-        return false;
-    }
-    if (!killed.uncutSaves && readFile(song) != before)
-        faults.append(QStringLiteral("a save that refuses on this disk wrote the song before it was killed"));
-    return true;
 }
 
 // One save the user makes next: the file, and the song it was made as.
@@ -307,8 +343,8 @@ struct NextSave final {
     int song = 0;
 };
 
-// The song where it is now, another song of the journal's folder (in the order the row
-// says), the copies, and the song once more.
+// The song where it is now, the other song of its old folder (in the order the row says), the
+// copies, and the song once more.
 QList<NextSave> nextSaves(const Aftermath& after, FirstSave first)
 {
     QList<NextSave> saves;
@@ -320,127 +356,33 @@ QList<NextSave> nextSaves(const Aftermath& after, FirstSave first)
     }
     for (const QString& copy : after.copies)
         saves.append({copy, 0});
+    for (const QString& copy : after.otherCopies)
+        saves.append({copy, 1});
     if (!after.song.isEmpty())
         saves.append({after.song, 0});
     return saves;
 }
 
-// Makes the saves the user makes next, each in a child on the same disk, and checks every
-// file right after a child said it saved it; what each file's last save told.
-QHash<QString, ToldSave> saveNext(
-    const Aftermath& after, FirstSave first, const QString& obstacle, QStringList& faults)
+// Makes the saves the user makes next, and checks each file right after it was saved.
+void saveNext(const Aftermath& after, FirstSave first, QStringList& faults)
 {
-    QHash<QString, ToldSave> told;
     int round = 2;
     for (const NextSave& save : nextSaves(after, first)) {
-        const QFileInfo file(save.path);
-        const ChildEnd end = forkChild(file.absolutePath() + u'/', obstacle + QStringLiteral("round"),
-            {QString::number(round++), file.fileName()});
-        told[save.path] = toldSave(end.said);
-        const QString fault
-            = told[save.path].saved ? songFaultAt(save.path, save.song, SmallAudio) : QString();
-        if (!fault.isEmpty())
+        const auto saved = writeRound(save.path, round++);
+        if (!saved)
+            faults.append(save.path + QStringLiteral(": its save failed: ") + saved.error().message);
+        else if (const QString fault = songFaultAt(save.path, save.song, SmallAudio); !fault.isEmpty())
             faults.append(QStringLiteral("a save said that it saved, but ") + fault);
     }
-    return told;
 }
 
-// A refusal that tells the truth about a copy that nothing can prove whole: it is marked as
-// part-written, or its journal is not where its mark says.
-bool isTrueWord(const ToldSave& told)
-{
-    static const QRegularExpression notWhere(
-        QStringLiteral("journal.* not where"), QRegularExpression::CaseInsensitiveOption);
-    return !told.saved
-        && (told.code == ErrorCode::MarkedPartWritten || notWhere.match(told.message).hasMatch());
-}
-
-// What is wrong with a file that should be whole and free to save.
-QString wholeFault(const QString& path, int song)
-{
-    const QString fault = songFaultAt(path, song, SmallAudio);
-    if (fault.isEmpty() && carriesMark(path))
-        return path + QStringLiteral(": whole, but still marked as part-written");
-    return fault;
-}
-
-// The song's last save and the other song's saved, and they are whole; so is every copy
-// whose save was not refused with a true word.
-void expectWholeFiles(const Aftermath& after, const QHash<QString, ToldSave>& told, QStringList& faults)
-{
-    const QString other = after.folder.isEmpty() ? QString() : after.folder + songName(1);
-    for (const auto& [path, song] : {std::pair {after.song, 0}, std::pair {other, 1}}) {
-        if (path.isEmpty())
-            continue;
-        if (!told[path].saved)
-            faults.append(path + QStringLiteral(": its last save failed: ") + told[path].message);
-        faults.append(wholeFault(path, song));
-    }
-    for (const QString& copy : after.copies + after.otherCopies) {
-        const ToldSave save = told.value(copy, ToldSave {true, {}, ErrorCode::Other});
-        if (isTrueWord(save))
-            continue;
-        const QString fault = wholeFault(copy, after.copies.contains(copy) ? 0 : 1);
-        if (!fault.isEmpty() && !save.saved)
-            faults.append(fault + QStringLiteral("; its save was refused: ") + save.message);
-        else
-            faults.append(fault);
-    }
-    faults.removeAll(QString());
-}
-
-// A file's identity: its device, inode number and birth time, which a file that got the
-// number later does not share.
-struct FileIdentity final {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 bornSeconds = 0;
-    quint32 bornNanoseconds = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identityOf(const QString& path)
-{
-    struct statx info { };
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME,
-            &info)
-        != 0)
-        return {};
-    const bool born = (info.stx_mask & STATX_BTIME) != 0;
-    return {::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, born ? info.stx_btime.tv_sec : 0,
-        born ? info.stx_btime.tv_nsec : 0};
-}
-
-// Whether the song the journal was made for is left under a name of the user's where the
-// journal reaches it: in the journal's folder, or anywhere on its disk where the journal holds
-// it by a link.
-bool songInReach(const Aftermath& after, const FileIdentity& song, const QString& obstacle)
-{
-    const bool linked = !obstacle.contains(QStringLiteral("no-links:"));
-    for (const QString& folder : after.folders) {
-        if (folder != after.folder && !linked)
-            continue;
-        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-            if (identityOf(folder + name) == song)
-                return true;
-        }
-    }
-    return false;
-}
-
-// No hidden entry is left in any folder, but a journal in its own folder whose song is out of
-// its reach: the journal may hold the only bytes that can finish a copy of it elsewhere.
-void expectNoLeftovers(const Aftermath& after, bool journalMayStay, QStringList& faults)
+// No hidden entry lies in any folder the user or a save touched.
+void expectNothingBeside(const Aftermath& after, const QString& when, QStringList& faults)
 {
     for (const QString& folder : after.folders) {
-        QStringList left = hiddenEntries(folder);
-        if (journalMayStay && folder == after.folder) {
-            for (const QString& kept : journalEntries(folder))
-                left.removeOne(kept);
-        }
+        const QStringList left = hiddenEntries(folder);
         if (!left.isEmpty())
-            faults.append(folder + QStringLiteral(" keeps ") + left.join(QStringLiteral(", ")));
+            faults.append(when + u' ' + folder + QStringLiteral(" holds ") + left.join(QStringLiteral(", ")));
     }
 }
 
@@ -448,31 +390,29 @@ void expectNoLeftovers(const Aftermath& after, bool journalMayStay, QStringList&
 CaseOutcome runCase(const Case& tried)
 {
     const UserChange& user = UserChanges[tried.change];
-    Scene scene;
-    if (needsOtherDisk(user.change) && !scene.disk.emplace(scene.dir.path()).isValid())
+    const DiskKind kind = Disks[tried.disk].kind;
+    Scene scene(mountedDisks().folderOn(kind));
+    if (needsOtherDisk(user.change) && !scene.disk.emplace(scene.root).isValid())
         return {QStringLiteral("no other file system is at hand"), {}};
     CaseOutcome outcome;
     QStringList& faults = outcome.faults;
     if (!scene.make(user.change == Change::RemoveOneOfTwoNames))
-        faults.append(QStringLiteral("the songs could not be made"));
-    else if (const FileIdentity song = identityOf(scene.songs + songName(0));
-             killSave(scene, tried, faults)) {
-        Aftermath after;
-        // A copy made into another folder on a disk whose marks only the user's list keeps
-        // carries nothing that ties it to its journal: saved after its original was finished,
-        // nothing can tell it part-written, as the README says. It is left out of the saves.
-        const bool untiedCopy = user.change == Change::CopyToFolder
-            && (tried.obstacle.contains(u"no-marks:") || tried.obstacle.contains(u"quota-marks:"));
-        if (!applyChange(scene, user.change, after))
-            faults.append(QStringLiteral("the user's change failed"));
-        else {
-            if (untiedCopy)
-                after.copies.clear();
-            const QHash<QString, ToldSave> told = saveNext(after, user.first, tried.obstacle, faults);
-            expectWholeFiles(after, told, faults);
-            expectNoLeftovers(after, !songInReach(after, song, tried.obstacle), faults);
-        }
+        return {{}, {QStringLiteral("the songs could not be made")}};
+    const ChildEnd end
+        = forkChild(scene.songs, QStringLiteral("kill-before-step"), {QString::number(tried.step)});
+    if (!end.killed())
+        return {{}, {QStringLiteral("the save was not killed: ") + QString::fromUtf8(end.said)}};
+    Aftermath after;
+    after.folders = {scene.songs, scene.away};
+    expectNothingBeside(after, QStringLiteral("after the kill"), faults);
+    if (!applyChange(scene, user.change, kind, after))
+        return {{}, faults << QStringLiteral("the user's change failed")};
+    saveNext(after, user.first, faults);
+    for (auto file = after.untouched.cbegin(); file != after.untouched.cend(); ++file) {
+        if (readFile(file.key()) != file.value())
+            faults.append(file.key() + QStringLiteral(" was changed, though nobody saved it"));
     }
+    expectNothingBeside(after, QStringLiteral("at the end"), faults);
     return outcome;
 }
 
@@ -489,32 +429,28 @@ class TestID3WriteTable final : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every change on every disk, after a kill before every step of the save on the disk with
-    // marks and links, and before three steps that leave the song in states of their own on
-    // the others (every step on all of them would take minutes); the steps come from a save
-    // that nothing kills, on a disk of the same kind.
+    // Every change after a kill before every step of the save, on every disk; the steps come
+    // from a save that nothing kills, on a disk of the same kind.
     void whatAUserDoesAfterAKilledSaveLeavesEverySongWhole_data()
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("change");
-        QTest::addColumn<bool>("uncutSaves");
-        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<int>("disk");
         QStringList keys;
-        for (const Disk& disk : Disks) {
-            const QString obstacle = QString::fromLatin1(disk.obstacle);
-            const std::optional<UncutSave> uncut[] = {uncutSave(obstacle, false), uncutSave(obstacle, true)};
-            if (!uncut[0] || !uncut[1]) {
-                QTest::addRow("%s/refused by this machine", disk.name) << 0 << -1 << false << obstacle;
+        for (int disk = 0; disk < int(std::size(Disks)); ++disk) {
+            const QByteArray steps = uncutSteps(Disks[disk].kind);
+            if (steps.isEmpty()) {
+                QTest::addRow("%s/not at hand", Disks[disk].name) << 0 << -1 << disk;
                 continue;
             }
-            QVERIFY2(!uncut[0]->steps.isEmpty() && !uncut[1]->steps.isEmpty(), disk.name);
+            QVERIFY2(steps == QByteArray(steps.size(), 'w'), steps.constData());
             for (int change = 0; change < int(std::size(UserChanges)); ++change) {
-                const UserChange& user = UserChanges[change];
-                const UncutSave& save = *uncut[user.change == Change::RemoveOneOfTwoNames ? 1 : 0];
-                for (const int step : save.stepsToKill(&disk == &Disks[0])) {
-                    QTest::addRow("step %d/%s/%s", step, user.name, disk.name)
-                        << step << change << save.saved << obstacle;
-                    keys.append(Case {step, change, save.saved, obstacle}.key());
+                if (!fitsDisk(UserChanges[change].change, Disks[disk].kind))
+                    continue;
+                for (int step = 1; step <= steps.size(); ++step) {
+                    QTest::addRow("%s/step %d/%s", Disks[disk].name, step, UserChanges[change].name)
+                        << step << change << disk;
+                    keys.append(Case {step, change, disk}.key());
                 }
             }
         }
@@ -524,12 +460,12 @@ private slots:
     {
         QFETCH(int, step);
         QFETCH(int, change);
-        QFETCH(bool, uncutSaves);
-        QFETCH(QString, obstacle);
+        QFETCH(int, disk);
         if (change < 0)
-            QSKIP("this machine does not let a process put this disk's obstacle in place");
+            QSKIP("this machine cannot mount a disk of this kind (it takes root, loop devices, and "
+                  "mkfs.ext4 or exfat-fuse)");
         QVERIFY(m_workers.has_value());
-        const CaseOutcome outcome = m_workers->outcomeOf(Case {step, change, uncutSaves, obstacle}.key());
+        const CaseOutcome outcome = m_workers->outcomeOf(Case {step, change, disk}.key());
         if (!outcome.skipped.isEmpty())
             QSKIP(qPrintable(outcome.skipped));
         QVERIFY2(outcome.faults.isEmpty(), qPrintable(outcome.faults.join(u'\n')));

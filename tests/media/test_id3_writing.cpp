@@ -80,31 +80,6 @@ void expectOnly(const TestDir& dir, const QStringList& names)
     QCOMPARE(dir.entries(), names);
 }
 
-// A journal as the first journal layout wrote it, complete, that would put `bytes` at the
-// start of the file at `path`: it proves nothing about the file it names.
-QByteArray formerJournal(const QString& path, const QByteArray& bytes)
-{
-    struct stat info { };
-    ::stat(QFile::encodeName(path).constData(), &info);
-    QByteArray trailer;
-    auto number = [&](quint64 value, int width = 8) {
-        for (int i = 0; i < width; ++i)
-            trailer.append(char(value >> (8 * i)));
-    };
-    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
-    for (const quint64 value :
-        {quint64(info.st_dev), quint64(info.st_ino), quint64(info.st_size), quint64(info.st_atim.tv_sec),
-            quint64(info.st_atim.tv_nsec), quint64(info.st_mtim.tv_sec), quint64(info.st_mtim.tv_nsec)})
-        number(value);
-    number(1, 4);
-    number(quint64(name.size()), 4);
-    for (const quint64 value : {quint64(0), quint64(16), quint64(bytes.size())})
-        number(value);
-    trailer.append(name);
-    number(quint64(trailer.size() + 20), 4);
-    return QByteArray("kalvo rewrite 1\n") + bytes + trailer + QByteArray("kalvo rewrite ok");
-}
-
 } // namespace
 
 class TestID3Writing final : public QObject {
@@ -398,76 +373,14 @@ private slots:
         expectOnly(dir, {"other name.mp3", "song.mp3"});
     }
 
-    // A journal left by a version that wrote no proof of the file it was made for is
-    // removed, and no file is written from it.
-    void removesAJournalOfTheFormerLayoutUntouched()
-    {
-        TestDir dir;
-        const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + music(9000);
-        const QString path = dir.createFile("t.mp3", file);
-        dir.createFile(QStringLiteral(".t.mp3.kalvo-%1-7").arg(::getpid()), formerJournal(path, "JUNK"));
-        clsMP3Infos next;
-        QVERIFY(readInto(next, dir, music(3000), "next.mp3"));
-        QVERIFY(next.updateFileInfos(true, true));
-        expectOnly(dir, {"next.mp3", "t.mp3"});
-        QCOMPARE(readFile(path), file);
-    }
-
-    // A failure after the file lost its first old bytes leaves the journal, and the next
-    // write in the folder finishes the file from it. The old tag's bytes are kept in the
-    // journal to tell a part-written file from any other; a large one (a cover picture) is
-    // kept another way than a small one.
-    void finishesAFileLeftPartWritten_data()
-    {
-        QTest::addColumn<int>("pictureSize");
-        QTest::newRow("small tag") << 0;
-        QTest::newRow("tag with a large picture") << 1500000;
-    }
-    void finishesAFileLeftPartWritten()
-    {
-        QFETCH(int, pictureSize);
-        TestDir dir;
-        const QByteArray sound = music(40000);
-        const QByteArray picture
-            = pictureSize == 0 ? QByteArray() : frameV23("APIC", QByteArray(pictureSize, '\x89'));
-        const QByteArray file
-            = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + picture + QByteArray(3000, '\0')) + sound
-            + id3v1("Old", "", 1);
-        clsMP3Infos info;
-        QVERIFY(readInto(info, dir, file));
-        const QString path = dir.filePath("t.mp3");
-        const QDateTime modified = QFileInfo(path).lastModified();
-        info.setID3_SongTitle(QStringLiteral("New"));
-        std::optional<FileSizeLimit> limit;
-        RewriteHooks hooks;
-        hooks.afterFirstWrite = [&] { limit.emplace(100); };
-        const auto result = info.updateFileInfos(true, true, hooks);
-        limit.reset();
-        QVERIFY(!result);
-        // The file, its journal and the journal's link to it.
-        QCOMPARE(dir.entries().size(), 3);
-
-        clsMP3Infos next;
-        QVERIFY(readInto(next, dir, music(3000), "next.mp3"));
-        QVERIFY(next.updateFileInfos(true, true));
-        expectOnly(dir, {"next.mp3", "t.mp3"});
-        clsMP3Infos check;
-        check.setFilePath(path);
-        QVERIFY(check.getFileInfos());
-        QCOMPARE(check.ID3_SongTitle_v2(), QStringLiteral("New"));
-        QCOMPARE(check.ID3_SongTitle_v1(), QStringLiteral("New"));
-        QCOMPARE(audioOf(readFile(path)), sound);
-        QCOMPARE(readFile(path).indexOf(sound), file.indexOf(sound));
-        QCOMPARE(QFileInfo(path).lastModified(), modified);
-    }
-
-    // A disk that fills once the new bytes are beside the file: a tag that needs more room
-    // fails and leaves the file as it was, one that fits is written all the same.
+    // A disk that is full when the save begins to write: the save stages the new bytes in the
+    // file past its end before it writes over any old one, so it fails on the full disk and
+    // leaves the file as it was, whether the tag needs more room or fits the old one's.
     void writesOnlyWhatFitsOnAFullDisk_data()
     {
         QTest::addColumn<int>("padding");
         QTest::addColumn<bool>("written");
-        QTest::newRow("tag fits the old one's space") << 3000 << true;
+        QTest::newRow("tag fits the old one's space") << 3000 << false;
         QTest::newRow("tag grows past the old one's space") << 0 << false;
     }
     void writesOnlyWhatFitsOnAFullDisk()

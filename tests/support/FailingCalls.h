@@ -81,57 +81,12 @@ inline bool killAtSyncsFromNowOn()
     return ::sigaction(SIGSYS, &killed, nullptr) == 0 && filterSyncsFromNowOn(SECCOMP_RET_TRAP);
 }
 
-// Every read by position past `offset` fails with EIO, as a bad sector of the disk would.
-inline bool failReadsPast(std::uint32_t offset)
-{
-    // The offset is the call's fourth argument; its high word lies above its low one.
-    return filterCallsFromNowOn({
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3]) + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, offset, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    });
-}
-
-// Every call on a file's extended attributes fails with EOPNOTSUPP, as on a file system that
-// keeps none (FAT, exFAT, some network shares).
-inline bool failAttributesFromNowOn()
-{
-    return filterTheseCallsFromNowOn({__NR_fsetxattr, __NR_fgetxattr, __NR_fremovexattr},
-        SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA));
-}
-
-// Every new extended attribute fails with EDQUOT, as where the user's disk quota is spent.
-inline bool failAttributeSetsOverQuotaFromNowOn()
-{
-    return filterTheseCallsFromNowOn({__NR_fsetxattr}, SECCOMP_RET_ERRNO | (EDQUOT & SECCOMP_RET_DATA));
-}
-
 // Every lock (flock) fails with `error`: ENOLCK as on a network share whose lock service is
 // gone, EOPNOTSUPP as on a file system that keeps no locks.
 inline bool failLocksFromNowOn(int error)
 {
     return filterTheseCallsFromNowOn(
         {__NR_flock}, SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA));
-}
-
-// Every hard link fails with EPERM, as on a file system that makes none (FAT, exFAT).
-inline bool failHardLinksFromNowOn()
-{
-    return filterTheseCallsFromNowOn(
-        {__NR_link, __NR_linkat}, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
-}
-
-// Every removal of an extended attribute fails with EIO, as a disk that fails a write of its
-// file records would.
-inline bool failAttributeRemovalsFromNowOn()
-{
-    return filterTheseCallsFromNowOn({__NR_fremovexattr}, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA));
 }
 
 } // namespace kalvo::test

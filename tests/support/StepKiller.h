@@ -152,6 +152,9 @@ inline std::vector<sock_filter> filterProgram()
 struct Count final {
     std::atomic<int> seen {0};
     int killAt = 0;
+    // The step that fails with `failError` instead, for a save that meets a failure there.
+    int failAt = 0;
+    int failError = 0;
     static constexpr int Kept = 256;
     std::array<ino_t, Kept> written {};
 };
@@ -177,6 +180,9 @@ inline int writtenDescriptor(const seccomp_data& call)
         return int(call.args[0]);
     case __NR_copy_file_range:
         return int(call.args[2]);
+    // The times of an open file (futimens); with a path it names another.
+    case __NR_utimensat:
+        return call.args[1] == 0 ? int(call.args[0]) : -1;
     default:
         return -1;
     }
@@ -215,6 +221,13 @@ inline void supervise(int listener)
                 counted.written[std::size_t(step - 1)] = written;
             if (step == counted.killAt)
                 ::kill(::getpid(), SIGKILL);
+            if (step == counted.failAt) {
+                seccomp_notif_resp failed {};
+                failed.id = request.id;
+                failed.error = -counted.failError;
+                ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &failed);
+                continue;
+            }
         }
         seccomp_notif_resp response {};
         response.id = request.id;
@@ -252,6 +265,16 @@ inline bool killBeforeFileChange(int killAt)
         : int(::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
     listener.set_value(fd);
     return fd >= 0;
+}
+
+// From now on the process's `failAt`-th call that changes a file fails with `error` and does
+// nothing, as a disk that fails a write does; the calls are counted as killBeforeFileChange
+// counts them.
+inline bool failFileChange(int failAt, int error)
+{
+    stepkiller::count().failAt = failAt;
+    stepkiller::count().failError = error;
+    return killBeforeFileChange(0);
 }
 
 // The file whose bytes the process's step `step` (from 1) wrote: its inode, or 0 for a step

@@ -8,6 +8,10 @@ namespace kalvo {
 
 void FileRegions::append(qint64 position, qint64 count, QByteArray& bytes) const
 {
+    if (m_contents != nullptr) {
+        m_contents->read(position, count, bytes);
+        return;
+    }
     const qsizetype from = bytes.size();
     bytes.resize(from + count);
     qint64 filled = 0;

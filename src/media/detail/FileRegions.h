@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "platform/file_rewrite.h"
+
 namespace kalvo {
 
 // A few regions of an open file, each read with one pread: the regions at the start of the
@@ -12,10 +14,13 @@ namespace kalvo {
 // bytes from before.
 class FileRegions final {
 public:
-    // The descriptor stays the caller's and must outlive the reader.
-    FileRegions(int fd, qint64 length)
+    // The descriptor stays the caller's and must outlive the reader; so do `contents`,
+    // through which a part-written file is read as its save will leave it (none for a
+    // file read as it is).
+    FileRegions(int fd, qint64 length, const FinishedContents* contents = nullptr)
         : m_fd(fd)
         , m_length(length)
+        , m_contents(contents)
     { }
 
     qint64 length() const { return m_length; }
@@ -35,6 +40,7 @@ private:
 
     int m_fd;
     qint64 m_length;
+    const FinishedContents* m_contents;
     QByteArray m_start;
     QByteArray m_elsewhere;
 };

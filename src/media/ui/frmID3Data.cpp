@@ -277,6 +277,11 @@ void frmID3Data::showFileData()
     loadTag(1);
     loadTag(2);
     m_txtAdditionalInfo->setPlainText(fileInfoText());
+    // The fields show the tags as the cut-off save leaves them, which a save brings about.
+    if (m_objMP3->cutOffSave() == FinishedContents::State::CutOff && !m_running)
+        prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3CutOff"), path),
+            getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
+            PromptIcon::Information, PromptAnswer::Ok});
     if (intMode == 0) {
         for (int i = 1; i <= 2; ++i) {
             m_tags[i].check->setChecked(controlTag(m_tags[i].check) == u"1");
@@ -476,10 +481,10 @@ void frmID3Data::cmdUpdateClick()
         writeTag(2);
     const QString path = m_objMP3->FilePath();
     auto result = m_objMP3->updateFileInfos(v1, v2);
-    // Nothing can finish what an interrupted save left of the file: the user decides, where
-    // a user is there to ask; the question says all that a refusal would.
+    // Nothing can finish what a cut-off save left of the file: the user decides, where a
+    // user is there to ask; the question says all that a refusal would.
     bool declined = false;
-    if (!result && result.error().code == ErrorCode::MarkedPartWritten && !m_running) {
+    if (!result && result.error().code == ErrorCode::Unfinishable && !m_running) {
         const PromptAnswer answer
             = prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SaveOverMark"),
                                  path, result.error().message),
@@ -487,7 +492,7 @@ void frmID3Data::cmdUpdateClick()
                 PromptButtons::YesNo, PromptIcon::Warning, PromptAnswer::No});
         declined = answer != PromptAnswer::Yes;
         if (!declined)
-            result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishedMark::Remove);
+            result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishableFile::WriteOver);
     }
     if (!result && !declined)
         showSaveError(path, result.error().message);

@@ -1,0 +1,223 @@
+#include "platform/detail/rewrite_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+namespace kalvo::detail {
+
+namespace {
+
+// Long and unlike anything a song begins or ends with; the checksum does the rest.
+constexpr char HeaderMagic[] = "\xff"
+                               "Kalvo cut save\n";
+constexpr char TrailerMagic[] = "\xff"
+                                "Kalvo save end\n";
+constexpr qsizetype MagicSize = 16;
+constexpr qsizetype SumSize = 8;
+constexpr qint64 FieldsOfHeader = MagicSize + IdSize + 8;
+constexpr qint64 FieldsOfTrailer = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 8 + HeaderSize + SumSize;
+
+static_assert(sizeof HeaderMagic - 1 == MagicSize && sizeof TrailerMagic - 1 == MagicSize);
+static_assert(FieldsOfHeader + SumSize <= HeaderSize && FieldsOfTrailer + SumSize <= TrailerSize);
+
+QByteArray sumOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(SumSize);
+}
+
+void appendNumber(QByteArray& bytes, quint64 value)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes.append(char(value >> (8 * i)));
+}
+
+// Reads the fields in order; a read past the end marks the whole read failed.
+class FieldCursor final {
+public:
+    explicit FieldCursor(QByteArrayView bytes)
+        : m_bytes(bytes)
+    { }
+    qint64 number()
+    {
+        const QByteArrayView b = take(8);
+        quint64 value = 0;
+        for (qsizetype i = 0; i < b.size(); ++i)
+            value |= quint64(uchar(b[i])) << (8 * i);
+        return qint64(value);
+    }
+    QByteArrayView take(qsizetype count)
+    {
+        if (m_position + count > m_bytes.size()) {
+            m_failed = true;
+            return {};
+        }
+        const QByteArrayView bytes = m_bytes.sliced(m_position, count);
+        m_position += count;
+        return bytes;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_position = 0;
+    bool m_failed = false;
+};
+
+// The fields before the checksum, and whether the checksum and the zeros after it hold.
+std::optional<QByteArrayView> checkedFields(
+    QByteArrayView bytes, const char* magic, qint64 fields, qint64 size)
+{
+    if (bytes.size() != size || std::memcmp(bytes.data(), magic, MagicSize) != 0)
+        return std::nullopt;
+    const QByteArrayView body = bytes.first(fields);
+    const QByteArrayView rest = bytes.sliced(fields + SumSize);
+    if (bytes.sliced(fields, SumSize) != sumOf(body)
+        || !std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; }))
+        return std::nullopt;
+    return body;
+}
+
+QByteArray sealed(QByteArray fields, qint64 size)
+{
+    fields.append(sumOf(fields));
+    fields.append(QByteArray(size - fields.size(), '\0'));
+    return fields;
+}
+
+timespec timeOf(FieldCursor& cursor)
+{
+    const qint64 seconds = cursor.number();
+    return {time_t(seconds), long(cursor.number())};
+}
+
+bool planHolds(const RewritePlan& plan)
+{
+    const qint64 firstSize = std::min(HeaderSize, plan.newSize);
+    return (plan.stage == RewritePlan::Stage::Prepared || plan.stage == RewritePlan::Stage::Copied)
+        && plan.oldSize >= 0 && plan.newSize >= 0
+        && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
+        && plan.tableStart >= plan.stagingStart && plan.pieceCount >= 0
+        && plan.pieceCount <= (plan.trailerStart - plan.tableStart) / TableEntrySize
+        && plan.trailerStart >= plan.tableStart && plan.firstBytes.size() == firstSize;
+}
+
+} // namespace
+
+QByteArray encodeTrailer(const RewritePlan& plan)
+{
+    QByteArray fields(TrailerMagic, MagicSize);
+    fields.append(plan.id);
+    appendNumber(fields, quint64(plan.stage));
+    for (const qint64 value :
+        {plan.oldSize, plan.newSize, plan.stagingStart, plan.tableStart, plan.pieceCount, plan.trailerStart})
+        appendNumber(fields, quint64(value));
+    for (const timespec& time : {plan.accessTime, plan.modificationTime}) {
+        appendNumber(fields, quint64(time.tv_sec));
+        appendNumber(fields, quint64(time.tv_nsec));
+    }
+    appendNumber(fields, quint64(plan.firstBytes.size()));
+    fields.append(plan.firstBytes.leftJustified(HeaderSize, '\0'));
+    fields.append(plan.tableSum.leftJustified(SumSize, '\0'));
+    return sealed(fields, TrailerSize);
+}
+
+std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
+{
+    const auto body = checkedFields(bytes, TrailerMagic, FieldsOfTrailer, TrailerSize);
+    if (!body)
+        return std::nullopt;
+    FieldCursor cursor(body->sliced(MagicSize));
+    RewritePlan plan;
+    plan.id = cursor.take(IdSize).toByteArray();
+    plan.stage = RewritePlan::Stage(cursor.number());
+    plan.oldSize = cursor.number();
+    plan.newSize = cursor.number();
+    plan.stagingStart = cursor.number();
+    plan.tableStart = cursor.number();
+    plan.pieceCount = cursor.number();
+    plan.trailerStart = cursor.number();
+    plan.accessTime = timeOf(cursor);
+    plan.modificationTime = timeOf(cursor);
+    const qint64 firstSize = cursor.number();
+    const QByteArrayView first = cursor.take(HeaderSize);
+    plan.firstBytes = first.first(std::clamp<qint64>(firstSize, 0, HeaderSize)).toByteArray();
+    plan.tableSum = cursor.take(SumSize).toByteArray();
+    if (cursor.failed() || firstSize != plan.firstBytes.size() || !planHolds(plan))
+        return std::nullopt;
+    return plan;
+}
+
+QByteArray encodeHeader(const HeaderFields& header)
+{
+    QByteArray fields(HeaderMagic, MagicSize);
+    fields.append(header.id);
+    appendNumber(fields, quint64(header.fileSize));
+    return sealed(fields, HeaderSize);
+}
+
+std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
+{
+    const auto body = checkedFields(bytes, HeaderMagic, FieldsOfHeader, HeaderSize);
+    if (!body)
+        return std::nullopt;
+    FieldCursor cursor(body->sliced(MagicSize));
+    HeaderFields header;
+    header.id = cursor.take(IdSize).toByteArray();
+    header.fileSize = cursor.number();
+    return header;
+}
+
+bool beginsAsHeader(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(HeaderMagic, MagicSize));
+}
+
+bool beginsAsTrailer(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(TrailerMagic, MagicSize));
+}
+
+QByteArray encodeTable(const std::vector<RewritePiece>& pieces)
+{
+    QByteArray table;
+    table.reserve(qsizetype(pieces.size()) * TableEntrySize);
+    for (const RewritePiece& piece : pieces) {
+        appendNumber(table, quint64(piece.target));
+        appendNumber(table, quint64(piece.source));
+        appendNumber(table, quint64(piece.length));
+    }
+    return table;
+}
+
+QByteArray tableSumOf(QByteArrayView table)
+{
+    return sumOf(table);
+}
+
+std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const RewritePlan& plan)
+{
+    if (table.size() != plan.pieceCount * TableEntrySize || tableSumOf(table) != plan.tableSum)
+        return std::nullopt;
+    FieldCursor cursor(table);
+    std::vector<RewritePiece> pieces;
+    for (qint64 i = 0; i < plan.pieceCount; ++i) {
+        RewritePiece piece {cursor.number(), cursor.number(), cursor.number()};
+        if (piece.length < 0 || piece.target < 0 || piece.target > plan.newSize - piece.length
+            || piece.source < plan.stagingStart || piece.source > plan.tableStart - piece.length)
+            return std::nullopt;
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+QByteArray newRewriteId()
+{
+    QByteArray id(IdSize, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), IdSize / 4);
+    return id;
+}
+
+} // namespace kalvo::detail

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include "platform/file_rewrite.h"
+
+namespace kalvo::detail {
+
+// What a rewrite in place writes into the file itself, so that a save cut off at any moment
+// can be told and finished from the file's own bytes, wherever the file or a copy of it went:
+//
+//   [ header | old or new bytes ... | zeros | staged new bytes | table | zeros | trailer ]
+//   0        64                     old/new size  stagingStart   tableStart   trailerStart
+//
+// The trailer, written first past the file's end, says what the rewrite is about to do; the
+// staged bytes and the table that says where each of them goes come next; then the header,
+// over the file's first bytes, says that the file is part-written. The staged bytes lie past
+// both the old and the new size, so copying them into place never overwrites one that is
+// still to be copied, and a copy cut off is simply made again. The trailer keeps the new
+// first bytes that the header hides; they go in last, and the file is cut to its new size.
+inline constexpr qint64 HeaderSize = 64;
+inline constexpr qint64 TrailerSize = 256;
+inline constexpr qint64 TableEntrySize = 24;
+inline constexpr qsizetype IdSize = 16;
+
+// The trailer's fields.
+struct RewritePlan final {
+    enum class Stage : quint8 {
+        // The staged bytes may be incomplete and the old contents are whole: cut back to the
+        // old size.
+        Prepared = 1,
+        // Every new byte is in place but maybe the first ones: put those, cut to the new size.
+        Copied = 2,
+    };
+    QByteArray id;
+    Stage stage = Stage::Prepared;
+    qint64 oldSize = 0;
+    qint64 newSize = 0;
+    qint64 stagingStart = 0;
+    qint64 tableStart = 0;
+    qint64 pieceCount = 0;
+    qint64 trailerStart = 0;
+    timespec accessTime {};
+    timespec modificationTime {};
+    // The new contents' first min(HeaderSize, newSize) bytes.
+    QByteArray firstBytes;
+    // The table's checksum, so that a table cut or changed is never followed.
+    QByteArray tableSum;
+
+    qint64 fileSize() const { return trailerStart + TrailerSize; }
+};
+
+// The header's fields: which rewrite, and the file's size while it lasts.
+struct HeaderFields final {
+    QByteArray id;
+    qint64 fileSize = 0;
+};
+
+QByteArray encodeTrailer(const RewritePlan& plan);
+// Nothing unless the bytes are a trailer whose checksum and fields hold together.
+std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes);
+QByteArray encodeHeader(const HeaderFields& header);
+std::optional<HeaderFields> decodeHeader(QByteArrayView bytes);
+// Whether the bytes begin as a header or a trailer does, whether the rest holds or not: such
+// bytes that do not decode are one of ours changed since, never a song's own.
+bool beginsAsHeader(QByteArrayView bytes);
+bool beginsAsTrailer(QByteArrayView bytes);
+
+QByteArray encodeTable(const std::vector<RewritePiece>& pieces);
+// The table's checksum as the trailer keeps it.
+QByteArray tableSumOf(QByteArrayView table);
+// Nothing unless the table matches the plan's checksum and every piece lies where the plan
+// allows: its bytes within the staging area, its place within the new size.
+std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const RewritePlan& plan);
+
+// A fresh random id for one rewrite.
+QByteArray newRewriteId();
+
+} // namespace kalvo::detail
