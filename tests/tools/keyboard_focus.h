@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QImage>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -50,6 +51,11 @@ inline QStringList roundFromFirst(QStringList cycle, bool forward)
         std::reverse(cycle.begin() + 1, cycle.end());
     cycle << cycle.takeFirst();
     return cycle;
+}
+
+inline QImage look(QWidget* widget)
+{
+    return widget->grab().toImage();
 }
 
 } // namespace kalvo::test

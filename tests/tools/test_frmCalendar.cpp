@@ -136,6 +136,31 @@ private slots:
         QCOMPARE(tabStops(int(cycle.size()), forward), roundFromFirst(cycle, forward));
     }
 
+    void aBarShowsThatItHasTheFocus_data()
+    {
+        QTest::addColumn<int>("timeField");
+        for (int f = 0; f < int(std::size(TimeFields)); ++f)
+            QTest::newRow(TimeFields[f].name) << f;
+    }
+
+    void aBarShowsThatItHasTheFocus()
+    {
+        QFETCH(int, timeField);
+        const TimeField& shown = TimeFields[timeField];
+        frmCalendar& calendar = openCalendar(StartTime);
+        QVERIFY(QTest::qWaitForWindowActive(&calendar));
+        auto* focused = control<QScrollBar>(calendar, shown.bar);
+        const QImage away = look(focused);
+        QVERIFY(tabTo(QString::fromLatin1(shown.bar)));
+        ::test::grabWindow(&calendar, "calendar-bar-focused");
+        const QImage withFocus = look(focused);
+        pressTab();
+
+        QVERIFY2(withFocus != away, "the focused bar looks as it does without the focus");
+        QCOMPARE(look(focused), away);
+        QCOMPARE(control<QLineEdit>(calendar, shown.field)->text(), twoDigits((StartTime.*shown.part)()));
+    }
+
     void theSliderStandsAtTheTopForTheLargestNumber_data()
     {
         QTest::addColumn<int>("timeField");

@@ -152,6 +152,30 @@ private slots:
         QCOMPARE(tabStops(int(cycle.size()), forward), roundFromFirst(cycle, forward));
     }
 
+    void aBarShowsThatItHasTheFocus_data()
+    {
+        QTest::addColumn<int>("field");
+        for (int f = 1; f <= 6; ++f)
+            QTest::newRow(OffsetFields[f].name) << f;
+    }
+
+    void aBarShowsThatItHasTheFocus()
+    {
+        QFETCH(int, field);
+        frmOffset& picker = openOffset(QStringLiteral("+00:00:00:00:00:00"));
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QScrollBar* focused = bar(picker, field);
+        const QImage away = look(focused);
+        QVERIFY(tabTo(focused->objectName()));
+        ::test::grabWindow(&picker, "offset-bar-focused");
+        const QImage withFocus = look(focused);
+        pressTab();
+
+        QVERIFY2(withFocus != away, "the focused bar looks as it does without the focus");
+        QCOMPARE(look(focused), away);
+        QCOMPARE(shown(picker, field), QStringLiteral("00"));
+    }
+
     void theSliderStandsAtTheTopForTheLargestNumber_data()
     {
         QTest::addColumn<int>("field");
