@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "keyboard_focus.h"
 #include "platform/ini_file.h"
 #include "scroll_bar_gestures.h"
 #include "support/WindowGrab.h"
@@ -114,6 +115,50 @@ private slots:
         const auto date = chosen[0][1].value<DateValue>();
         QCOMPARE(date.date(), QDate(2004, 2, 10));
         QCOMPARE(date.time(), QTime(13, 29, 45));
+    }
+
+    // The time fields take no keys; the bar beside each steps it.
+    void tabGoesFromBarToBarAndNeverToAField_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+
+    void tabGoesFromBarToBarAndNeverToAField()
+    {
+        QFETCH(bool, forward);
+        frmCalendar& calendar = openCalendar(StartTime);
+        QVERIFY(QTest::qWaitForWindowActive(&calendar));
+        const QStringList cycle = {"scrollTimeHour", "scrollTimeMinute", "scrollTimeSecond", "cmdCalOK",
+            "cmdCalCancel", "cmdPreviousMonth", "cmbMonth", "cmbYear", "cmdNextMonth"};
+        QVERIFY(tabTo(cycle.first()));
+        QCOMPARE(tabStops(int(cycle.size()), forward), roundFromFirst(cycle, forward));
+    }
+
+    void aBarShowsThatItHasTheFocus_data()
+    {
+        QTest::addColumn<int>("timeField");
+        for (int f = 0; f < int(std::size(TimeFields)); ++f)
+            QTest::newRow(TimeFields[f].name) << f;
+    }
+
+    void aBarShowsThatItHasTheFocus()
+    {
+        QFETCH(int, timeField);
+        const TimeField& shown = TimeFields[timeField];
+        frmCalendar& calendar = openCalendar(StartTime);
+        QVERIFY(QTest::qWaitForWindowActive(&calendar));
+        auto* focused = control<QScrollBar>(calendar, shown.bar);
+        const QImage away = look(focused);
+        QVERIFY(tabTo(QString::fromLatin1(shown.bar)));
+        ::test::grabWindow(&calendar, "calendar-bar-focused");
+        const QImage withFocus = look(focused);
+        pressTab();
+
+        QVERIFY2(withFocus != away, "the focused bar looks as it does without the focus");
+        QCOMPARE(look(focused), away);
+        QCOMPARE(control<QLineEdit>(calendar, shown.field)->text(), twoDigits((StartTime.*shown.part)()));
     }
 
     void theSliderStandsAtTheTopForTheLargestNumber_data()

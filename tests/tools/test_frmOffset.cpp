@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "keyboard_focus.h"
 #include "platform/ini_file.h"
 #include "scroll_bar_gestures.h"
 #include "support/WindowGrab.h"
@@ -130,6 +131,49 @@ private slots:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen[0][0].toInt(), 2);
         QCOMPARE(chosen[0][1].toString(), QStringLiteral("-02:02:03:04:05:05"));
+    }
+
+    // The fields take no keys; the bar beside each steps it.
+    void tabGoesFromBarToBarAndNeverToAField_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+
+    void tabGoesFromBarToBarAndNeverToAField()
+    {
+        QFETCH(bool, forward);
+        frmOffset& picker = openOffset(QStringLiteral("+00:00:00:00:00:00"));
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        const QStringList cycle = {"scrollOffset(1)", "scrollOffset(2)", "scrollOffset(3)", "scrollOffset(4)",
+            "scrollOffset(5)", "scrollOffset(6)", "cmdOK", "cmdCancel", "cmbPlusMinus"};
+        QVERIFY(tabTo(cycle.first()));
+        QCOMPARE(tabStops(int(cycle.size()), forward), roundFromFirst(cycle, forward));
+    }
+
+    void aBarShowsThatItHasTheFocus_data()
+    {
+        QTest::addColumn<int>("field");
+        for (int f = 1; f <= 6; ++f)
+            QTest::newRow(OffsetFields[f].name) << f;
+    }
+
+    void aBarShowsThatItHasTheFocus()
+    {
+        QFETCH(int, field);
+        frmOffset& picker = openOffset(QStringLiteral("+00:00:00:00:00:00"));
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QScrollBar* focused = bar(picker, field);
+        const QImage away = look(focused);
+        QVERIFY(tabTo(focused->objectName()));
+        ::test::grabWindow(&picker, "offset-bar-focused");
+        const QImage withFocus = look(focused);
+        pressTab();
+
+        QVERIFY2(withFocus != away, "the focused bar looks as it does without the focus");
+        QCOMPARE(look(focused), away);
+        QCOMPARE(shown(picker, field), QStringLiteral("00"));
     }
 
     void theSliderStandsAtTheTopForTheLargestNumber_data()

@@ -22,6 +22,9 @@ public:
     // Sets the value that stands for `number`, kept within the bar's range.
     void setNumber(int number);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 signals:
     // Follows every change of the value, also one set by the program or restored.
     void numberChanged(int number);

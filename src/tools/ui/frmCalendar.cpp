@@ -42,6 +42,17 @@ void paintCell(QLabel* cell, const QColor& background, const QColor& text)
 
 } // namespace
 
+QLineEdit* newPickerField(QWidget* parent)
+{
+    auto* field = new QLineEdit(QStringLiteral("00"), parent);
+    field->setReadOnly(true);
+    // The field takes no keys, so Tab passes it by for the bar beside it, which steps it.
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setAlignment(Qt::AlignCenter);
+    field->setFixedWidth(30);
+    return field;
+}
+
 UpwardScrollBar* newUpwardScrollBar(int maximum, QWidget* parent)
 {
     auto* bar = new UpwardScrollBar(maximum, 0, maximum, parent);
@@ -64,12 +75,14 @@ frmCalendar::frmCalendar()
 
 void frmCalendar::buildControls()
 {
+    // Tab follows the order in which the controls are made: the window's own, top to bottom
+    // and left to right.
     auto* previous = addControl(new QToolButton(this), "cmdPreviousMonth");
     previous->setArrowType(Qt::LeftArrow);
-    auto* next = addControl(new QToolButton(this), "cmdNextMonth");
-    next->setArrowType(Qt::RightArrow);
     m_cmbMonth = addControl(new QComboBox(this), "cmbMonth");
     m_cmbYear = addControl(new QComboBox(this), "cmbYear");
+    auto* next = addControl(new QToolButton(this), "cmdNextMonth");
+    next->setArrowType(Qt::RightArrow);
     connect(previous, &QToolButton::clicked, this, [this] { cmdPreviousMonth_Click(); });
     connect(next, &QToolButton::clicked, this, [this] { cmdNextMonth_Click(); });
     connect(m_cmbMonth, &QComboBox::currentIndexChanged, this, [this] { setCalendar(); });
@@ -97,6 +110,7 @@ void frmCalendar::buildControls()
         days->addWidget(m_lblCal[cell], 1 + (cell - 1) / 7, (cell - 1) % 7);
     }
 
+    QLayout* time = buildTimeRow();
     m_lblCalDate = addControl(new QLabel(this), "lblCalDate");
     m_lblCalDate->setAlignment(Qt::AlignCenter);
     auto* cmdCalOK = addControl(new QPushButton(this), "cmdCalOK");
@@ -112,7 +126,7 @@ void frmCalendar::buildControls()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addLayout(days);
-    layout->addLayout(buildTimeRow());
+    layout->addLayout(time);
     layout->addWidget(addControl(new QLabel(this), "lblSelected"));
     layout->addWidget(m_lblCalDate);
     layout->addLayout(buttons);
@@ -121,16 +135,9 @@ void frmCalendar::buildControls()
 
 QLayout* frmCalendar::buildTimeRow()
 {
-    auto field = [this](const char* name) {
-        auto* box = addControl(new QLineEdit(QStringLiteral("00"), this), name);
-        box->setReadOnly(true);
-        box->setAlignment(Qt::AlignCenter);
-        box->setFixedWidth(30);
-        return box;
-    };
-    m_txtTimeHour = field("txtTimeHour");
-    m_txtTimeMinute = field("txtTimeMinute");
-    m_txtTimeSecond = field("txtTimeSecond");
+    m_txtTimeHour = addControl(newPickerField(this), "txtTimeHour");
+    m_txtTimeMinute = addControl(newPickerField(this), "txtTimeMinute");
+    m_txtTimeSecond = addControl(newPickerField(this), "txtTimeSecond");
     m_scrollTimeHour = addControl(newUpwardScrollBar(23, this), "scrollTimeHour");
     m_scrollTimeMinute = addControl(newUpwardScrollBar(59, this), "scrollTimeMinute");
     m_scrollTimeSecond = addControl(newUpwardScrollBar(59, this), "scrollTimeSecond");

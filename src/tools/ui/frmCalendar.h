@@ -67,6 +67,8 @@ private:
     QLabel* m_lblCalDate = nullptr;
 };
 
+// A picker's two-digit field, which shows the number of the scroll bar beside it.
+QLineEdit* newPickerField(QWidget* parent);
 // The scroll bar beside a picker's two-digit field: the numbers 0 to `maximum`, from 0.
 UpwardScrollBar* newUpwardScrollBar(int maximum, QWidget* parent);
 

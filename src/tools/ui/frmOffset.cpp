@@ -49,10 +49,7 @@ void frmOffset::buildControls()
     grid->addWidget(m_cmbPlusMinus, 1, 0);
     for (int i = 1; i <= 6; ++i) {
         grid->addWidget(addControl(new QLabel(this), FieldLabels[i]), 0, i, Qt::AlignCenter);
-        m_txtOffset[i] = addControl(new QLineEdit(QStringLiteral("00"), this), "txtOffset", i);
-        m_txtOffset[i]->setReadOnly(true);
-        m_txtOffset[i]->setAlignment(Qt::AlignCenter);
-        m_txtOffset[i]->setFixedWidth(30);
+        m_txtOffset[i] = addControl(newPickerField(this), "txtOffset", i);
         m_scrollOffset[i] = addControl(newUpwardScrollBar(FieldMaximum[i], this), "scrollOffset", i);
         auto* field = new QHBoxLayout;
         field->setSpacing(0);
