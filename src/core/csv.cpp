@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include "platform/language_lookup.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -145,7 +146,8 @@ CsvListItem itemFromFields(const QStringList& fields, int lineNumber, int column
 
 Result<void> refuseEmptySeparator(const QString& path)
 {
-    return Error {ErrorCode::Other, path, QStringLiteral("No separator was given")};
+    return Error {ErrorCode::Other, path,
+        platformMessage(QStringLiteral("NoSeparatorGiven"), QStringLiteral("No separator was given"))};
 }
 
 } // namespace

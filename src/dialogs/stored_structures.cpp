@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "core/csv.h"
+#include "platform/language_lookup.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -42,7 +43,8 @@ StructuresFile loadStoredStructures(const QString& path)
         return StructuresFile {{}, StructuresFileState::Loaded, {}};
     const QString separator = getCSVSeparatorOfLines(lines);
     if (separator.isEmpty())
-        return unreadable(QStringLiteral("No separator stands on every line"));
+        return unreadable(platformMessage(
+            QStringLiteral("NoCommonSeparator"), QStringLiteral("No separator stands on every line")));
     StructuresFile file {{}, StructuresFileState::Loaded, {}};
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QStringList fields = splitCSVLine(lines[n], separator);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -51,9 +52,9 @@ qint64 fileSize(const QString& path)
     return info.st_size;
 }
 
-Error timedOut(const QString& path, const char* what)
+Error timedOut(const QString& path, const QString& what)
 {
-    return Error {ErrorCode::PathAccess, path, QString::fromLatin1(what)};
+    return Error {ErrorCode::PathAccess, path, what};
 }
 
 } // namespace
@@ -64,13 +65,17 @@ Result<void> waitForFileReady(const QString& path, const ReadinessOptions& optio
     Waiter waiter(options);
     do {
         if (!waiter.nextCheck())
-            return timedOut(path, "The file did not appear in time");
+            return timedOut(path,
+                platformMessage(
+                    QStringLiteral("FileNotAppeared"), QStringLiteral("The file did not appear in time")));
     } while (!fileExists(path));
 
     qint64 remembered = -1;
     for (;;) {
         if (!waiter.nextCheck())
-            return timedOut(path, "The file did not stop changing in time");
+            return timedOut(path,
+                platformMessage(QStringLiteral("FileKeptChanging"),
+                    QStringLiteral("The file did not stop changing in time")));
         const qint64 size = fileSize(path);
         if (size >= 0 && size == remembered)
             break;
@@ -80,7 +85,9 @@ Result<void> waitForFileReady(const QString& path, const ReadinessOptions& optio
     const QString probe = path + QStringLiteral(".tmp");
     for (;;) {
         if (!waiter.nextCheck())
-            return timedOut(path, "The file could not be renamed in time");
+            return timedOut(path,
+                platformMessage(QStringLiteral("FileNotRenamedInTime"),
+                    QStringLiteral("The file could not be renamed in time")));
         const Result<void> renamed = rename(path, probe);
         if (renamed.ok())
             break;
@@ -91,7 +98,9 @@ Result<void> waitForFileReady(const QString& path, const ReadinessOptions& optio
         if (rename(probe, path).ok())
             return {};
         if (!waiter.nextCheck())
-            return timedOut(probe, "The file could not be given its name back in time");
+            return timedOut(probe,
+                platformMessage(QStringLiteral("FileNameNotBackInTime"),
+                    QStringLiteral("The file could not be given its name back in time")));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include "platform/language_lookup.h"
+
 namespace kalvo {
 
 namespace {
@@ -29,16 +31,18 @@ long nameLimit(const QString& folder)
 
 struct Refusal final {
     const char* key;
-    const char* why;
+    QString why;
 };
 
 // Why a name cannot be a file name in the folder; nothing when it can.
 std::optional<Refusal> refusal(const QString& folder, const QString& name)
 {
     if (name.isEmpty())
-        return Refusal {"MsgNameEmpty", "The new name is empty"};
+        return Refusal {"MsgNameEmpty",
+            platformMessage(QStringLiteral("NewNameEmpty"), QStringLiteral("The new name is empty"))};
     if (name.size() <= 2 && (name == u"." || name == u".."))
-        return Refusal {"MsgNameDots", "The new name names a folder"};
+        return Refusal {"MsgNameDots",
+            platformMessage(QStringLiteral("NewNameDots"), QStringLiteral("The new name names a folder"))};
     // One pass finds a separator and tells an ASCII name, as long in bytes as in
     // characters, from one that needs encoding: a run checks every row's name. Characters
     // past ASCII and below U+0800 take two bytes; only a wider one needs the codec. The
@@ -56,15 +60,21 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
     // Characters below U+0800 leave the upper bits of their union clear.
     const bool wide = high >= 0x800;
     if (separator)
-        return Refusal {"MsgNameSlash", "The new name holds a path separator or a NUL character"};
+        return Refusal {"MsgNameSlash",
+            platformMessage(QStringLiteral("NewNameSlash"),
+                QStringLiteral("The new name holds a path separator or a NUL character"))};
     const bool ascii = high < 0x80;
     // Half a surrogate pair (half an emoji typed or pasted) has no bytes on disk: the file
     // would get a replacement character and no longer match its row.
     if (!ascii && !QStringView(name).isValidUtf16())
-        return Refusal {"MsgNameNotText", "The new name is not valid text"};
+        return Refusal {"MsgNameNotText",
+            platformMessage(
+                QStringLiteral("NewNameNotText"), QStringLiteral("The new name is not valid text"))};
     const qsizetype bytes = wide ? QFile::encodeName(name).size() : name.size() + twoByte;
     if (bytes > nameLimit(folder))
-        return Refusal {"MsgNameTooLong", "The new name is longer than the file system allows"};
+        return Refusal {"MsgNameTooLong",
+            platformMessage(QStringLiteral("NewNameTooLong"),
+                QStringLiteral("The new name is longer than the file system allows"))};
     return std::nullopt;
 }
 
@@ -73,7 +83,7 @@ std::optional<Refusal> refusal(const QString& folder, const QString& name)
 Result<void> checkNewName(const QString& folder, const QString& name)
 {
     if (const auto refused = refusal(folder, name))
-        return Error {ErrorCode::PathAccess, folder + name, QString::fromLatin1(refused->why)};
+        return Error {ErrorCode::PathAccess, folder + name, refused->why};
     return {};
 }
 

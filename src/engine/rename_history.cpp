@@ -23,6 +23,7 @@
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
 #include "platform/folder_entries.h"
+#include "platform/language_lookup.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -307,7 +308,9 @@ QList<HistoryEntry> historyEntries(const QStringList& lines)
 
 Error notARegularFile(const QString& path)
 {
-    return Error {ErrorCode::Other, path, QStringLiteral("The history is not a regular file")};
+    return Error {ErrorCode::Other, path,
+        platformMessage(
+            QStringLiteral("HistoryNotAFile"), QStringLiteral("The history is not a regular file"))};
 }
 
 // Opens the history and takes its lock. A history that is not a regular file is never opened
@@ -315,7 +318,8 @@ Error notARegularFile(const QString& path)
 Result<void> openLocked(detail::HistoryFile& history, const QString& path)
 {
     if (path.isEmpty())
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoDataFolder"), QStringLiteral("No data folder"))};
     if (!isRegularOrMissing(path))
         return notARegularFile(path);
     if (const Result<void> opened = history.open(path); !opened.ok())
@@ -508,7 +512,7 @@ void listUndoRows(const QList<HistoryEntry>& entries, const LinesInHistory& pres
         const QString source = folder + entry.newName;
         if (!namesOneFile(entry)) {
             failures.push_back({ErrorCode::PathAccess, source, folder + entry.oldName,
-                QStringLiteral("The name is not valid")});
+                platformMessage(QStringLiteral("NameNotValid"), QStringLiteral("The name is not valid"))});
             continue;
         }
         const auto found = rowOfPath.constFind(source);

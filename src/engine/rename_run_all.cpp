@@ -18,6 +18,7 @@
 #include "engine/new_name_check.h"
 #include "filelist/FileListStore.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo::detail {
 
@@ -387,11 +388,13 @@ void FullRun::reportRefused(int index, RowState state)
         m_context.refuse(addBackslash(row.folder()), row.newName(), row.key());
     } else if (state == RowState::Replaced) {
         m_context.fail(Error {ErrorCode::Other, row.folder(),
-                           QStringLiteral("The folder was replaced since the files were listed")},
+                           platformMessage(QStringLiteral("FolderReplaced"),
+                               QStringLiteral("The folder was replaced since the files were listed"))},
             row.key(), target);
     } else {
-        m_context.fail(
-            Error {ErrorCode::Other, row.key(), QStringLiteral("The file is listed under another path too")},
+        m_context.fail(Error {ErrorCode::Other, row.key(),
+                           platformMessage(QStringLiteral("ListedTwice"),
+                               QStringLiteral("The file is listed under another path too"))},
             row.key(), target);
     }
 }

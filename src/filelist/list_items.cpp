@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filelist/FileListStore.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -60,9 +61,12 @@ ListItemData copyListItem(const FileListStore& store, int index)
 Result<void> insertListItem(FileListStore& store, const ListItemData& data, int index)
 {
     if (store.contains(data.Key))
-        return Error {ErrorCode::TargetExists, data.Key, QStringLiteral("The key is listed already")};
+        return Error {ErrorCode::TargetExists, data.Key,
+            platformMessage(QStringLiteral("KeyListedAlready"), QStringLiteral("The key is listed already"))};
     if (index < 1 || index > store.rowCount() + 1)
-        return snapshotError(data.Key, QStringLiteral("The index lies outside the list"));
+        return snapshotError(data.Key,
+            platformMessage(
+                QStringLiteral("IndexOutsideList"), QStringLiteral("The index lies outside the list")));
     FileRow row(data.Key, QString(), QString());
     row.setItemText(data.Text);
     row.setSnapshot(QString());
@@ -70,12 +74,15 @@ Result<void> insertListItem(FileListStore& store, const ListItemData& data, int 
         const ListSubItemData& cell = data.SubItems[k - 1];
         const bool ok = k == SubItem::Size ? restoreSize(row, cell) : row.setText(k, cell.Text);
         if (!ok)
-            return snapshotError(data.Key, QStringLiteral("Sub-item %1 does not read back").arg(k));
+            return snapshotError(data.Key,
+                platformMessage(QStringLiteral("SubItemNotReadBack"),
+                    QStringLiteral("Sub-item %1 does not read back"), {QString::number(k)}));
     }
     row.setMarked(data.ForeColor == ChangedRowColor);
     row.setSelected(data.Selected);
     if (!store.insertRow(index - 1, std::move(row)))
-        return snapshotError(data.Key, QStringLiteral("The row cannot be inserted"));
+        return snapshotError(data.Key,
+            platformMessage(QStringLiteral("RowNotInserted"), QStringLiteral("The row cannot be inserted")));
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "media/detail/id3_text.h"
+#include "platform/language_lookup.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -123,7 +124,9 @@ Result<void> ID3v1Record::setGenre(const QString& value)
 {
     const auto number = roundedNumber(value);
     if (!number || *number < 0 || *number > 255)
-        return Error {ErrorCode::Other, {}, QStringLiteral("Not a genre number: %1").arg(value)};
+        return Error {ErrorCode::Other, {},
+            platformMessage(
+                QStringLiteral("NotAGenreNumber"), QStringLiteral("Not a genre number: %1"), {value})};
     setGenre(static_cast<std::uint8_t>(*number));
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -15,7 +16,8 @@ namespace {
 
 Error notARegularFile(const QString& path)
 {
-    return Error {ErrorCode::PathAccess, path, QStringLiteral("This is not a regular file")};
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
 }
 
 Result<void> checkRegularFile(const QString& path)
@@ -91,7 +93,9 @@ Result<void> writeFileStamp(const QString& path, FileStamp stamp, qint64 secs)
     const timespec& old = stamp == FileStamp::Access ? before->accessExact : before->modificationExact;
     // Whether or not the old time goes back, the caller learns the new one was not stored.
     (void)setStamp(path, stamp, old.tv_sec, old.tv_nsec);
-    return Error {ErrorCode::Other, path, QStringLiteral("The file system cannot store this time")};
+    return Error {ErrorCode::Other, path,
+        platformMessage(
+            QStringLiteral("TimeNotStorable"), QStringLiteral("The file system cannot store this time"))};
 }
 
 Result<unsigned> readFilePermissions(const QString& path)
@@ -178,12 +182,14 @@ Result<FileTimes> getFileTimes(const QString& path)
 Result<void> setSingleFileTime(const QString& path, FileTime which, DateValue date)
 {
     if (which == FileTime::Creation)
-        return Error {
-            ErrorCode::Other, path, QStringLiteral("The creation time of a file cannot be changed on Linux")};
+        return Error {ErrorCode::Other, path,
+            platformMessage(QStringLiteral("CreationTimeFixed"),
+                QStringLiteral("The creation time of a file cannot be changed on Linux"))};
     const auto secs = date.toSecsSinceEpoch();
     if (!secs)
-        return Error {
-            ErrorCode::Other, path, QStringLiteral("The date lies outside the years a file time can hold")};
+        return Error {ErrorCode::Other, path,
+            platformMessage(QStringLiteral("DateOutsideFileTimes"),
+                QStringLiteral("The date lies outside the years a file time can hold"))};
     return writeFileStamp(
         path, which == FileTime::LastWrite ? FileStamp::Modification : FileStamp::Access, *secs);
 }

@@ -13,6 +13,7 @@
 #include "platform/detail/file_transfer.h"
 #include "platform/detail/open_folder.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -55,9 +56,9 @@ Step failed(Error error)
     return Step {ItemOutcome::Failed, std::move(error), {}, false};
 }
 
-Step failed(ErrorCode code, const QString& path, const char* message)
+Step failed(ErrorCode code, const QString& path, const QString& message)
 {
-    return failed(Error {code, path, QString::fromUtf8(message)});
+    return failed(Error {code, path, message});
 }
 
 QString absolutePath(const QString& path)
@@ -188,8 +189,10 @@ std::vector<PlannedItem> OperationRun::plan() const
             ? absolutePath(m_request.targets[targetIndex])
             : QString();
         if (transfer && target.isEmpty()) {
-            items.push_back(
-                {source, {}, Error {ErrorCode::Other, source, QStringLiteral("The item has no target")}});
+            items.push_back({source, {},
+                Error {ErrorCode::Other, source,
+                    platformMessage(
+                        QStringLiteral("ItemWithoutTarget"), QStringLiteral("The item has no target"))}});
             continue;
         }
         const bool pattern = m_request.sourceNames == SourceNames::Patterns && isPattern(source);
@@ -197,8 +200,9 @@ std::vector<PlannedItem> OperationRun::plan() const
         const QStringList expanded = pattern ? expandPattern(source) : QStringList {source};
         for (const QString& path : expanded) {
             if (entryName(path).isEmpty())
-                items.push_back(
-                    {path, {}, Error {ErrorCode::PathAccess, path, QStringLiteral("Not an item")}});
+                items.push_back({path, {},
+                    Error {ErrorCode::PathAccess, path,
+                        platformMessage(QStringLiteral("NotAnItem"), QStringLiteral("Not an item"))}});
             else
                 items.push_back(
                     {path, intoFolder && transfer ? target + u'/' + entryName(path) : target, {}});
@@ -272,7 +276,9 @@ Step OperationRun::deleteItem(int index, const QString& source)
     const EntryInfo entry = folderFd >= 0 ? inspectEntryAt(folderFd, name) : inspectEntry(source);
     const EntryType type = entry.type;
     if (type == EntryType::Special)
-        return failed(ErrorCode::PathAccess, source, "The item is not a regular file");
+        return failed(ErrorCode::PathAccess, source,
+            platformMessage(
+                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
     if (m_request.deleteMode == DeleteMode::ForGood) {
         auto deleted = deleteEntryForGood(source);
         return deleted ? Step {} : failed(deleted.error());
@@ -304,7 +310,9 @@ bool OperationRun::prepareTargetFolder(const QString& folder, Step& step)
         return true;
     }
     if (inspectEntry(folder).type != EntryType::Missing) {
-        step = failed(ErrorCode::PathAccess, folder, "The target folder is not a folder");
+        step = failed(ErrorCode::PathAccess, folder,
+            platformMessage(QStringLiteral("TargetFolderNotAFolder"),
+                QStringLiteral("The target folder is not a folder")));
         return false;
     }
     auto known = m_folderAnswers.find(folder);
@@ -334,7 +342,9 @@ Step OperationRun::transferEntry(const QString& source, const QString& requested
     if (from.type == EntryType::Missing)
         return failed(errorFromErrno(ENOENT, source));
     if (from.type == EntryType::Special)
-        return failed(ErrorCode::PathAccess, source, "The item is not a regular file");
+        return failed(ErrorCode::PathAccess, source,
+            platformMessage(
+                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
     QString target = requestedTarget;
     Step step;
     const std::optional<Placement> placement = resolveTarget(source, from, target, step);
@@ -364,7 +374,9 @@ std::optional<Placement> OperationRun::resolveTarget(
         return Placement::NoReplace;
     }
     if (same) {
-        step = failed(ErrorCode::TargetExists, target, "The source and the target are the same item");
+        step = failed(ErrorCode::TargetExists, target,
+            platformMessage(QStringLiteral("SourceIsTarget"),
+                QStringLiteral("The source and the target are the same item")));
         return std::nullopt;
     }
     const bool fromFolder = from.type == EntryType::Folder;
@@ -372,7 +384,9 @@ std::optional<Placement> OperationRun::resolveTarget(
     if (fromFolder && toFolder)
         return Placement::NoReplace;
     if (fromFolder || toFolder) {
-        step = failed(ErrorCode::TargetExists, target, "An item of another kind has the target's name");
+        step = failed(ErrorCode::TargetExists, target,
+            platformMessage(QStringLiteral("TargetOfOtherKind"),
+                QStringLiteral("An item of another kind has the target's name")));
         return std::nullopt;
     }
     const ReplaceAnswer answer = m_answerForAll ? *m_answerForAll : m_handler.askReplace(source, target);
@@ -423,7 +437,9 @@ Step OperationRun::transferFolder(
     const QString realTarget = QFileInfo(parentFolder(target)).canonicalFilePath() + u'/' + entryName(target);
     const QString realSource = QFileInfo(source).canonicalFilePath();
     if (realTarget == realSource || realTarget.startsWith(realSource + u'/'))
-        return failed(ErrorCode::PathAccess, target, "A folder cannot go into itself");
+        return failed(ErrorCode::PathAccess, target,
+            platformMessage(
+                QStringLiteral("FolderIntoItself"), QStringLiteral("A folder cannot go into itself")));
     const bool move = m_request.kind == FileOperationKind::Move;
     if (move && !merge && targetDevice(target) == from.device) {
         auto renamed = renameEntry(source, target, Placement::NoReplace);
@@ -452,8 +468,9 @@ Step OperationRun::transferFolder(
         removeEmptyFolder(source);
     if (m_cancelled && result.outcome == ItemOutcome::Done) {
         result.outcome = ItemOutcome::Skipped;
-        result.error
-            = Error {ErrorCode::Other, source, QStringLiteral("Cancelled before the folder was complete")};
+        result.error = Error {ErrorCode::Other, source,
+            platformMessage(QStringLiteral("FolderCancelled"),
+                QStringLiteral("Cancelled before the folder was complete"))};
     }
     return result;
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/language_lookup.h"
+
 namespace kalvo {
 
 namespace {
@@ -82,7 +84,9 @@ Result<void> createFolder(const QString& path)
     if (folderExists(path))
         return {};
     if (path.isEmpty() || !QDir().mkpath(path) || !folderExists(path))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("The folder cannot be created")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(
+                QStringLiteral("FolderNotCreated"), QStringLiteral("The folder cannot be created"))};
     return {};
 }
 
@@ -98,7 +102,9 @@ Result<void> replaceFile(const QString& path, const std::function<bool(QIODevice
     // turns that into a failure while the original is still there.
     if (!write(file) || !file.flush()) {
         file.cancelWriting();
-        return Error {ErrorCode::Other, path, QStringLiteral("The file was not completely written")};
+        return Error {ErrorCode::Other, path,
+            platformMessage(QStringLiteral("FileNotWrittenWhole"),
+                QStringLiteral("The file was not completely written"))};
     }
     if (!file.commit())
         return Error {ErrorCode::PathAccess, path, file.errorString()};

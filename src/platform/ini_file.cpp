@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "platform/ini_document.h"
+#include "platform/language_lookup.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -59,17 +60,19 @@ public:
     // not a regular file or a file that cannot be read.
     Result<DocumentPtr> load(const QString& path)
     {
-        std::lock_guard lock(m_mutex);
         FileStamp stamp;
-        switch (statFile(path, stamp)) {
-        case PathKind::Missing:
+        const PathKind kind = statFile(path, stamp);
+        if (kind == PathKind::Other) {
+            forget(path);
+            // The reason's text comes from the language file, read through this cache: it is
+            // looked up with the cache unlocked.
+            return Error {ErrorCode::PathAccess, path,
+                platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
+        }
+        std::lock_guard lock(m_mutex);
+        if (kind == PathKind::Missing) {
             m_entries.remove(path);
             return DocumentPtr(std::make_shared<const IniDocument>());
-        case PathKind::Other:
-            m_entries.remove(path);
-            return Error {ErrorCode::PathAccess, path, QStringLiteral("Not a regular file")};
-        case PathKind::RegularFile:
-            break;
         }
         if (auto it = m_entries.find(path); it != m_entries.end() && it->stamp == stamp) {
             it->lastUse = ++m_clock;
@@ -96,6 +99,12 @@ public:
         if (statFile(path, stamp) == PathKind::RegularFile)
             remember(path, stamp, std::make_shared<const IniDocument>(lines));
         return {};
+    }
+
+    void forget(const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.remove(path);
     }
 
     void clear()
@@ -173,7 +182,8 @@ Result<void> writeProfileString(
 {
     if (!IniDocument::isStorableSectionName(section) || !IniDocument::isStorableKeyName(key)) {
         return Error {ErrorCode::Other, path,
-            QStringLiteral("The section or key name cannot be stored: [%1] %2").arg(section, key)};
+            platformMessage(QStringLiteral("NameNotStorable"),
+                QStringLiteral("The section or key name cannot be stored: [%1] %2"), {section, key})};
     }
     const auto loaded = cache().load(path);
     if (!loaded)
@@ -186,7 +196,8 @@ Result<void> writeProfileString(
 Result<QStringList> readIniLines(const QString& path)
 {
     if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No such file")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     const auto document = cache().load(path);
     if (!document)
         return document.error();

@@ -25,9 +25,16 @@ QString platformLanguageText(const QString& section, const QString& key, const Q
 
 QString platformMessage(const QString& key, const QString& english, const QStringList& values)
 {
-    const QString text = platformLanguageText(QStringLiteral("FileMessages"), key, values);
-    if (!text.isEmpty())
-        return text;
+    // Reading the language file can itself fail and build a reason (the file replaced by a
+    // pipe); looking that reason up in the same file again would never end.
+    static thread_local bool lookingUp = false;
+    if (!lookingUp) {
+        lookingUp = true;
+        const QString text = platformLanguageText(QStringLiteral("FileMessages"), key, values);
+        lookingUp = false;
+        if (!text.isEmpty())
+            return text;
+    }
     QString filled = english;
     for (qsizetype n = 0; n < values.size(); ++n)
         filled.replace(u'%' + QString::number(n + 1), values[n]);

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -123,7 +124,8 @@ QString shortNameAlias(const QString& name, const QStringList& folderNames)
 Result<QString> getShortName(const QString& path)
 {
     if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("The file does not exist")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("FileMissing"), QStringLiteral("The file does not exist"))};
     const QFileInfo info(path);
     const QStringList names = info.dir().entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -143,7 +144,8 @@ QByteArray encodeLines(const QStringList& lines)
 Result<QStringList> readTextLines(const QString& path)
 {
     if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No such file")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error {ErrorCode::PathAccess, path, file.errorString()};
@@ -153,7 +155,8 @@ Result<QStringList> readTextLines(const QString& path)
 Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes)
 {
     if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No such file")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error {ErrorCode::PathAccess, path, file.errorString()};
@@ -167,7 +170,9 @@ Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineByte
         QByteArrayView text(line.constData(), length);
         const bool ended = text.endsWith('\n');
         if ((!ended && !file.atEnd()) || text.contains('\0'))
-            return Error {ErrorCode::Other, path, QStringLiteral("The file is not a text file")};
+            return Error {ErrorCode::Other, path,
+                platformMessage(
+                    QStringLiteral("NotATextFile"), QStringLiteral("The file is not a text file"))};
         if (ended)
             text.chop(1);
         if (text.endsWith('\r'))

@@ -8,6 +8,7 @@
 
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 #include "tools/FileListRows.h"
 
 namespace kalvo {
@@ -50,8 +51,9 @@ DosWord readDosWord(const QString& path)
     const auto value = readUserAttribute(path, DosAttributeName);
     if (!value) {
         Error error = value.error();
-        error.message = QStringLiteral("The file system keeps no hidden or archive attribute here (%1)")
-                            .arg(error.message);
+        error.message = platformMessage(QStringLiteral("NoAttributeStore"),
+            QStringLiteral("The file system keeps no hidden or archive attribute here (%1)"),
+            {error.message});
         return {std::nullopt, error};
     }
     if (!value->has_value())
@@ -60,8 +62,9 @@ DosWord readDosWord(const QString& path)
     if (!word)
         return {std::nullopt,
             Error {ErrorCode::Other, path,
-                QStringLiteral(
-                    "The hidden and archive attributes are stored in a form this program does not write")}};
+                platformMessage(QStringLiteral("AttributesForeignForm"),
+                    QStringLiteral("The hidden and archive attributes are stored in a form this program does "
+                                   "not write"))}};
     return {word, std::nullopt};
 }
 
@@ -194,12 +197,14 @@ QList<Error> applyFileAttributes(FileListRows& rows, const AttributeModes& modes
             continue;
         const QString path = rows.rowKey(row);
         if (!fileExists(path)) {
-            problems.append(Error {ErrorCode::PathAccess, path, QStringLiteral("The file does not exist")});
+            problems.append(Error {ErrorCode::PathAccess, path,
+                platformMessage(QStringLiteral("FileMissing"), QStringLiteral("The file does not exist"))});
             continue;
         }
         if (modes.hidden == AttributeMode::Clear && hasHiddenName(path))
             problems.append(Error {ErrorCode::Other, path,
-                QStringLiteral("A file whose name begins with \".\" is always hidden")});
+                platformMessage(QStringLiteral("DotNameHidden"),
+                    QStringLiteral("A file whose name begins with \".\" is always hidden"))});
         if (auto changed = changeFileAttributes(path, modes); !changed) {
             problems.append(changed.error());
             continue;

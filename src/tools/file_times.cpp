@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "platform/file_metadata.h"
+#include "platform/language_lookup.h"
 #include "tools/FileListRows.h"
 
 namespace kalvo {
@@ -52,11 +53,13 @@ std::optional<DateValue> resolveChoice(const TimeSetting& setting, const QString
         start = DateValue::fromText(text);
         if (!start)
             problems.append(Error {ErrorCode::Other, path,
-                QStringLiteral("The EXIF date \"%1\" is not a valid date").arg(text)});
+                platformMessage(QStringLiteral("ExifDateInvalid"),
+                    QStringLiteral("The EXIF date \"%1\" is not a valid date"), {text})});
     } else if (choice != TimeChoice::Leave && read) {
         if (choice == TimeChoice::FromCreation && !read->hasCreation)
             problems.append(Error {ErrorCode::Other, path,
-                QStringLiteral("The file system does not record when this file was created")});
+                platformMessage(QStringLiteral("NoCreationTime"),
+                    QStringLiteral("The file system does not record when this file was created"))});
         else if (choice == TimeChoice::FromCreation)
             start = read->creation;
         else
@@ -67,7 +70,8 @@ std::optional<DateValue> resolveChoice(const TimeSetting& setting, const QString
     const auto shifted = addDateOffset(*start, setting.offset);
     if (!shifted)
         problems.append(Error {ErrorCode::Other, path,
-            QStringLiteral("The offset %1 leads outside the dates a file can carry").arg(setting.offset)});
+            platformMessage(QStringLiteral("OffsetOutsideDates"),
+                QStringLiteral("The offset %1 leads outside the dates a file can carry"), {setting.offset})});
     return shifted;
 }
 

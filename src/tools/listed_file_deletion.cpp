@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 
+#include "platform/language_lookup.h"
 #include "tools/FileListRows.h"
 
 namespace kalvo {
@@ -47,7 +48,8 @@ ListedDeletion deleteListedFiles(FileListRows& rows, DeleteMode mode, const File
         if (standing == Standing::Folder)
             refused.push_back(ItemReport {path, {}, ItemOutcome::Failed,
                 Error {ErrorCode::PathAccess, path,
-                    QStringLiteral("The path is a folder now; it was not deleted")}});
+                    platformMessage(QStringLiteral("PathIsFolderNow"),
+                        QStringLiteral("The path is a folder now; it was not deleted"))}});
         else if (standing == Standing::Other)
             request.sources.append(path);
     }

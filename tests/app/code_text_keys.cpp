@@ -55,6 +55,27 @@ QString resolvedSection(const QString& argument, const QHash<QString, QString>& 
     return constants.value(argument);
 }
 
+// The text of adjacent literals as the compiler joins them, for the escapes the sources use.
+QString joinedLiterals(const QString& literals)
+{
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    QString text;
+    for (const auto& match : literal.globalMatch(literals)) {
+        const QString body = match.captured(1);
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (body[i] != u'\\' || i + 1 == body.size()) {
+                text += body[i];
+            } else if (body[i + 1] == u'u' && i + 5 < body.size()) {
+                text += QChar(body.mid(i + 2, 4).toUShort(nullptr, 16));
+                i += 5;
+            } else {
+                text += body[++i];
+            }
+        }
+    }
+    return text;
+}
+
 int lineOf(const QString& source, qsizetype offset)
 {
     return int(QStringView(source).left(offset).count(u'\n')) + 1;
@@ -63,7 +84,7 @@ int lineOf(const QString& source, qsizetype offset)
 void addKey(
     CodeTextKeys& keys, const QString& section, const QString& key, const QString& end, const QString& where)
 {
-    (end == u"," || end == u")" ? keys.literal : keys.built).append({section, key, where});
+    (end == u"," || end == u")" ? keys.literal : keys.built).append({section, key, where, {}});
 }
 
 // The file's wrappers that pass both their parameters on, as section and key.
@@ -116,6 +137,17 @@ CodeTextKeys scanTextLookups(
         if (!section.isEmpty())
             addKey(keys, section, match.captured(2), match.captured(3),
                 fileName + u':' + QString::number(lineOf(plain, match.capturedStart())));
+    }
+    // A sentence of the platform: its key, then the English it falls back on.
+    static const QRegularExpression message(QStringLiteral(
+        R"re((?<![\w.>:])platformMessage\s*\(\s*(?:"([^"\\]*)"\s*,\s*(?:QStringLiteral\(\s*)?((?:"(?:[^"\\]|\\.)*"\s*)*)|(?!const\b)([^,)]*)))re"));
+    for (const auto& match : message.globalMatch(plain)) {
+        const QString where = fileName + u':' + QString::number(lineOf(plain, match.capturedStart()));
+        if (match.hasCaptured(1))
+            keys.literal.append({QStringLiteral("FileMessages"), match.captured(1), where,
+                joinedLiterals(match.captured(2))});
+        else
+            keys.built.append({QStringLiteral("FileMessages"), match.captured(3).trimmed(), where, {}});
     }
     for (const QString& name : sectionAndKeyWrappers(plain)) {
         const QRegularExpression call(

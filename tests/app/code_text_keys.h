@@ -12,6 +12,9 @@ struct CodeTextKey {
     QString key;
     // The source file and line that asks for it.
     QString where;
+    // The English that the call gives itself for a language file without the key (the
+    // platform's own sentences), as it stands in the source, literals joined.
+    QString fallback;
 };
 
 // What the look-ups of the sources name: keys written out in full, and the stems of keys
@@ -22,9 +25,11 @@ struct CodeTextKeys {
 };
 
 // Reads the look-ups out of one source file's text: calls of getLngText, getLngTextList and
-// platformLanguageText whose section is a literal or a string constant of the file, and calls
-// of the file's one-key wrappers around them (a function returning such a look-up of its
-// parameter in a known section). `globalWrappers` adds wrappers of other files, by name.
+// platformLanguageText whose section is a literal or a string constant of the file, calls of
+// the file's one-key wrappers around them (a function returning such a look-up of its
+// parameter in a known section), and calls of platformMessage, whose section is
+// [FileMessages] and whose key must be a literal (any other key counts as built).
+// `globalWrappers` adds wrappers of other files, by name.
 CodeTextKeys scanTextLookups(const QString& fileName, const QString& source,
     const QList<std::pair<QString, QString>>& globalWrappers = {});
 

@@ -351,6 +351,9 @@ void probe(QLabel* label, const QString& section)
     label->setText(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgStat%1").arg(1)));
     label->setText(shellText(QStringLiteral("ShellFound"), {}));
     label->setText(text(u"frmOther", u"lblBorrowed"));
+    label->setText(platformMessage(QStringLiteral("Reason"), QStringLiteral("The %1 "
+        "is \u201cgone\u201d"), {name}));
+    label->setText(platformMessage(reasonKey, QStringLiteral("Unchecked")));
 })re");
         const test::CodeTextKeys keys = test::scanTextLookups("probe.cpp", source, {{"shellText", "Shell"}});
         QStringList literal;
@@ -358,10 +361,12 @@ void probe(QLabel* label, const QString& section)
             literal.append(key.section + u'/' + key.key + u'@' + key.where);
         QCOMPARE(literal,
             (QStringList {"frmProbe/lblFound@probe.cpp:14", "Buttons/cmdFound@probe.cpp:15",
-                "frmOther/lblBorrowed@probe.cpp:20", "Messages/msgFound@probe.cpp:13",
-                "Shell/ShellFound@probe.cpp:19"}));
-        QCOMPARE(keys.built.size(), 1);
-        QCOMPARE(keys.built.front().key, QString("MsgStat%1"));
+                "FileMessages/Reason@probe.cpp:21", "frmOther/lblBorrowed@probe.cpp:20",
+                "Messages/msgFound@probe.cpp:13", "Shell/ShellFound@probe.cpp:19"}));
+        QCOMPARE(keys.literal[2].fallback, QStringLiteral("The %1 is \u201cgone\u201d"));
+        QCOMPARE(keys.built.size(), 2);
+        QCOMPARE(keys.built[0].key, QString("MsgStat%1"));
+        QCOMPARE(keys.built[1].key, QString("reasonKey"));
     }
 
     void everyTextTheCodeAsksForIsInEveryLanguageFile_data()
@@ -402,6 +407,24 @@ void probe(QLabel* label, const QString& section)
             }
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    }
+
+    // A language file without one of the platform's sentences shows the English the code
+    // carries, which must be the English file's text.
+    void everyPlatformSentenceFallsBackOnTheEnglishFilesText()
+    {
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/English.lng");
+        int sentences = 0;
+        QStringList differing;
+        for (const test::CodeTextKey& key : codeTextKeys().literal) {
+            if (key.section != u"FileMessages")
+                continue;
+            ++sentences;
+            if (key.fallback.isEmpty() || key.fallback != getLngText(key.section, key.key))
+                differing.append(QStringLiteral("%1 (%2): \"%3\"").arg(key.key, key.where, key.fallback));
+        }
+        QVERIFY(sentences > 50);
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u'\n')));
     }
 
     void findsEveryTextAWindowWouldMiss()

@@ -317,7 +317,7 @@ private slots:
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(),
             QStringList {
-                QStringLiteral("The tags of %1 could not be saved: The file is read-only").arg(path)});
+                QStringLiteral("The tags of %1 could not be saved: The file is read-only.").arg(path)});
         QCOMPARE(f.dir.read("a.mp3"), taggedFile());
     }
 

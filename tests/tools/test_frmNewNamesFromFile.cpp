@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,30 @@ private slots:
         QVERIFY(answer.answered());
         QVERIFY(!okEnabled);
         QCOMPARE(file, QString());
+        QCOMPARE(fixture.newNameOf("a.mp3"), QString("a.mp3"));
+    }
+
+    // The list went away after the window was opened: with German chosen, the box tells why in
+    // German, the reason closed by a full stop like the box's other sentences.
+    void aListGoneBeforeOkIsToldInTheChosenLanguage()
+    {
+        ListFixture fixture;
+        activateLanguageFile(QStringLiteral(KALVO_RESOURCES "/Deutsch.lng"));
+        const QString list = fixture.data.createFile("names.csv", "Old;New\r\nA.MP3;Intro\r\n");
+        fixture.storeSetting("txtFile", list);
+        fixture.storeSetting("cmbOldFN", "0");
+        fixture.storeSetting("cmbNewFN", "1");
+        ScriptedPrompt prompt;
+        ModalAnswer answer("frmNewNamesFromFile", [&](QWidget* window) {
+            QFile::remove(list);
+            control<QPushButton>(window, "cmdOK")->click();
+        });
+        fixture.item("mnuNewNamesFromFile")->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(prompt.askedTexts(),
+            QStringList {
+                QStringLiteral("Die Listendatei %1 kann nicht gelesen werden: Die Datei gibt es nicht.")
+                    .arg(list)});
         QCOMPARE(fixture.newNameOf("a.mp3"), QString("a.mp3"));
     }
 

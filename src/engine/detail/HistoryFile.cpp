@@ -21,6 +21,7 @@
 #include "engine/rename_history.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 #include "platform/replacement_files.h"
 
 namespace kalvo::detail {
@@ -99,7 +100,8 @@ HistoryFile::~HistoryFile()
 Result<void> HistoryFile::open(const QString& path)
 {
     if (path.isEmpty())
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("No data folder")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoDataFolder"), QStringLiteral("No data folder"))};
     m_path = path;
     return openFile();
 }
@@ -117,7 +119,9 @@ Result<void> HistoryFile::openFile()
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
-        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not a regular file")};
+        return Error {ErrorCode::Other, m_path,
+            platformMessage(
+                QStringLiteral("HistoryNotAFile"), QStringLiteral("The history is not a regular file"))};
     }
     ++m_generation;
     return {};
@@ -128,7 +132,9 @@ Result<void> HistoryFile::lock()
     if (m_locked)
         return {};
     if (m_fd < 0)
-        return Error {ErrorCode::PathAccess, m_path, QStringLiteral("The history file is not open")};
+        return Error {ErrorCode::PathAccess, m_path,
+            platformMessage(
+                QStringLiteral("HistoryNotOpen"), QStringLiteral("The history file is not open"))};
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
         if (const Result<void> taken = takeLock(); !taken.ok())
@@ -151,17 +157,23 @@ Result<void> HistoryFile::lock()
         if (const Result<void> opened = openFile(); !opened.ok())
             return opened;
     }
-    return Error {ErrorCode::Other, m_path, QStringLiteral("The history file keeps being replaced")};
+    return Error {ErrorCode::Other, m_path,
+        platformMessage(QStringLiteral("HistoryKeepsBeingReplaced"),
+            QStringLiteral("The history file keeps being replaced"))};
 }
 
 // The lock at once when it is free; else the user is told that this Kalvo waits for another
 // one and may cancel, while the lock is tried again and again.
 Result<void> HistoryFile::takeLock()
 {
-    const Error cancelled {ErrorCode::PathAccess, m_path,
-        QStringLiteral("The wait for another Kalvo writing the history was cancelled")};
+    // Made only when it is told: a run may take the lock once for every file it renames.
+    const auto cancelled = [this] {
+        return Error {ErrorCode::PathAccess, m_path,
+            platformMessage(QStringLiteral("HistoryWaitCancelled"),
+                QStringLiteral("The wait for another Kalvo writing the history was cancelled"))};
+    };
     if (m_waitCancelled)
-        return cancelled;
+        return cancelled();
     int error = tryLock(m_fd);
     if (error == EWOULDBLOCK) {
         prompts().wait(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgHistoryWait")),
@@ -173,7 +185,7 @@ Result<void> HistoryFile::takeLock()
     // What the poll found counts, whatever ended the wait.
     if (error == EWOULDBLOCK) {
         m_waitCancelled = true;
-        return cancelled;
+        return cancelled();
     }
     return error == 0 ? Result<void>() : errorFromErrno(error, m_path);
 }
@@ -320,14 +332,16 @@ void HistoryFile::eraseAt(qint64 start, qint64 size)
 Result<QByteArray> HistoryFile::readAll()
 {
     if (!m_locked)
-        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
+        return Error {ErrorCode::Other, m_path,
+            platformMessage(QStringLiteral("HistoryNotLocked"), QStringLiteral("The history is not locked"))};
     return m_end == 0 ? QByteArray() : readAt(m_fd, 0, m_end, m_path);
 }
 
 Result<void> HistoryFile::replace(const QByteArray& contents)
 {
     if (!m_locked)
-        return Error {ErrorCode::Other, m_path, QStringLiteral("The history is not locked")};
+        return Error {ErrorCode::Other, m_path,
+            platformMessage(QStringLiteral("HistoryNotLocked"), QStringLiteral("The history is not locked"))};
     // A history that is a link stays one: the new file takes the place of the file it names.
     const Result<QByteArray> target = resolvedPath();
     if (!target.ok())

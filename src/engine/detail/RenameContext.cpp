@@ -15,6 +15,7 @@
 #include "engine/rename_history.h"
 #include "filelist/FileListStore.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo::detail {
 
@@ -49,8 +50,9 @@ Result<void> RenameContext::rename(
     m_lastNewName = newName;
     const int folderFd = folderDescriptor(folder);
     if (folderFd >= 0 && identity.isKnown() && m_openIdentity != identity)
-        return Error {
-            ErrorCode::Other, folder, QStringLiteral("The folder was replaced since the files were listed")};
+        return Error {ErrorCode::Other, folder,
+            platformMessage(QStringLiteral("FolderReplaced"),
+                QStringLiteral("The folder was replaced since the files were listed"))};
     if (m_hooks.rename)
         return m_hooks.rename(folder + oldName, folder + newName);
     // A folder that cannot be opened: the rename by path tells why.

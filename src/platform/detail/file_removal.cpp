@@ -18,6 +18,7 @@
 #include "platform/detail/trash_folders.h"
 #include "platform/detail/trash_info.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo::detail {
 
@@ -95,7 +96,9 @@ Result<QString> Trash::take(
     QString infoPath;
     Volume* volume = volumeOf(path, entry.device, infoPath);
     if (!volume)
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("The item cannot be moved to the trash")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(
+                QStringLiteral("TrashRefused"), QStringLiteral("The item cannot be moved to the trash"))};
     m_info = trashInfoText(infoPath);
     return moveInto(*volume, path, folderFd, name, draft);
 }
@@ -177,8 +180,9 @@ Result<QString> Trash::moveInto(
         if (made == InfoClaim::NameTaken)
             continue;
         if (made == InfoClaim::Failed && error == TrashInfoDraft::NotWritten)
-            return Error {
-                ErrorCode::PathAccess, path, QStringLiteral("The trash information cannot be written")};
+            return Error {ErrorCode::PathAccess, path,
+                platformMessage(QStringLiteral("TrashInfoNotWritten"),
+                    QStringLiteral("The trash information cannot be written"))};
         if (made == InfoClaim::Failed)
             return errorFromErrno(error == EBADF ? ENOENT : error, path);
         error = folderFd >= 0
@@ -205,7 +209,9 @@ Result<QString> Trash::moveInto(
         if (error != EEXIST)
             return errorFromErrno(error, path);
     }
-    return Error {ErrorCode::PathAccess, path, QStringLiteral("No free name is left in the trash")};
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(
+            QStringLiteral("TrashNoFreeName"), QStringLiteral("No free name is left in the trash"))};
 }
 
 Result<void> deleteEntryForGood(const QString& path)
@@ -214,7 +220,9 @@ Result<void> deleteEntryForGood(const QString& path)
     case EntryType::Missing:
         return errorFromErrno(ENOENT, path);
     case EntryType::Special:
-        return Error {ErrorCode::PathAccess, path, QStringLiteral("The item is not a regular file")};
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(
+                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file"))};
     case EntryType::Folder:
         return removeTree(path);
     case EntryType::File:

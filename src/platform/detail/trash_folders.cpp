@@ -12,6 +12,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/detail/open_folder.h"
 #include "platform/file_system.h"
+#include "platform/language_lookup.h"
 
 namespace kalvo::detail {
 
@@ -22,8 +23,9 @@ constexpr qsizetype MaxKeptExtension = 16;
 
 Error notOurTrash(const QString& path)
 {
-    return Error {
-        ErrorCode::PathAccess, path, QStringLiteral("The trash folder is not a folder of this user")};
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(QStringLiteral("TrashNotTheUsers"),
+            QStringLiteral("The trash folder is not a folder of this user"))};
 }
 
 // The user's trash `name` in the folder open as `parentFd`, made when missing; refused
