@@ -18,9 +18,9 @@ namespace kalvo {
 
 namespace {
 
-Error writeError(const QString& path, const QString& key, const QString& english)
+Error writeError(const QString& path, const QString& message)
 {
-    return Error {ErrorCode::PathAccess, path, platformMessage(key, english)};
+    return Error {ErrorCode::PathAccess, path, message};
 }
 
 // The text a frame is written with. A text set by the program is cleaned of blanks and NULs;
@@ -87,12 +87,13 @@ QMap<QString, QString> clsMP3Infos::frameValues() const
 Result<void> clsMP3Infos::checkWritable() const
 {
     if (m_readSnapshot.size < 0)
-        return writeError(
-            m_FilePath, QStringLiteral("TagsFileNotRead"), QStringLiteral("The file has not been read"));
+        return writeError(m_FilePath,
+            platformMessage(QStringLiteral("TagsFileNotRead"), QStringLiteral("The file has not been read")));
     // A damaged or crafted size would take audio data for the tag, or find none at all.
     if (m_audioStart > m_audioEnd)
-        return writeError(m_FilePath, QStringLiteral("TagsTagTooLong"),
-            QStringLiteral("The ID3v2 tag claims more bytes than the file holds"));
+        return writeError(m_FilePath,
+            platformMessage(QStringLiteral("TagsTagTooLong"),
+                QStringLiteral("The ID3v2 tag claims more bytes than the file holds")));
     return {};
 }
 
@@ -112,8 +113,9 @@ Result<void> clsMP3Infos::updateFileInfos(
             ? newContents.snapshotBeforeFinishing()
             : takeFileSnapshot(file);
         if (seen != m_readSnapshot)
-            return writeError(m_FilePath, QStringLiteral("TagsFileChanged"),
-                QStringLiteral("The file was changed since it was read"));
+            return writeError(m_FilePath,
+                platformMessage(QStringLiteral("TagsFileChanged"),
+                    QStringLiteral("The file was changed since it was read")));
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tag and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
@@ -121,8 +123,9 @@ Result<void> clsMP3Infos::updateFileInfos(
         if (!range)
             return range.error();
         if (*range != std::pair {m_audioStart, m_audioEnd})
-            return writeError(m_FilePath, QStringLiteral("TagsFileChanged"),
-                QStringLiteral("The file was changed since it was read"));
+            return writeError(m_FilePath,
+                platformMessage(QStringLiteral("TagsFileChanged"),
+                    QStringLiteral("The file was changed since it was read")));
         detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {
             const auto old = readAt(file, 0, m_audioStart, m_FilePath);
@@ -136,8 +139,9 @@ Result<void> clsMP3Infos::updateFileInfos(
         if (blnWrite_v2) {
             const auto built = detail::buildID3v2Tag(contents);
             if (!built)
-                return writeError(m_FilePath, QStringLiteral("TagsTagTooLarge"),
-                    QStringLiteral("The ID3v2 tag is too large"));
+                return writeError(m_FilePath,
+                    platformMessage(
+                        QStringLiteral("TagsTagTooLarge"), QStringLiteral("The ID3v2 tag is too large")));
             tag = *built;
         }
         // A tag that fits the old one's space (padding and all) leaves the audio data where

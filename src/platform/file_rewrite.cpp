@@ -30,7 +30,7 @@ FileSnapshot snapshotOf(const struct stat& info)
 Error notRegularError(const QString& path)
 {
     return Error {ErrorCode::PathAccess, path,
-        platformMessage(QStringLiteral("SaveNotRegular"), QStringLiteral("This is not a regular file"))};
+        platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
 }
 
 // The read-only attribute is the want of any write permission; the system lets root write

@@ -1,4 +1,5 @@
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -8,8 +9,11 @@
 #include "app/language.h"
 #include "engine/new_name_check.h"
 #include "engine/rename_history.h"
+#include "media/clsMP3Infos.h"
+#include "platform/detail/rewrite_record.h"
 #include "platform/file_metadata.h"
 #include "platform/file_operations.h"
+#include "platform/file_rewrite.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/short_name.h"
@@ -143,6 +147,39 @@ const QList<Case>& cases()
                 modes.hidden = AttributeMode::Clear;
                 const QList<Error> problems = applyFileAttributes(rows, modes, {});
                 return Made {problems.isEmpty() ? std::nullopt : std::optional(problems.front()), {}};
+            }},
+        {"song that is read-only", "SaveReadOnly",
+            [](const TestDir& dir) {
+                const QString song = dir.createFile("song.mp3", "ID3");
+                QFile::setPermissions(song, QFile::ReadOwner);
+                return fromResult(
+                    rewriteUserFile(song, [](int, NewFileContents&) { return Result<void>(); }));
+            }},
+        {"song another program is saving", "SaveRival",
+            [](const TestDir& dir) {
+                const QString song = dir.createFile("song.mp3", "ID3");
+                QFile rival(song);
+                if (!rival.open(QIODevice::ReadWrite) || ::flock(rival.handle(), LOCK_EX) != 0)
+                    return Made {};
+                return fromResult(
+                    rewriteUserFile(song, [](int, NewFileContents&) { return Result<void>(); }));
+            }},
+        {"song whose cut-off save was cut short since", "SaveCutOffDamaged",
+            [](const TestDir& dir) {
+                const QString song = dir.createFile(
+                    "song.mp3", detail::encodeHeader({detail::newRewriteId(), 5000}) + QByteArray(1000, 'a'));
+                return fromResult(
+                    rewriteUserFile(song, [](int, NewFileContents&) { return Result<void>(); }));
+            }},
+        {"song changed since it was read", "TagsFileChanged",
+            [](const TestDir& dir) {
+                const QString song
+                    = dir.createFile("song.mp3", QByteArray(3000, '\0') + QByteArray(128, 'x'));
+                clsMP3Infos info;
+                info.setFilePath(song);
+                info.getFileInfos();
+                dir.createFile("song.mp3", QByteArray(4000, '\0'));
+                return fromResult(info.updateFileInfos(true, true));
             }},
         {"listed file that became a folder", "PathIsFolderNow",
             [](const TestDir& dir) {

@@ -93,15 +93,19 @@ timespec timeOf(FieldCursor& cursor)
     return {time_t(seconds), long(cursor.number())};
 }
 
+// No file comes near this size; a field beyond it is none of ours, and sums of fields stay
+// far from an overflow.
+constexpr qint64 FieldLimit = qint64(1) << 60;
+
 bool planHolds(const RewritePlan& plan)
 {
     const qint64 firstSize = std::min(HeaderSize, plan.newSize);
     return (plan.stage == RewritePlan::Stage::Prepared || plan.stage == RewritePlan::Stage::Copied)
-        && plan.oldSize >= 0 && plan.newSize >= 0
+        && plan.oldSize >= 0 && plan.newSize >= 0 && plan.trailerStart < FieldLimit
         && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
-        && plan.tableStart >= plan.stagingStart && plan.pieceCount >= 0
-        && plan.pieceCount <= (plan.trailerStart - plan.tableStart) / TableEntrySize
-        && plan.trailerStart >= plan.tableStart && plan.firstBytes.size() == firstSize;
+        && plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
+        && plan.pieceCount >= 0 && plan.pieceCount <= (plan.trailerStart - plan.tableStart) / TableEntrySize
+        && plan.firstBytes.size() == firstSize;
 }
 
 } // namespace
@@ -167,6 +171,8 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
     HeaderFields header;
     header.id = cursor.take(IdSize).toByteArray();
     header.fileSize = cursor.number();
+    if (header.fileSize < 0 || header.fileSize >= FieldLimit)
+        return std::nullopt;
     return header;
 }
 
@@ -205,8 +211,9 @@ std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const
     std::vector<RewritePiece> pieces;
     for (qint64 i = 0; i < plan.pieceCount; ++i) {
         RewritePiece piece {cursor.number(), cursor.number(), cursor.number()};
-        if (piece.length < 0 || piece.target < 0 || piece.target > plan.newSize - piece.length
-            || piece.source < plan.stagingStart || piece.source > plan.tableStart - piece.length)
+        if (piece.length < 0 || piece.length > plan.newSize || piece.target < 0
+            || piece.target > plan.newSize - piece.length || piece.source < plan.stagingStart
+            || piece.source > plan.tableStart - piece.length)
             return std::nullopt;
         pieces.push_back(piece);
     }
