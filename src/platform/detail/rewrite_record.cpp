@@ -217,6 +217,14 @@ std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const
             return std::nullopt;
         pieces.push_back(piece);
     }
+    // A save never puts two pieces in one place, which would leave it to the order of the
+    // copies which of them a byte ends with.
+    std::vector<RewritePiece> sorted = pieces;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].target < sorted[i - 1].target + sorted[i - 1].length)
+            return std::nullopt;
+    }
     return pieces;
 }
 

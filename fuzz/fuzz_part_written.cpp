@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/detail/rewrite_steps.h"
+#include "platform/file_rewrite.h"
+
+// A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
+// its header and trailer sealed with their checksums, so that the input reaches past them; or
+// the input as it stands. What a reader is shown of the file must be exactly what finishing it
+// leaves, and finishing never makes a file longer.
+namespace {
+
+class Input final {
+public:
+    Input(const std::uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    { }
+    qint64 next(qint64 below)
+    {
+        const qint64 value = m_at + 1 < m_size ? qint64(m_data[m_at] | m_data[m_at + 1] << 8) : 0;
+        m_at += 2;
+        return below > 0 ? value % below : 0;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+QByteArray sealedFile(QByteArrayView bytes, Input& input)
+{
+    using namespace kalvo::detail;
+    RewritePlan plan;
+    plan.id = newRewriteId();
+    plan.stage = input.next(2) == 0 ? RewritePlan::Stage::Prepared : RewritePlan::Stage::Copied;
+    plan.oldSize = input.next(2048);
+    plan.newSize = input.next(2048);
+    plan.stagingStart = std::max({plan.oldSize, plan.newSize, HeaderSize}) + input.next(16);
+    QByteArray file = bytes.first(std::min<qsizetype>(bytes.size(), plan.stagingStart)).toByteArray();
+    file = file.leftJustified(plan.stagingStart, 'z', true);
+    std::vector<kalvo::RewritePiece> pieces;
+    for (qint64 count = input.next(6); count > 0; --count) {
+        const qint64 target = input.next(plan.newSize + 1);
+        const qint64 length = input.next(plan.newSize - target + 1);
+        pieces.push_back(
+            {target, plan.stagingStart + input.next(file.size() - plan.stagingStart + 1), length});
+        file.append(QByteArray(length, char('a' + count)));
+    }
+    plan.tableStart = file.size();
+    for (auto& piece : pieces)
+        piece.source = std::min(piece.source, plan.tableStart - piece.length);
+    plan.pieceCount = qint64(pieces.size());
+    const QByteArray table = encodeTable(pieces);
+    plan.tableSum = tableSumOf(table);
+    file.append(table);
+    plan.trailerStart
+        = (file.size() + TrailerSize - 1) / TrailerSize * TrailerSize + input.next(2) * TrailerSize;
+    plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
+    file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
+    if (input.next(2) == 0)
+        file.replace(0, HeaderSize, encodeHeader({plan.id, plan.fileSize()}));
+    return file;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Input input(data, size);
+    const QByteArrayView bytes(data, qsizetype(size));
+    for (const QByteArray& file : {bytes.toByteArray(), sealedFile(bytes, input)}) {
+        const int fd = ::memfd_create("part-written", MFD_CLOEXEC);
+        if (fd < 0 || ::write(fd, file.constData(), std::size_t(file.size())) != file.size())
+            __builtin_trap();
+        const kalvo::FinishedContents contents(fd, file.size());
+        QByteArray shown;
+        contents.read(0, contents.size(), shown);
+        if (shown.size() != contents.size() || contents.size() > file.size())
+            __builtin_trap();
+        const auto leftover = kalvo::detail::readLeftover(fd, file.size(), {});
+        if (contents.state() == kalvo::FinishedContents::State::CutOff && leftover
+            && kalvo::detail::settleLeftover(fd, *leftover, {})) {
+            QByteArray finished(file.size(), '\0');
+            const ssize_t got = ::pread(fd, finished.data(), std::size_t(finished.size()), 0);
+            if (got != shown.size() || finished.first(got) != shown)
+                __builtin_trap();
+        }
+        ::close(fd);
+    }
+    return 0;
+}
