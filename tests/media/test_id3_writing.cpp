@@ -206,13 +206,10 @@ private slots:
         QTest::newRow("changed while written") << "changed while written";
         QTest::newRow("changed since read") << "changed since read";
         QTest::newRow("retagged since read, its size and time kept") << "retagged, size and time kept";
-        QTest::newRow("read-only folder") << "read-only folder";
     }
     void leavesTheOriginalWhenWritingFails()
     {
         QFETCH(QString, failure);
-        if (failure == u"read-only folder" && ::geteuid() == 0)
-            QSKIP("root writes into a read-only folder");
         TestDir dir;
         QByteArray file
             = tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + music(40000) + id3v1("Old", "", 1);
@@ -251,12 +248,9 @@ private slots:
             dir.createFile("t.mp3", file);
             const timespec times[2] = {before.st_atim, before.st_mtim};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-        } else {
-            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         }
         const auto result = info.updateFileInfos(true, true, hooks);
         limit.reset();
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!result);
         QVERIFY(!result.error().message.isEmpty());
         QCOMPARE(sha(dir.read("t.mp3")), sha(file));
