@@ -337,6 +337,9 @@ private slots:
                                "show the tags it was saving; saving the tags finishes it.")
                     .arg(path)});
         QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
+        // Saving finishes it, even with nothing typed.
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        QVERIFY(f.button("cmdUpdate")->isEnabled());
         f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
         f.button("cmdUpdate")->click();

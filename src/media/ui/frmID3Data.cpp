@@ -420,7 +420,9 @@ bool frmID3Data::checkID3Changes(bool ask)
 {
     if (m_cmdUpdate->isHidden() || intMode == 2 || !m_isMP3 || !m_objMP3)
         return false;
-    const bool changed = tagChanged(1) || tagChanged(2);
+    // A song whose last save was cut off waits for a save to finish it, as one with edits does.
+    const bool changed
+        = tagChanged(1) || tagChanged(2) || m_objMP3->cutOffSave() == FinishedContents::State::CutOff;
     kalvo::setEnabled(changed, {m_cmdUpdate, m_cmdRefresh});
     if (ask && changed) {
         const PromptAnswer answer
