@@ -77,8 +77,7 @@ bool clsMP3Infos::getFileInfos()
     const FinishedContents contents(fd.get(), snapshot.size);
     m_cutOffSave = contents.state();
     const qint64 length = contents.size();
-    FileRegions file(
-        fd.get(), length, contents.state() == FinishedContents::State::CutOff ? &contents : nullptr);
+    FileRegions file(contents);
     file.readStartUpTo(FirstReadBytes);
     const qint64 audioStart = readID3v2(file);
     readID3v1(file);

@@ -1,32 +1,12 @@
 #include "media/detail/FileRegions.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace kalvo {
 
 void FileRegions::append(qint64 position, qint64 count, QByteArray& bytes) const
 {
-    if (m_contents != nullptr) {
-        m_contents->read(position, count, bytes);
-        return;
-    }
-    const qsizetype from = bytes.size();
-    bytes.resize(from + count);
-    qint64 filled = 0;
-    // A regular file gives all the bytes it holds in one read; the loop only meets an
-    // interrupted read or the end of a file that shrank.
-    while (filled < count) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + from + filled, static_cast<size_t>(count - filled),
-            static_cast<off_t>(position + filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    bytes.resize(from + filled);
+    m_contents.read(position, count, bytes);
 }
 
 void FileRegions::readStartUpTo(qint64 end)

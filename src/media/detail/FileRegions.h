@@ -7,20 +7,18 @@
 
 namespace kalvo {
 
-// A few regions of an open file, each read with one pread: the regions at the start of the
+// A few regions of an open file, each read in one go: the regions at the start of the
 // file grow one buffer, so a reader that asks for a header and then for what it announces
 // reads those bytes once; a region further on is read on its own. The length is the one the
 // caller took when it opened the file: a file that shrinks since gives fewer bytes, never
 // bytes from before.
 class FileRegions final {
 public:
-    // The descriptor stays the caller's and must outlive the reader; so do `contents`,
-    // through which a part-written file is read as its save will leave it (none for a
-    // file read as it is).
-    FileRegions(int fd, qint64 length, const FinishedContents* contents = nullptr)
-        : m_fd(fd)
-        , m_length(length)
-        , m_contents(contents)
+    // Reads the file through `contents`, which must outlive the reader: a part-written file is
+    // read as its save will leave it.
+    explicit FileRegions(const FinishedContents& contents)
+        : m_contents(contents)
+        , m_length(contents.size())
     { }
 
     qint64 length() const { return m_length; }
@@ -38,9 +36,8 @@ private:
     // Appends up to `count` bytes from `position` to `bytes`.
     void append(qint64 position, qint64 count, QByteArray& bytes) const;
 
-    int m_fd;
+    const FinishedContents& m_contents;
     qint64 m_length;
-    const FinishedContents* m_contents;
     QByteArray m_start;
     QByteArray m_elsewhere;
 };

@@ -181,11 +181,6 @@ bool beginsAsHeader(QByteArrayView bytes)
     return bytes.startsWith(QByteArrayView(HeaderMagic, MagicSize));
 }
 
-bool beginsAsTrailer(QByteArrayView bytes)
-{
-    return bytes.startsWith(QByteArrayView(TrailerMagic, MagicSize));
-}
-
 QByteArray encodeTable(const std::vector<RewritePiece>& pieces)
 {
     QByteArray table;

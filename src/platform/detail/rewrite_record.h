@@ -66,10 +66,9 @@ QByteArray encodeTrailer(const RewritePlan& plan);
 std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes);
 QByteArray encodeHeader(const HeaderFields& header);
 std::optional<HeaderFields> decodeHeader(QByteArrayView bytes);
-// Whether the bytes begin as a header or a trailer does, whether the rest holds or not: such
-// bytes that do not decode are one of ours changed since, never a song's own.
+// Whether the bytes begin as a header does, whether the rest holds or not: a song's first
+// bytes never do unless a save put a header there.
 bool beginsAsHeader(QByteArrayView bytes);
-bool beginsAsTrailer(QByteArrayView bytes);
 
 QByteArray encodeTable(const std::vector<RewritePiece>& pieces);
 // The table's checksum as the trailer keeps it.

@@ -206,7 +206,10 @@ Result<Leftover> readLeftover(int fd, qint64 size, const QString& path)
     if (!tail)
         return tail.error();
     const auto plan = smallFile ? std::nullopt : decodeTrailer(*tail);
-    const bool ours = header || plan || beginsAsHeader(*head) || beginsAsTrailer(*tail);
+    // A song's first bytes that begin as a header are one of ours, whole or changed since; its
+    // last bytes count only as a trailer whose checksum holds, since a song's audio may hold
+    // anything there.
+    const bool ours = plan || beginsAsHeader(*head);
     if (!ours)
         return leftover;
     leftover.kind = Leftover::Kind::Damaged;
