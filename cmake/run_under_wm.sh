@@ -2,11 +2,29 @@
 # Runs a test on an X server of its own under openbox, a window manager that frames its
 # windows with a title bar and borders, so that windows are placed as a user's desktop
 # places them. Usage: run_under_wm.sh test-program [arguments...]
-# Exits with 77 (a skipped test) when no X server or window manager can be started here.
+# Exits with 77 (a skipped test) when no X server or window manager can be started here,
+# and fails when one starts but does not get ready.
 set -u
 skip() {
     echo "SKIP: $1"
     exit 77
+}
+# Waits for a file that the process with the given id makes once it is ready.
+await() {
+    tries=0
+    until [ -s "$1" ]; do
+        if ! kill -0 "$2" 2>/dev/null; then
+            cat "$3"
+            skip "$4 could not start here"
+        fi
+        if [ $tries -ge 1200 ]; then
+            cat "$3"
+            echo "FAIL: $4 did not get ready within a minute"
+            exit 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.05
+    done
 }
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed (scripts/install-deps.sh test installs it)"
 command -v openbox >/dev/null 2>&1 || skip "openbox is not installed (scripts/install-deps.sh test installs it)"
@@ -26,29 +44,16 @@ trap 'exit 1' INT TERM
 # tests running side by side never share one.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/server.log" 2>&1 &
 server=$!
-tries=0
-until [ -s "$tmp/display" ]; do
-    if ! kill -0 "$server" 2>/dev/null || [ $tries -ge 200 ]; then
-        cat "$tmp/server.log"
-        skip "the X server did not start"
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-done
+await "$tmp/display" "$server" "$tmp/server.log" "the X server"
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
-# openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "touch $tmp/managing" >"$tmp/manager.log" 2>&1 &
+# openbox runs its start-up command once it manages the screen. It reads its settings from
+# the system's defaults rather than from a user's own, so that every run frames alike.
+mkdir "$tmp/home"
+HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home" XDG_CACHE_HOME="$tmp/home" XDG_DATA_HOME="$tmp/home" \
+    openbox --sm-disable --startup "sh -c 'echo managing >\"$tmp/managing\"'" >"$tmp/manager.log" 2>&1 &
 manager=$!
-tries=0
-until [ -e "$tmp/managing" ]; do
-    if ! kill -0 "$manager" 2>/dev/null || [ $tries -ge 200 ]; then
-        cat "$tmp/manager.log"
-        skip "openbox did not start"
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-done
+await "$tmp/managing" "$manager" "$tmp/manager.log" "openbox"
 
 QT_QPA_PLATFORM=xcb "$@"
