@@ -263,6 +263,30 @@ private slots:
         }
     }
 
+    // A stored place the rules take but where the window would reach below the screen: the
+    // window opens pulled inside, and there it stays.
+    void staysWhereItWasPulledInsideTheScreen()
+    {
+        MainWindowFixture fixture;
+        static_cast<void>(Settings::setAssistantPosition(AssistantPlace.x(), 14700));
+        QPoint pulledInside;
+        for (int start = 1; start <= 3; ++start) {
+            fixture.window();
+            QVERIFY(assistant());
+            QVERIFY(reach(Moment::Settled, assistant()));
+            const QRect frame = assistant()->frameGeometry();
+            QCOMPARE(frame.topLeft(), serverView(assistant()).frame);
+            if (start == 1) {
+                pulledInside = frame.topLeft();
+                QVERIFY(frame.top() < 14700 / 15);
+            }
+            QCOMPARE(frame.topLeft(), pulledInside);
+            QVERIFY(fixture.window().close());
+            FormLoader::unloadAll();
+            QCOMPARE(storedAssistant(), pulledInside * 15);
+        }
+    }
+
     void reopensWhereItWasLeft_data()
     {
         QTest::addColumn<QString>("menuItem");
