@@ -219,7 +219,7 @@ void frmAssistant::placeWindow()
         = placedEdge(Settings::assistantLeft(), pixelsToTwips(width()), pixelsToTwips(area.width()));
     const int top
         = placedEdge(Settings::assistantTop(), pixelsToTwips(height()), pixelsToTwips(area.height()));
-    move(twipsToPixels(left), twipsToPixels(top));
+    moveFrameTo(QPoint(twipsToPixels(left), twipsToPixels(top)));
 }
 
 void frmAssistant::setStep(int intStep)
@@ -384,7 +384,8 @@ void frmAssistant::keyPressEvent(QKeyEvent* event)
 void frmAssistant::formUnload()
 {
     // A settings file that refuses the values does not keep the window open.
-    static_cast<void>(Settings::setAssistantPosition(pixelsToTwips(x()), pixelsToTwips(y())));
+    const QPoint place = framePlace();
+    static_cast<void>(Settings::setAssistantPosition(pixelsToTwips(place.x()), pixelsToTwips(place.y())));
     if (registeredCommands)
         registeredCommands->assistantClosed();
 }

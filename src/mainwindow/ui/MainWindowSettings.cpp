@@ -130,7 +130,7 @@ void MainWindowSettings::restoreWindowPlacement()
         = placedEdge(Settings::windowLeft(), pixelsToTwips(m_window.width()), pixelsToTwips(area.width()));
     const int top
         = placedEdge(Settings::windowTop(), pixelsToTwips(m_window.height()), pixelsToTwips(area.height()));
-    m_window.move(twipsToPixels(left), twipsToPixels(top));
+    m_window.moveFrameTo(QPoint(twipsToPixels(left), twipsToPixels(top)));
 }
 
 void MainWindowSettings::restoreOptions()
@@ -169,7 +169,8 @@ void MainWindowSettings::saveLayoutSettings(SettingsSave& save)
     const int state = m_window.isMinimized() ? 1 : (m_window.isMaximized() ? 2 : 0);
     save.add(Settings::setWindowState(state));
     if (state == 0) {
-        save.add(Settings::setWindowGeometry(pixelsToTwips(m_window.x()), pixelsToTwips(m_window.y()),
+        const QPoint place = m_window.framePlace();
+        save.add(Settings::setWindowGeometry(pixelsToTwips(place.x()), pixelsToTwips(place.y()),
             pixelsToTwips(m_window.width()), pixelsToTwips(m_window.height())));
     }
 }

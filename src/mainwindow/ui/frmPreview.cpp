@@ -115,7 +115,8 @@ void frmPreview::formLoad()
     m_blnOpening = true;
     const Settings::ImagePreviewPlacement stored = Settings::imagePreviewPlacement();
     if (stored.x || stored.y)
-        move(stored.x ? twipsToPixels(*stored.x) : x(), stored.y ? twipsToPixels(*stored.y) : y());
+        moveFrameTo(
+            QPoint(stored.x ? twipsToPixels(*stored.x) : x(), stored.y ? twipsToPixels(*stored.y) : y()));
     if (stored.w || stored.h)
         resize(stored.w ? twipsToPixels(*stored.w) : width(), stored.h ? twipsToPixels(*stored.h) : height());
     fillList(m_cmbZoom, previewZoomItems().join(u'|'), 1);
@@ -211,8 +212,9 @@ void frmPreview::scrollH_Change()
 void frmPreview::formUnload()
 {
     Settings::ImagePreviewPlacement placement;
-    placement.x = pixelsToTwips(x());
-    placement.y = pixelsToTwips(y());
+    const QPoint place = framePlace();
+    placement.x = pixelsToTwips(place.x());
+    placement.y = pixelsToTwips(place.y());
     placement.w = pixelsToTwips(width());
     placement.h = pixelsToTwips(height());
     placement.zoom = m_cmbZoom->currentIndex();

@@ -37,6 +37,8 @@ public:
             return false;
         if (event->type() == QEvent::Show && !event->spontaneous()) {
             m_form->runActivate();
+        } else if (event->type() == QEvent::Move) {
+            m_form->noteMove();
         } else if (event->type() == QEvent::Close) {
             if (!m_form->runClose()) {
                 event->ignore();
@@ -94,6 +96,27 @@ bool Form::runClose()
     FormLoader::remove(this);
     m_window->deleteLater();
     return true;
+}
+
+QPoint Form::framePlace() const
+{
+    return m_framePlace.value_or(m_window->pos());
+}
+
+void Form::moveFrameTo(const QPoint& place)
+{
+    // A window that has no native window yet is framed around the corner it was moved to.
+    m_window->move(place);
+    m_framePlace = place;
+}
+
+// A move of the shown window is the window system's report of where it framed or moved it,
+// or the program's own move; both state the frame's corner. A hidden window is unframed, and
+// what it reports then is where its own corner went.
+void Form::noteMove()
+{
+    if (m_window->isVisible())
+        m_framePlace = m_window->pos();
 }
 
 void Form::unload()

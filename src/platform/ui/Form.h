@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <typeindex>
 
+#include <QPoint>
 #include <QString>
 
 #include "platform/ui/ControlRegistry.h"
@@ -36,6 +38,17 @@ public:
     QString tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
 
+    // Where the window stands on the screen, to be stored: the top left corner of its frame.
+    // A window system that frames windows tells a window's corner as the frame's only while
+    // the window is framed and the program has caught up with it; a window hidden (and so
+    // unframed) or being framed just now tells its own corner, or the frame's less the frame.
+    // So the place is the one last reported for the shown window, or the one the program last
+    // gave it, whichever came later.
+    QPoint framePlace() const;
+    // Puts the top left corner of the window's frame at `place`, for a window not shown yet:
+    // the window system frames it around that corner.
+    void moveFrameTo(const QPoint& place);
+
     // Hides the window and releases it; formUnload runs first.
     void unload();
     bool isUnloading() const { return m_unloading; }
@@ -56,10 +69,12 @@ private:
     void runLoad();
     void runActivate();
     bool runClose();
+    void noteMove();
 
     QWidget* m_window;
     QString m_formName;
     QString m_tag;
+    std::optional<QPoint> m_framePlace;
     ControlRegistry m_controls;
     EventWatcher* m_watcher = nullptr;
     int m_activations = 0;

@@ -74,6 +74,18 @@ void shrinkInto(QWidget& window, const QSize& room)
     window.resize(window.size().boundedTo(room));
 }
 
+// A window that the window system has not framed yet takes a move as one of its own corner,
+// and its frame would go round that corner, above and left of the place; it is asked to be
+// framed at the place instead.
+void moveFrame(QWidget& window, const QPoint& place)
+{
+    QWindow* handle = window.windowHandle();
+    if (handle && handle->handle() && handle->frameMargins().isNull())
+        handle->setFramePosition(place);
+    else
+        window.move(place);
+}
+
 // Reduces and moves the window into the available area of its screen.
 void fitIntoScreen(QWidget& window)
 {
@@ -98,7 +110,7 @@ void fitIntoScreen(QWidget& window)
         std::max(area.left(), std::min(window.x(), area.left() + area.width() - outer.width())),
         std::max(area.top(), std::min(window.y(), area.top() + area.height() - outer.height())));
     if (placed != window.pos())
-        window.move(placed);
+        moveFrame(window, placed);
 }
 
 // The window's outer rectangle as it would be placed now.

@@ -1,0 +1,340 @@
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include "app/settings_catalogue.h"
+#include "dialogs/ui/frmAssistant.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/ui/frmPreview.h"
+
+// Runs under a window manager that frames its windows (cmake/run_under_wm.sh): the windows
+// that keep their places come back exactly where they were left, start after start and
+// closed and opened again, whatever moment their place is read at.
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace {
+
+// Stored places, in twips, that the rules for places off the screen keep as they are on the
+// test's screen of 1280 by 1024 pixels.
+const QPoint AssistantPlace(1500, 11130);
+const QPoint MainPlace(4500, 3000);
+const QPoint PreviewPlace(9000, 1500);
+
+QPoint inPixels(const QPoint& twips)
+{
+    return twips / 15;
+}
+
+xcb_connection_t* connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const QByteArray& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return found;
+}
+
+xcb_atom_t frameExtentsAtom()
+{
+    return atom("_NET_FRAME_EXTENTS");
+}
+
+// The widths of the frame's edges that the window manager keeps on a window it frames: left,
+// right, top and bottom.
+QList<uint32_t> frameExtents(const QWidget* window)
+{
+    xcb_connection_t* x = connection();
+    QList<uint32_t> extents;
+    const xcb_get_property_cookie_t asked
+        = xcb_get_property(x, 0, xcb_window_t(window->winId()), frameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4);
+    if (auto* reply = xcb_get_property_reply(x, asked, nullptr)) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        if (reply->format == 32)
+            extents = QList<uint32_t>(values, values + xcb_get_property_value_length(reply) / 4);
+        free(reply);
+    }
+    return extents;
+}
+
+void setFrameExtents(const QWidget* window, const QList<uint32_t>& extents)
+{
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+        frameExtentsAtom(), XCB_ATOM_CARDINAL, 32, uint32_t(extents.size()), extents.constData());
+    xcb_flush(connection());
+}
+
+// Moves a window that no window manager holds, as the server alone does it.
+void moveUnframed(const QWidget* window, const QPoint& place)
+{
+    const uint32_t corner[] = {uint32_t(place.x()), uint32_t(place.y())};
+    xcb_configure_window(
+        connection(), xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+    xcb_flush(connection());
+}
+
+// The window as the X server has it, asked of the server itself rather than of the program.
+struct ServerView {
+    bool viewable = false;
+    bool inFrame = false;
+    QPoint client;
+    QPoint frame;
+    bool framed() const { return viewable && inFrame; }
+};
+
+ServerView serverView(const QWidget* window)
+{
+    xcb_connection_t* x = connection();
+    const auto id = xcb_window_t(window->winId());
+    ServerView view;
+    if (auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr)) {
+        view.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, id), nullptr);
+    if (!tree)
+        return view;
+    if (auto* at
+        = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, tree->root, 0, 0), nullptr)) {
+        view.client = QPoint(at->dst_x, at->dst_y);
+        free(at);
+    }
+    // The window manager's frame is the client's parent, a window of the screen's root.
+    view.inFrame = tree->parent != tree->root;
+    view.frame = view.client;
+    if (auto* frame = xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)) {
+        if (view.inFrame)
+            view.frame = QPoint(frame->x, frame->y);
+        free(frame);
+    }
+    free(tree);
+    return view;
+}
+
+// Asks the window manager to move the window's frame to `place`, as a user who drags it does
+// (EWMH's _NET_MOVERESIZE_WINDOW, from a user, with the frame's corner as its reference).
+void moveByUser(const QWidget* window, const QPoint& place)
+{
+    constexpr uint32_t NorthWest = 1, HasX = 1 << 8, HasY = 1 << 9, FromUser = 2 << 12;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("_NET_MOVERESIZE_WINDOW");
+    message.data.data32[0] = NorthWest | HasX | HasY | FromUser;
+    message.data.data32[1] = uint32_t(place.x());
+    message.data.data32[2] = uint32_t(place.y());
+    xcb_connection_t* x = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(x);
+}
+
+// Whether the program has taken in the window manager's framing of the window.
+bool settled(const QWidget* window)
+{
+    const ServerView view = serverView(window);
+    return view.framed() && window->geometry().topLeft() == view.client
+        && window->frameGeometry().topLeft() == view.frame;
+}
+
+// Waits until the window manager has framed the window, handling none of the program's
+// events meanwhile, so that the program has not yet heard of the frame: the moment a quit
+// or a close that came first in line meets.
+bool framedUnheard(const QWidget* window)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!serverView(window).framed()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+frmAssistant* assistant()
+{
+    return FormLoader::loaded<frmAssistant>();
+}
+
+QPoint storedAssistant()
+{
+    return QPoint(Settings::assistantLeft(), Settings::assistantTop());
+}
+
+QPoint storedMain()
+{
+    return QPoint(Settings::windowLeft().value_or(-1), Settings::windowTop().value_or(-1));
+}
+
+QPoint storedPreview()
+{
+    const Settings::ImagePreviewPlacement stored = Settings::imagePreviewPlacement();
+    return QPoint(stored.x.value_or(-1), stored.y.value_or(-1));
+}
+
+// The moment at which a window's place is read as it closes.
+enum class Moment {
+    Settled, // long after it was shown
+    Framing, // while the window manager frames it, before the program has caught up
+    Hidden, // after it hid itself, as it does while a dialog runs, and was unframed
+};
+
+// Brings a shown window to the moment, up to its hiding: false when the window manager did
+// not frame it.
+bool reach(Moment moment, QWidget* window)
+{
+    if (moment == Moment::Framing)
+        return framedUnheard(window);
+    return QTest::qWaitFor([window] { return settled(window); });
+}
+
+// Hides the window as it hides itself while a dialog runs, and lets the window manager take
+// its frame away: it moves the window to the frame's corner and clears the frame's extents on
+// it. A program that takes in the move before the extents are cleared, which is a matter of
+// moments, sees the frame's extents around a window that now stands where the frame stood.
+// Once the window manager is done, the test replays its steps in that order.
+bool hideAt(Moment moment, QWidget* window)
+{
+    if (moment != Moment::Hidden)
+        return true;
+    const ServerView framed = serverView(window);
+    const QList<uint32_t> extents = frameExtents(window);
+    window->hide();
+    if (!QTest::qWaitFor([window] { return !serverView(window).inFrame; }))
+        return false;
+    setFrameExtents(window, extents);
+    for (const QPoint& place : {framed.client, framed.frame}) {
+        moveUnframed(window, place);
+        if (!QTest::qWaitFor([&] { return window->geometry().topLeft() == place; }))
+            return false;
+    }
+    setFrameExtents(window, QList<uint32_t>(extents.size(), 0));
+    return true;
+}
+
+void addMoments()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::newRow("once settled") << Moment::Settled;
+    QTest::newRow("while being framed") << Moment::Framing;
+    QTest::newRow("after it was hidden") << Moment::Hidden;
+}
+
+} // namespace
+
+class TestWindowPlaces final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWhereItWasLeft_data() { addMoments(); }
+
+    // The main window and the assistant, quit with the assistant's place read at each moment.
+    void startsWhereItWasLeft()
+    {
+        QFETCH(Moment, moment);
+        MainWindowFixture fixture;
+        static_cast<void>(Settings::setAssistantPosition(AssistantPlace.x(), AssistantPlace.y()));
+        static_cast<void>(Settings::setWindowState(0));
+        static_cast<void>(Settings::setWindowGeometry(MainPlace.x(), MainPlace.y(), 10995, 7695));
+        for (int start = 1; start <= 3; ++start) {
+            frmMain& window = fixture.window();
+            QVERIFY(assistant());
+            QVERIFY(reach(moment, &window));
+            QCOMPARE(serverView(&window).frame, inPixels(MainPlace));
+            QVERIFY(reach(moment, assistant()));
+            QCOMPARE(serverView(assistant()).frame, inPixels(AssistantPlace));
+            QVERIFY(hideAt(moment, assistant()));
+            QVERIFY(window.close());
+            FormLoader::unloadAll();
+            QCOMPARE(storedMain(), MainPlace);
+            QCOMPARE(storedAssistant(), AssistantPlace);
+        }
+    }
+
+    // A stored place the rules take but where the window would reach below the screen: the
+    // window opens pulled inside, and there it stays.
+    void staysWhereItWasPulledInsideTheScreen()
+    {
+        MainWindowFixture fixture;
+        static_cast<void>(Settings::setAssistantPosition(AssistantPlace.x(), 14700));
+        QPoint pulledInside;
+        for (int start = 1; start <= 3; ++start) {
+            fixture.window();
+            QVERIFY(assistant());
+            QVERIFY(reach(Moment::Settled, assistant()));
+            const QRect frame = assistant()->frameGeometry();
+            QCOMPARE(frame.topLeft(), serverView(assistant()).frame);
+            if (start == 1) {
+                pulledInside = frame.topLeft();
+                QVERIFY(frame.top() < 14700 / 15);
+            }
+            QCOMPARE(frame.topLeft(), pulledInside);
+            QVERIFY(fixture.window().close());
+            FormLoader::unloadAll();
+            QCOMPARE(storedAssistant(), pulledInside * 15);
+        }
+    }
+
+    void reopensWhereItWasLeft_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<Moment>("moment");
+        for (const char* item : {"mnuShowAssistant", "mnuImgPreview"}) {
+            QTest::addRow("%s/once settled", item) << QString::fromLatin1(item) << Moment::Settled;
+            QTest::addRow("%s/while being framed", item) << QString::fromLatin1(item) << Moment::Framing;
+            QTest::addRow("%s/after it was hidden", item) << QString::fromLatin1(item) << Moment::Hidden;
+        }
+    }
+
+    // The assistant and the image preview, closed by their menu items and opened again; the
+    // user moves each once.
+    void reopensWhereItWasLeft()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(Moment, moment);
+        const bool isAssistant = menuItem == u"mnuShowAssistant";
+        MainWindowFixture fixture;
+        static_cast<void>(Settings::setAssistantPosition(AssistantPlace.x(), AssistantPlace.y()));
+        Settings::ImagePreviewPlacement preview;
+        preview.x = PreviewPlace.x();
+        preview.y = PreviewPlace.y();
+        static_cast<void>(Settings::setImagePreviewPlacement(preview));
+        fixture.window();
+        QAction* item = fixture.item(menuItem);
+        const auto shown = [&]() -> QWidget* {
+            return isAssistant ? static_cast<QWidget*>(assistant()) : FormLoader::loaded<frmPreview>();
+        };
+        QPoint place = isAssistant ? AssistantPlace : PreviewPlace;
+        for (int opening = 1; opening <= 3; ++opening) {
+            if (!shown())
+                item->trigger();
+            QVERIFY(shown());
+            QVERIFY(reach(moment, shown()));
+            QCOMPARE(serverView(shown()).frame, inPixels(place));
+            if (opening == 2) {
+                place += QPoint(1200, -600);
+                moveByUser(shown(), inPixels(place));
+                QTRY_VERIFY(settled(shown()) && serverView(shown()).frame == inPixels(place));
+            }
+            QVERIFY(hideAt(moment, shown()));
+            item->trigger();
+            QVERIFY(!shown());
+            QCOMPARE(isAssistant ? storedAssistant() : storedPreview(), place);
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowPlaces)
+#include "test_window_places.moc"
