@@ -61,9 +61,11 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     plan.trailerStart
         = (file.size() + TrailerSize - 1) / TrailerSize * TrailerSize + input.next(2) * TrailerSize;
     plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
+    plan.oldFirstBytes = QByteArray(std::min(HeaderSize, plan.oldSize), char('O' + input.next(3)));
     file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
     if (input.next(2) == 0)
-        file.replace(0, HeaderSize, encodeHeader({plan.id, plan.fileSize()}));
+        file.replace(
+            0, HeaderSize, encodeHeader({plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize()}));
     return file;
 }
 

@@ -206,6 +206,7 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         return;
     case detail::Leftover::Kind::Prepared:
         m_size = leftover->plan.oldSize;
+        m_first = leftover->plan.oldFirstBytes;
         break;
     case detail::Leftover::Kind::Copied:
         m_size = leftover->plan.newSize;

@@ -98,16 +98,18 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // Everything that a save cut off at any moment needs to be told and finished lies in the
 // file's own bytes, so that it travels with every copy of the file, onto any disk, by any
 // tool, and nothing lies beside it: first a trailer past the file's end says what is to be
-// done, then the new contents are staged past both the old and the new end, then a header
-// over the first bytes says the file is part-written, then the staged bytes are copied into
-// place, the new first bytes put in and the file cut to its new size. A failure before the
-// header goes in (a full disk, a file-size limit, a file changed meanwhile) cuts the file
-// back, byte for byte as it was. A later rewrite of the file, through any of its names or any
-// copy, first finishes what it finds: with a header it copies the staged bytes into place,
-// with a trailer alone it cuts the file back to its old or on to its new size. A header or
-// trailer whose file was cut or changed since fails with ErrorCode::Unfinishable, unless
-// `unfinishable` says to write over it as it is. Nothing is synced: a power cut may leave
-// what the disk had not yet written.
+// done and keeps the old and new first bytes, and a header over the first bytes says that
+// the file's end is the rewrite's; then the new contents are staged past both the old and the
+// new end, the header says the file is part-written, the staged bytes are copied into place,
+// the new first bytes put in and the file cut to its new size. A failure before the staged
+// bytes are complete (a full disk, a file-size limit, a file changed meanwhile) puts the old
+// first bytes back and cuts the file back, byte for byte as it was. A later rewrite of the
+// file, through any of its names or any copy, first finishes what it finds: it copies the
+// staged bytes of a part-written file into place, and cuts a file whose staging was not
+// complete back to its old size, or one whose new bytes are all in place to its new size. A
+// header or trailer whose file was cut or changed since fails with ErrorCode::Unfinishable,
+// unless `unfinishable` says to write over it as it is. Nothing is synced: a power cut may
+// leave what the disk had not yet written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,

@@ -166,8 +166,9 @@ const QList<Case>& cases()
             }},
         {"song whose cut-off save was cut short since", "SaveCutOffDamaged",
             [](const TestDir& dir) {
-                const QString song = dir.createFile(
-                    "song.mp3", detail::encodeHeader({detail::newRewriteId(), 5000}) + QByteArray(1000, 'a'));
+                const QString song = dir.createFile("song.mp3",
+                    detail::encodeHeader({detail::newRewriteId(), detail::HeaderFields::Stage::Staged, 5000})
+                        + QByteArray(1000, 'a'));
                 return fromResult(
                     rewriteUserFile(song, [](int, NewFileContents&) { return Result<void>(); }));
             }},

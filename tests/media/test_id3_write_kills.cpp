@@ -132,6 +132,66 @@ private slots:
             QCOMPARE(QFileInfo(song).lastModified(), modified);
     }
 
+    // Killed before each step, the song is then changed at its end by another tagger, which
+    // writes its ID3v1 record over the last 128 bytes where they hold one and appends it
+    // where they do not, or cut by a copy that stopped short. The next save either refuses
+    // with a word that the cut-off save cannot be finished, or saves a whole song; it never
+    // keeps what the cut-off save staged inside the song. Two moments are left out: right
+    // after the first write (the trailer is there, the header not yet) and right after the
+    // new first bytes went in (the header gone, the trailer not yet cut off), where only the
+    // file's end tells that it is part-written.
+    void aSaveKilledAtAnyStepAndChangedAtTheEndIsNeverSavedWithWhatItStaged_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("change");
+        const QByteArray steps = uncutSteps(1);
+        QVERIFY(steps.size() > 4);
+        for (int step = 1; step <= steps.size(); ++step) {
+            if (step == 2 || step == steps.size() - 1)
+                continue;
+            for (const char* change : {"tagged", "cut"})
+                QTest::addRow("step %d of %d/%s", step, int(steps.size()), change)
+                    << step << QString::fromLatin1(change);
+        }
+    }
+    void aSaveKilledAtAnyStepAndChangedAtTheEndIsNeverSavedWithWhatItStaged()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
+        QVERIFY2(end.killed(), end.said.constData());
+        FinishedContents::State state = FinishedContents::State::Whole;
+        finishedBytesOf(song, &state);
+        // A whole song cut short is the cutter's doing; nothing of a save is in it to keep.
+        if (state == FinishedContents::State::Whole && change == u"cut") {
+            QVERIFY2(
+                songFault(folder, 0, SmallAudio).isEmpty(), qPrintable(songFault(folder, 0, SmallAudio)));
+            return;
+        }
+        QByteArray bytes = readFile(song);
+        if (change == u"cut") {
+            bytes.chop(1);
+        } else {
+            const QByteArray record = id3v1("Other tagger", "", 12);
+            if (bytes.sliced(bytes.size() - 128).startsWith("TAG"))
+                bytes.chop(128);
+            bytes.append(record);
+        }
+        QVERIFY(writeFile(song, bytes));
+        const auto saved = writeRound(song, 5);
+        if (!saved) {
+            QCOMPARE(saved.error().code, ErrorCode::Unfinishable);
+            QCOMPARE(readFile(song), bytes);
+            return;
+        }
+        const QString fault = songFault(folder, 0, SmallAudio);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     // A save whose disk fails one of its steps, each in turn: until the song is written over,
     // the save fails and leaves it byte for byte as it was; from then on it fails with a word
     // that the next save finishes it, and a reader is shown what the save leaves. Either way

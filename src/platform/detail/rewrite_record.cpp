@@ -17,8 +17,8 @@ constexpr char TrailerMagic[] = "\xff"
                                 "Kalvo save end\n";
 constexpr qsizetype MagicSize = 16;
 constexpr qsizetype SumSize = 8;
-constexpr qint64 FieldsOfHeader = MagicSize + IdSize + 8;
-constexpr qint64 FieldsOfTrailer = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 8 + HeaderSize + SumSize;
+constexpr qint64 FieldsOfHeader = MagicSize + IdSize + 2 * 8;
+constexpr qint64 FieldsOfTrailer = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 2 * (8 + HeaderSize) + SumSize;
 
 static_assert(sizeof HeaderMagic - 1 == MagicSize && sizeof TrailerMagic - 1 == MagicSize);
 static_assert(FieldsOfHeader + SumSize <= HeaderSize && FieldsOfTrailer + SumSize <= TrailerSize);
@@ -58,6 +58,7 @@ public:
         m_position += count;
         return bytes;
     }
+    void fail() { m_failed = true; }
     bool failed() const { return m_failed; }
 
 private:
@@ -87,6 +88,19 @@ QByteArray sealed(QByteArray fields, qint64 size)
     return fields;
 }
 
+// A field of first bytes: its length, and room for HeaderSize bytes; nothing read where the
+// length does not fit.
+QByteArray firstBytesOf(FieldCursor& cursor)
+{
+    const qint64 size = cursor.number();
+    const QByteArrayView room = cursor.take(HeaderSize);
+    if (size < 0 || size > room.size()) {
+        cursor.fail();
+        return {};
+    }
+    return room.first(size).toByteArray();
+}
+
 timespec timeOf(FieldCursor& cursor)
 {
     const qint64 seconds = cursor.number();
@@ -105,7 +119,8 @@ bool planHolds(const RewritePlan& plan)
         && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
         && plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
         && plan.pieceCount >= 0 && plan.pieceCount <= (plan.trailerStart - plan.tableStart) / TableEntrySize
-        && plan.firstBytes.size() == firstSize;
+        && plan.firstBytes.size() == firstSize
+        && plan.oldFirstBytes.size() == std::min(HeaderSize, plan.oldSize);
 }
 
 } // namespace
@@ -122,8 +137,10 @@ QByteArray encodeTrailer(const RewritePlan& plan)
         appendNumber(fields, quint64(time.tv_sec));
         appendNumber(fields, quint64(time.tv_nsec));
     }
-    appendNumber(fields, quint64(plan.firstBytes.size()));
-    fields.append(plan.firstBytes.leftJustified(HeaderSize, '\0'));
+    for (const QByteArray* first : {&plan.firstBytes, &plan.oldFirstBytes}) {
+        appendNumber(fields, quint64(first->size()));
+        fields.append(first->leftJustified(HeaderSize, '\0'));
+    }
     fields.append(plan.tableSum.leftJustified(SumSize, '\0'));
     return sealed(fields, TrailerSize);
 }
@@ -145,11 +162,10 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
     plan.trailerStart = cursor.number();
     plan.accessTime = timeOf(cursor);
     plan.modificationTime = timeOf(cursor);
-    const qint64 firstSize = cursor.number();
-    const QByteArrayView first = cursor.take(HeaderSize);
-    plan.firstBytes = first.first(std::clamp<qint64>(firstSize, 0, HeaderSize)).toByteArray();
+    plan.firstBytes = firstBytesOf(cursor);
+    plan.oldFirstBytes = firstBytesOf(cursor);
     plan.tableSum = cursor.take(SumSize).toByteArray();
-    if (cursor.failed() || firstSize != plan.firstBytes.size() || !planHolds(plan))
+    if (cursor.failed() || !planHolds(plan))
         return std::nullopt;
     return plan;
 }
@@ -158,6 +174,7 @@ QByteArray encodeHeader(const HeaderFields& header)
 {
     QByteArray fields(HeaderMagic, MagicSize);
     fields.append(header.id);
+    appendNumber(fields, quint64(header.stage));
     appendNumber(fields, quint64(header.fileSize));
     return sealed(fields, HeaderSize);
 }
@@ -170,8 +187,10 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
     FieldCursor cursor(body->sliced(MagicSize));
     HeaderFields header;
     header.id = cursor.take(IdSize).toByteArray();
+    header.stage = HeaderFields::Stage(cursor.number());
     header.fileSize = cursor.number();
-    if (header.fileSize < 0 || header.fileSize >= FieldLimit)
+    if ((header.stage != HeaderFields::Stage::Prepared && header.stage != HeaderFields::Stage::Staged)
+        || header.fileSize < 0 || header.fileSize >= FieldLimit)
         return std::nullopt;
     return header;
 }

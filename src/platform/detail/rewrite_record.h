@@ -17,14 +17,17 @@ namespace kalvo::detail {
 //   [ header | old or new bytes ... | zeros | staged new bytes | table | zeros | trailer ]
 //   0        64                     old/new size  stagingStart   tableStart   trailerStart
 //
-// The trailer, written first past the file's end, says what the rewrite is about to do; the
-// staged bytes and the table that says where each of them goes come next; then the header,
-// over the file's first bytes, says that the file is part-written. The staged bytes lie past
-// both the old and the new size, so copying them into place never overwrites one that is
-// still to be copied, and a copy cut off is simply made again. The trailer keeps the new
-// first bytes that the header hides; they go in last, and the file is cut to its new size.
+// The trailer, written first past the file's end, says what the rewrite is about to do and
+// keeps the old and the new first bytes; right after it a header over the first bytes says
+// that the file's end is the rewrite's, so that a program that cuts or changes the end from
+// then on leaves a file that is told apart, not taken for a song. The staged bytes and the
+// table that says where each of them goes come next; then the header says that the file is
+// part-written. The staged bytes lie past both the old and the new size, so copying them
+// into place never overwrites one that is still to be copied, and a copy cut off is simply
+// made again. The new first bytes go in last, and the file is cut to its new size.
 inline constexpr qint64 HeaderSize = 64;
-inline constexpr qint64 TrailerSize = 256;
+// A trailer at a multiple of its size never crosses a page, so one write puts it in whole.
+inline constexpr qint64 TrailerSize = 512;
 inline constexpr qint64 TableEntrySize = 24;
 inline constexpr qsizetype IdSize = 16;
 
@@ -47,17 +50,26 @@ struct RewritePlan final {
     qint64 trailerStart = 0;
     timespec accessTime {};
     timespec modificationTime {};
-    // The new contents' first min(HeaderSize, newSize) bytes.
+    // The new contents' first min(HeaderSize, newSize) bytes, and the old contents'.
     QByteArray firstBytes;
+    QByteArray oldFirstBytes;
     // The table's checksum, so that a table cut or changed is never followed.
     QByteArray tableSum;
 
     qint64 fileSize() const { return trailerStart + TrailerSize; }
 };
 
-// The header's fields: which rewrite, and the file's size while it lasts.
+// The header's fields: which rewrite, how far it got, and the file's size while it lasts.
 struct HeaderFields final {
+    enum class Stage : quint8 {
+        // The old contents are whole but for the first bytes, which the trailer keeps: put
+        // them back and cut back to the old size.
+        Prepared = 1,
+        // Every new byte is staged: copy them into place.
+        Staged = 2,
+    };
     QByteArray id;
+    Stage stage = Stage::Prepared;
     qint64 fileSize = 0;
 };
 

@@ -48,6 +48,17 @@ Result<void> cutTo(int fd, qint64 size, const QString& path)
     return ::ftruncate(fd, size) == 0 ? Result<void>() : errorFromErrno(errno, path);
 }
 
+// Puts back the old first bytes, which takes the header away, and cuts the file back to its
+// old size: nothing past the first bytes was written over yet.
+Result<void> cutBack(int fd, const RewritePlan& plan, const QString& path)
+{
+    if (const auto first = writeAt(fd, plan.oldFirstBytes, 0, path); !first)
+        return first;
+    if (const auto cut = cutTo(fd, plan.oldSize, path); !cut)
+        return cut;
+    return putTimes(fd, plan, path);
+}
+
 // Copies every staged piece into its place, but the first bytes, which the header covers.
 // The staged bytes lie past the new size, where no copy writes, so this may be done again
 // any number of times.
@@ -140,30 +151,49 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
     if (!first)
         return first.error();
     plan.firstBytes = *first;
+    const auto oldFirst = readAt(fd, 0, std::min(HeaderSize, plan.oldSize), path);
+    if (!oldFirst)
+        return oldFirst.error();
+    plan.oldFirstBytes = *oldFirst;
     return plan;
 }
 
 // The new bytes and the table, past both the old and the new size; the room the new
-// contents take past the old end is filled first, so that a full disk stops the work
-// before the header goes in rather than while the pieces are copied into place.
+// contents take past the old end (and past the header) is filled first, so that a full disk
+// stops the work before the pieces are copied into place rather than while they are.
 Result<void> stagePieces(int fd, const RewritePlan& plan, const NewFileContents& contents,
     const std::vector<RewritePiece>& staged, const QByteArray& table, const QString& path)
 {
-    const qint64 growth = std::max(plan.newSize, HeaderSize) - plan.oldSize;
+    const qint64 grownFrom = std::max(plan.oldSize, HeaderSize);
+    const qint64 growth = plan.newSize - grownFrom;
     for (qint64 done = 0; done < growth;) {
         const qint64 block = std::min(growth - done, CopyBlock);
-        if (const auto zeros = writeAt(fd, QByteArray(block, '\0'), plan.oldSize + done, path); !zeros)
+        if (const auto zeros = writeAt(fd, QByteArray(block, '\0'), grownFrom + done, path); !zeros)
             return zeros;
         done += block;
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
         const NewFileContents::Piece& piece = contents.pieces()[i];
         const RewritePiece& stage = staged[i];
-        const auto written = piece.from < 0
-            ? writeAt(fd, QByteArrayView(piece.bytes).first(stage.length), stage.source, path)
-            : copyRange(fd, piece.from, stage.length, fd, stage.source, path);
-        if (!written)
-            return written;
+        if (piece.from < 0) {
+            if (const auto put
+                = writeAt(fd, QByteArrayView(piece.bytes).first(stage.length), stage.source, path);
+                !put)
+                return put;
+            continue;
+        }
+        // The header lies over the old first bytes by now; the trailer keeps them.
+        const qint64 kept = std::clamp<qint64>(plan.oldFirstBytes.size() - piece.from, 0, stage.length);
+        if (const auto first = writeAt(fd,
+                QByteArrayView(plan.oldFirstBytes)
+                    .sliced(std::min<qint64>(piece.from, plan.oldFirstBytes.size()), kept),
+                stage.source, path);
+            !first)
+            return first;
+        if (const auto copied
+            = copyRange(fd, piece.from + kept, stage.length - kept, fd, stage.source + kept, path);
+            !copied)
+            return copied;
     }
     return writeAt(fd, table, plan.tableStart, path);
 }
@@ -216,13 +246,19 @@ Result<Leftover> readLeftover(int fd, qint64 size, const QString& path)
     if (!plan || plan->fileSize() != size || (beginsAsHeader(*head) && !header))
         return leftover;
     leftover.plan = *plan;
+    const bool prepared = plan->stage == RewritePlan::Stage::Prepared;
     if (!header) {
-        leftover.kind
-            = plan->stage == RewritePlan::Stage::Prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied;
+        leftover.kind = prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied;
         return leftover;
     }
     if (header->id != plan->id || header->fileSize != size)
         return leftover;
+    if (header->stage == HeaderFields::Stage::Prepared) {
+        // The trailer says Copied only once every byte was staged and copied.
+        if (prepared)
+            leftover.kind = Leftover::Kind::Prepared;
+        return leftover;
+    }
     const auto table = readAt(fd, plan->tableStart, plan->pieceCount * TableEntrySize, path);
     if (!table)
         return table.error();
@@ -242,9 +278,7 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
     case Leftover::Kind::Damaged:
         return damagedError(path);
     case Leftover::Kind::Prepared:
-        if (const auto cut = cutTo(fd, leftover.plan.oldSize, path); !cut)
-            return cut;
-        return putTimes(fd, leftover.plan, path);
+        return cutBack(fd, leftover.plan, path);
     case Leftover::Kind::Copied:
         if (const auto cut = cutTo(fd, leftover.plan.newSize, path); !cut)
             return cut;
@@ -282,13 +316,16 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
     if (prepared && hooks.afterFirstWrite)
         hooks.afterFirstWrite();
     if (prepared)
+        prepared
+            = writeAt(fd, encodeHeader({plan.id, HeaderFields::Stage::Prepared, plan.fileSize()}), 0, path);
+    if (prepared)
         prepared = stagePieces(fd, plan, contents, staged, table, path);
     if (prepared)
-        prepared = writeAt(fd, encodeHeader({plan.id, plan.fileSize()}), 0, path);
+        prepared
+            = writeAt(fd, encodeHeader({plan.id, HeaderFields::Stage::Staged, plan.fileSize()}), 0, path);
     if (!prepared) {
-        // Nothing of the old contents was written over yet.
-        if (cutTo(fd, plan.oldSize, path))
-            (void)putTimes(fd, plan, path);
+        // Nothing of the old contents was written over yet but the first bytes.
+        (void)cutBack(fd, plan, path);
         return prepared;
     }
     auto ended = copyStagedPieces(fd, staged, path);

@@ -15,13 +15,15 @@ namespace kalvo::detail {
 struct Leftover final {
     enum class Kind {
         None,
-        // A trailer without a header that is still Prepared: the old contents are whole, and
-        // what lies past them goes.
+        // A trailer that is still Prepared, with no header or a Prepared one: the old
+        // contents are whole but for the first bytes the trailer keeps, and what lies past
+        // them goes.
         Prepared,
         // A trailer without a header that says Copied: the new contents are whole, and what
         // lies past them goes.
         Copied,
-        // A header and its trailer: the staged bytes are copied into place, then as Copied.
+        // A Staged header and its trailer: the staged bytes are copied into place, then as
+        // Copied.
         Unfinished,
         // A header or a trailer of ours whose file was cut or changed since: nothing can
         // tell what it held.
