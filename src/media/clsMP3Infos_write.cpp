@@ -106,26 +106,26 @@ Result<void> clsMP3Infos::updateFileInfos(
     record.replace(0, 3, "TAG");
     QByteArray tag;
     auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
+        const auto changed = [this] {
+            return writeError(m_FilePath,
+                platformMessage(QStringLiteral("TagsFileChanged"),
+                    QStringLiteral("The file was changed since it was read")));
+        };
         // A file read while a cut-off save had it part-written was read as that save leaves
         // it, which the rewrite has just brought about; one read whole and cut off since by
         // another writer was not.
-        const FileSnapshot seen = newContents.finishedInterruptedSave()
-            ? newContents.snapshotBeforeFinishing()
-            : takeFileSnapshot(file);
-        if (seen != m_readSnapshot)
-            return writeError(m_FilePath,
-                platformMessage(QStringLiteral("TagsFileChanged"),
-                    QStringLiteral("The file was changed since it was read")));
+        const FileSnapshot now = takeFileSnapshot(file);
+        if ((newContents.finishedInterruptedSave() ? newContents.snapshotBeforeFinishing() : now)
+            != m_readSnapshot)
+            return changed();
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tag and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
-        const auto range = audioRangeOf(file, takeFileSnapshot(file).size, m_FilePath);
+        const auto range = audioRangeOf(file, now.size, m_FilePath);
         if (!range)
             return range.error();
         if (*range != std::pair {m_audioStart, m_audioEnd})
-            return writeError(m_FilePath,
-                platformMessage(QStringLiteral("TagsFileChanged"),
-                    QStringLiteral("The file was changed since it was read")));
+            return changed();
         detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
         if (m_boolID3v2) {
             const auto old = readAt(file, 0, m_audioStart, m_FilePath);

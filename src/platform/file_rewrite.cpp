@@ -21,12 +21,6 @@ namespace kalvo {
 
 namespace {
 
-FileSnapshot snapshotOf(const struct stat& info)
-{
-    return FileSnapshot {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-        static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
-}
-
 Error notRegularError(const QString& path)
 {
     return Error {ErrorCode::PathAccess, path,
@@ -93,7 +87,7 @@ Result<void> settleFile(int fd, const struct stat& info, NewFileContents& conten
         return {};
     if (const auto settled = detail::settleLeftover(fd, *leftover, path); !settled)
         return settled;
-    contents.setFinishedFirst(snapshotOf(info));
+    contents.setFinishedFirst(detail::snapshotOf(info));
     return {};
 }
 
@@ -121,8 +115,7 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
         return notRegularError(path);
     if (isReadOnly(info))
         return readOnlyError(path);
-    const detail::RivalWaiting waiting;
-    if (const auto locked = detail::takeFileWriteLock(file.get(), path, waiting); !locked)
+    if (const auto locked = detail::takeFileWriteLock(file.get(), path); !locked)
         return locked;
     // The file as the lock found it: another writer may have changed it meanwhile.
     if (::fstat(file.get(), &info) != 0)
@@ -182,7 +175,7 @@ FileSnapshot takeFileSnapshot(const QString& path)
     struct stat info { };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return snapshotOf(info);
+    return detail::snapshotOf(info);
 }
 
 FileSnapshot takeFileSnapshot(int fd)
@@ -190,7 +183,7 @@ FileSnapshot takeFileSnapshot(int fd)
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return snapshotOf(info);
+    return detail::snapshotOf(info);
 }
 
 FinishedContents::FinishedContents(int fd, qint64 size)

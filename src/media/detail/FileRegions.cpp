@@ -11,7 +11,7 @@ void FileRegions::append(qint64 position, qint64 count, QByteArray& bytes) const
 
 void FileRegions::readStartUpTo(qint64 end)
 {
-    end = std::min(end, m_length);
+    end = std::min(end, length());
     if (end > m_start.size())
         append(m_start.size(), end - m_start.size(), m_start);
 }
@@ -25,9 +25,9 @@ QByteArrayView FileRegions::heldAt(qint64 position, qint64 count) const
 
 QByteArrayView FileRegions::bytesAt(qint64 position, qint64 count)
 {
-    if (position < 0 || count <= 0 || position >= m_length)
+    if (position < 0 || count <= 0 || position >= length())
         return {};
-    const qint64 end = position + std::min(count, m_length - position);
+    const qint64 end = position + std::min(count, length() - position);
     if (position <= m_start.size()) {
         readStartUpTo(end);
         return QByteArrayView(m_start).sliced(position, std::min<qint64>(end, m_start.size()) - position);

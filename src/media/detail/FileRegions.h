@@ -18,10 +18,9 @@ public:
     // read as its save will leave it.
     explicit FileRegions(const FinishedContents& contents)
         : m_contents(contents)
-        , m_length(contents.size())
     { }
 
-    qint64 length() const { return m_length; }
+    qint64 length() const { return m_contents.size(); }
     // Reads the start of the file up to `end` (at most the length) in one go, for a reader
     // about to ask for it piece by piece.
     void readStartUpTo(qint64 end);
@@ -37,7 +36,6 @@ private:
     void append(qint64 position, qint64 count, QByteArray& bytes) const;
 
     const FinishedContents& m_contents;
-    qint64 m_length;
     QByteArray m_start;
     QByteArray m_elsewhere;
 };

@@ -1,6 +1,7 @@
 #include "platform/detail/rewrite_lock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <sys/file.h>
 #include <thread>
 
@@ -14,24 +15,18 @@ namespace {
 constexpr auto RivalPatience = std::chrono::seconds(2);
 constexpr auto RivalPoll = std::chrono::milliseconds(10);
 
-} // namespace
-
-RivalWaiting::RivalWaiting()
-    : m_giveUp(std::chrono::steady_clock::now() + RivalPatience)
-{ }
-
-bool RivalWaiting::isOver() const
-{
-    return std::chrono::steady_clock::now() > m_giveUp;
-}
-
-bool RivalWaiting::pause() const
-{
-    if (isOver())
-        return false;
-    std::this_thread::sleep_for(RivalPoll);
-    return true;
-}
+// How a try for the lock ended.
+enum class FileLockTry {
+    Taken,
+    // Another writer holds it.
+    Busy,
+    // The file system keeps no such locks.
+    Unsupported,
+    // The file system failed the lock (errno tells why): a network file system whose lock
+    // service is gone, or a descriptor it will not lock, which is no file system without
+    // locks.
+    Failed,
+};
 
 FileLockTry tryFileWriteLock(int fd)
 {
@@ -52,8 +47,11 @@ FileLockTry tryFileWriteLock(int fd)
     }
 }
 
-Result<void> takeFileWriteLock(int fd, const QString& path, const RivalWaiting& waiting)
+} // namespace
+
+Result<void> takeFileWriteLock(int fd, const QString& path)
 {
+    const auto giveUp = std::chrono::steady_clock::now() + RivalPatience;
     for (FileLockTry tried = tryFileWriteLock(fd); tried != FileLockTry::Taken;
          tried = tryFileWriteLock(fd)) {
         // Without locks nobody can tell a file that another program is saving from one that
@@ -70,16 +68,13 @@ Result<void> takeFileWriteLock(int fd, const QString& path, const RivalWaiting& 
                 platformMessage(QStringLiteral("SaveLockFailed"),
                     QStringLiteral("The file could not be locked for writing (%1)"), {error.message})};
         }
-        if (!waiting.pause())
-            return rivalError(path);
+        if (std::chrono::steady_clock::now() > giveUp)
+            return Error {ErrorCode::PathAccess, path,
+                platformMessage(
+                    QStringLiteral("SaveRival"), QStringLiteral("Another program is writing this file"))};
+        std::this_thread::sleep_for(RivalPoll);
     }
     return {};
-}
-
-Error rivalError(const QString& path)
-{
-    return Error {ErrorCode::PathAccess, path,
-        platformMessage(QStringLiteral("SaveRival"), QStringLiteral("Another program is writing this file"))};
 }
 
 } // namespace kalvo::detail

@@ -59,6 +59,34 @@ Result<void> cutBack(int fd, const RewritePlan& plan, const QString& path)
     return putTimes(fd, plan, path);
 }
 
+// Copies without holding the bytes in memory; the kernel copies when it can.
+Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
+{
+    loff_t in = start;
+    loff_t out = target;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        if (n <= 0)
+            return errorFromErrno(n < 0 ? errno : EIO, path);
+        length -= n;
+    }
+    while (length > 0) {
+        const auto block = readAt(from, in, std::min(length, CopyBlock), path);
+        if (!block)
+            return block.error();
+        if (const auto written = writeAt(to, *block, out, path); !written)
+            return written;
+        in += block->size();
+        out += block->size();
+        length -= block->size();
+    }
+    return {};
+}
+
 // Copies every staged piece into its place, but the first bytes, which the header covers.
 // The staged bytes lie past the new size, where no copy writes, so this may be done again
 // any number of times.
@@ -207,19 +235,13 @@ bool beyondSizeLimit(qint64 size)
         && quint64(size) > limit.rlim_cur;
 }
 
-qint64 fileSizeOf(int fd)
-{
-    struct stat info { };
-    return ::fstat(fd, &info) == 0 ? qint64(info.st_size) : -1;
-}
-
-bool sameState(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 } // namespace
+
+FileSnapshot snapshotOf(const struct stat& info)
+{
+    return FileSnapshot {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+        static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+}
 
 Result<Leftover> readLeftover(int fd, qint64 size, const QString& path)
 {
@@ -304,10 +326,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
         return errorFromErrno(EFBIG, path);
     if (hooks.beforeWrite)
         hooks.beforeWrite();
-    struct stat now { };
-    if (::fstat(fd, &now) != 0)
-        return errorFromErrno(errno, path);
-    if (!sameState(now, original))
+    if (takeFileSnapshot(fd) != snapshotOf(original))
         return Error {ErrorCode::PathAccess, path,
             platformMessage(QStringLiteral("SaveFileChanged"),
                 QStringLiteral("The file was changed while it was saved"))};
@@ -334,35 +353,8 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
     if (ended)
         return ended;
     // The last step puts back the times of a file that is whole by then.
-    const auto left = readLeftover(fd, fileSizeOf(fd), path);
+    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
     return left && left->kind == Leftover::Kind::None ? ended : leftPartWritten(ended.error(), path);
-}
-
-Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
-{
-    loff_t in = start;
-    loff_t out = target;
-    while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            break;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : EIO, path);
-        length -= n;
-    }
-    while (length > 0) {
-        const auto block = readAt(from, in, std::min(length, CopyBlock), path);
-        if (!block)
-            return block.error();
-        if (const auto written = writeAt(to, *block, out, path); !written)
-            return written;
-        in += block->size();
-        out += block->size();
-        length -= block->size();
-    }
-    return {};
 }
 
 } // namespace kalvo::detail

@@ -48,7 +48,7 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
     const RewriteHooks& hooks, const QString& path);
 
-// Copies without holding the bytes in memory; the kernel copies when it can.
-Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path);
+// The identity and state that `info` tells of a file.
+FileSnapshot snapshotOf(const struct stat& info);
 
 } // namespace kalvo::detail
