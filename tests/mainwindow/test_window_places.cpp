@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -219,12 +220,17 @@ bool hideAt(Moment moment, QWidget* window)
     return true;
 }
 
+const std::pair<const char*, Moment> Moments[] = {
+    {"once settled", Moment::Settled},
+    {"while being framed", Moment::Framing},
+    {"after it was hidden", Moment::Hidden},
+};
+
 void addMoments()
 {
     QTest::addColumn<Moment>("moment");
-    QTest::newRow("once settled") << Moment::Settled;
-    QTest::newRow("while being framed") << Moment::Framing;
-    QTest::newRow("after it was hidden") << Moment::Hidden;
+    for (const auto& [name, moment] : Moments)
+        QTest::newRow(name) << moment;
 }
 
 } // namespace
@@ -287,9 +293,8 @@ private slots:
         QTest::addColumn<QString>("menuItem");
         QTest::addColumn<Moment>("moment");
         for (const char* item : {"mnuShowAssistant", "mnuImgPreview"}) {
-            QTest::addRow("%s/once settled", item) << QString::fromLatin1(item) << Moment::Settled;
-            QTest::addRow("%s/while being framed", item) << QString::fromLatin1(item) << Moment::Framing;
-            QTest::addRow("%s/after it was hidden", item) << QString::fromLatin1(item) << Moment::Hidden;
+            for (const auto& [name, moment] : Moments)
+                QTest::addRow("%s/%s", item, name) << QString::fromLatin1(item) << moment;
         }
     }
 
