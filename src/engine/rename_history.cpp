@@ -317,9 +317,7 @@ Error notARegularFile(const QString& path)
 // for writing: opening a FIFO would block and a device would never end.
 Result<void> openLocked(detail::HistoryFile& history, const QString& path)
 {
-    if (path.isEmpty())
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NoDataFolder"), QStringLiteral("No data folder"))};
+    // An empty path stands for no data folder, which HistoryFile::open tells.
     if (!isRegularOrMissing(path))
         return notARegularFile(path);
     if (const Result<void> opened = history.open(path); !opened.ok())

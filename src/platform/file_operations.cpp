@@ -61,6 +61,14 @@ Step failed(ErrorCode code, const QString& path, const QString& message)
     return failed(Error {code, path, message});
 }
 
+// A pipe, a device or a socket: the batch neither copies, moves nor deletes one.
+Step notARegularItem(const QString& path)
+{
+    return failed(ErrorCode::PathAccess, path,
+        platformMessage(
+            QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
+}
+
 QString absolutePath(const QString& path)
 {
     if (path.isEmpty())
@@ -276,9 +284,7 @@ Step OperationRun::deleteItem(int index, const QString& source)
     const EntryInfo entry = folderFd >= 0 ? inspectEntryAt(folderFd, name) : inspectEntry(source);
     const EntryType type = entry.type;
     if (type == EntryType::Special)
-        return failed(ErrorCode::PathAccess, source,
-            platformMessage(
-                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
+        return notARegularItem(source);
     if (m_request.deleteMode == DeleteMode::ForGood) {
         auto deleted = deleteEntryForGood(source);
         return deleted ? Step {} : failed(deleted.error());
@@ -342,9 +348,7 @@ Step OperationRun::transferEntry(const QString& source, const QString& requested
     if (from.type == EntryType::Missing)
         return failed(errorFromErrno(ENOENT, source));
     if (from.type == EntryType::Special)
-        return failed(ErrorCode::PathAccess, source,
-            platformMessage(
-                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
+        return notARegularItem(source);
     QString target = requestedTarget;
     Step step;
     const std::optional<Placement> placement = resolveTarget(source, from, target, step);

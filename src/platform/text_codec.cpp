@@ -49,6 +49,18 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x0178,
 };
 
+// Opens the file for reading; a missing file is told in our words rather than Qt's.
+Result<void> openForReading(QFile& file)
+{
+    const QString path = file.fileName();
+    if (!fileExists(path))
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
+    if (!file.open(QIODevice::ReadOnly))
+        return Error {ErrorCode::PathAccess, path, file.errorString()};
+    return {};
+}
+
 } // namespace
 
 QString decodeWindows1252(QByteArrayView bytes)
@@ -143,23 +155,17 @@ QByteArray encodeLines(const QStringList& lines)
 
 Result<QStringList> readTextLines(const QString& path)
 {
-    if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error {ErrorCode::PathAccess, path, file.errorString()};
+    if (const Result<void> opened = openForReading(file); !opened)
+        return opened.error();
     return splitLines(decodeText(file.readAll()));
 }
 
 Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes)
 {
-    if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error {ErrorCode::PathAccess, path, file.errorString()};
+    if (const Result<void> opened = openForReading(file); !opened)
+        return opened.error();
     QStringList lines;
     // One byte more than the bound holds a line of the bound and its line feed.
     QByteArray line(maxLineBytes + 2, Qt::Uninitialized);

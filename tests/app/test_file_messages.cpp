@@ -47,26 +47,31 @@ QString makeFifo(const TestDir& dir, const QString& name)
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
 }
 
-Made fromResult(const Result<void>& result)
+template<typename T> Made fromResult(const Result<T>& result)
 {
     return {result ? std::nullopt : std::optional(result.error()), {}};
+}
+
+Made firstFailure(const FileOperationReport& report)
+{
+    const ItemReport* failure = report.firstFailure();
+    return {failure ? std::optional(failure->error) : std::nullopt, {}};
 }
 
 // The first failure of a real batch.
 Made firstFailure(const FileOperationRequest& request)
 {
     test::ScriptedFileHandler handler;
-    const FileOperationReport report = runFileOperation(request, handler);
-    const ItemReport* failure = report.firstFailure();
-    return {failure ? std::optional(failure->error) : std::nullopt, {}};
+    return firstFailure(runFileOperation(request, handler));
 }
 
-FileOperationRequest copyRequest(const QString& source, const QString& targetFolder)
+FileOperationRequest batchRequest(
+    FileOperationKind kind, const QString& source, const QStringList& targets = {})
 {
     FileOperationRequest request;
-    request.kind = FileOperationKind::Copy;
+    request.kind = kind;
     request.sources = {source};
-    request.targets = {targetFolder};
+    request.targets = targets;
     request.sourceNames = SourceNames::Literal;
     return request;
 }
@@ -77,10 +82,7 @@ const QList<Case>& cases()
         {"folder that cannot be created", "FolderNotCreated",
             [](const TestDir& dir) { return fromResult(createFolder(dir.createFile("plain") + "/sub")); }},
         {"times of a folder", "NotARegularFile",
-            [](const TestDir& dir) {
-                const auto stamps = readFileStamps(dir.path());
-                return Made {stamps ? std::nullopt : std::optional(stamps.error()), {}};
-            }},
+            [](const TestDir& dir) { return fromResult(readFileStamps(dir.path())); }},
         {"time before 1901", "TimeNotStorable",
             [](const TestDir& dir) {
                 return fromResult(
@@ -88,28 +90,26 @@ const QList<Case>& cases()
             }},
         {"pipe to the trash", "ItemNotARegularFile",
             [](const TestDir& dir) {
-                FileOperationRequest request;
-                request.kind = FileOperationKind::Delete;
-                request.sources = {makeFifo(dir, "pipe")};
-                request.sourceNames = SourceNames::Literal;
-                return firstFailure(request);
+                return firstFailure(batchRequest(FileOperationKind::Delete, makeFifo(dir, "pipe")));
             }},
         {"folder copied into itself", "FolderIntoItself",
             [](const TestDir& dir) {
                 dir.createFile("outer/inner/a.txt");
-                return firstFailure(copyRequest(dir.filePath("outer"), dir.filePath("outer/inner")));
+                return firstFailure(batchRequest(
+                    FileOperationKind::Copy, dir.filePath("outer"), {dir.filePath("outer/inner")}));
             }},
         {"file copied onto itself", "SourceIsTarget",
             [](const TestDir& dir) {
                 const QString file = dir.createFile("song.mp3", "x");
-                FileOperationRequest request = copyRequest(file, file);
+                FileOperationRequest request = batchRequest(FileOperationKind::Copy, file, {file});
                 request.targetMode = TargetMode::PerItem;
                 return firstFailure(request);
             }},
         {"file copied onto a folder", "TargetOfOtherKind",
             [](const TestDir& dir) {
                 dir.createFile("into/same/a.txt");
-                return firstFailure(copyRequest(dir.createFile("same"), dir.filePath("into")));
+                return firstFailure(
+                    batchRequest(FileOperationKind::Copy, dir.createFile("same"), {dir.filePath("into")}));
             }},
         {"settings key that cannot be stored", "NameNotStorable",
             [](const TestDir& dir) {
@@ -123,22 +123,15 @@ const QList<Case>& cases()
             }},
         {"binary list", "NotATextFile",
             [](const TestDir& dir) {
-                const auto lines
-                    = readBoundedTextLines(dir.createFile("list.txt", QByteArray("a\0b\n", 4)), 100);
-                return Made {lines ? std::nullopt : std::optional(lines.error()), {}};
+                return fromResult(
+                    readBoundedTextLines(dir.createFile("list.txt", QByteArray("a\0b\n", 4)), 100));
             }},
         {"short name of a missing file", "FileMissing",
-            [](const TestDir& dir) {
-                const auto alias = getShortName(dir.filePath("gone.txt"));
-                return Made {alias ? std::nullopt : std::optional(alias.error()), {}};
-            }},
+            [](const TestDir& dir) { return fromResult(getShortName(dir.filePath("gone.txt"))); }},
         {"new name with a slash", "NewNameSlash",
             [](const TestDir& dir) { return fromResult(checkNewName(dir.path(), "a/b")); }},
         {"history that is a folder", "HistoryNotAFile",
-            [](const TestDir& dir) {
-                const auto entries = readHistoryData(dir.path());
-                return Made {entries ? std::nullopt : std::optional(entries.error()), {}};
-            }},
+            [](const TestDir& dir) { return fromResult(readHistoryData(dir.path())); }},
         {"hidden attribute of a dot name", "DotNameHidden",
             [](const TestDir& dir) {
                 test::FakeFileListRows rows;
@@ -189,8 +182,7 @@ const QList<Case>& cases()
                 rows.addRow(dir.filePath("was a file"));
                 const ListedDeletion deletion = deleteListedFiles(rows, DeleteMode::Trash,
                     [](const FileOperationRequest&) { return FileOperationReport {}; });
-                const ItemReport* failure = deletion.report.firstFailure();
-                return Made {failure ? std::optional(failure->error) : std::nullopt, {}};
+                return firstFailure(deletion.report);
             }},
     };
     return all;

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -36,18 +40,17 @@ xcb_connection_t* connection()
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
-xcb_atom_t atom(const QByteArray& name)
+// A reply of the X server, freed with it.
+template<typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return found;
+    return {reply, &std::free};
 }
 
-xcb_atom_t frameExtentsAtom()
+xcb_atom_t atom(const QByteArray& name)
 {
-    return atom("_NET_FRAME_EXTENTS");
+    const auto reply = owned(xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(name.size()), name.constData()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The widths of the frame's edges that the window manager keeps on a window it frames: left,
@@ -55,22 +58,20 @@ xcb_atom_t frameExtentsAtom()
 QList<uint32_t> frameExtents(const QWidget* window)
 {
     xcb_connection_t* x = connection();
-    QList<uint32_t> extents;
-    const xcb_get_property_cookie_t asked
-        = xcb_get_property(x, 0, xcb_window_t(window->winId()), frameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4);
-    if (auto* reply = xcb_get_property_reply(x, asked, nullptr)) {
-        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        if (reply->format == 32)
-            extents = QList<uint32_t>(values, values + xcb_get_property_value_length(reply) / 4);
-        free(reply);
-    }
-    return extents;
+    const auto reply = owned(xcb_get_property_reply(x,
+        xcb_get_property(
+            x, 0, xcb_window_t(window->winId()), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return QList<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 void setFrameExtents(const QWidget* window, const QList<uint32_t>& extents)
 {
     xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
-        frameExtentsAtom(), XCB_ATOM_CARDINAL, 32, uint32_t(extents.size()), extents.constData());
+        atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, uint32_t(extents.size()), extents.constData());
     xcb_flush(connection());
 }
 
@@ -97,27 +98,22 @@ ServerView serverView(const QWidget* window)
     xcb_connection_t* x = connection();
     const auto id = xcb_window_t(window->winId());
     ServerView view;
-    if (auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr)) {
+    if (const auto attributes
+        = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr)))
         view.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(attributes);
-    }
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, id), nullptr);
+    const auto tree = owned(xcb_query_tree_reply(x, xcb_query_tree(x, id), nullptr));
     if (!tree)
         return view;
-    if (auto* at
-        = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, tree->root, 0, 0), nullptr)) {
+    if (const auto at = owned(
+            xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, tree->root, 0, 0), nullptr)))
         view.client = QPoint(at->dst_x, at->dst_y);
-        free(at);
-    }
     // The window manager's frame is the client's parent, a window of the screen's root.
     view.inFrame = tree->parent != tree->root;
     view.frame = view.client;
-    if (auto* frame = xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)) {
-        if (view.inFrame)
-            view.frame = QPoint(frame->x, frame->y);
-        free(frame);
-    }
-    free(tree);
+    if (!view.inFrame)
+        return view;
+    if (const auto frame = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)))
+        view.frame = QPoint(frame->x, frame->y);
     return view;
 }
 
@@ -224,12 +220,17 @@ bool hideAt(Moment moment, QWidget* window)
     return true;
 }
 
+const std::pair<const char*, Moment> Moments[] = {
+    {"once settled", Moment::Settled},
+    {"while being framed", Moment::Framing},
+    {"after it was hidden", Moment::Hidden},
+};
+
 void addMoments()
 {
     QTest::addColumn<Moment>("moment");
-    QTest::newRow("once settled") << Moment::Settled;
-    QTest::newRow("while being framed") << Moment::Framing;
-    QTest::newRow("after it was hidden") << Moment::Hidden;
+    for (const auto& [name, moment] : Moments)
+        QTest::newRow(name) << moment;
 }
 
 } // namespace
@@ -292,9 +293,8 @@ private slots:
         QTest::addColumn<QString>("menuItem");
         QTest::addColumn<Moment>("moment");
         for (const char* item : {"mnuShowAssistant", "mnuImgPreview"}) {
-            QTest::addRow("%s/once settled", item) << QString::fromLatin1(item) << Moment::Settled;
-            QTest::addRow("%s/while being framed", item) << QString::fromLatin1(item) << Moment::Framing;
-            QTest::addRow("%s/after it was hidden", item) << QString::fromLatin1(item) << Moment::Hidden;
+            for (const auto& [name, moment] : Moments)
+                QTest::addRow("%s/%s", item, name) << QString::fromLatin1(item) << moment;
         }
     }
 

@@ -32,6 +32,13 @@ namespace {
 // under us gives up after this many tries.
 constexpr int LockAttempts = 100;
 
+// Only the holder of the lock reads or replaces the whole history.
+Error notLocked(const QString& path)
+{
+    return Error {ErrorCode::Other, path,
+        platformMessage(QStringLiteral("HistoryNotLocked"), QStringLiteral("The history is not locked"))};
+}
+
 // Copies a name that is ASCII and holds no character the history escapes, as its field;
 // false (with `out` left where it was) for any other name. Where the processor allows,
 // eight characters are looked at and copied at a time: the run writes a line for every file.
@@ -332,16 +339,14 @@ void HistoryFile::eraseAt(qint64 start, qint64 size)
 Result<QByteArray> HistoryFile::readAll()
 {
     if (!m_locked)
-        return Error {ErrorCode::Other, m_path,
-            platformMessage(QStringLiteral("HistoryNotLocked"), QStringLiteral("The history is not locked"))};
+        return notLocked(m_path);
     return m_end == 0 ? QByteArray() : readAt(m_fd, 0, m_end, m_path);
 }
 
 Result<void> HistoryFile::replace(const QByteArray& contents)
 {
     if (!m_locked)
-        return Error {ErrorCode::Other, m_path,
-            platformMessage(QStringLiteral("HistoryNotLocked"), QStringLiteral("The history is not locked"))};
+        return notLocked(m_path);
     // A history that is a link stays one: the new file takes the place of the file it names.
     const Result<QByteArray> target = resolvedPath();
     if (!target.ok())

@@ -28,11 +28,6 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-Error failure(ErrorCode code, const QString& path, const QString& message)
-{
-    return Error {code, path, message};
-}
-
 // Replaces an existing target by a finished copy or a moved file, in one atomic step.
 // Only ever called after the user agreed to replace that target.
 Result<void> renameReplacing(const QString& from, const QString& to)
@@ -77,9 +72,9 @@ Result<int> checkRegularSource(int fd, const QString& source, struct stat& info)
 {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return failure(ErrorCode::PathAccess, source,
+        return Error {ErrorCode::PathAccess, source,
             platformMessage(
-                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
+                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file"))};
     }
     return fd;
 }
@@ -94,9 +89,9 @@ Result<void> fillCopy(
         return copied.error();
     struct stat after { };
     if (::fstat(in, &after) != 0 || *copied != after.st_size)
-        return failure(ErrorCode::Other, source,
+        return Error {ErrorCode::Other, source,
             platformMessage(QStringLiteral("ChangedWhileCopied"),
-                QStringLiteral("The file changed while it was copied")));
+                QStringLiteral("The file changed while it was copied"))};
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0
         || (flush == Flush::Yes && ::fsync(out) != 0))
@@ -177,8 +172,8 @@ Result<void> copyLink(const QString& source, const QString& target, Placement pl
             ::unlink(encoded(temporary).constData());
         return placed;
     }
-    return failure(ErrorCode::Other, target,
-        platformMessage(QStringLiteral("NoTemporaryName"), QStringLiteral("No temporary name is free")));
+    return Error {ErrorCode::Other, target,
+        platformMessage(QStringLiteral("NoTemporaryName"), QStringLiteral("No temporary name is free"))};
 }
 
 } // namespace
@@ -243,9 +238,9 @@ Result<void> removeMovedSource(const QString& source, const QString& target)
         complete = a && b && *a == *b;
     }
     if (!complete)
-        return failure(ErrorCode::Other, target,
+        return Error {ErrorCode::Other, target,
             platformMessage(QStringLiteral("CopyIncomplete"),
-                QStringLiteral("The copy is not complete; the source was kept")));
+                QStringLiteral("The copy is not complete; the source was kept"))};
     if (::unlink(encoded(source).constData()) != 0)
         return errorFromErrno(errno, source);
     return {};
@@ -287,8 +282,8 @@ Result<QString> freeName(const QString& target)
         if (inspectEntry(candidate).type == EntryType::Missing)
             return candidate;
     }
-    return failure(ErrorCode::TargetExists, target,
-        platformMessage(QStringLiteral("NoFreeName"), QStringLiteral("No free name is left")));
+    return Error {ErrorCode::TargetExists, target,
+        platformMessage(QStringLiteral("NoFreeName"), QStringLiteral("No free name is left"))};
 }
 
 QString parentFolder(const QString& path)
