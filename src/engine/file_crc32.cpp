@@ -13,7 +13,6 @@
 #include "engine/detail/crc32_clmul.h"
 #include "platform/FileDescriptor.h"
 #include "platform/file_system.h"
-#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -148,8 +147,7 @@ Result<std::int32_t> getFileCRC32(const QString& path, CrcCheck check, CrcWrite 
     if (::fstat(fd.get(), &info) != 0)
         return systemError(errno, path);
     if (!S_ISREG(info.st_mode))
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
+        return notRegularFileError(path);
 
     const std::int64_t size = info.st_size;
     const std::int64_t length = check == CrcCheck::On ? size - 4 : size;

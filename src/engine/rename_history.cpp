@@ -306,20 +306,13 @@ QList<HistoryEntry> historyEntries(const QStringList& lines)
     return entries;
 }
 
-Error notARegularFile(const QString& path)
-{
-    return Error {ErrorCode::Other, path,
-        platformMessage(
-            QStringLiteral("HistoryNotAFile"), QStringLiteral("The history is not a regular file"))};
-}
-
 // Opens the history and takes its lock. A history that is not a regular file is never opened
 // for writing: opening a FIFO would block and a device would never end.
 Result<void> openLocked(detail::HistoryFile& history, const QString& path)
 {
     // An empty path stands for no data folder, which HistoryFile::open tells.
     if (!isRegularOrMissing(path))
-        return notARegularFile(path);
+        return detail::historyNotAFileError(path);
     if (const Result<void> opened = history.open(path); !opened.ok())
         return opened;
     return history.lock();
@@ -347,7 +340,7 @@ Result<QByteArray> readHistoryBytes(const QString& path)
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return notARegularFile(path);
+        return detail::historyNotAFileError(path);
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return QByteArray();

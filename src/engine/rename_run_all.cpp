@@ -387,10 +387,7 @@ void FullRun::reportRefused(int index, RowState state)
     if (state == RowState::Refused) {
         m_context.refuse(addBackslash(row.folder()), row.newName(), row.key());
     } else if (state == RowState::Replaced) {
-        m_context.fail(Error {ErrorCode::Other, row.folder(),
-                           platformMessage(QStringLiteral("FolderReplaced"),
-                               QStringLiteral("The folder was replaced since the files were listed"))},
-            row.key(), target);
+        m_context.fail(folderReplacedError(row.folder()), row.key(), target);
     } else {
         m_context.fail(Error {ErrorCode::Other, row.key(),
                            platformMessage(QStringLiteral("ListedTwice"),

@@ -14,16 +14,10 @@ namespace kalvo {
 
 namespace {
 
-Error notARegularFile(const QString& path)
-{
-    return Error {ErrorCode::PathAccess, path,
-        platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
-}
-
 Result<void> checkRegularFile(const QString& path)
 {
     if (!fileExists(path))
-        return notARegularFile(path);
+        return notRegularFileError(path);
     return {};
 }
 
@@ -51,14 +45,14 @@ qint64 stampOf(const FileStamps& stamps, FileStamp stamp)
 Result<FileStamps> readFileStamps(const QString& path)
 {
     if (path.isEmpty())
-        return notARegularFile(path);
+        return notRegularFileError(path);
     struct statx info { };
     const QByteArray native = QFile::encodeName(path);
     if (::statx(AT_FDCWD, native.constData(), 0, FileStampsMask, &info) != 0)
         return errorFromErrno(errno, path);
     if (auto stamps = regularFileStamps(info))
         return *stamps;
-    return notARegularFile(path);
+    return notRegularFileError(path);
 }
 
 std::optional<FileStamps> regularFileStamps(const struct statx& info)
@@ -104,7 +98,7 @@ Result<unsigned> readFilePermissions(const QString& path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return errorFromErrno(path.isEmpty() ? ENOENT : errno, path);
     if (!S_ISREG(info.st_mode))
-        return notARegularFile(path);
+        return notRegularFileError(path);
     return unsigned(info.st_mode & 07777);
 }
 

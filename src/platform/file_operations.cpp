@@ -64,9 +64,7 @@ Step failed(ErrorCode code, const QString& path, const QString& message)
 // A pipe, a device or a socket: the batch neither copies, moves nor deletes one.
 Step notARegularItem(const QString& path)
 {
-    return failed(ErrorCode::PathAccess, path,
-        platformMessage(
-            QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file")));
+    return failed(notRegularItemError(path));
 }
 
 QString absolutePath(const QString& path)

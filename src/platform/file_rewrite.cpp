@@ -21,12 +21,6 @@ namespace kalvo {
 
 namespace {
 
-Error notRegularError(const QString& path)
-{
-    return Error {ErrorCode::PathAccess, path,
-        platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
-}
-
 // The read-only attribute is the want of any write permission; the system lets root write
 // such a file all the same, which the user did not ask for.
 bool isReadOnly(const struct stat& info)
@@ -67,7 +61,7 @@ Result<int> openTarget(const QString& path)
     struct stat info { };
     if (::stat(target.constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
-            return notRegularError(path);
+            return notRegularFileError(path);
         if ((openError == EACCES || openError == EPERM || openError == EROFS) && isReadOnly(info))
             return readOnlyError(path);
     }
@@ -112,7 +106,7 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
     if (::fstat(file.get(), &info) != 0)
         return errorFromErrno(errno, path);
     if (!S_ISREG(info.st_mode))
-        return notRegularError(path);
+        return notRegularFileError(path);
     if (isReadOnly(info))
         return readOnlyError(path);
     if (const auto locked = detail::takeFileWriteLock(file.get(), path); !locked)

@@ -26,6 +26,19 @@ bool statPath(const QString& path, struct stat& info)
 
 } // namespace
 
+Error notRegularFileError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
+}
+
+Error notRegularItemError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(
+            QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file"))};
+}
+
 Error errorFromErrno(int errnum, const QString& path)
 {
     ErrorCode code = ErrorCode::Other;

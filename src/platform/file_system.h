@@ -75,5 +75,9 @@ FolderIdentity folderIdentityOf(int folderFd);
 
 // The Error for the errno value of a failed call on `path`.
 Error errorFromErrno(int errnum, const QString& path);
+// The Error of a file operation on `path` that names a folder, a pipe, a device or a socket.
+Error notRegularFileError(const QString& path);
+// The same for an item a batch copies, moves or deletes, in the batch's words.
+Error notRegularItemError(const QString& path);
 
 } // namespace kalvo

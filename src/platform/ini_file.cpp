@@ -66,8 +66,7 @@ public:
             forget(path);
             // The reason's text comes from the language file, read through this cache: it is
             // looked up with the cache unlocked.
-            return Error {ErrorCode::PathAccess, path,
-                platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
+            return notRegularFileError(path);
         }
         std::lock_guard lock(m_mutex);
         if (kind == PathKind::Missing) {

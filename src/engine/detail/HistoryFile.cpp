@@ -98,6 +98,13 @@ char* copyBytes(char* out, const QByteArray& bytes)
 
 } // namespace
 
+Error historyNotAFileError(const QString& path)
+{
+    return Error {ErrorCode::Other, path,
+        platformMessage(
+            QStringLiteral("HistoryNotAFile"), QStringLiteral("The history is not a regular file"))};
+}
+
 HistoryFile::~HistoryFile()
 {
     if (m_fd >= 0)
@@ -126,9 +133,7 @@ Result<void> HistoryFile::openFile()
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
-        return Error {ErrorCode::Other, m_path,
-            platformMessage(
-                QStringLiteral("HistoryNotAFile"), QStringLiteral("The history is not a regular file"))};
+        return historyNotAFileError(m_path);
     }
     ++m_generation;
     return {};

@@ -39,6 +39,9 @@ enum class LockHold : bool { PerLine, UntilUnlocked };
 // on the file the path names now. A Kalvo that holds the lock may be stopped or hang (on a
 // network folder, say): a lock that cannot be had at once is waited for through the prompt
 // service's wait, which says so and lets the user cancel.
+// The failure of a history at `path` that is not a regular file.
+Error historyNotAFileError(const QString& path);
+
 class HistoryFile final {
 public:
     HistoryFile() = default;

@@ -42,6 +42,13 @@ int RenameContext::folderDescriptor(const QString& folder)
     return m_folderFd;
 }
 
+Error folderReplacedError(const QString& folder)
+{
+    return Error {ErrorCode::Other, folder,
+        platformMessage(QStringLiteral("FolderReplaced"),
+            QStringLiteral("The folder was replaced since the files were listed"))};
+}
+
 Result<void> RenameContext::rename(
     const QString& folder, const FolderIdentity& identity, const QString& oldName, const QString& newName)
 {
@@ -50,9 +57,7 @@ Result<void> RenameContext::rename(
     m_lastNewName = newName;
     const int folderFd = folderDescriptor(folder);
     if (folderFd >= 0 && identity.isKnown() && m_openIdentity != identity)
-        return Error {ErrorCode::Other, folder,
-            platformMessage(QStringLiteral("FolderReplaced"),
-                QStringLiteral("The folder was replaced since the files were listed"))};
+        return folderReplacedError(folder);
     if (m_hooks.rename)
         return m_hooks.rename(folder + oldName, folder + newName);
     // A folder that cannot be opened: the rename by path tells why.

@@ -14,6 +14,9 @@ class FileListStore;
 
 namespace kalvo::detail {
 
+// The failure of a rename in `folder` that is no longer the folder the files were listed in.
+Error folderReplacedError(const QString& folder);
+
 // The state shared by the passes of one run: the list, the hooks, the report being built,
 // the history and the paths of the rename in progress.
 class RenameContext final {

@@ -10,7 +10,6 @@
 #include <QFile>
 
 #include "platform/file_system.h"
-#include "platform/language_lookup.h"
 
 namespace kalvo {
 
@@ -30,8 +29,7 @@ Result<void> PagedFile::open(const QString& path)
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NotARegularFile"), QStringLiteral("Not a regular file"))};
+        return notRegularFileError(path);
     }
     m_fd = fd;
     m_size = static_cast<std::uint64_t>(info.st_size);

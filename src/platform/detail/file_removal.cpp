@@ -220,9 +220,7 @@ Result<void> deleteEntryForGood(const QString& path)
     case EntryType::Missing:
         return errorFromErrno(ENOENT, path);
     case EntryType::Special:
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(
-                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file"))};
+        return notRegularItemError(path);
     case EntryType::Folder:
         return removeTree(path);
     case EntryType::File:

@@ -72,9 +72,7 @@ Result<int> checkRegularSource(int fd, const QString& source, struct stat& info)
 {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Error {ErrorCode::PathAccess, source,
-            platformMessage(
-                QStringLiteral("ItemNotARegularFile"), QStringLiteral("The item is not a regular file"))};
+        return notRegularItemError(source);
     }
     return fd;
 }
