@@ -158,8 +158,7 @@ inline void leaveFirstSongPartWritten(const QString& folder)
     QVERIFY(steps > 4);
     const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(steps - 3)});
     QVERIFY2(end.killed(), end.said.constData());
-    FinishedContents::State state = FinishedContents::State::Whole;
-    finishedBytesOf(folder + songName(0), &state);
+    const FinishedContents::State state = finishedStateOf(folder + songName(0));
     QCOMPARE(state, FinishedContents::State::CutOff);
     QVERIFY(readFile(folder + songName(0)) != before);
 }

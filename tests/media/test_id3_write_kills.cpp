@@ -106,8 +106,7 @@ private slots:
             folder, QStringLiteral("kill-before-step"), {QString::number(step), QString::number(round)});
         QVERIFY2(end.killed(), end.said.constData());
 
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
+        const FinishedContents::State state = finishedStateOf(song);
         QVERIFY(state != FinishedContents::State::Damaged);
         if (state == FinishedContents::State::Whole)
             QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
@@ -164,8 +163,7 @@ private slots:
         const QString song = folder + songName(0);
         const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
         QVERIFY2(end.killed(), end.said.constData());
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
+        const FinishedContents::State state = finishedStateOf(song);
         // A whole song cut short is the cutter's doing; nothing of a save is in it to keep.
         if (state == FinishedContents::State::Whole && change == u"cut") {
             QVERIFY2(
@@ -221,8 +219,7 @@ private slots:
         const ToldSave told = toldSave(end.said);
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
+        const FinishedContents::State state = finishedStateOf(song);
         QVERIFY(state != FinishedContents::State::Damaged);
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
@@ -263,8 +260,7 @@ private slots:
             const QByteArray output = child.readAllStandardOutput();
             saves += output.mid(output.indexOf('\n') + 1).count('s');
             for (int i = 0; i < FileCount; ++i) {
-                FinishedContents::State state = FinishedContents::State::Whole;
-                finishedBytesOf(folder + songName(i), &state);
+                const FinishedContents::State state = finishedStateOf(folder + songName(i));
                 QVERIFY(state != FinishedContents::State::Damaged);
                 cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
                 const QString shown = songFault(folder, i, AudioSize, Seen::Finished);

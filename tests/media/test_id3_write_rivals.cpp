@@ -199,8 +199,7 @@ private slots:
             QVERIFY(writers[i].waitForFinished(30000));
             saves += (outputs[i] + writers[i].readAllStandardOutput()).count('s');
             for (int song = 0; song < 2; ++song) {
-                FinishedContents::State state = FinishedContents::State::Whole;
-                finishedBytesOf(folders[0] + songName(song), &state);
+                const FinishedContents::State state = finishedStateOf(folders[0] + songName(song));
                 cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
             }
         };
