@@ -132,17 +132,24 @@ inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray&
     }
 }
 
-// How many calls that change a file a save of round 1 makes, a "w" for each that writes the
-// song, as a child that nothing kills tells them.
+// The calls that change a file which a save of the first song of `folder` with round `round`'s
+// tags makes where nothing kills it, a "w" for each that writes the song, as the child tells
+// them; empty where the save failed.
+inline QByteArray stepsOfAnUncutSave(const QString& folder, int round = 1)
+{
+    const ChildEnd end = forkChild(
+        folder, QStringLiteral("kill-before-step"), {QStringLiteral("0"), QString::number(round)});
+    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
+    return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
+}
+
+// The steps of a save of round 1, whose tag needs more room than the old one.
 inline QByteArray stepsOfAGrowingSave()
 {
     static const QByteArray steps = [] {
         QTemporaryDir dir;
-        if (!createSongs(dir.path() + u'/', 1, AudioSize))
-            return QByteArray();
-        const ChildEnd end = forkChild(dir.path() + u'/', QStringLiteral("kill-before-step"), {"0"});
-        const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-        return told.size() == 3 ? told[2] : QByteArray();
+        const QString folder = dir.path() + u'/';
+        return createSongs(folder, 1, AudioSize) ? stepsOfAnUncutSave(folder) : QByteArray();
     }();
     return steps;
 }

@@ -51,11 +51,7 @@ QByteArray uncutSteps(int round)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    if (!createSongs(folder, 1, SmallAudio))
-        return {};
-    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {"0", QString::number(round)});
-    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-    return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
+    return createSongs(folder, 1, SmallAudio) ? stepsOfAnUncutSave(folder, round) : QByteArray();
 }
 
 } // namespace

@@ -203,15 +203,11 @@ struct Scene final {
 // that kind; empty where the save failed or the disk cannot be had.
 QByteArray uncutSteps(DiskKind kind)
 {
-    const QString root = mountedDisks().folderOn(kind);
-    Scene scene(root);
+    Scene scene(mountedDisks().folderOn(kind));
     if (!scene.make(false))
         return {};
-    const ChildEnd end = forkChild(scene.songs, QStringLiteral("kill-before-step"), {"0"});
-    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-    return told.size() == 3 && toldSave(end.said).saved && songFault(scene.songs, 0, SmallAudio).isEmpty()
-        ? told[2]
-        : QByteArray();
+    const QByteArray steps = stepsOfAnUncutSave(scene.songs);
+    return songFault(scene.songs, 0, SmallAudio).isEmpty() ? steps : QByteArray();
 }
 
 // Where the user's change left things: the song (empty once it has no name), its old folder
