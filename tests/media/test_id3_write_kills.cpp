@@ -54,6 +54,26 @@ QByteArray uncutSteps(int round)
     return createSongs(folder, 1, SmallAudio) ? stepsOfAnUncutSave(folder, round) : QByteArray();
 }
 
+// What a save killed or failed at a step left of the first song of `folder`, which held
+// `before`: the song is whole, with its old bytes or whole new tags, or tells a reader that its
+// save was cut off and shows what that save leaves. Its next save finishes that first, then
+// saves its own tags, and the song ends whole with nothing beside it.
+void expectFinishedByTheNextSave(
+    const QString& folder, const QByteArray& before, FinishedContents::State state)
+{
+    const QString song = folder + songName(0);
+    QVERIFY(state != FinishedContents::State::Damaged);
+    if (state == FinishedContents::State::Whole)
+        QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
+    const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QVERIFY(writeRound(song, 5));
+    const QString fault = songFault(folder, 0, SmallAudio);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+    QCOMPARE(hiddenEntries(folder), QStringList());
+}
+
 } // namespace
 
 class TestID3WriteKills final : public QObject {
@@ -103,23 +123,14 @@ private slots:
         QVERIFY2(end.killed(), end.said.constData());
 
         const FinishedContents::State state = finishedStateOf(song);
-        QVERIFY(state != FinishedContents::State::Damaged);
-        if (state == FinishedContents::State::Whole)
-            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
-        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         clsMP3Infos read;
         read.setFilePath(song);
         QVERIFY(read.getFileInfos());
         QCOMPARE(read.cutOffSave(), state);
         QVERIFY(read.ID3_SongTitle_v1() == u"Old" || read.ID3_SongTitle_v1() == roundTitle(round));
 
-        QVERIFY(writeRound(song, 5));
-        const QString fault = songFault(folder, 0, SmallAudio);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+        expectFinishedByTheNextSave(folder, before, state);
         QCOMPARE(readFile(folder + songName(1)), other);
-        QCOMPARE(hiddenEntries(folder), QStringList());
         // What finished the cut-off save put its times back, and the next save kept them; a
         // save killed just before its last step, which puts them back, leaves the song whole
         // with the time of its writing.
@@ -216,18 +227,9 @@ private slots:
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
         const FinishedContents::State state = finishedStateOf(song);
-        QVERIFY(state != FinishedContents::State::Damaged);
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
-        if (state == FinishedContents::State::Whole)
-            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
-        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
-        QVERIFY(writeRound(song, 5));
-        const QString fault = songFault(folder, 0, SmallAudio);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
-        QCOMPARE(hiddenEntries(folder), QStringList());
+        expectFinishedByTheNextSave(folder, before, state);
     }
 
     // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,
