@@ -127,6 +127,12 @@ inline QStringList hiddenEntries(const QString& folder)
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
 }
 
+// Gives the file at `from` a second name, `to`.
+inline bool hardLink(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 inline ino_t inodeOf(const QString& path)
 {
     struct stat info { };

@@ -35,15 +35,12 @@ private slots:
     void aSongPartWrittenThroughOneNameIsFinishedThroughAnother()
     {
         QFETCH(bool, renamed);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        const QString links = dir.path() + QStringLiteral("/links/");
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(QDir().mkpath(links));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
+        const QString& links = folders.away;
         QString other = links + songName(0);
-        QCOMPARE(
-            ::link(QFile::encodeName(folder + songName(0)).constData(), QFile::encodeName(other).constData()),
-            0);
+        QVERIFY(hardLink(folder + songName(0), other));
         leaveFirstSongPartWritten(folder);
         if (renamed) {
             QVERIFY(QFile::rename(folder + songName(0), folder + QStringLiteral("renamed.mp3")));

@@ -48,14 +48,11 @@ private slots:
     {
         QFETCH(bool, killedMeanwhile);
         QFETCH(bool, throughLink);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        const QString links = dir.path() + QStringLiteral("/links/");
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(QDir().mkpath(links));
-        QCOMPARE(::link(QFile::encodeName(folder + songName(0)).constData(),
-                     QFile::encodeName(links + songName(0)).constData()),
-            0);
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
+        const QString& links = folders.away;
+        QVERIFY(hardLink(folder + songName(0), links + songName(0)));
         QProcess writer;
         startChild(writer, folder, QStringLiteral("hold-after-first-write"));
         QByteArray output;
@@ -179,9 +176,7 @@ private slots:
         QVERIFY(createSongs(folders[0], SongCount, LongAudio));
         QVERIFY(QDir().mkpath(folders[1]));
         for (int i = 0; i < SongCount; ++i)
-            QCOMPARE(::link(QFile::encodeName(folders[0] + songName(i)).constData(),
-                         QFile::encodeName(folders[1] + songName(i)).constData()),
-                0);
+            QVERIFY(hardLink(folders[0] + songName(i), folders[1] + songName(i)));
         QRandomGenerator random(20240612);
         // Two songs, so that the writers meet at every step.
         const QStringList songs {QStringLiteral("2")};

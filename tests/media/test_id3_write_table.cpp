@@ -192,10 +192,7 @@ struct Scene final {
     {
         return !root.isEmpty() && QDir().mkpath(songs) && QDir().mkpath(away)
             && createSongs(songs, Songs, SmallAudio) && QFile::copy(songs + songName(0), backup)
-            && (!twoNames
-                || ::link(QFile::encodeName(songs + songName(0)).constData(),
-                       QFile::encodeName(away + songName(0)).constData())
-                    == 0);
+            && (!twoNames || hardLink(songs + songName(0), away + songName(0)));
     }
 };
 
