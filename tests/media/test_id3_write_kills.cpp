@@ -173,8 +173,8 @@ private slots:
         const FinishedContents::State state = finishedStateOf(song);
         // A whole song cut short is the cutter's doing; nothing of a save is in it to keep.
         if (state == FinishedContents::State::Whole && change == u"cut") {
-            QVERIFY2(
-                songFault(folder, 0, SmallAudio).isEmpty(), qPrintable(songFault(folder, 0, SmallAudio)));
+            const QString fault = songFault(folder, 0, SmallAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             return;
         }
         QByteArray bytes = readFile(song);

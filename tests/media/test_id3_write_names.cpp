@@ -95,10 +95,12 @@ private slots:
             QVERIFY(QFile::remove(song));
 
         QVERIFY(writeRound(copy, 2));
-        QVERIFY2(songFaultAt(copy, 0, AudioSize).isEmpty(), qPrintable(songFaultAt(copy, 0, AudioSize)));
+        const QString copyFault = songFaultAt(copy, 0, AudioSize);
+        QVERIFY2(copyFault.isEmpty(), qPrintable(copyFault));
         if (originalKept) {
             QVERIFY(writeRound(song, 3));
-            QVERIFY2(songFaultAt(song, 0, AudioSize).isEmpty(), qPrintable(songFaultAt(song, 0, AudioSize)));
+            const QString originalFault = songFaultAt(song, 0, AudioSize);
+            QVERIFY2(originalFault.isEmpty(), qPrintable(originalFault));
             QCOMPARE(titleOfFirstSong(folders.first), roundTitle(3));
         }
         clsMP3Infos saved;

@@ -212,9 +212,10 @@ private slots:
             QVERIFY(writeRound(folders[1] + songName(i), 50));
         for (const QString& folder : folders)
             QCOMPARE(hiddenEntries(folder), QStringList());
-        for (int i = 0; i < SongCount; ++i)
-            QVERIFY2(songFault(folders[0], i, LongAudio).isEmpty(),
-                qPrintable(songFault(folders[0], i, LongAudio)));
+        for (int i = 0; i < SongCount; ++i) {
+            const QString fault = songFault(folders[0], i, LongAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
         // The kills met saves in progress.
         QVERIFY(cutOff > 0);
         qInfo("%d songs left part-written by 14 kills over %d saves", cutOff, saves);
