@@ -11,16 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <sched.h>
-#include <set>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>

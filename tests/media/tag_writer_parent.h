@@ -4,7 +4,6 @@
 // starting them, reading what they say, and checking the songs they leave.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>

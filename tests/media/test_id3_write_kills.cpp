@@ -4,16 +4,12 @@
 // that save leaves, which its next save brings about first; every step of a save writes the
 // song and nothing else.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"

@@ -3,14 +3,10 @@
 // song's own bytes. A copy cut or changed since is refused with a word, until the user says
 // to save it all the same.
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"

@@ -4,7 +4,6 @@
 // next save, whichever process makes it.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -15,8 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 
 #include "media/clsMP3Infos.h"
