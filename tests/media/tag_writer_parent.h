@@ -55,7 +55,6 @@ struct ChildEnd final {
     bool hung = false;
 
     bool killed() const { return !hung && diedOfKill(status); }
-    bool refusedObstacle() const { return WIFEXITED(status) && WEXITSTATUS(status) == NoObstacle; }
 };
 
 // Runs the child's `step` in a copy of this process made by fork, which spares a start of the
