@@ -1,3 +1,7 @@
+// A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
+// its header and trailer sealed with their checksums, so that the input reaches past them; or
+// the input as it stands. What a reader is shown of the file must be exactly what finishing it
+// leaves, and finishing never makes a file longer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -7,10 +11,6 @@
 #include "platform/detail/rewrite_steps.h"
 #include "platform/file_rewrite.h"
 
-// A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
-// its header and trailer sealed with their checksums, so that the input reaches past them; or
-// the input as it stands. What a reader is shown of the file must be exactly what finishing it
-// leaves, and finishing never makes a file longer.
 namespace {
 
 class Input final {

@@ -11,16 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <sched.h>
-#include <set>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,6 +22,7 @@
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
+#include "platform/FileDescriptor.h"
 #include "support/FailingCalls.h"
 #include "support/StepKiller.h"
 
@@ -93,26 +88,43 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The bytes the file holds once what a cut-off save left in it is finished, as a reader is
-// shown them; its own bytes where no save was cut off. `state` tells which.
-inline QByteArray finishedBytesOf(const QString& path, FinishedContents::State* state = nullptr)
+// Hands `use` the file at `path` as a reader finds it, with what a cut-off save left in it
+// finished; nothing where it cannot be opened.
+template<typename Use> void readFinished(const QString& path, Use use)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info { };
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        return {};
-    const FinishedContents contents(fd, info.st_size);
-    if (state != nullptr)
-        *state = contents.state();
+    if (file.get() >= 0 && ::fstat(file.get(), &info) == 0)
+        use(FinishedContents(file.get(), info.st_size));
+}
+
+// The bytes the file holds once what a cut-off save left in it is finished, as a reader is
+// shown them; its own bytes where no save was cut off.
+inline QByteArray finishedBytesOf(const QString& path)
+{
     QByteArray bytes;
-    contents.read(0, contents.size(), bytes);
-    ::close(fd);
+    readFinished(
+        path, [&bytes](const FinishedContents& contents) { contents.read(0, contents.size(), bytes); });
     return bytes;
+}
+
+// Whether a save of the file was cut off, and whether its next save can finish it.
+inline FinishedContents::State finishedStateOf(const QString& path)
+{
+    FinishedContents::State state = FinishedContents::State::Whole;
+    readFinished(path, [&state](const FinishedContents& contents) { state = contents.state(); });
+    return state;
 }
 
 inline QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// Gives the file at `from` a second name, `to`.
+inline bool hardLink(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 inline ino_t inodeOf(const QString& path)

@@ -4,7 +4,6 @@
 // starting them, reading what they say, and checking the songs they leave.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -56,7 +55,6 @@ struct ChildEnd final {
     bool hung = false;
 
     bool killed() const { return !hung && diedOfKill(status); }
-    bool refusedObstacle() const { return WIFEXITED(status) && WEXITSTATUS(status) == NoObstacle; }
 };
 
 // Runs the child's `step` in a copy of this process made by fork, which spares a start of the
@@ -132,17 +130,24 @@ inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray&
     }
 }
 
-// How many calls that change a file a save of round 1 makes, a "w" for each that writes the
-// song, as a child that nothing kills tells them.
+// The calls that change a file which a save of the first song of `folder` with round `round`'s
+// tags makes where nothing kills it, a "w" for each that writes the song, as the child tells
+// them; empty where the save failed.
+inline QByteArray stepsOfAnUncutSave(const QString& folder, int round = 1)
+{
+    const ChildEnd end = forkChild(
+        folder, QStringLiteral("kill-before-step"), {QStringLiteral("0"), QString::number(round)});
+    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
+    return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
+}
+
+// The steps of a save of round 1, whose tag needs more room than the old one.
 inline QByteArray stepsOfAGrowingSave()
 {
     static const QByteArray steps = [] {
         QTemporaryDir dir;
-        if (!createSongs(dir.path() + u'/', 1, AudioSize))
-            return QByteArray();
-        const ChildEnd end = forkChild(dir.path() + u'/', QStringLiteral("kill-before-step"), {"0"});
-        const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-        return told.size() == 3 ? told[2] : QByteArray();
+        const QString folder = dir.path() + u'/';
+        return createSongs(folder, 1, AudioSize) ? stepsOfAnUncutSave(folder) : QByteArray();
     }();
     return steps;
 }
@@ -158,8 +163,7 @@ inline void leaveFirstSongPartWritten(const QString& folder)
     QVERIFY(steps > 4);
     const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(steps - 3)});
     QVERIFY2(end.killed(), end.said.constData());
-    FinishedContents::State state = FinishedContents::State::Whole;
-    finishedBytesOf(folder + songName(0), &state);
+    const FinishedContents::State state = finishedStateOf(folder + songName(0));
     QCOMPARE(state, FinishedContents::State::CutOff);
     QVERIFY(readFile(folder + songName(0)) != before);
 }

@@ -349,8 +349,10 @@ private slots:
         QCOMPARE(saved.ID3_SongTitle_v2(), roundTitle(1));
         QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
         const QByteArray bytes = f.dir.read(songName(0));
-        QCOMPARE(bytes.sliced(detail::parseID3v2Header(bytes)->totalLength(), sound.size()), sound);
-        QCOMPARE(bytes.size(), detail::parseID3v2Header(bytes)->totalLength() + sound.size() + 128);
+        const auto header = detail::parseID3v2Header(bytes);
+        QVERIFY(header);
+        QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
+        QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
     }
 
     // A song left part-written, then cut short by another program, which nothing can finish:

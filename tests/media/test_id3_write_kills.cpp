@@ -4,16 +4,12 @@
 // that save leaves, which its next save brings about first; every step of a save writes the
 // song and nothing else.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"
@@ -51,11 +47,27 @@ QByteArray uncutSteps(int round)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    if (!createSongs(folder, 1, SmallAudio))
-        return {};
-    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {"0", QString::number(round)});
-    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-    return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
+    return createSongs(folder, 1, SmallAudio) ? stepsOfAnUncutSave(folder, round) : QByteArray();
+}
+
+// What a save killed or failed at a step left of the first song of `folder`, which held
+// `before`: the song is whole, with its old bytes or whole new tags, or tells a reader that its
+// save was cut off and shows what that save leaves. Its next save finishes that first, then
+// saves its own tags, and the song ends whole with nothing beside it.
+void expectFinishedByTheNextSave(
+    const QString& folder, const QByteArray& before, FinishedContents::State state)
+{
+    const QString song = folder + songName(0);
+    QVERIFY(state != FinishedContents::State::Damaged);
+    if (state == FinishedContents::State::Whole)
+        QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
+    const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QVERIFY(writeRound(song, 5));
+    const QString fault = songFault(folder, 0, SmallAudio);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+    QCOMPARE(hiddenEntries(folder), QStringList());
 }
 
 } // namespace
@@ -106,25 +118,15 @@ private slots:
             folder, QStringLiteral("kill-before-step"), {QString::number(step), QString::number(round)});
         QVERIFY2(end.killed(), end.said.constData());
 
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
-        QVERIFY(state != FinishedContents::State::Damaged);
-        if (state == FinishedContents::State::Whole)
-            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
-        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        const FinishedContents::State state = finishedStateOf(song);
         clsMP3Infos read;
         read.setFilePath(song);
         QVERIFY(read.getFileInfos());
         QCOMPARE(read.cutOffSave(), state);
         QVERIFY(read.ID3_SongTitle_v1() == u"Old" || read.ID3_SongTitle_v1() == roundTitle(round));
 
-        QVERIFY(writeRound(song, 5));
-        const QString fault = songFault(folder, 0, SmallAudio);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+        expectFinishedByTheNextSave(folder, before, state);
         QCOMPARE(readFile(folder + songName(1)), other);
-        QCOMPARE(hiddenEntries(folder), QStringList());
         // What finished the cut-off save put its times back, and the next save kept them; a
         // save killed just before its last step, which puts them back, leaves the song whole
         // with the time of its writing.
@@ -164,12 +166,11 @@ private slots:
         const QString song = folder + songName(0);
         const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
         QVERIFY2(end.killed(), end.said.constData());
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
+        const FinishedContents::State state = finishedStateOf(song);
         // A whole song cut short is the cutter's doing; nothing of a save is in it to keep.
         if (state == FinishedContents::State::Whole && change == u"cut") {
-            QVERIFY2(
-                songFault(folder, 0, SmallAudio).isEmpty(), qPrintable(songFault(folder, 0, SmallAudio)));
+            const QString fault = songFault(folder, 0, SmallAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             return;
         }
         QByteArray bytes = readFile(song);
@@ -221,20 +222,10 @@ private slots:
         const ToldSave told = toldSave(end.said);
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
-        FinishedContents::State state = FinishedContents::State::Whole;
-        finishedBytesOf(song, &state);
-        QVERIFY(state != FinishedContents::State::Damaged);
+        const FinishedContents::State state = finishedStateOf(song);
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
-        if (state == FinishedContents::State::Whole)
-            QVERIFY(readFile(song) == before || songFault(folder, 0, SmallAudio).isEmpty());
-        const QString shown = songFault(folder, 0, SmallAudio, Seen::Finished);
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
-        QVERIFY(writeRound(song, 5));
-        const QString fault = songFault(folder, 0, SmallAudio);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
-        QCOMPARE(hiddenEntries(folder), QStringList());
+        expectFinishedByTheNextSave(folder, before, state);
     }
 
     // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,
@@ -263,8 +254,7 @@ private slots:
             const QByteArray output = child.readAllStandardOutput();
             saves += output.mid(output.indexOf('\n') + 1).count('s');
             for (int i = 0; i < FileCount; ++i) {
-                FinishedContents::State state = FinishedContents::State::Whole;
-                finishedBytesOf(folder + songName(i), &state);
+                const FinishedContents::State state = finishedStateOf(folder + songName(i));
                 QVERIFY(state != FinishedContents::State::Damaged);
                 cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
                 const QString shown = songFault(folder, i, AudioSize, Seen::Finished);

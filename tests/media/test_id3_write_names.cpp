@@ -3,14 +3,10 @@
 // song's own bytes. A copy cut or changed since is refused with a word, until the user says
 // to save it all the same.
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"
@@ -35,15 +31,12 @@ private slots:
     void aSongPartWrittenThroughOneNameIsFinishedThroughAnother()
     {
         QFETCH(bool, renamed);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        const QString links = dir.path() + QStringLiteral("/links/");
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(QDir().mkpath(links));
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
+        const QString& links = folders.away;
         QString other = links + songName(0);
-        QCOMPARE(
-            ::link(QFile::encodeName(folder + songName(0)).constData(), QFile::encodeName(other).constData()),
-            0);
+        QVERIFY(hardLink(folder + songName(0), other));
         leaveFirstSongPartWritten(folder);
         if (renamed) {
             QVERIFY(QFile::rename(folder + songName(0), folder + QStringLiteral("renamed.mp3")));
@@ -98,10 +91,12 @@ private slots:
             QVERIFY(QFile::remove(song));
 
         QVERIFY(writeRound(copy, 2));
-        QVERIFY2(songFaultAt(copy, 0, AudioSize).isEmpty(), qPrintable(songFaultAt(copy, 0, AudioSize)));
+        const QString copyFault = songFaultAt(copy, 0, AudioSize);
+        QVERIFY2(copyFault.isEmpty(), qPrintable(copyFault));
         if (originalKept) {
             QVERIFY(writeRound(song, 3));
-            QVERIFY2(songFaultAt(song, 0, AudioSize).isEmpty(), qPrintable(songFaultAt(song, 0, AudioSize)));
+            const QString originalFault = songFaultAt(song, 0, AudioSize);
+            QVERIFY2(originalFault.isEmpty(), qPrintable(originalFault));
             QCOMPARE(titleOfFirstSong(folders.first), roundTitle(3));
         }
         clsMP3Infos saved;

@@ -4,7 +4,6 @@
 // next save, whichever process makes it.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -15,8 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 
 #include "media/clsMP3Infos.h"
@@ -48,14 +45,11 @@ private slots:
     {
         QFETCH(bool, killedMeanwhile);
         QFETCH(bool, throughLink);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        const QString links = dir.path() + QStringLiteral("/links/");
-        QVERIFY(createSongs(folder, SongCount, AudioSize));
-        QVERIFY(QDir().mkpath(links));
-        QCOMPARE(::link(QFile::encodeName(folder + songName(0)).constData(),
-                     QFile::encodeName(links + songName(0)).constData()),
-            0);
+        SongFolders folders;
+        QVERIFY(folders.make());
+        const QString& folder = folders.first;
+        const QString& links = folders.away;
+        QVERIFY(hardLink(folder + songName(0), links + songName(0)));
         QProcess writer;
         startChild(writer, folder, QStringLiteral("hold-after-first-write"));
         QByteArray output;
@@ -179,9 +173,7 @@ private slots:
         QVERIFY(createSongs(folders[0], SongCount, LongAudio));
         QVERIFY(QDir().mkpath(folders[1]));
         for (int i = 0; i < SongCount; ++i)
-            QCOMPARE(::link(QFile::encodeName(folders[0] + songName(i)).constData(),
-                         QFile::encodeName(folders[1] + songName(i)).constData()),
-                0);
+            QVERIFY(hardLink(folders[0] + songName(i), folders[1] + songName(i)));
         QRandomGenerator random(20240612);
         // Two songs, so that the writers meet at every step.
         const QStringList songs {QStringLiteral("2")};
@@ -199,8 +191,7 @@ private slots:
             QVERIFY(writers[i].waitForFinished(30000));
             saves += (outputs[i] + writers[i].readAllStandardOutput()).count('s');
             for (int song = 0; song < 2; ++song) {
-                FinishedContents::State state = FinishedContents::State::Whole;
-                finishedBytesOf(folders[0] + songName(song), &state);
+                const FinishedContents::State state = finishedStateOf(folders[0] + songName(song));
                 cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
             }
         };
@@ -218,9 +209,10 @@ private slots:
             QVERIFY(writeRound(folders[1] + songName(i), 50));
         for (const QString& folder : folders)
             QCOMPARE(hiddenEntries(folder), QStringList());
-        for (int i = 0; i < SongCount; ++i)
-            QVERIFY2(songFault(folders[0], i, LongAudio).isEmpty(),
-                qPrintable(songFault(folders[0], i, LongAudio)));
+        for (int i = 0; i < SongCount; ++i) {
+            const QString fault = songFault(folders[0], i, LongAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
         // The kills met saves in progress.
         QVERIFY(cutOff > 0);
         qInfo("%d songs left part-written by 14 kills over %d saves", cutOff, saves);

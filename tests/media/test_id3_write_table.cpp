@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QTemporaryDir>
@@ -20,8 +19,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "media/clsMP3Infos.h"
 #include "support/CaseWorkers.h"
@@ -192,10 +189,7 @@ struct Scene final {
     {
         return !root.isEmpty() && QDir().mkpath(songs) && QDir().mkpath(away)
             && createSongs(songs, Songs, SmallAudio) && QFile::copy(songs + songName(0), backup)
-            && (!twoNames
-                || ::link(QFile::encodeName(songs + songName(0)).constData(),
-                       QFile::encodeName(away + songName(0)).constData())
-                    == 0);
+            && (!twoNames || hardLink(songs + songName(0), away + songName(0)));
     }
 };
 
@@ -203,15 +197,11 @@ struct Scene final {
 // that kind; empty where the save failed or the disk cannot be had.
 QByteArray uncutSteps(DiskKind kind)
 {
-    const QString root = mountedDisks().folderOn(kind);
-    Scene scene(root);
+    Scene scene(mountedDisks().folderOn(kind));
     if (!scene.make(false))
         return {};
-    const ChildEnd end = forkChild(scene.songs, QStringLiteral("kill-before-step"), {"0"});
-    const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
-    return told.size() == 3 && toldSave(end.said).saved && songFault(scene.songs, 0, SmallAudio).isEmpty()
-        ? told[2]
-        : QByteArray();
+    const QByteArray steps = stepsOfAnUncutSave(scene.songs);
+    return songFault(scene.songs, 0, SmallAudio).isEmpty() ? steps : QByteArray();
 }
 
 // Where the user's change left things: the song (empty once it has no name), its old folder

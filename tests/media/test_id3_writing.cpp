@@ -370,17 +370,15 @@ private slots:
     // A disk that is full when the save begins to write: the save stages the new bytes in the
     // file past its end before it writes over any old one, so it fails on the full disk and
     // leaves the file as it was, whether the tag needs more room or fits the old one's.
-    void writesOnlyWhatFitsOnAFullDisk_data()
+    void leavesTheFileAsItWasOnAFullDisk_data()
     {
         QTest::addColumn<int>("padding");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("tag fits the old one's space") << 3000 << false;
-        QTest::newRow("tag grows past the old one's space") << 0 << false;
+        QTest::newRow("tag fits the old one's space") << 3000;
+        QTest::newRow("tag grows past the old one's space") << 0;
     }
-    void writesOnlyWhatFitsOnAFullDisk()
+    void leavesTheFileAsItWasOnAFullDisk()
     {
         QFETCH(int, padding);
-        QFETCH(bool, written);
         FullDisk disk(1 << 20);
         if (QStorageInfo(disk.path()).fileSystemType() != "tmpfs")
             QSKIP("a small file system can only be mounted as root");
@@ -400,11 +398,9 @@ private slots:
             filler.open(QIODevice::WriteOnly);
             while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) { }
         };
-        QCOMPARE(bool(info.updateFileInfos(true, true, hooks)), written);
+        QVERIFY(!info.updateFileInfos(true, true, hooks));
         QFile::remove(disk.path() + QStringLiteral("filler"));
-        const QByteArray now = readFile(path);
-        QCOMPARE(now == file, !written);
-        QCOMPARE(audioOf(now), audioOf(file));
+        QCOMPARE(sha(readFile(path)), sha(file));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"t.mp3"});
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// System calls made to fail in this process from the moment they are asked for, as a disk
-// that cannot write or read would fail them, through a seccomp filter. There is no undoing
-// it: ask for it in a forked or started child. Each returns false where the kernel refuses
-// the filter or the processor is not one it knows.
+// System calls made to fail in this process from the moment they are asked for, as a disk or
+// a file system would fail them, through a seccomp filter. There is no undoing it: ask for it
+// in a forked or started child. Each returns false where the kernel refuses the filter or the
+// processor is not one it knows.
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
