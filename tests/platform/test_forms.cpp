@@ -100,6 +100,24 @@ private slots:
         QVERIFY(FormLoader::loaded<frmProbe>() == nullptr);
     }
 
+    // A window hidden and placed again (the place a user's settings give it before it comes
+    // back) is stored where it was put, not where it stood when it was last shown.
+    void aHiddenWindowPlacedAgainIsStoredWhereItWasPut()
+    {
+        auto& form = FormLoader::load<frmProbe>();
+        form.moveFrameTo(QPoint(40, 30));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.move(120, 90);
+        QTRY_COMPARE(form.framePlace(), QPoint(120, 90));
+        form.hide();
+        form.moveFrameTo(QPoint(300, 200));
+        QCOMPARE(form.framePlace(), QPoint(300, 200));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.framePlace(), QPoint(300, 200));
+    }
+
     void convertsWindowsColourNumbers()
     {
         QCOMPARE(colorFromWindows(8438015), QColor(255, 192, 128));
