@@ -1,7 +1,7 @@
 // A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
 // its header and trailer sealed with their checksums, so that the input reaches past them; or
 // the input as it stands. What a reader is shown of the file must be exactly what finishing it
-// leaves, and finishing never makes a file longer.
+// leaves, and finishing never makes a file longer; a whole file reads as it is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         contents.read(0, contents.size(), shown);
         if (shown.size() != contents.size() || contents.size() > file.size())
             __builtin_trap();
+        // A whole file reads as it is, in any pieces a reader asks for.
+        if (contents.state() == kalvo::FinishedContents::State::Whole) {
+            if (shown != file)
+                __builtin_trap();
+            const qint64 at = input.next(contents.size() + 1);
+            const qint64 count = input.next(contents.size() + 1);
+            QByteArray piece;
+            contents.read(at, count, piece);
+            if (piece != QByteArrayView(file).sliced(at, std::min(count, contents.size() - at)))
+                __builtin_trap();
+        }
         const auto leftover = kalvo::detail::readLeftover(fd, file.size(), {});
         if (contents.state() == kalvo::FinishedContents::State::CutOff && leftover
             && kalvo::detail::settleLeftover(fd, *leftover, {})) {

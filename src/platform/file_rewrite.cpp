@@ -184,9 +184,17 @@ FinishedContents::FinishedContents(int fd, qint64 size)
     : m_fd(fd)
     , m_size(size)
 {
-    const auto leftover = detail::readLeftover(fd, size, {});
-    if (!leftover || leftover->kind == detail::Leftover::Kind::None)
+    // A reader starts with the tags at both ends: a page of the start and the trailer's room
+    // at the end hold them in most files, and are read once.
+    constexpr qint64 KeptStart = 4096;
+    const auto leftover = detail::readLeftover(fd, size, {}, KeptStart);
+    if (!leftover)
         return;
+    if (leftover->kind == detail::Leftover::Kind::None) {
+        m_head = leftover->head;
+        m_tail = leftover->tail;
+        return;
+    }
     switch (leftover->kind) {
     case detail::Leftover::Kind::Damaged:
         m_state = State::Damaged;
@@ -227,9 +235,27 @@ bool FinishedContents::readFile(qint64 position, qint64 count, QByteArray& bytes
     return filled == count;
 }
 
+bool FinishedContents::readKept(qint64 position, qint64 end, QByteArray& bytes) const
+{
+    if (position < 0 || end < position)
+        return false;
+    if (end <= m_head.size()) {
+        bytes.append(QByteArrayView(m_head).sliced(position, end - position));
+        return true;
+    }
+    const qint64 tailStart = m_size - m_tail.size();
+    if (!m_tail.isEmpty() && position >= tailStart) {
+        bytes.append(QByteArrayView(m_tail).sliced(position - tailStart, end - position));
+        return true;
+    }
+    return false;
+}
+
 void FinishedContents::read(qint64 position, qint64 count, QByteArray& bytes) const
 {
     const qint64 end = std::min(m_size, position + std::max<qint64>(count, 0));
+    if (readKept(position, end, bytes))
+        return;
     for (qint64 at = std::max<qint64>(position, 0); at < end;) {
         if (at < m_first.size()) {
             const qint64 length = std::min<qint64>(end, m_first.size()) - at;

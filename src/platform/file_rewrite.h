@@ -143,11 +143,17 @@ public:
 private:
     // Appends up to `count` bytes of the file at `position`; false where it gave fewer.
     bool readFile(qint64 position, qint64 count, QByteArray& bytes) const;
+    // Appends the bytes from `position` to `end` of a whole file where the ends read to tell it
+    // hold them all.
+    bool readKept(qint64 position, qint64 end, QByteArray& bytes) const;
 
     int m_fd;
     State m_state = State::Whole;
     qint64 m_size;
     QByteArray m_first;
+    // A whole file's first and last bytes, read to tell it, which a reader asks for next.
+    QByteArray m_head;
+    QByteArray m_tail;
     // Where the pieces of new bytes lie in the file now, in the order of their targets.
     std::vector<RewritePiece> m_pieces;
 };

@@ -243,29 +243,33 @@ FileSnapshot snapshotOf(const struct stat& info)
         static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
 }
 
-Result<Leftover> readLeftover(int fd, qint64 size, const QString& path)
+Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 headSize)
 {
     Leftover leftover;
     if (size < HeaderSize)
         return leftover;
-    const auto head = readAt(fd, 0, HeaderSize, path);
+    auto head = readAt(fd, 0, std::min(size, std::max(headSize, HeaderSize)), path);
     if (!head)
         return head.error();
-    const auto header = decodeHeader(*head);
+    leftover.head = std::move(*head);
+    const QByteArrayView first = QByteArrayView(leftover.head).first(HeaderSize);
+    const auto header = decodeHeader(first);
     const bool smallFile = size < HeaderSize + TrailerSize;
-    const auto tail
-        = smallFile ? Result<QByteArray>(QByteArray()) : readAt(fd, size - TrailerSize, TrailerSize, path);
-    if (!tail)
-        return tail.error();
-    const auto plan = smallFile ? std::nullopt : decodeTrailer(*tail);
+    if (!smallFile) {
+        auto tail = readAt(fd, size - TrailerSize, TrailerSize, path);
+        if (!tail)
+            return tail.error();
+        leftover.tail = std::move(*tail);
+    }
+    const auto plan = smallFile ? std::nullopt : decodeTrailer(leftover.tail);
     // A song's first bytes that begin as a header are one of ours, whole or changed since; its
     // last bytes count only as a trailer whose checksum holds, since a song's audio may hold
     // anything there.
-    const bool ours = plan || beginsAsHeader(*head);
+    const bool ours = plan || beginsAsHeader(first);
     if (!ours)
         return leftover;
     leftover.kind = Leftover::Kind::Damaged;
-    if (!plan || plan->fileSize() != size || (beginsAsHeader(*head) && !header))
+    if (!plan || plan->fileSize() != size || (beginsAsHeader(first) && !header))
         return leftover;
     leftover.plan = *plan;
     const bool prepared = plan->stage == RewritePlan::Stage::Prepared;

@@ -32,11 +32,16 @@ struct Leftover final {
     Kind kind = Kind::None;
     RewritePlan plan;
     std::vector<RewritePiece> pieces;
+    // The file's first and last bytes as they were read to tell it: up to the head size asked
+    // for, and the trailer's size where the file holds more than a header and a trailer.
+    QByteArray head;
+    QByteArray tail;
 };
 
 // What the file open as `fd`, of `size` bytes, holds of a cut-off rewrite; an error where a
-// read fails, which tells nothing.
-Result<Leftover> readLeftover(int fd, qint64 size, const QString& path);
+// read fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's
+// start to read and hand back, for a reader that wants those bytes next.
+Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 headSize = HeaderSize);
 
 // Finishes what a leftover of any kind but None and Damaged says is left, or cuts it back, and
 // puts back the file's times as they were before that rewrite.
