@@ -1,11 +1,13 @@
 // A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
 // its header and trailer sealed with their checksums, so that the input reaches past them; or
-// the input as it stands. What a reader is shown of the file must be exactly what finishing it
-// leaves, and finishing never makes a file longer; a whole file reads as it is.
+// the input as it stands. What a reader is shown of the file must be exactly what finishing it,
+// or writing over it where nothing can finish it, leaves, and neither makes a file longer; a
+// whole file reads as it is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/detail/rewrite_steps.h"
@@ -58,14 +60,18 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     const QByteArray table = encodeTable(pieces);
     plan.tableSum = tableSumOf(table);
     file.append(table);
-    plan.trailerStart
-        = (file.size() + TrailerSize - 1) / TrailerSize * TrailerSize + input.next(2) * TrailerSize;
+    plan.trailerStart = trailerStartAfter(file.size()) + input.next(2) * TrailerSize;
     plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
     plan.oldFirstBytes = QByteArray(std::min(HeaderSize, plan.oldSize), char('O' + input.next(3)));
     file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
     if (input.next(2) == 0)
         file.replace(
             0, HeaderSize, encodeHeader({plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize()}));
+    // Tags that another tag tool put before or after it.
+    if (input.next(3) == 0)
+        file.prepend(QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, 't'));
+    if (input.next(3) == 0)
+        file.append(QByteArray("TAG").leftJustified(128, 'v'));
     return file;
 }
 
@@ -95,9 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (piece != QByteArrayView(file).sliced(at, std::min(count, contents.size() - at)))
                 __builtin_trap();
         }
+        // Finishing a cut-off save, or writing over a damaged one, leaves what a reader is shown.
         const auto leftover = kalvo::detail::readLeftover(fd, file.size(), {});
-        if (contents.state() == kalvo::FinishedContents::State::CutOff && leftover
-            && kalvo::detail::settleLeftover(fd, *leftover, {})) {
+        struct stat info { };
+        const bool damaged = contents.state() == kalvo::FinishedContents::State::Damaged;
+        if (contents.state() != kalvo::FinishedContents::State::Whole && leftover && ::fstat(fd, &info) == 0
+            && (damaged ? kalvo::detail::clearDamaged(fd, *leftover, info, {})
+                        : kalvo::detail::settleLeftover(fd, *leftover, {}))) {
             QByteArray finished(file.size(), '\0');
             const ssize_t got = ::pread(fd, finished.data(), std::size_t(finished.size()), 0);
             if (got != shown.size() || finished.first(got) != shown)

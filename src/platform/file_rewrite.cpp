@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,21 +69,37 @@ Result<int> openTarget(const QString& path)
     return errorFromErrno(openError, path);
 }
 
-// Finishes what a cut-off save left in the file before it is written again; a file that
-// nothing can finish is written only where the caller says so.
-Result<void> settleFile(int fd, const struct stat& info, NewFileContents& contents,
-    UnfinishableFile unfinishable, const QString& path)
+Error overSizeLimitError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(QStringLiteral("SaveOverSizeLimit"),
+            QStringLiteral(
+                "The file is larger than the file-size limit that Kalvo runs under allows it to write"))};
+}
+
+// Finishes what a cut-off save left in the file before it is written again, or writes over
+// what nothing can finish where the caller says so; the file as it was before, where either
+// was done.
+Result<std::optional<FileSnapshot>> settleFile(
+    int fd, const struct stat& info, UnfinishableFile unfinishable, const QString& path)
 {
     const auto leftover = detail::readLeftover(fd, info.st_size, path);
     if (!leftover)
         return leftover.error();
-    if (leftover->kind == detail::Leftover::Kind::None
-        || (leftover->kind == detail::Leftover::Kind::Damaged && unfinishable == UnfinishableFile::WriteOver))
-        return {};
-    if (const auto settled = detail::settleLeftover(fd, *leftover, path); !settled)
-        return settled;
-    contents.setFinishedFirst(detail::snapshotOf(info));
-    return {};
+    if (leftover->kind == detail::Leftover::Kind::None)
+        return std::optional<FileSnapshot>();
+    const bool damaged = leftover->kind == detail::Leftover::Kind::Damaged;
+    if (damaged && unfinishable == UnfinishableFile::Refuse)
+        return detail::unfinishableError(path);
+    // Every write that follows lies within the file as it is; past the limit, the system would
+    // stop the process at the first of them.
+    if (detail::beyondSizeLimit(info.st_size))
+        return overSizeLimitError(path);
+    const auto settled = damaged ? detail::clearDamaged(fd, *leftover, info, path)
+                                 : detail::settleLeftover(fd, *leftover, path);
+    if (!settled)
+        return settled.error();
+    return std::optional(takeFileSnapshot(info));
 }
 
 std::mutex& rewriteMutex()
@@ -114,11 +131,14 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
     // The file as the lock found it: another writer may have changed it meanwhile.
     if (::fstat(file.get(), &info) != 0)
         return errorFromErrno(errno, path);
-    NewFileContents contents(info.st_size, path);
-    if (const auto settled = settleFile(file.get(), info, contents, unfinishable, path); !settled)
-        return settled;
-    if (contents.finishedInterruptedSave() && ::fstat(file.get(), &info) != 0)
+    const auto settled = settleFile(file.get(), info, unfinishable, path);
+    if (!settled)
+        return settled.error();
+    if (*settled && ::fstat(file.get(), &info) != 0)
         return errorFromErrno(errno, path);
+    NewFileContents contents(info.st_size, path);
+    if (*settled)
+        contents.setFinishedFirst(**settled);
     if (const auto written = write(file.get(), contents); !written)
         return written;
     return detail::rewriteInPlace(file.get(), info, contents, hooks, path);
@@ -154,6 +174,10 @@ Result<void> NewFileContents::add(Piece piece)
 {
     if (piece.length == 0)
         return {};
+    if (qint64(m_pieces.size()) >= detail::MaxPieces)
+        return Error {ErrorCode::PathAccess, m_path,
+            platformMessage(QStringLiteral("SaveTooManyPieces"),
+                QStringLiteral("The new contents have too many pieces"))};
     const auto overlaps = [&piece](const Piece& other) {
         return piece.target < other.target + other.length && other.target < piece.target + piece.length;
     };
@@ -169,7 +193,7 @@ FileSnapshot takeFileSnapshot(const QString& path)
     struct stat info { };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return detail::snapshotOf(info);
+    return takeFileSnapshot(info);
 }
 
 FileSnapshot takeFileSnapshot(int fd)
@@ -177,44 +201,59 @@ FileSnapshot takeFileSnapshot(int fd)
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return detail::snapshotOf(info);
+    return takeFileSnapshot(info);
+}
+
+FileSnapshot takeFileSnapshot(const struct stat& info)
+{
+    return FileSnapshot {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+        static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
 }
 
 FinishedContents::FinishedContents(int fd, qint64 size)
     : m_fd(fd)
     , m_size(size)
 {
-    // A reader starts with the tags at both ends: a page of the start and the trailer's room
-    // at the end hold them in most files, and are read once.
+    // A reader starts with the tags at both ends: a page of the start and the last bytes hold
+    // them in most files, and are read once.
     constexpr qint64 KeptStart = 4096;
     const auto leftover = detail::readLeftover(fd, size, {}, KeptStart);
     if (!leftover)
         return;
-    if (leftover->kind == detail::Leftover::Kind::None) {
+    const detail::RewritePlan& plan = leftover->plan;
+    switch (leftover->kind) {
+    case detail::Leftover::Kind::None:
         m_head = leftover->head;
         m_tail = leftover->tail;
         return;
-    }
-    switch (leftover->kind) {
     case detail::Leftover::Kind::Damaged:
         m_state = State::Damaged;
+        m_first = leftover->inHeaderPlace;
+        m_firstAt = leftover->headerAt;
+        m_size = leftover->sizeWithoutRecord(size);
+        if (leftover->trailerAt >= 0 && leftover->trailerAt < m_size)
+            m_pieces = {{leftover->trailerAt, leftover->trailerAt + detail::TrailerSize,
+                m_size - leftover->trailerAt}};
         return;
     case detail::Leftover::Kind::Prepared:
-        m_size = leftover->plan.oldSize;
-        m_first = leftover->plan.oldFirstBytes;
-        break;
+        m_state = State::CutOffEarly;
+        m_size = plan.oldSize;
+        if (leftover->headerOverFirst)
+            m_first = plan.oldFirstBytes;
+        return;
     case detail::Leftover::Kind::Copied:
-        m_size = leftover->plan.newSize;
-        break;
-    default:
-        m_size = leftover->plan.newSize;
-        m_first = leftover->plan.firstBytes;
+        m_state = State::CutOff;
+        m_size = plan.newSize;
+        return;
+    case detail::Leftover::Kind::Unfinished:
+        m_state = State::CutOff;
+        m_size = plan.newSize;
+        m_first = plan.firstBytes;
         m_pieces = leftover->pieces;
         std::sort(m_pieces.begin(), m_pieces.end(),
             [](const auto& a, const auto& b) { return a.target < b.target; });
-        break;
+        return;
     }
-    m_state = State::CutOff;
 }
 
 bool FinishedContents::readFile(qint64 position, qint64 count, QByteArray& bytes) const
@@ -256,14 +295,16 @@ void FinishedContents::read(qint64 position, qint64 count, QByteArray& bytes) co
     const qint64 end = std::min(m_size, position + std::max<qint64>(count, 0));
     if (readKept(position, end, bytes))
         return;
+    const qint64 firstEnd = m_firstAt + m_first.size();
     for (qint64 at = std::max<qint64>(position, 0); at < end;) {
-        if (at < m_first.size()) {
-            const qint64 length = std::min<qint64>(end, m_first.size()) - at;
-            bytes.append(QByteArrayView(m_first).sliced(at, length));
+        if (at >= m_firstAt && at < firstEnd) {
+            const qint64 length = std::min(end, firstEnd) - at;
+            bytes.append(QByteArrayView(m_first).sliced(at - m_firstAt, length));
             at += length;
             continue;
         }
-        // The piece that holds `at`, or where the next one begins.
+        // The piece that holds `at`, or where the next one begins; the file's own bytes stop
+        // where those in place of them begin.
         auto next = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
             [](qint64 offset, const RewritePiece& piece) { return offset < piece.target; });
         qint64 source = at;
@@ -275,6 +316,8 @@ void FinishedContents::read(qint64 position, qint64 count, QByteArray& bytes) co
                 stop = std::min(end, piece.target + piece.length);
             }
         }
+        if (at < m_firstAt)
+            stop = std::min(stop, m_firstAt);
         if (!readFile(source, stop - at, bytes))
             return;
         at = stop;

@@ -8,6 +8,8 @@
 
 #include "platform/Result.h"
 
+struct stat;
+
 namespace kalvo {
 
 // Steps a test may hook into; a program leaves them empty.
@@ -40,11 +42,12 @@ struct FileSnapshot final {
 // cannot be read.
 FileSnapshot takeFileSnapshot(const QString& path);
 FileSnapshot takeFileSnapshot(int fd);
+FileSnapshot takeFileSnapshot(const struct stat& info);
 
 // The new contents of a file as a rewrite puts them together: bytes for an offset of the
-// file, and ranges of the file as it is now for another offset; no two of them may overlap
-// in the file. Bytes nobody puts keep their old value (zeros past the old end); the file
-// keeps its size unless another is set.
+// file, and ranges of the file as it is now for another offset, a few dozen pieces at most;
+// no two of them may overlap in the file. Bytes nobody puts keep their old value (zeros past
+// the old end); the file keeps its size unless another is set.
 class NewFileContents final {
 public:
     NewFileContents(qint64 size, const QString& path);
@@ -52,9 +55,10 @@ public:
     Result<void> put(qint64 offset, QByteArrayView bytes);
     Result<void> copy(qint64 from, qint64 length, qint64 to);
     void setSize(qint64 size) { m_size = size; }
-    // Whether the rewrite first finished what a cut-off save left of this file; the file
-    // then holds what a reader was shown of it, and snapshotBeforeFinishing tells the file
-    // as it was before.
+    // Whether the rewrite first set right what a cut-off save left of this file: finished it,
+    // or took the save's header and trailer away where it was told to write over it. The
+    // file then holds what a reader was shown of it, and snapshotBeforeFinishing tells the
+    // file as it was before.
     bool finishedInterruptedSave() const { return m_finishedFirst; }
     const FileSnapshot& snapshotBeforeFinishing() const { return m_beforeFinishing; }
 
@@ -107,9 +111,13 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // file, through any of its names or any copy, first finishes what it finds: it copies the
 // staged bytes of a part-written file into place, and cuts a file whose staging was not
 // complete back to its old size, or one whose new bytes are all in place to its new size. A
-// header or trailer whose file was cut or changed since fails with ErrorCode::Unfinishable,
-// unless `unfinishable` says to write over it as it is. Nothing is synced: a power cut may
-// leave what the disk had not yet written.
+// header or trailer whose file was cut or changed since, or that another program moved to
+// where tag tools put their tags (after ID3v2 tags at the start, before ID3v1, APEv2 or
+// Lyrics3 tags at the end), fails with ErrorCode::Unfinishable, unless `unfinishable` says to
+// write over it as it is: the header's place then gets back the first bytes that the trailer
+// keeps, and the trailer goes, before the file is rewritten. The file's times are kept where
+// the system lets the user set them; a file of another owner keeps the time of its writing.
+// Nothing is synced: a power cut may leave what the disk had not yet written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,
@@ -124,9 +132,14 @@ class FinishedContents final {
 public:
     enum class State {
         Whole,
-        // A save was cut off, and the next rewrite finishes it.
+        // A save was cut off once its new contents were complete: the file reads as that save
+        // leaves it, and the next rewrite finishes it.
         CutOff,
-        // A save was cut off, and the file was cut or changed since: read as it is.
+        // A save was cut off before its new contents were complete: the file reads as it was
+        // before, and the next rewrite puts it back so.
+        CutOffEarly,
+        // A save was cut off, and the file was cut or changed since: it reads as writing over
+        // it leaves it, without the save's header and trailer.
         Damaged,
     };
 
@@ -150,11 +163,14 @@ private:
     int m_fd;
     State m_state = State::Whole;
     qint64 m_size;
+    // Bytes that lie in place of the file's own at m_firstAt.
     QByteArray m_first;
+    qint64 m_firstAt = 0;
     // A whole file's first and last bytes, read to tell it, which a reader asks for next.
     QByteArray m_head;
     QByteArray m_tail;
-    // Where the pieces of new bytes lie in the file now, in the order of their targets.
+    // Where the pieces of the contents lie in the file now, in the order of their targets;
+    // the file's own bytes elsewhere.
     std::vector<RewritePiece> m_pieces;
 };
 

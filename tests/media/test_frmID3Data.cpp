@@ -319,6 +319,13 @@ private slots:
             QStringList {
                 QStringLiteral("The tags of %1 could not be saved: The file is read-only.").arg(path)});
         QCOMPARE(f.dir.read("a.mp3"), taggedFile());
+        // What the user typed stays, for another try once the file may be written.
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Refused"));
+        QVERIFY(f.button("cmdUpdate")->isEnabled());
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
+        QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Refused"));
     }
 
     // A song whose save was cut off after it wrote the new tags: the editor says so when it
@@ -333,8 +340,9 @@ private slots:
         f.open(1);
         QCOMPARE(f.prompt.askedTexts(),
             QStringList {
-                QStringLiteral("The last save of the tags of %1 was cut off before it ended. The fields "
-                               "show the tags it was saving; saving the tags finishes it.")
+                QStringLiteral("The last save of the tags of %1 was cut off after it had written the new "
+                               "tags, but before it ended. The fields show the tags it was saving; saving "
+                               "the tags finishes it.")
                     .arg(path)});
         QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
         // Saving finishes it, even with nothing typed.
@@ -357,7 +365,7 @@ private slots:
 
     // A song left part-written, then cut short by another program, which nothing can finish:
     // a save asks whether to save over it, saying that the audio may be damaged. No leaves
-    // the file as it is; yes saves the tags.
+    // the file as it is and the fields as the user typed them; yes saves the tags.
     void savesOverASaveThatNothingCanFinishOnlyWhenTheUserSaysSo()
     {
         EditorFixture f;
@@ -369,15 +377,12 @@ private slots:
         f.open(1);
         // The file begins with what the cut-off save put there, so no tag is found: the user
         // ticks the box of the tag to write.
-        const auto typeTitle = [&f] {
-            QCheckBox* v2 = f.get<QCheckBox>("chkID3v2");
-            QVERIFY(!v2->isChecked());
-            QTest::mouseClick(v2, Qt::LeftButton, {}, QPoint(8, v2->height() / 2));
-            QVERIFY(v2->isChecked());
-            f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
-            QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
-        };
-        typeTitle();
+        QCheckBox* v2 = f.get<QCheckBox>("chkID3v2");
+        QVERIFY(!v2->isChecked());
+        QTest::mouseClick(v2, Qt::LeftButton, {}, QPoint(8, v2->height() / 2));
+        QVERIFY(v2->isChecked());
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
         const QString question
             = QStringLiteral("The tags of %1 could not be saved: A save of this file was cut off, and "
                              "the file was cut or changed since, so nothing can finish that save. The "
@@ -388,8 +393,10 @@ private slots:
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), QStringList {question});
         QCOMPARE(f.dir.read(songName(0)), damaged);
+        QVERIFY(v2->isChecked());
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Saved over"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
 
-        typeTitle();
         f.prompt.answer(PromptAnswer::Yes);
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question}));

@@ -225,6 +225,8 @@ private slots:
         const FinishedContents::State state = finishedStateOf(song);
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
+        QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
+            state == FinishedContents::State::CutOffEarly);
         expectFinishedByTheNextSave(folder, before, state);
     }
 
@@ -256,7 +258,7 @@ private slots:
             for (int i = 0; i < FileCount; ++i) {
                 const FinishedContents::State state = finishedStateOf(folder + songName(i));
                 QVERIFY(state != FinishedContents::State::Damaged);
-                cutOff += state == FinishedContents::State::CutOff ? 1 : 0;
+                cutOff += isCutOff(state) ? 1 : 0;
                 const QString shown = songFault(folder, i, AudioSize, Seen::Finished);
                 QVERIFY2(shown.isEmpty(), qPrintable(shown));
                 QVERIFY(writeRound(folder + songName(i), 100 + kill));

@@ -69,6 +69,12 @@ void selectGenre(QComboBox* list, int number)
     list->setCurrentIndex(list->findData(number));
 }
 
+// A song whose last save was cut off, which its next save sets right.
+bool isCutOff(FinishedContents::State state)
+{
+    return state == FinishedContents::State::CutOff || state == FinishedContents::State::CutOffEarly;
+}
+
 bool isMP3Name(const QString& path)
 {
     return getExtension(QFileInfo(path).fileName(), WithDot::Yes).toLower() == u".mp3";
@@ -277,11 +283,16 @@ void frmID3Data::showFileData()
     loadTag(1);
     loadTag(2);
     m_txtAdditionalInfo->setPlainText(fileInfoText());
-    // The fields show the tags as the cut-off save leaves them, which a save brings about.
-    if (m_objMP3->cutOffSave() == FinishedContents::State::CutOff && !m_running)
-        prompts().ask({getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3CutOff"), path),
+    // The fields show the tags as the cut-off save leaves them, which a save brings about: the
+    // new ones where its new contents were complete, else the old ones.
+    if (isCutOff(m_objMP3->cutOffSave()) && !m_running) {
+        const QString key = m_objMP3->cutOffSave() == FinishedContents::State::CutOff
+            ? QStringLiteral("msgID3CutOff")
+            : QStringLiteral("msgID3CutOffEarly");
+        prompts().ask({getLngText(QStringLiteral("Messages"), key, path),
             getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
             PromptIcon::Information, PromptAnswer::Ok});
+    }
     if (intMode == 0) {
         for (int i = 1; i <= 2; ++i) {
             m_tags[i].check->setChecked(controlTag(m_tags[i].check) == u"1");
@@ -421,8 +432,7 @@ bool frmID3Data::checkID3Changes(bool ask)
     if (m_cmdUpdate->isHidden() || intMode == 2 || !m_isMP3 || !m_objMP3)
         return false;
     // A song whose last save was cut off waits for a save to finish it, as one with edits does.
-    const bool changed
-        = tagChanged(1) || tagChanged(2) || m_objMP3->cutOffSave() == FinishedContents::State::CutOff;
+    const bool changed = tagChanged(1) || tagChanged(2) || isCutOff(m_objMP3->cutOffSave());
     kalvo::setEnabled(changed, {m_cmdUpdate, m_cmdRefresh});
     if (ask && changed) {
         const PromptAnswer answer
@@ -498,12 +508,13 @@ void frmID3Data::cmdUpdateClick()
     }
     if (!result && !declined)
         showSaveError(path, result.error().message);
-    if (intMode == 1) {
+    if (intMode == 1 && result) {
         showFileData();
         return;
     }
-    // The fields keep the resolved values; the information is read afresh, so that the
-    // change check and a further save start from what the file now holds.
+    // The fields keep the resolved values, or what the user typed where the save failed or was
+    // declined, for another try; the information is read afresh, so that the change check and
+    // a further save start from what the file now holds.
     m_objMP3->setFilePath(path);
     m_objMP3->getFileInfos();
     checkID3Changes(false);

@@ -90,7 +90,7 @@ QByteArray sealed(QByteArray fields, qint64 size)
 
 // A field of first bytes: its length, and room for HeaderSize bytes; nothing read where the
 // length does not fit.
-QByteArray firstBytesOf(FieldCursor& cursor)
+QByteArray firstBytesField(FieldCursor& cursor)
 {
     const qint64 size = cursor.number();
     const QByteArrayView room = cursor.take(HeaderSize);
@@ -118,12 +118,18 @@ bool planHolds(const RewritePlan& plan)
         && plan.oldSize >= 0 && plan.newSize >= 0 && plan.trailerStart < FieldLimit
         && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
         && plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
-        && plan.pieceCount >= 0 && plan.pieceCount <= (plan.trailerStart - plan.tableStart) / TableEntrySize
+        && plan.pieceCount >= 0 && plan.pieceCount <= MaxPieces
+        && plan.trailerStart == trailerStartAfter(plan.tableStart + plan.pieceCount * TableEntrySize)
         && plan.firstBytes.size() == firstSize
         && plan.oldFirstBytes.size() == std::min(HeaderSize, plan.oldSize);
 }
 
 } // namespace
+
+qint64 trailerStartAfter(qint64 tableEnd)
+{
+    return (tableEnd + TrailerSize - 1) / TrailerSize * TrailerSize;
+}
 
 QByteArray encodeTrailer(const RewritePlan& plan)
 {
@@ -162,8 +168,8 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
     plan.trailerStart = cursor.number();
     plan.accessTime = timeOf(cursor);
     plan.modificationTime = timeOf(cursor);
-    plan.firstBytes = firstBytesOf(cursor);
-    plan.oldFirstBytes = firstBytesOf(cursor);
+    plan.firstBytes = firstBytesField(cursor);
+    plan.oldFirstBytes = firstBytesField(cursor);
     plan.tableSum = cursor.take(SumSize).toByteArray();
     if (cursor.failed() || !planHolds(plan))
         return std::nullopt;

@@ -26,10 +26,16 @@ namespace kalvo::detail {
 // into place never overwrites one that is still to be copied, and a copy cut off is simply
 // made again. The new first bytes go in last, and the file is cut to its new size.
 inline constexpr qint64 HeaderSize = 64;
-// A trailer at a multiple of its size never crosses a page, so one write puts it in whole.
 inline constexpr qint64 TrailerSize = 512;
 inline constexpr qint64 TableEntrySize = 24;
 inline constexpr qsizetype IdSize = 16;
+// A save puts a few pieces together (a tag, the audio moved, a record); a table that claims
+// more is none of ours, and a reader never reads more than this many entries of one.
+inline constexpr qint64 MaxPieces = 64;
+
+// Where the trailer goes after a table that ends at `tableEnd`: the next multiple of its size,
+// so that it never crosses a page and one write puts it in whole, or not at all.
+qint64 trailerStartAfter(qint64 tableEnd);
 
 // The trailer's fields.
 struct RewritePlan final {

@@ -20,27 +20,37 @@ qint64 alignUp(qint64 value, qint64 alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-Error damagedError(const QString& path)
+// A save that failed after it wrote into the file, which its next save sets right: the word
+// says what that save does first. `kind` is what the file holds of it, as far as it tells.
+Error leftError(const Error& error, Leftover::Kind kind, const QString& path)
 {
-    return Error {ErrorCode::Unfinishable, path,
-        platformMessage(QStringLiteral("SaveCutOffDamaged"),
-            QStringLiteral("A save of this file was cut off, and the file was cut or changed since, so "
-                           "nothing can finish that save"))};
-}
-
-// A save that failed after the file lost old bytes: the file carries all it takes to finish.
-Error leftPartWritten(const Error& error, const QString& path)
-{
+    if (kind == Leftover::Kind::Prepared)
+        return Error {error.code, path,
+            platformMessage(QStringLiteral("SaveLeftBegun"),
+                QStringLiteral(
+                    "%1; the file was left part-written, and its next save first puts it back as it "
+                    "was"),
+                {error.message})};
     return Error {error.code, path,
         platformMessage(QStringLiteral("SaveLeftPartWritten"),
             QStringLiteral("%1; the file was left part-written, and its next save finishes it"),
             {error.message})};
 }
 
+// Where the file's owner is another user, the system lets a user who may write it set its
+// times only to the present moment: the file then keeps the time of its writing, as it would
+// after any other program's save, and the save counts as done.
+Result<void> putTimes(int fd, const timespec (&times)[2], const QString& path)
+{
+    if (::futimens(fd, times) == 0 || errno == EPERM || errno == EACCES)
+        return {};
+    return errorFromErrno(errno, path);
+}
+
 Result<void> putTimes(int fd, const RewritePlan& plan, const QString& path)
 {
     const timespec times[2] = {plan.accessTime, plan.modificationTime};
-    return ::futimens(fd, times) == 0 ? Result<void>() : errorFromErrno(errno, path);
+    return putTimes(fd, times, path);
 }
 
 Result<void> cutTo(int fd, qint64 size, const QString& path)
@@ -126,7 +136,7 @@ Result<QByteArray> bytesOf(
 }
 
 // The new contents' first bytes: the old ones where no piece puts any, zeros past the old end.
-Result<QByteArray> firstBytesOf(int fd, const NewFileContents& contents, qint64 oldSize, const QString& path)
+Result<QByteArray> newFirstBytes(int fd, const NewFileContents& contents, qint64 oldSize, const QString& path)
 {
     const qint64 size = std::min(HeaderSize, contents.size());
     auto first = readAt(fd, 0, std::min(size, oldSize), path);
@@ -172,10 +182,8 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
     plan.pieceCount = qint64(listed.size());
     table = encodeTable(listed);
     plan.tableSum = tableSumOf(table);
-    // A trailer never crosses a page: it is written with one call, which a kill lets happen
-    // whole or not at all.
-    plan.trailerStart = alignUp(plan.tableStart + table.size(), TrailerSize);
-    const auto first = firstBytesOf(fd, contents, plan.oldSize, path);
+    plan.trailerStart = trailerStartAfter(plan.tableStart + table.size());
+    const auto first = newFirstBytes(fd, contents, plan.oldSize, path);
     if (!first)
         return first.error();
     plan.firstBytes = *first;
@@ -226,74 +234,48 @@ Result<void> stagePieces(int fd, const RewritePlan& plan, const NewFileContents&
     return writeAt(fd, table, plan.tableStart, path);
 }
 
-// The kernel refuses every byte past the limit; refusing before the first write keeps the
-// file whole.
+// What a save that failed after it began to write leaves, as its next save finds it; where the
+// file cannot be read to tell, what the save had reached says it.
+Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
+{
+    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
+    if (left && left->kind == Leftover::Kind::None)
+        return error;
+    return leftError(error, left ? left->kind : reached, path);
+}
+
+// Moves the `length` bytes at `from` down to `to`, block by block from the first: a block
+// never lands on one still to be moved.
+Result<void> moveDown(int fd, qint64 from, qint64 length, qint64 to, const QString& path)
+{
+    for (qint64 done = 0; done < length;) {
+        const auto block = readAt(fd, from + done, std::min(length - done, CopyBlock), path);
+        if (!block)
+            return block.error();
+        if (const auto written = writeAt(fd, *block, to + done, path); !written)
+            return written;
+        done += block->size();
+    }
+    return {};
+}
+
+} // namespace
+
+Error unfinishableError(const QString& path)
+{
+    return Error {ErrorCode::Unfinishable, path,
+        platformMessage(QStringLiteral("SaveCutOffDamaged"),
+            QStringLiteral("A save of this file was cut off, and the file was cut or changed since, so "
+                           "nothing can finish that save"))};
+}
+
+// The kernel refuses every byte past the limit, and stops the process at the first; refusing
+// before the first write keeps the file whole.
 bool beyondSizeLimit(qint64 size)
 {
     rlimit limit {};
     return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         && quint64(size) > limit.rlim_cur;
-}
-
-} // namespace
-
-FileSnapshot snapshotOf(const struct stat& info)
-{
-    return FileSnapshot {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-        static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
-}
-
-Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 headSize)
-{
-    Leftover leftover;
-    if (size < HeaderSize)
-        return leftover;
-    auto head = readAt(fd, 0, std::min(size, std::max(headSize, HeaderSize)), path);
-    if (!head)
-        return head.error();
-    leftover.head = std::move(*head);
-    const QByteArrayView first = QByteArrayView(leftover.head).first(HeaderSize);
-    const auto header = decodeHeader(first);
-    const bool smallFile = size < HeaderSize + TrailerSize;
-    if (!smallFile) {
-        auto tail = readAt(fd, size - TrailerSize, TrailerSize, path);
-        if (!tail)
-            return tail.error();
-        leftover.tail = std::move(*tail);
-    }
-    const auto plan = smallFile ? std::nullopt : decodeTrailer(leftover.tail);
-    // A song's first bytes that begin as a header are one of ours, whole or changed since; its
-    // last bytes count only as a trailer whose checksum holds, since a song's audio may hold
-    // anything there.
-    const bool ours = plan || beginsAsHeader(first);
-    if (!ours)
-        return leftover;
-    leftover.kind = Leftover::Kind::Damaged;
-    if (!plan || plan->fileSize() != size || (beginsAsHeader(first) && !header))
-        return leftover;
-    leftover.plan = *plan;
-    const bool prepared = plan->stage == RewritePlan::Stage::Prepared;
-    if (!header) {
-        leftover.kind = prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied;
-        return leftover;
-    }
-    if (header->id != plan->id || header->fileSize != size)
-        return leftover;
-    if (header->stage == HeaderFields::Stage::Prepared) {
-        // The trailer says Copied only once every byte was staged and copied.
-        if (prepared)
-            leftover.kind = Leftover::Kind::Prepared;
-        return leftover;
-    }
-    const auto table = readAt(fd, plan->tableStart, plan->pieceCount * TableEntrySize, path);
-    if (!table)
-        return table.error();
-    const auto pieces = decodeTable(*table, *plan);
-    if (!pieces)
-        return leftover;
-    leftover.pieces = *pieces;
-    leftover.kind = Leftover::Kind::Unfinished;
-    return leftover;
 }
 
 Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& path)
@@ -302,9 +284,15 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
     case Leftover::Kind::None:
         return {};
     case Leftover::Kind::Damaged:
-        return damagedError(path);
+        return unfinishableError(path);
     case Leftover::Kind::Prepared:
-        return cutBack(fd, leftover.plan, path);
+        // The old first bytes go back only over the save's own header: without it, the first
+        // bytes are the file's, or those another program wrote since.
+        if (leftover.headerOverFirst)
+            return cutBack(fd, leftover.plan, path);
+        if (const auto cut = cutTo(fd, leftover.plan.oldSize, path); !cut)
+            return cut;
+        return putTimes(fd, leftover.plan, path);
     case Leftover::Kind::Copied:
         if (const auto cut = cutTo(fd, leftover.plan.newSize, path); !cut)
             return cut;
@@ -315,6 +303,24 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
         return endRewrite(fd, leftover.plan, path);
     }
     return {};
+}
+
+Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& info, const QString& path)
+{
+    // The first bytes go back before the trailer that keeps them goes.
+    if (leftover.headerAt >= 0) {
+        if (const auto put = writeAt(fd, leftover.inHeaderPlace, leftover.headerAt, path); !put)
+            return put;
+    }
+    if (leftover.trailerAt >= 0) {
+        const qint64 after = leftover.trailerAt + TrailerSize;
+        if (const auto moved = moveDown(fd, after, info.st_size - after, leftover.trailerAt, path); !moved)
+            return moved;
+        if (const auto cut = cutTo(fd, info.st_size - TrailerSize, path); !cut)
+            return cut;
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    return putTimes(fd, times, path);
 }
 
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
@@ -330,7 +336,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
         return errorFromErrno(EFBIG, path);
     if (hooks.beforeWrite)
         hooks.beforeWrite();
-    if (takeFileSnapshot(fd) != snapshotOf(original))
+    if (takeFileSnapshot(fd) != takeFileSnapshot(original))
         return Error {ErrorCode::PathAccess, path,
             platformMessage(QStringLiteral("SaveFileChanged"),
                 QStringLiteral("The file was changed while it was saved"))};
@@ -349,7 +355,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
     if (!prepared) {
         // Nothing of the old contents was written over yet but the first bytes.
         (void)cutBack(fd, plan, path);
-        return prepared;
+        return failedAfterWriting(fd, prepared.error(), Leftover::Kind::Prepared, path);
     }
     auto ended = copyStagedPieces(fd, staged, path);
     if (ended)
@@ -357,8 +363,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
     if (ended)
         return ended;
     // The last step puts back the times of a file that is whole by then.
-    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
-    return left && left->kind == Leftover::Kind::None ? ended : leftPartWritten(ended.error(), path);
+    return failedAfterWriting(fd, ended.error(), Leftover::Kind::Unfinished, path);
 }
 
 } // namespace kalvo::detail

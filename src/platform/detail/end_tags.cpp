@@ -1,0 +1,118 @@
+#include "platform/detail/end_tags.h"
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+
+namespace kalvo::detail {
+
+namespace {
+
+// A file holds a few tags at each end; more are bytes that merely look like them.
+constexpr int MostTags = 8;
+
+constexpr qint64 ID3v2HeaderSize = 10;
+constexpr qint64 ID3v1Size = 128;
+constexpr qint64 ExtendedID3v1Size = 227;
+constexpr qint64 APEFooterSize = 32;
+// "LYRICS200" after the block's size in six digits.
+constexpr qint64 Lyrics3EndSize = 15;
+
+quint32 littleEndian(QByteArrayView bytes)
+{
+    quint32 value = 0;
+    for (qsizetype i = 3; i >= 0; --i)
+        value = value << 8 | uchar(bytes[i]);
+    return value;
+}
+
+// The length of the ID3v2 tag whose header `bytes` are, or 0 where they are none.
+qint64 id3v2Length(QByteArrayView bytes)
+{
+    if (bytes.size() < ID3v2HeaderSize || !bytes.startsWith("ID3") || uchar(bytes[3]) < 2
+        || uchar(bytes[3]) > 4 || uchar(bytes[4]) == 0xFF)
+        return 0;
+    qint64 size = 0;
+    for (qsizetype i = 6; i < 10; ++i) {
+        if (uchar(bytes[i]) & 0x80)
+            return 0;
+        size = size << 7 | uchar(bytes[i]);
+    }
+    const bool footer = uchar(bytes[3]) == 4 && (uchar(bytes[5]) & 0x10);
+    return ID3v2HeaderSize + size + (footer ? ID3v2HeaderSize : 0);
+}
+
+// Where the tag that ends at `end` begins, or `end` where none does.
+qint64 startOfTagBefore(const FileEnds& file, qint64 end)
+{
+    if (end >= ID3v1Size && file.at(end - ID3v1Size, 3) == "TAG") {
+        const qint64 start = end - ID3v1Size;
+        if (start >= ExtendedID3v1Size && file.at(start - ExtendedID3v1Size, 4) == "TAG+")
+            return start - ExtendedID3v1Size;
+        return start;
+    }
+    if (end >= APEFooterSize) {
+        const QByteArray footer = file.at(end - APEFooterSize, APEFooterSize);
+        if (footer.size() == APEFooterSize && footer.startsWith("APETAGEX")) {
+            // The size counts the items and the footer; a header before them is not counted.
+            const qint64 size = littleEndian(QByteArrayView(footer).sliced(12, 4));
+            const bool header = littleEndian(QByteArrayView(footer).sliced(20, 4)) & 0x80000000u;
+            const qint64 start = end - size - (header ? APEFooterSize : 0);
+            if (size >= APEFooterSize && start >= 0)
+                return start;
+        }
+    }
+    if (end >= Lyrics3EndSize) {
+        const QByteArray last = file.at(end - Lyrics3EndSize, Lyrics3EndSize);
+        const QByteArrayView digits = QByteArrayView(last).first(6);
+        if (last.endsWith("LYRICS200")
+            && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const qint64 start = end - Lyrics3EndSize - digits.toLongLong();
+            if (start >= 0 && file.at(start, 11) == "LYRICSBEGIN")
+                return start;
+        }
+    }
+    return end;
+}
+
+} // namespace
+
+QByteArray FileEnds::at(qint64 position, qint64 count) const
+{
+    if (position < 0 || count <= 0 || position >= m_size)
+        return {};
+    count = std::min(count, m_size - position);
+    if (position + count <= m_head.size())
+        return m_head.sliced(position, count).toByteArray();
+    const qint64 tailStart = m_size - m_tail.size();
+    if (position >= tailStart)
+        return m_tail.sliced(position - tailStart, count).toByteArray();
+    const auto read = readAt(m_fd, position, count, {});
+    return read ? *read : QByteArray();
+}
+
+qint64 endOfLeadingTags(const FileEnds& file)
+{
+    qint64 end = 0;
+    for (int i = 0; i < MostTags; ++i) {
+        const qint64 length = id3v2Length(file.at(end, ID3v2HeaderSize));
+        if (length == 0 || length > file.size() - end)
+            break;
+        end += length;
+    }
+    return end;
+}
+
+qint64 startOfTrailingTags(const FileEnds& file)
+{
+    qint64 start = file.size();
+    for (int i = 0; i < MostTags; ++i) {
+        const qint64 before = startOfTagBefore(file, start);
+        if (before == start)
+            break;
+        start = before;
+    }
+    return start;
+}
+
+} // namespace kalvo::detail

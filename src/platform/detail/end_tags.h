@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace kalvo::detail {
+
+// The first and last bytes of an open file, read once, and any other bytes near its ends read
+// as they are asked for.
+class FileEnds final {
+public:
+    FileEnds(int fd, qint64 size, QByteArrayView head, QByteArrayView tail)
+        : m_fd(fd)
+        , m_size(size)
+        , m_head(head)
+        , m_tail(tail)
+    { }
+
+    qint64 size() const { return m_size; }
+    // The `count` bytes at `position`; fewer where the file ends or a read fails.
+    QByteArray at(qint64 position, qint64 count) const;
+
+private:
+    int m_fd;
+    qint64 m_size;
+    QByteArrayView m_head;
+    QByteArrayView m_tail;
+};
+
+// Where the ID3v2 tags that begin the file end (ID3v2.4 section 3.1, a footer counted too): 0
+// where it begins with none. A tag tool that puts a tag before a file that holds none puts it
+// there, before whatever the file began with.
+qint64 endOfLeadingTags(const FileEnds& file);
+
+// Where the tags that end the file begin: an ID3v1 record with or without its extended block
+// before it, an APEv2 tag (APE tag specification, the footer) and a Lyrics3v2 block, in any
+// order; the file's size where it ends with none. Tag tools append these to a file that does
+// not end with them.
+qint64 startOfTrailingTags(const FileEnds& file);
+
+} // namespace kalvo::detail
