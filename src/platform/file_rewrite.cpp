@@ -69,14 +69,6 @@ Result<int> openTarget(const QString& path)
     return errorFromErrno(openError, path);
 }
 
-Error overSizeLimitError(const QString& path)
-{
-    return Error {ErrorCode::PathAccess, path,
-        platformMessage(QStringLiteral("SaveOverSizeLimit"),
-            QStringLiteral(
-                "The file is larger than the file-size limit that Kalvo runs under allows it to write"))};
-}
-
 // Finishes what a cut-off save left in the file before it is written again, or writes over
 // what nothing can finish where the caller says so; the file as it was before, where either
 // was done.
@@ -94,7 +86,7 @@ Result<std::optional<FileSnapshot>> settleFile(
     // Every write that follows lies within the file as it is; past the limit, the system would
     // stop the process at the first of them.
     if (detail::beyondSizeLimit(info.st_size))
-        return overSizeLimitError(path);
+        return detail::overSizeLimitError(path);
     const auto settled = damaged ? detail::clearDamaged(fd, *leftover, info, path)
                                  : detail::settleLeftover(fd, *leftover, path);
     if (!settled)
@@ -230,10 +222,11 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         m_state = State::Damaged;
         m_first = leftover->inHeaderPlace;
         m_firstAt = leftover->headerAt;
-        m_size = leftover->sizeWithoutRecord(size);
-        if (leftover->trailerAt >= 0 && leftover->trailerAt < m_size)
-            m_pieces = {{leftover->trailerAt, leftover->trailerAt + detail::TrailerSize,
-                m_size - leftover->trailerAt}};
+        m_size = leftover->sizeWrittenOver(size);
+        m_pieces = leftover->pieces;
+        if (leftover->dropFrom < m_size)
+            m_pieces.push_back({leftover->dropFrom, leftover->dropTo, m_size - leftover->dropFrom});
+        sortPieces();
         return;
     case detail::Leftover::Kind::Prepared:
         m_state = State::CutOffEarly;
@@ -250,10 +243,15 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         m_size = plan.newSize;
         m_first = plan.firstBytes;
         m_pieces = leftover->pieces;
-        std::sort(m_pieces.begin(), m_pieces.end(),
-            [](const auto& a, const auto& b) { return a.target < b.target; });
+        sortPieces();
         return;
     }
+}
+
+void FinishedContents::sortPieces()
+{
+    std::sort(
+        m_pieces.begin(), m_pieces.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
 }
 
 bool FinishedContents::readFile(qint64 position, qint64 count, QByteArray& bytes) const

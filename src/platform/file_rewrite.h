@@ -154,6 +154,7 @@ public:
     void read(qint64 position, qint64 count, QByteArray& bytes) const;
 
 private:
+    void sortPieces();
     // Appends up to `count` bytes of the file at `position`; false where it gave fewer.
     bool readFile(qint64 position, qint64 count, QByteArray& bytes) const;
     // Appends the bytes from `position` to `end` of a whole file where the ends read to tell it

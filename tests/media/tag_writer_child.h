@@ -11,10 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -205,6 +207,12 @@ inline void waitForParent()
 // The exit status of a child that could not put its obstacle in place.
 constexpr int NoObstacle = 3;
 
+// The file-size limit of a child's "size-limit:" step.
+constexpr rlim_t SizeLimit = 64 * 1024;
+
+// The user and group nobody.
+constexpr uid_t NobodyId = 65534;
+
 // Tells the parent how a save ended: "saved", or "failed: " with the error's message, a tab
 // and the number of its code.
 inline void tellSave(const Result<void>& saved)
@@ -231,14 +239,25 @@ inline void tellSave(const Result<void>& saved)
 //   save's N-th call that changes a file (never for 0); tells how the save ended if it was not
 //   killed, then "steps ", the number of such calls, and a "w" for each that wrote the song's
 //   bytes, a "." for each other.
+// - "fail-from-step N ERRNO": saves the first song once with round 1's tags, its N-th call that
+//   changes a file and every one after it failing with ERRNO, as a disk that fails from then
+//   on; tells how it ended.
 // A step after "lock-fails:" runs as on a network share whose lock service is gone, one after
-// "no-locks:" as on a disk that keeps no locks.
+// "no-locks:" as on a disk that keeps no locks, one after "size-limit:" under a file-size limit
+// of SizeLimit bytes that stops the process at a write past it, as the system does by default,
+// and one after "as-nobody:" as the user nobody, who may write the songs but does not own them.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     // Each puts its obstacle in place for the rest of the child's life; false where it may not.
     static const std::pair<const char16_t*, bool (*)()> obstacles[] = {
         {u"lock-fails:", [] { return failLocksFromNowOn(ENOLCK); }},
         {u"no-locks:", [] { return failLocksFromNowOn(EOPNOTSUPP); }},
+        {u"size-limit:",
+            [] {
+                const rlimit limit {SizeLimit, SizeLimit};
+                return std::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            }},
+        {u"as-nobody:", [] { return ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0; }},
     };
     for (const auto& [prefix, putInPlace] : obstacles) {
         const QStringView name(prefix);
@@ -259,6 +278,12 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
             steps.append(fileWrittenAtStep(i) == song ? 'w' : '.');
         say(qPrintable(
             QStringLiteral("steps %1 %2\n").arg(fileChangesSoFar()).arg(QString::fromLatin1(steps))));
+        return 0;
+    }
+    if (step == u"fail-from-step" && extra.size() == 2) {
+        if (!failFileChangesFrom(extra[0].toInt(), extra[1].toInt()))
+            return NoObstacle;
+        tellSave(writeRound(folder + songName(0), 1));
         return 0;
     }
     if (step == u"fail-at-step" && extra.size() == 2) {

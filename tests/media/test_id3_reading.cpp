@@ -1,8 +1,11 @@
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "app/AppState.h"
 #include "media/clsMP3Infos.h"
 #include "media/mp3_bytes.h"
+#include "platform/detail/rewrite_record.h"
 #include "support/TestDir.h"
 
 using namespace kalvo;
@@ -359,6 +362,49 @@ private slots:
         QCOMPARE(info.ID3_Elements(ID3Element::Album), QStringLiteral("Both"));
         QCOMPARE(info.ID3_Elements(ID3Element(23)), QString());
         QCOMPARE(info.ID3_Elements(ID3Element(-1)), QString());
+    }
+
+    // A crafted file, sparse, whose header and trailer hold their checksums, and whose
+    // trailer claims a table that fills the file: its tags are read as those of any file, and
+    // a save refuses it without writing.
+    void readsACraftedRecordThatClaimsAHugeTableLikeAnyFile_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("64 GiB") << (qint64(64) << 30);
+        QTest::newRow("1 TiB") << (qint64(1) << 40);
+    }
+    void readsACraftedRecordThatClaimsAHugeTableLikeAnyFile()
+    {
+        QFETCH(qint64, size);
+        TestDir dir;
+        const QString path = dir.createFile("crafted.mp3", audio(4096));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(size))
+            QSKIP("this disk keeps no sparse file of that size");
+        using namespace detail;
+        RewritePlan plan;
+        plan.id = newRewriteId();
+        plan.oldSize = 4096;
+        plan.newSize = 4096;
+        plan.stagingStart = 4096;
+        plan.tableStart = 4096;
+        plan.trailerStart = size - TrailerSize;
+        plan.pieceCount = (plan.trailerStart - plan.tableStart) / TableEntrySize;
+        plan.firstBytes = audio(4096).first(HeaderSize);
+        plan.oldFirstBytes = plan.firstBytes;
+        QVERIFY(file.seek(plan.trailerStart) && file.write(encodeTrailer(plan)) == TrailerSize);
+        QVERIFY(file.seek(0)
+            && file.write(encodeHeader({plan.id, HeaderFields::Stage::Staged, size})) == HeaderSize);
+        file.close();
+
+        clsMP3Infos info;
+        info.setFilePath(path);
+        QVERIFY(info.getFileInfos());
+        QCOMPARE(info.cutOffSave(), FinishedContents::State::Damaged);
+        const auto saved = info.updateFileInfos(true, true);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().code, ErrorCode::Unfinishable);
+        QCOMPARE(QFileInfo(path).size(), size);
     }
 
     void namesGenresFromTheProgramTable()

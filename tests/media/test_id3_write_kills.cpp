@@ -4,12 +4,18 @@
 // that save leaves, which its next save brings about first; every step of a save writes the
 // song and nothing else.
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 #include "media/clsMP3Infos.h"
 #include "mp3_bytes.h"
@@ -228,6 +234,116 @@ private slots:
         QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
             state == FinishedContents::State::CutOffEarly);
         expectFinishedByTheNextSave(folder, before, state);
+    }
+
+    // A disk that fails every write from some step of a save on, whether full or failing: the
+    // put-back of the old first bytes fails too. The save fails; where it could not leave the
+    // song as it was, its word says that the song was left part-written, and what its next
+    // save does first, which leaves the song whole.
+    void aSaveOnADiskThatFailsFromAnyStepOnSaysWhatItLeft_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");
+        const QByteArray steps = uncutSteps(1);
+        QVERIFY(steps.size() > 4);
+        for (const auto& [name, error] :
+            {std::pair {"disk full", ENOSPC}, std::pair {"input/output error", EIO}}) {
+            for (int step = 1; step <= steps.size(); ++step)
+                QTest::addRow("%s/from step %d of %d", name, step, int(steps.size())) << step << error;
+        }
+    }
+    void aSaveOnADiskThatFailsFromAnyStepOnSaysWhatItLeft()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        const QByteArray before = readFile(song);
+        const ChildEnd end = forkChild(
+            folder, QStringLiteral("fail-from-step"), {QString::number(step), QString::number(error)});
+        const ToldSave told = toldSave(end.said);
+        QVERIFY2(!told.saved, end.said.constData());
+        const FinishedContents::State state = finishedStateOf(song);
+        QCOMPARE(told.message.contains(QStringLiteral("the file was left part-written")), isCutOff(state));
+        QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
+            state == FinishedContents::State::CutOff);
+        QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
+            state == FinishedContents::State::CutOffEarly);
+        expectFinishedByTheNextSave(folder, before, state);
+    }
+
+    // A song larger than the file-size limit the program runs under, which the system enforces
+    // by stopping the process at the first byte written past it: a save that would write
+    // there, to finish a cut-off save or to stage its own bytes, says so and changes nothing.
+    // Without the limit, the next save saves.
+    void aSaveThatWouldWritePastTheFileSizeLimitSaysSo_data()
+    {
+        QTest::addColumn<bool>("partWritten");
+        QTest::newRow("a whole song") << false;
+        QTest::newRow("a part-written song") << true;
+    }
+    void aSaveThatWouldWritePastTheFileSizeLimitSaysSo()
+    {
+        QFETCH(bool, partWritten);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, AudioSize));
+        if (partWritten)
+            leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        const QByteArray before = readFile(song);
+        QVERIFY(before.size() > qsizetype(SizeLimit));
+        const ChildEnd end
+            = forkChild(folder, QStringLiteral("size-limit:round"), {QStringLiteral("5"), songName(0)});
+        if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == NoObstacle)
+            QSKIP("the file-size limit cannot be set here");
+        QVERIFY2(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0, end.said.constData());
+        const ToldSave told = toldSave(end.said);
+        QVERIFY(!told.saved);
+        QVERIFY2(told.message.contains(QStringLiteral("file-size limit")), qPrintable(told.message));
+        QCOMPARE(readFile(song), before);
+        QVERIFY(writeRound(song, 6));
+        const QString fault = songFault(folder, 0, AudioSize);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A user who may write a song but does not own it, whom the system lets set the song's
+    // times only to the present moment: the save saves the tags, the song keeping the time of
+    // its writing as after any other program's save, and one that first finishes a cut-off
+    // save saves what the user typed too.
+    void aSongOfAnotherOwnerIsSaved_data()
+    {
+        QTest::addColumn<bool>("partWritten");
+        QTest::newRow("a whole song") << false;
+        QTest::newRow("a part-written song") << true;
+    }
+    void aSongOfAnotherOwnerIsSaved()
+    {
+        QFETCH(bool, partWritten);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a song to another owner here");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(QFile::setPermissions(dir.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        if (partWritten)
+            leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        QVERIFY(QFile::setPermissions(
+            song, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        const ChildEnd end
+            = forkChild(folder, QStringLiteral("as-nobody:round"), {QStringLiteral("5"), songName(0)});
+        if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == NoObstacle)
+            QSKIP("the user nobody cannot be taken on here");
+        const ToldSave told = toldSave(end.said);
+        QVERIFY2(told.saved, qPrintable(told.message));
+        QCOMPARE(titleOfFirstSong(folder), roundTitle(5));
+        const QString fault = songFault(folder, 0, SmallAudio);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(finishedStateOf(song), FinishedContents::State::Whole);
     }
 
     // Kills at random moments of a writer in full flow, the moments chosen from a fixed seed,

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -367,23 +368,44 @@ private slots:
         expectOnly(dir, {"other name.mp3", "song.mp3"});
     }
 
-    // A disk that is full when the save begins to write: the save stages the new bytes in the
-    // file past its end before it writes over any old one, so it fails on the full disk and
-    // leaves the file as it was, whether the tag needs more room or fits the old one's.
+    // A disk that is full when the save begins to write, or that has room for the new bytes
+    // the save stages past the song's end but not also for the room the song grows by: the save
+    // takes that room before it stages anything and writes over any old byte, so it fails on
+    // the full disk and leaves the file as it was, whether the tag needs more room or fits the
+    // old one's.
     void leavesTheFileAsItWasOnAFullDisk_data()
     {
         QTest::addColumn<int>("padding");
-        QTest::newRow("tag fits the old one's space") << 3000;
-        QTest::newRow("tag grows past the old one's space") << 0;
+        QTest::addColumn<bool>("roomForTheStagedBytes");
+        QTest::newRow("tag fits the old one's space") << 3000 << false;
+        QTest::newRow("tag grows past the old one's space") << 0 << false;
+        QTest::newRow("room for the staged bytes, not for the growth") << 0 << true;
     }
     void leavesTheFileAsItWasOnAFullDisk()
     {
         QFETCH(int, padding);
-        FullDisk disk(1 << 20);
+        QFETCH(bool, roomForTheStagedBytes);
+        FullDisk disk(4 << 20);
         if (QStorageInfo(disk.path()).fileSystemType() != "tmpfs")
             QSKIP("a small file system can only be mounted as root");
         const QByteArray file = tag(3, frameV23("TIT2", QByteArray("\0Old", 4)) + QByteArray(padding, '\0'))
             + music(200000) + id3v1("Old", "", 1);
+        // A long comment makes the song grow by half its size.
+        const QString comment = roomForTheStagedBytes ? QString(100000, u'c') : QString();
+        qint64 room = 0;
+        if (roomForTheStagedBytes) {
+            // The new size, from the same save on a disk with room.
+            TestDir roomy;
+            clsMP3Infos trial;
+            QVERIFY(readInto(trial, roomy, file));
+            trial.setID3_Comment(comment);
+            QVERIFY(trial.updateFileInfos(true, true));
+            const qint64 grown = QFileInfo(roomy.filePath("t.mp3")).size();
+            QVERIFY(grown > file.size() + 50000);
+            // The staged bytes take the new size, the trailer and the table a page each; half
+            // the growth is left beside them.
+            room = grown + 2 * 4096 + (grown - file.size()) / 2;
+        }
         const QString path = disk.path() + QStringLiteral("t.mp3");
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
@@ -392,11 +414,18 @@ private slots:
         info.setFilePath(path);
         QVERIFY(info.getFileInfos());
         info.setID3_SongTitle(QStringLiteral("New"));
+        if (roomForTheStagedBytes)
+            info.setID3_Comment(comment);
         RewriteHooks hooks;
         hooks.beforeWrite = [&] {
-            QFile filler(disk.path() + QStringLiteral("filler"));
-            filler.open(QIODevice::WriteOnly);
-            while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) { }
+            const QByteArray filler = QFile::encodeName(disk.path() + QStringLiteral("filler"));
+            const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const QByteArray page(4096, 'f');
+            qint64 filled = 0;
+            for (ssize_t n = 0; (n = ::write(fd, page.constData(), page.size())) > 0;)
+                filled += n;
+            QCOMPARE(::ftruncate(fd, std::max<qint64>(0, filled - room)), 0);
+            ::close(fd);
         };
         QVERIFY(!info.updateFileInfos(true, true, hooks));
         QFile::remove(disk.path() + QStringLiteral("filler"));

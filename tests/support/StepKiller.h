@@ -152,9 +152,11 @@ inline std::vector<sock_filter> filterProgram()
 struct Count final {
     std::atomic<int> seen {0};
     int killAt = 0;
-    // The step that fails with `failError` instead, for a save that meets a failure there.
+    // The step that fails with `failError` instead, for a save that meets a failure there;
+    // every step from it on where `failOnward` is set.
     int failAt = 0;
     int failError = 0;
+    bool failOnward = false;
     static constexpr int Kept = 256;
     std::array<ino_t, Kept> written {};
 };
@@ -221,7 +223,8 @@ inline void supervise(int listener)
                 counted.written[std::size_t(step - 1)] = written;
             if (step == counted.killAt)
                 ::kill(::getpid(), SIGKILL);
-            if (step == counted.failAt) {
+            if (step == counted.failAt
+                || (counted.failOnward && counted.failAt > 0 && step > counted.failAt)) {
                 seccomp_notif_resp failed {};
                 failed.id = request.id;
                 failed.error = -counted.failError;
@@ -275,6 +278,14 @@ inline bool failFileChange(int failAt, int error)
     stepkiller::count().failAt = failAt;
     stepkiller::count().failError = error;
     return killBeforeFileChange(0);
+}
+
+// As failFileChange, and every call that changes a file after it fails too, as a disk that
+// fails every write from some moment on does.
+inline bool failFileChangesFrom(int failFrom, int error)
+{
+    stepkiller::count().failOnward = true;
+    return failFileChange(failFrom, error);
 }
 
 // The file whose bytes the process's step `step` (from 1) wrote: its inode, or 0 for a step

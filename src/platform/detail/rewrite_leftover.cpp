@@ -44,14 +44,18 @@ qint64 trailerPlace(const FileEnds& file, QByteArrayView tail, std::optional<Rew
     return plan ? end - TrailerSize : -1;
 }
 
-// What writing over a damaged file as it is takes away: the header, whose place gets the first
-// bytes its trailer keeps (the old ones while the trailer says Prepared, else the new ones)
-// where the two belong together, else zeros; and the trailer.
+// What writing over a damaged file as it is takes away, where nothing more is told of it: the
+// header, whose place gets the first bytes its trailer keeps (the old ones while the trailer
+// says Prepared, else the new ones) where the two belong together, else zeros; and the
+// trailer.
 void markRecord(Leftover& leftover, qint64 headerAt, const std::optional<HeaderFields>& header,
     const std::optional<RewritePlan>& plan, qint64 trailerAt)
 {
-    leftover.trailerAt = plan ? trailerAt : -1;
-    if (headerAt < 0 || (leftover.trailerAt >= 0 && headerAt + HeaderSize > leftover.trailerAt))
+    if (plan) {
+        leftover.dropFrom = trailerAt;
+        leftover.dropTo = trailerAt + TrailerSize;
+    }
+    if (headerAt < 0 || (plan && headerAt < leftover.dropTo && leftover.dropFrom < headerAt + HeaderSize))
         return;
     leftover.headerAt = headerAt;
     if (plan && (!header || header->id == plan->id))
@@ -60,22 +64,22 @@ void markRecord(Leftover& leftover, qint64 headerAt, const std::optional<HeaderF
     leftover.inHeaderPlace = leftover.inHeaderPlace.leftJustified(HeaderSize, '\0');
 }
 
-// The kind of a leftover whose header (if any) begins the file and whose trailer ends it, the
-// sizes they recorded matching the file's.
-Result<Leftover::Kind> kindInPlace(int fd, const std::optional<HeaderFields>& header, const RewritePlan& plan,
-    qint64 size, Leftover& leftover, const QString& path)
+// The kind of a leftover whose header (if any) lies at `base` and whose trailer lies where the
+// plan put it from there, the sizes they recorded matching.
+Result<Leftover::Kind> kindAt(int fd, qint64 base, const std::optional<HeaderFields>& header,
+    const RewritePlan& plan, Leftover& leftover, const QString& path)
 {
     const bool prepared = plan.stage == RewritePlan::Stage::Prepared;
     if (!header)
         return prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied;
-    if (header->id != plan.id || header->fileSize != size)
+    if (header->id != plan.id || header->fileSize != plan.fileSize())
         return Leftover::Kind::Damaged;
     if (header->stage == HeaderFields::Stage::Prepared) {
         leftover.headerOverFirst = true;
         // The trailer says Copied only once every byte was staged and copied.
         return prepared ? Leftover::Kind::Prepared : Leftover::Kind::Damaged;
     }
-    const auto table = readAt(fd, plan.tableStart, plan.pieceCount * TableEntrySize, path);
+    const auto table = readAt(fd, base + plan.tableStart, plan.pieceCount * TableEntrySize, path);
     if (!table)
         return table.error();
     auto pieces = decodeTable(*table, plan);
@@ -83,6 +87,32 @@ Result<Leftover::Kind> kindInPlace(int fd, const std::optional<HeaderFields>& he
         return Leftover::Kind::Damaged;
     leftover.pieces = std::move(*pieces);
     return Leftover::Kind::Unfinished;
+}
+
+// A record whole but for where it lies, the file's start and end moved by a tag tool, tells
+// all that finishing it in place would: writing over the file then finishes or cuts back the
+// cut-off save around the tool's tags, and drops what that save put past the song.
+Result<void> markMovedRecord(int fd, qint64 headerAt, const std::optional<HeaderFields>& header,
+    qint64 trailerAt, Leftover& leftover, const QString& path)
+{
+    const RewritePlan& plan = leftover.plan;
+    if (!header || headerAt < 0 || trailerAt - headerAt != plan.trailerStart)
+        return {};
+    Leftover found;
+    const auto kind = kindAt(fd, headerAt, header, plan, found, path);
+    if (!kind)
+        return kind.error();
+    if (*kind != Leftover::Kind::Prepared && *kind != Leftover::Kind::Unfinished)
+        return {};
+    const bool prepared = *kind == Leftover::Kind::Prepared;
+    leftover.inHeaderPlace = prepared ? plan.oldFirstBytes : plan.firstBytes;
+    leftover.dropFrom = headerAt + (prepared ? plan.oldSize : plan.newSize);
+    leftover.pieces = std::move(found.pieces);
+    for (RewritePiece& piece : leftover.pieces) {
+        piece.target += headerAt;
+        piece.source += headerAt;
+    }
+    return {};
 }
 
 } // namespace
@@ -112,14 +142,20 @@ Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 h
         return leftover;
     const auto header = headerAt < 0 ? std::nullopt : decodeHeader(first);
     leftover.kind = Leftover::Kind::Damaged;
-    if (plan)
-        leftover.plan = *plan;
     markRecord(leftover, headerAt, header, plan, trailerAt);
-    // A record that another program moved, or whose file it cut or changed, stays damaged.
-    if (!plan || headerAt > 0 || trailerAt != size - TrailerSize || plan->fileSize() != size
-        || (headerAt == 0 && !header))
+    if (!plan)
         return leftover;
-    const auto kind = kindInPlace(fd, header, *plan, size, leftover, path);
+    leftover.plan = *plan;
+    // A record that another program moved stays damaged: the song was changed since.
+    if (headerAt > 0 || trailerAt != size - TrailerSize) {
+        if (const auto moved = markMovedRecord(fd, headerAt, header, trailerAt, leftover, path); !moved)
+            return moved.error();
+        return leftover;
+    }
+    // So does one whose file was cut or changed.
+    if (plan->fileSize() != size || (headerAt == 0 && !header))
+        return leftover;
+    const auto kind = kindAt(fd, 0, header, *plan, leftover, path);
     if (!kind)
         return kind.error();
     leftover.kind = *kind;

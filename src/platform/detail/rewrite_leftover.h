@@ -31,23 +31,27 @@ struct Leftover final {
     };
     Kind kind = Kind::None;
     RewritePlan plan;
+    // Unfinished, or Damaged as below: where each staged piece lies and where it goes.
     std::vector<RewritePiece> pieces;
     // Prepared: whether the save's own header lies over the old first bytes, which go back.
     // Without it the first bytes are the file's own, or another program's since.
     bool headerOverFirst = false;
-    // Damaged: where the header lies, and the HeaderSize bytes that take its place when the
-    // file is written over as it is: the first bytes its trailer keeps, else zeros; and where
-    // the trailer lies, which then goes. -1 where there is none.
+    // Damaged: what writing over the file as it is does. The HeaderSize bytes at headerAt
+    // (-1 for none) take inHeaderPlace: the first bytes the trailer keeps, else zeros. The
+    // pieces, where a moved record still tells them, are copied into place. The bytes from
+    // dropFrom to dropTo go, those after them moving down: the trailer, and what the save put
+    // past the song where the record tells that.
     qint64 headerAt = -1;
     QByteArray inHeaderPlace;
-    qint64 trailerAt = -1;
+    qint64 dropFrom = 0;
+    qint64 dropTo = 0;
     // The file's first and last bytes as they were read to tell it: up to the head size asked
     // for, and up to TailSize bytes where the file holds more than a header and a trailer.
     QByteArray head;
     QByteArray tail;
 
-    // The file's size once the header and the trailer of a damaged one are taken away.
-    qint64 sizeWithoutRecord(qint64 size) const { return trailerAt < 0 ? size : size - TrailerSize; }
+    // The size of a damaged file once it is written over as it is.
+    qint64 sizeWrittenOver(qint64 size) const { return size - (dropTo - dropFrom); }
 };
 
 // The last bytes read to tell a file: the trailer with an ID3v1 record and its extended block

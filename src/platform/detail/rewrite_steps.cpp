@@ -97,13 +97,14 @@ Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 tar
     return {};
 }
 
-// Copies every staged piece into its place, but the first bytes, which the header covers.
-// The staged bytes lie past the new size, where no copy writes, so this may be done again
-// any number of times.
-Result<void> copyStagedPieces(int fd, const std::vector<RewritePiece>& pieces, const QString& path)
+// Copies every staged piece into its place, but the first bytes, which the header at
+// `headerAt` covers. The staged bytes lie past the new size, where no copy writes, so this
+// may be done again any number of times.
+Result<void> copyStagedPieces(
+    int fd, const std::vector<RewritePiece>& pieces, qint64 headerAt, const QString& path)
 {
     for (const RewritePiece& piece : pieces) {
-        const qint64 skip = std::clamp<qint64>(HeaderSize - piece.target, 0, piece.length);
+        const qint64 skip = std::clamp<qint64>(headerAt + HeaderSize - piece.target, 0, piece.length);
         if (const auto copied
             = copyRange(fd, piece.source + skip, piece.length - skip, fd, piece.target + skip, path);
             !copied)
@@ -269,6 +270,13 @@ Error unfinishableError(const QString& path)
                            "nothing can finish that save"))};
 }
 
+Error overSizeLimitError(const QString& path)
+{
+    return Error {ErrorCode::PathAccess, path,
+        platformMessage(QStringLiteral("SaveOverSizeLimit"),
+            QStringLiteral("The save would write past the file-size limit that Kalvo runs under"))};
+}
+
 // The kernel refuses every byte past the limit, and stops the process at the first; refusing
 // before the first write keeps the file whole.
 bool beyondSizeLimit(qint64 size)
@@ -298,7 +306,7 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
             return cut;
         return putTimes(fd, leftover.plan, path);
     case Leftover::Kind::Unfinished:
-        if (const auto copied = copyStagedPieces(fd, leftover.pieces, path); !copied)
+        if (const auto copied = copyStagedPieces(fd, leftover.pieces, 0, path); !copied)
             return copied;
         return endRewrite(fd, leftover.plan, path);
     }
@@ -307,16 +315,18 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
 
 Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& info, const QString& path)
 {
-    // The first bytes go back before the trailer that keeps them goes.
+    // The staged pieces and the first bytes go in before the trailer that tells them goes.
+    if (const auto copied = copyStagedPieces(fd, leftover.pieces, leftover.headerAt, path); !copied)
+        return copied;
     if (leftover.headerAt >= 0) {
         if (const auto put = writeAt(fd, leftover.inHeaderPlace, leftover.headerAt, path); !put)
             return put;
     }
-    if (leftover.trailerAt >= 0) {
-        const qint64 after = leftover.trailerAt + TrailerSize;
-        if (const auto moved = moveDown(fd, after, info.st_size - after, leftover.trailerAt, path); !moved)
+    if (leftover.dropTo > leftover.dropFrom) {
+        const qint64 after = info.st_size - leftover.dropTo;
+        if (const auto moved = moveDown(fd, leftover.dropTo, after, leftover.dropFrom, path); !moved)
             return moved;
-        if (const auto cut = cutTo(fd, info.st_size - TrailerSize, path); !cut)
+        if (const auto cut = cutTo(fd, leftover.sizeWrittenOver(info.st_size), path); !cut)
             return cut;
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
@@ -333,7 +343,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
         return planned.error();
     const RewritePlan& plan = *planned;
     if (beyondSizeLimit(plan.fileSize()))
-        return errorFromErrno(EFBIG, path);
+        return overSizeLimitError(path);
     if (hooks.beforeWrite)
         hooks.beforeWrite();
     if (takeFileSnapshot(fd) != takeFileSnapshot(original))
@@ -357,7 +367,7 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
         (void)cutBack(fd, plan, path);
         return failedAfterWriting(fd, prepared.error(), Leftover::Kind::Prepared, path);
     }
-    auto ended = copyStagedPieces(fd, staged, path);
+    auto ended = copyStagedPieces(fd, staged, 0, path);
     if (ended)
         ended = endRewrite(fd, plan, path);
     if (ended)

@@ -28,6 +28,9 @@ Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileCo
 // The word for a file whose cut-off save nothing can finish.
 Error unfinishableError(const QString& path);
 
+// The word for a save that would write past the file-size limit.
+Error overSizeLimitError(const QString& path);
+
 // Whether writing `size` bytes into a file lies past the file-size limit this process runs
 // under, where the system would stop the process at the first byte past it.
 bool beyondSizeLimit(qint64 size);
