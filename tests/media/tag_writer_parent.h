@@ -168,6 +168,19 @@ inline void leaveFirstSongPartWritten(const QString& folder)
     QVERIFY(readFile(folder + songName(0)) != before);
 }
 
+// A child that saves the first song with round 1's tags and is killed once the save's trailer
+// and its header are written, before it stages anything: the song is part-written, reads as
+// it was, and its next save puts it back so before it saves.
+inline void leaveFirstSongCutOffEarly(const QString& folder)
+{
+    const QByteArray before = readFile(folder + songName(0));
+    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QStringLiteral("3")});
+    QVERIFY2(end.killed(), end.said.constData());
+    const FinishedContents::State state = finishedStateOf(folder + songName(0));
+    QCOMPARE(state, FinishedContents::State::CutOffEarly);
+    QVERIFY(readFile(folder + songName(0)) != before);
+}
+
 // Every song holds its old tags or a whole round's, with its audio, and nothing lies beside it.
 inline void expectWholeSongs(const QString& folder)
 {

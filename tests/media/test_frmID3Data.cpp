@@ -363,6 +363,35 @@ private slots:
         QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
     }
 
+    // A song whose save was cut off before it wrote the new tags: the editor says so, with the
+    // tags the song had, and a save puts the song back as it was and saves what the user typed.
+    void showsASaveCutOffEarlyWithTheOldTags()
+    {
+        EditorFixture f;
+        const QString path = f.add(songName(0), taggedFile());
+        leaveFirstSongCutOffEarly(f.dir.path());
+        f.open(1);
+        QCOMPARE(f.prompt.askedTexts(),
+            QStringList {
+                QStringLiteral("The last save of the tags of %1 was cut off before it had written the "
+                               "new tags. The fields show the tags the file had before; saving the "
+                               "tags first puts the file back as it was.")
+                    .arg(path)});
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Old v2"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
+        const clsMP3Infos saved = EditorFixture::read(path);
+        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Old v2"));
+        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
+        const QByteArray bytes = f.dir.read(songName(0));
+        const auto header = detail::parseID3v2Header(bytes);
+        QVERIFY(header);
+        QCOMPARE(bytes.sliced(header->totalLength(), 9000), audio(9000));
+    }
+
     // A song left part-written, then cut short by another program, which nothing can finish:
     // a save asks whether to save over it, saying that the audio may be damaged. No leaves
     // the file as it is and the fields as the user typed them; yes saves the tags.

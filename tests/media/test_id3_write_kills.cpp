@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "media/clsMP3Infos.h"
+#include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
 #include "tag_writer_parent.h"
 
@@ -234,6 +235,41 @@ private slots:
         QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
             state == FinishedContents::State::CutOffEarly);
         expectFinishedByTheNextSave(folder, before, state);
+    }
+
+    // A save killed right after its first write, its trailer: another program then writes a
+    // tag that fits its room over the song's first bytes, in place. The song reads with that
+    // program's tag, and the next save keeps it: the old first bytes, which the trailer keeps,
+    // go back only over the save's own header.
+    void anotherProgramsTagWrittenInPlaceAfterAKilledSaveIsKept()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QStringLiteral("2")});
+        QVERIFY2(end.killed(), end.said.constData());
+        const QByteArray other = tag(3, frameV23("TIT2", QByteArray("\0Other", 6)) + QByteArray(198, '\0'));
+        QCOMPARE(other.size(), readFile(song).indexOf(musicOf(0, SmallAudio)));
+        QFile file(song);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(other) == other.size());
+        file.close();
+
+        clsMP3Infos read;
+        read.setFilePath(song);
+        QVERIFY(read.getFileInfos());
+        QCOMPARE(read.cutOffSave(), FinishedContents::State::CutOffEarly);
+        QCOMPARE(read.ID3_SongTitle_v2(), QStringLiteral("Other"));
+        read.setID3_Comment(QStringLiteral("typed"));
+        QVERIFY(read.updateFileInfos(true, true));
+        clsMP3Infos saved;
+        saved.setFilePath(song);
+        QVERIFY(saved.getFileInfos());
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Other"));
+        QCOMPARE(saved.ID3_Comment_v2(), QStringLiteral("typed"));
+        const QByteArray bytes = readFile(song);
+        QCOMPARE(bytes.size(), detail::parseID3v2Header(bytes)->totalLength() + SmallAudio + 128);
+        QVERIFY(bytes.contains(musicOf(0, SmallAudio)));
     }
 
     // A disk that fails every write from some step of a save on, whether full or failing: the
