@@ -90,7 +90,10 @@ struct ServerView {
     bool inFrame = false;
     QPoint client;
     QPoint frame;
+    // The frame's outer size, its borders included; the window's own when it is not framed.
+    QSize frameSize;
     bool framed() const { return viewable && inFrame; }
+    QRect frameRect() const { return QRect(frame, frameSize); }
 };
 
 ServerView serverView(const QWidget* window)
@@ -110,10 +113,13 @@ ServerView serverView(const QWidget* window)
     // The window manager's frame is the client's parent, a window of the screen's root.
     view.inFrame = tree->parent != tree->root;
     view.frame = view.client;
-    if (!view.inFrame)
-        return view;
-    if (const auto frame = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)))
-        view.frame = QPoint(frame->x, frame->y);
+    const xcb_window_t outer = view.inFrame ? tree->parent : id;
+    if (const auto geometry = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, outer), nullptr))) {
+        if (view.inFrame)
+            view.frame = QPoint(geometry->x, geometry->y);
+        const int borders = 2 * geometry->border_width;
+        view.frameSize = QSize(geometry->width + borders, geometry->height + borders);
+    }
     return view;
 }
 
@@ -178,6 +184,52 @@ QPoint storedPreview()
 {
     const Settings::ImagePreviewPlacement stored = Settings::imagePreviewPlacement();
     return QPoint(stored.x.value_or(-1), stored.y.value_or(-1));
+}
+
+// A window that keeps its place: how its place in twips is stored and read back, and how it
+// is opened at a start.
+struct KeptPlace {
+    const char* name;
+    void (*store)(const QPoint& place);
+    QPoint (*stored)();
+    QWidget* (*open)(MainWindowFixture& fixture);
+};
+
+const KeptPlace KeptPlaces[] = {
+    {"main window",
+        [](const QPoint& place) {
+            static_cast<void>(Settings::setWindowState(0));
+            static_cast<void>(Settings::setWindowGeometry(place.x(), place.y(), 10995, 7695));
+        },
+        storedMain, [](MainWindowFixture& fixture) -> QWidget* { return &fixture.window(); }},
+    {"assistant",
+        [](const QPoint& place) { static_cast<void>(Settings::setAssistantPosition(place.x(), place.y())); },
+        storedAssistant,
+        [](MainWindowFixture& fixture) -> QWidget* {
+            fixture.window();
+            return assistant();
+        }},
+    {"image preview",
+        [](const QPoint& place) {
+            Settings::ImagePreviewPlacement preview;
+            preview.x = place.x();
+            preview.y = place.y();
+            static_cast<void>(Settings::setImagePreviewPlacement(preview));
+        },
+        storedPreview,
+        [](MainWindowFixture& fixture) -> QWidget* {
+            fixture.item(QStringLiteral("mnuImgPreview"))->trigger();
+            return FormLoader::loaded<frmPreview>();
+        }},
+};
+
+QString describe(const QRect& rect)
+{
+    return QStringLiteral("frame at %1,%2, %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 // The moment at which a window's place is read as it closes.
@@ -264,27 +316,39 @@ private slots:
         }
     }
 
-    // A stored place the rules take but where the window would reach below the screen: the
-    // window opens pulled inside, and there it stays.
+    void staysWhereItWasPulledInsideTheScreen_data()
+    {
+        QTest::addColumn<int>("kept");
+        for (std::size_t i = 0; i < std::size(KeptPlaces); ++i)
+            QTest::newRow(KeptPlaces[i].name) << int(i);
+    }
+
+    // A stored place the rules take but where the window's frame would reach below the
+    // screen: the window opens with its whole frame pulled inside, and there it stays.
     void staysWhereItWasPulledInsideTheScreen()
     {
+        QFETCH(int, kept);
+        const KeptPlace& subject = KeptPlaces[kept];
         MainWindowFixture fixture;
-        static_cast<void>(Settings::setAssistantPosition(AssistantPlace.x(), 14700));
+        const QPoint belowTheBottom(1500, 14700);
+        subject.store(belowTheBottom);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QPoint pulledInside;
         for (int start = 1; start <= 3; ++start) {
-            fixture.window();
-            QVERIFY(assistant());
-            QVERIFY(reach(Moment::Settled, assistant()));
-            const QRect frame = assistant()->frameGeometry();
-            QCOMPARE(frame.topLeft(), serverView(assistant()).frame);
+            QWidget* window = subject.open(fixture);
+            QVERIFY(window);
+            QTRY_VERIFY2(settled(window) && area.contains(serverView(window).frameRect()),
+                qPrintable(describe(serverView(window).frameRect())));
+            const QRect frame = serverView(window).frameRect();
+            QCOMPARE(window->frameGeometry(), frame);
             if (start == 1) {
                 pulledInside = frame.topLeft();
-                QVERIFY(frame.top() < 14700 / 15);
+                QVERIFY(frame.top() < inPixels(belowTheBottom).y());
             }
             QCOMPARE(frame.topLeft(), pulledInside);
             QVERIFY(fixture.window().close());
             FormLoader::unloadAll();
-            QCOMPARE(storedAssistant(), pulledInside * 15);
+            QCOMPARE(subject.stored(), pulledInside * 15);
         }
     }
 

@@ -86,6 +86,20 @@ void moveFrame(QWidget& window, const QPoint& place)
         window.move(place);
 }
 
+// Where a window's outer rectangle goes to lie inside the area, moved no further than that.
+// Should the window be larger than the area after all, its top left corner stays inside.
+QPoint placeInside(const QRect& outer, const QRect& area)
+{
+    return QPoint(std::max(area.left(), std::min(outer.left(), area.left() + area.width() - outer.width())),
+        std::max(area.top(), std::min(outer.top(), area.top() + area.height() - outer.height())));
+}
+
+bool isFramed(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle && !handle->frameMargins().isNull();
+}
+
 // Reduces and moves the window into the available area of its screen.
 void fitIntoScreen(QWidget& window)
 {
@@ -104,11 +118,7 @@ void fitIntoScreen(QWidget& window)
         area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
     if (window.width() > room.width() || window.height() > room.height())
         shrinkInto(window, room);
-    const QSize outer = window.size().grownBy(frame);
-    // Should the window keep a larger size after all, its top left corner stays on the screen.
-    const QPoint placed(
-        std::max(area.left(), std::min(window.x(), area.left() + area.width() - outer.width())),
-        std::max(area.top(), std::min(window.y(), area.top() + area.height() - outer.height())));
+    const QPoint placed = placeInside(QRect(window.pos(), window.size().grownBy(frame)), area);
     if (placed != window.pos())
         moveFrame(window, placed);
 }
@@ -119,10 +129,25 @@ QRect outerRect(const QWidget& window)
     return QRect(window.pos(), window.size().grownBy(frameOf(window)));
 }
 
+// Moves a shown window whose frame leaves the available area back inside it, no further.
+void moveBackInside(QWidget& window)
+{
+    if (!window.isVisible() || !isPlacedByProgram(window))
+        return;
+    const QScreen* screen = screenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = outerRect(window);
+    if (!area.contains(outer))
+        moveFrame(window, placeInside(outer, area));
+}
+
 // Watches every window of the application: as the window system is about to show it, after
 // the widget's own show handling (a form's activation, a message box sizing itself) and
-// before anything appears on the screen; and whenever the program makes a shown window
-// larger (a wizard's next page, a panel shown), once the growth has settled.
+// before anything appears on the screen; once the window system has framed a window that was
+// shown before its frame was known; and whenever the program makes a shown window larger (a
+// wizard's next page, a panel shown), once the growth has settled.
 class ScreenFitting final : public QObject {
 public:
     using QObject::QObject;
@@ -131,7 +156,11 @@ public:
     {
         if (event->type() == QEvent::Show && watched->isWindowType()) {
             if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
-                fitIntoScreen(*window);
+                fitShown(window);
+        } else if (event->type() == QEvent::Move && watched->isWidgetType() && !m_unframed.isEmpty()) {
+            noteFramed(static_cast<QWidget*>(watched));
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            m_unframed.removeAll(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Resize && !event->spontaneous() && watched->isWidgetType()) {
             // A spontaneous resize is the user's (or the window manager's) doing, and stays.
             auto* window = static_cast<QWidget*>(watched);
@@ -145,6 +174,34 @@ public:
     }
 
 private:
+    // A window shown before the window system framed it is fitted by a frame taken from
+    // another window, or by none when none is framed yet (the first window of all), and may
+    // still reach off the area in its real frame.
+    void fitShown(QWidget* window)
+    {
+        fitIntoScreen(*window);
+        m_unframed.removeAll(nullptr);
+        if (isPlacedByProgram(*window) && !isFramed(*window) && !m_unframed.contains(window))
+            m_unframed.append(window);
+    }
+
+    // The window system tells where it framed a window by moving it. The window is fitted
+    // again once, when its widget has taken in the frame: only moved, and only when the frame
+    // leaves the area; where the user moves it later is left as it is.
+    void noteFramed(QWidget* window)
+    {
+        if (!m_unframed.contains(window) || !isFramed(*window))
+            return;
+        m_unframed.removeAll(window);
+        QMetaObject::invokeMethod(
+            this,
+            [window = QPointer<QWidget>(window)] {
+                if (window)
+                    moveBackInside(*window);
+            },
+            Qt::QueuedConnection);
+    }
+
     // A window often grows in steps (a minimum size, then a maximum size, then its layout);
     // it is fitted once they are done, and not while one of its own resizes is under way.
     void fitLater(QWidget* window)
@@ -172,6 +229,7 @@ private:
     }
 
     QList<QPointer<QWidget>> m_grown;
+    QList<QPointer<QWidget>> m_unframed;
 };
 
 } // namespace
