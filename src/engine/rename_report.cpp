@@ -33,8 +33,15 @@ QString RenameFailure::messageKey() const
 QString failureMessage(const RenameFailure& failure, const QString& keyText, const QString& separator)
 {
     QString text = keyText;
-    if (failure.code == ErrorCode::Other)
-        text += separator + failure.systemText;
+    if (failure.code == ErrorCode::Other) {
+        // The separator says "System text: " itself; a reason in the system's words that says
+        // so too would read it twice.
+        QStringView reason = failure.systemText;
+        if (separator.endsWith(SystemTextPrefix) && reason.startsWith(SystemTextPrefix))
+            reason = reason.sliced(SystemTextPrefix.size());
+        text += separator;
+        text += reason;
+    }
     const QString source = u'"' + failure.source + u'"';
     const QString target = u'"' + failure.target + u'"';
     QString result;

@@ -21,7 +21,7 @@ using MessageTextLookup = std::function<QString(const QString& key)>;
 QString messageText(const MessageTextLookup& lookup, const QString& key);
 
 // One file that was not renamed (or whose rename was not undone): the class of error, the
-// paths of the rename in progress and the system's words.
+// paths of the rename in progress and the reason the failed call gave.
 struct RenameFailure final {
     ErrorCode code = ErrorCode::Other;
     QString source;
@@ -37,9 +37,9 @@ struct RenameFailure final {
 };
 
 // The message of a failure: the key's text, for an error of no known class followed by
-// `separator` and the system's words, then "%1" and "%2" replaced by the source and target
-// paths in double quotes. The paths are put in one pass, so a "%2" inside the source path
-// stays as it is.
+// `separator` and the reason (without its own SystemTextPrefix where `separator` ends in it),
+// then "%1" and "%2" replaced by the source and target paths in double quotes. The paths are
+// put in one pass, so a "%2" inside the source path stays as it is.
 QString failureMessage(const RenameFailure& failure, const QString& keyText, const QString& separator);
 // The not-renamed window's separator "   System text: ".
 QString notRenamedMessage(const RenameFailure& failure, const MessageTextLookup& lookup = {});

@@ -24,6 +24,42 @@ bool statPath(const QString& path, struct stat& info)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// The reasons users meet most read in their language; the rest are rare enough that the
+// system's own words, marked as such, serve better than a loose translation.
+QString errnoReason(int errnum)
+{
+    switch (errnum) {
+    case EROFS:
+        return platformMessage(QStringLiteral("ReasonReadOnlyDisk"), QStringLiteral("The disk is read-only"));
+    case EACCES:
+    case EPERM:
+        return platformMessage(
+            QStringLiteral("ReasonNoPermission"), QStringLiteral("Access is not permitted"));
+    case ENOSPC:
+        return platformMessage(QStringLiteral("ReasonDiskFull"), QStringLiteral("The disk is full"));
+    case EDQUOT:
+        return platformMessage(
+            QStringLiteral("ReasonQuotaExceeded"), QStringLiteral("The disk quota is exceeded"));
+    case ENOENT:
+    case ENOTDIR:
+        return platformMessage(
+            QStringLiteral("ReasonNotFound"), QStringLiteral("The file or folder does not exist"));
+    case EEXIST:
+        return platformMessage(
+            QStringLiteral("ReasonExists"), QStringLiteral("A file or folder of that name exists already"));
+    case ENAMETOOLONG:
+        return platformMessage(QStringLiteral("ReasonNameTooLong"), QStringLiteral("The name is too long"));
+    case EBUSY:
+        return platformMessage(QStringLiteral("ReasonBusy"), QStringLiteral("The file or device is in use"));
+    case EIO:
+        return platformMessage(
+            QStringLiteral("ReasonInputOutput"), QStringLiteral("An input or output error occurred"));
+    default:
+        break;
+    }
+    return SystemTextPrefix.toString() + QString::fromLocal8Bit(std::strerror(errnum));
+}
+
 } // namespace
 
 Error notRegularFileError(const QString& path)
@@ -61,7 +97,7 @@ Error errorFromErrno(int errnum, const QString& path)
     default:
         break;
     }
-    return Error {code, path, QString::fromLocal8Bit(std::strerror(errnum))};
+    return Error {code, path, errnoReason(errnum)};
 }
 
 FolderIdentity folderIdentity(const QString& path)

@@ -73,7 +73,13 @@ FolderIdentity folderIdentity(const QString& path);
 // The identity of the folder open as `folderFd`, or an unknown one.
 FolderIdentity folderIdentityOf(int folderFd);
 
-// The Error for the errno value of a failed call on `path`.
+// The untranslated words before a reason told in the system's own words, so that a report
+// that adds them itself can tell such a reason from ours.
+inline constexpr QStringView SystemTextPrefix = u"System text: ";
+
+// The Error for the errno value of a failed call on `path`: a common reason (read-only disk,
+// no permission, full disk or quota, missing, existing, name too long, busy, input/output)
+// in the active language, any other as SystemTextPrefix and the system's description.
 Error errorFromErrno(int errnum, const QString& path);
 // The Error of a file operation on `path` that names a folder, a pipe, a device or a socket.
 Error notRegularFileError(const QString& path);

@@ -384,6 +384,28 @@ private slots:
         QCOMPARE(notRenamedMessage(exists), QStringLiteral("MsgText05"));
     }
 
+    // A reason in the system's own words carries "System text: " already, which the window's
+    // separator says as well: the message says it once, as it always did.
+    void aReasonInTheSystemsWordsReadsOnceAfterSystemText()
+    {
+        test::TestDir dir;
+        test::createFiles(dir, {"a"});
+        FileListStore store;
+        test::listFiles(dir, store, {"a>b"});
+        RenameHooks hooks;
+        hooks.rename
+            = [](const QString& from, const QString&) -> Result<void> { return errorFromErrno(EXDEV, from); };
+        const RenameReport report = renameFiles(store, AllRows, hooks);
+        QCOMPARE(report.failures.size(), 1);
+        const QString paths = QStringLiteral("\"%1\" to \"%2\".").arg(dir.filePath("a"), dir.filePath("b"));
+        const auto lookup = [](const QString&) { return QStringLiteral("%1 to %2."); };
+        QCOMPARE(notRenamedMessage(report.failures[0], lookup),
+            paths + QStringLiteral("   System text: Invalid cross-device link"));
+        QCOMPARE(undoFailureMessage(report.failures[0], lookup),
+            paths + QStringLiteral("\n\nSystem text: Invalid cross-device link"));
+        QCOMPARE(test::diskState(dir), QStringList {"a=a"});
+    }
+
 private:
     test::TestDir m_data;
 };

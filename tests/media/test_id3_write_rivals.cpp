@@ -129,7 +129,7 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::newRow("the lock service gone")
             << "lock-fails:"
-            << "The file could not be locked for writing (No locks available)";
+            << "The file could not be locked for writing (System text: No locks available)";
         QTest::newRow("no locks at all") << "no-locks:"
                                          << "The disk keeps no file locks, which a save needs";
     }
