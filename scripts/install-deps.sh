@@ -4,7 +4,7 @@
 set -eu
 packages="cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev gpgv"
 case "${1:-run}" in
-    test) packages="$packages clang libclang-rt-14-dev clang-format xvfb xauth openbox libxcb1-dev python3-mutagen rsync exfat-fuse exfatprogs gnupg desktop-file-utils" ;;
+    test) packages="$packages clang libclang-rt-14-dev clang-format xvfb xauth openbox libxcb1-dev python3-mutagen id3v2 eyed3 kid3-cli rsync exfat-fuse exfatprogs gnupg desktop-file-utils" ;;
     run) packages="$packages qt6-gtk-platformtheme" ;;
 esac
 missing=""
