@@ -168,7 +168,8 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 
 Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
 {
-    QByteArray bytes(count, '\0');
+    // Every byte is read into, or the read fails.
+    QByteArray bytes(count, Qt::Uninitialized);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(count - done), offset + done);

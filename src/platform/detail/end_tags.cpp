@@ -52,20 +52,20 @@ qint64 startOfTagBefore(const FileEnds& file, qint64 end)
         return start;
     }
     if (end >= APEFooterSize) {
-        const QByteArray footer = file.at(end - APEFooterSize, APEFooterSize);
+        const QByteArrayView footer = file.at(end - APEFooterSize, APEFooterSize);
         if (footer.size() == APEFooterSize && footer.startsWith("APETAGEX")) {
             // The size counts the items and the footer; a header before them is not counted.
-            const qint64 size = littleEndian(QByteArrayView(footer).sliced(12, 4));
-            const bool header = littleEndian(QByteArrayView(footer).sliced(20, 4)) & 0x80000000u;
+            const qint64 size = littleEndian(footer.sliced(12, 4));
+            const bool header = littleEndian(footer.sliced(20, 4)) & 0x80000000u;
             const qint64 start = end - size - (header ? APEFooterSize : 0);
             if (size >= APEFooterSize && start >= 0)
                 return start;
         }
     }
     if (end >= Lyrics3EndSize) {
-        const QByteArray last = file.at(end - Lyrics3EndSize, Lyrics3EndSize);
-        const QByteArrayView digits = QByteArrayView(last).first(6);
-        if (last.endsWith("LYRICS200")
+        const QByteArrayView last = file.at(end - Lyrics3EndSize, Lyrics3EndSize);
+        const QByteArrayView digits = last.first(std::min<qsizetype>(6, last.size()));
+        if (last.size() == Lyrics3EndSize && last.endsWith("LYRICS200")
             && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             const qint64 start = end - Lyrics3EndSize - digits.toLongLong();
             if (start >= 0 && file.at(start, 11) == "LYRICSBEGIN")
@@ -77,18 +77,19 @@ qint64 startOfTagBefore(const FileEnds& file, qint64 end)
 
 } // namespace
 
-QByteArray FileEnds::at(qint64 position, qint64 count) const
+QByteArrayView FileEnds::at(qint64 position, qint64 count) const
 {
     if (position < 0 || count <= 0 || position >= m_size)
         return {};
     count = std::min(count, m_size - position);
     if (position + count <= m_head.size())
-        return m_head.sliced(position, count).toByteArray();
+        return m_head.sliced(position, count);
     const qint64 tailStart = m_size - m_tail.size();
     if (position >= tailStart)
-        return m_tail.sliced(position - tailStart, count).toByteArray();
+        return m_tail.sliced(position - tailStart, count);
     const auto read = readAt(m_fd, position, count, {});
-    return read ? *read : QByteArray();
+    m_read = read ? *read : QByteArray();
+    return m_read;
 }
 
 qint64 endOfLeadingTags(const FileEnds& file)

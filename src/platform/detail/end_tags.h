@@ -17,14 +17,17 @@ public:
     { }
 
     qint64 size() const { return m_size; }
-    // The `count` bytes at `position`; fewer where the file ends or a read fails.
-    QByteArray at(qint64 position, qint64 count) const;
+    // The `count` bytes at `position`; fewer where the file ends or a read fails. Valid until
+    // the next call.
+    QByteArrayView at(qint64 position, qint64 count) const;
 
 private:
     int m_fd;
     qint64 m_size;
     QByteArrayView m_head;
     QByteArrayView m_tail;
+    // Bytes read for a call that the head and the tail do not hold.
+    mutable QByteArray m_read;
 };
 
 // Where the ID3v2 tags that begin the file end (ID3v2.4 section 3.1, a footer counted too): 0

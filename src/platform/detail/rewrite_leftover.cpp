@@ -20,10 +20,10 @@ qint64 headerPlace(const FileEnds& file, QByteArray& first)
     const qint64 after = endOfLeadingTags(file);
     if (after == 0 || after > file.size() - HeaderSize)
         return -1;
-    QByteArray moved = file.at(after, HeaderSize);
+    const QByteArrayView moved = file.at(after, HeaderSize);
     if (!beginsAsHeader(moved))
         return -1;
-    first = std::move(moved);
+    first = moved.toByteArray();
     return after;
 }
 
