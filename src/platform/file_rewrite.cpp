@@ -87,10 +87,12 @@ Result<std::optional<FileSnapshot>> settleFile(
     // stop the process at the first of them.
     if (detail::beyondSizeLimit(info.st_size))
         return detail::overSizeLimitError(path);
-    const auto settled = damaged ? detail::clearDamaged(fd, *leftover, info, path)
-                                 : detail::settleLeftover(fd, *leftover, path);
-    if (!settled)
-        return settled.error();
+    if (damaged) {
+        if (const auto cleared = detail::clearDamaged(fd, *leftover, info, path); !cleared)
+            return cleared.error();
+    } else if (const auto settled = detail::settleLeftover(fd, *leftover, path); !settled) {
+        return detail::failedAfterWriting(fd, settled.error(), leftover->kind, path);
+    }
     return std::optional(takeFileSnapshot(info));
 }
 

@@ -237,6 +237,21 @@ private slots:
         expectFinishedByTheNextSave(folder, before, state);
     }
 
+    // A rewrite that puts bytes and sets no size, of a song a cut-off save left part-written:
+    // the rewrite finishes that save first, and the song keeps the size it finished with.
+    void aRewriteThatSetsNoSizeKeepsTheSizeTheCutOffSaveFinishedWith()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        leaveFirstSongPartWritten(folder);
+        const QString song = folder + songName(0);
+        const QByteArray finished = finishedBytesOf(song);
+        QVERIFY(finished.size() < readFile(song).size());
+        QVERIFY(rewriteUserFile(song, [](int, NewFileContents& contents) { return contents.put(0, "I"); }));
+        QCOMPARE(readFile(song), QByteArray(finished).replace(0, 1, "I"));
+    }
+
     // A save killed right after its first write, its trailer: another program then writes a
     // tag that fits its room over the song's first bytes, in place. The song reads with that
     // program's tag, and the next save keeps it: the old first bytes, which the trailer keeps,

@@ -235,16 +235,6 @@ Result<void> stagePieces(int fd, const RewritePlan& plan, const NewFileContents&
     return writeAt(fd, table, plan.tableStart, path);
 }
 
-// What a save that failed after it began to write leaves, as its next save finds it; where the
-// file cannot be read to tell, what the save had reached says it.
-Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
-{
-    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
-    if (left && left->kind == Leftover::Kind::None)
-        return error;
-    return leftError(error, left ? left->kind : reached, path);
-}
-
 // Moves the `length` bytes at `from` down to `to`, block by block from the first: a block
 // never lands on one still to be moved.
 Result<void> moveDown(int fd, qint64 from, qint64 length, qint64 to, const QString& path)
@@ -261,6 +251,14 @@ Result<void> moveDown(int fd, qint64 from, qint64 length, qint64 to, const QStri
 }
 
 } // namespace
+
+Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
+{
+    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
+    if (left && left->kind == Leftover::Kind::None)
+        return error;
+    return leftError(error, left ? left->kind : reached, path);
+}
 
 Error unfinishableError(const QString& path)
 {

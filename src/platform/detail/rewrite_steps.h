@@ -25,6 +25,11 @@ Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& i
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
     const RewriteHooks& hooks, const QString& path);
 
+// The word for a save that failed after it began to write into the file open as `fd`: what it
+// left, as the file's next save finds it; where the file cannot be read to tell, `reached`,
+// what the save had reached, says it.
+Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path);
+
 // The word for a file whose cut-off save nothing can finish.
 Error unfinishableError(const QString& path);
 
