@@ -232,16 +232,15 @@ inline void tellSave(const Result<void>& saved)
 //   and waits for the parent to close its input; then ends the save and says "saved".
 // - "round N FILE": saves FILE once with round N's tags, and says "saved" or "failed: " and
 //   why.
-// - "fail-at-step N ROUND": saves the first song once with round ROUND's tags, its N-th call
-//   that changes a file failing as a disk that cannot write; tells how it ended.
+// - "fail-at-step N ROUND ERRNO": saves the first song once with round ROUND's tags, its N-th
+//   call that changes a file failing with ERRNO as a disk that cannot write does; tells how it
+//   ended. "fail-from-step" does the same, every call after the N-th failing too, as a disk that
+//   fails from then on.
 // - "kill-before-step N [ROUND]": saves the first song once with round ROUND's tags (round 1's,
 //   which need more room than the old ones, where none is given), killed just before the
 //   save's N-th call that changes a file (never for 0); tells how the save ended if it was not
 //   killed, then "steps ", the number of such calls, and a "w" for each that wrote the song's
 //   bytes, a "." for each other.
-// - "fail-from-step N ERRNO": saves the first song once with round 1's tags, its N-th call that
-//   changes a file and every one after it failing with ERRNO, as a disk that fails from then
-//   on; tells how it ended.
 // A step after "lock-fails:" runs as on a network share whose lock service is gone, one after
 // "no-locks:" as on a disk that keeps no locks, one after "size-limit:" under a file-size limit
 // of SizeLimit bytes that stops the process at a write past it, as the system does by default,
@@ -280,14 +279,10 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
             QStringLiteral("steps %1 %2\n").arg(fileChangesSoFar()).arg(QString::fromLatin1(steps))));
         return 0;
     }
-    if (step == u"fail-from-step" && extra.size() == 2) {
-        if (!failFileChangesFrom(extra[0].toInt(), extra[1].toInt()))
-            return NoObstacle;
-        tellSave(writeRound(folder + songName(0), 1));
-        return 0;
-    }
-    if (step == u"fail-at-step" && extra.size() == 2) {
-        if (!failFileChange(extra[0].toInt(), EIO))
+    if ((step == u"fail-at-step" || step == u"fail-from-step") && extra.size() == 3) {
+        const int failAt = extra[0].toInt();
+        const int error = extra[2].toInt();
+        if (!(step == u"fail-at-step" ? failFileChange(failAt, error) : failFileChangesFrom(failAt, error)))
             return NoObstacle;
         tellSave(writeRound(folder + songName(0), extra[1].toInt()));
         return 0;

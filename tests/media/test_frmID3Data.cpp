@@ -328,24 +328,42 @@ private slots:
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Refused"));
     }
 
-    // A song whose save was cut off after it wrote the new tags: the editor says so when it
-    // shows the song, with the tags that save was writing, and a save keeps what the user
-    // typed over them, finishes the cut-off save and saves, the audio whole.
-    void showsASaveThatWasCutOffAndFinishesItWithWhatTheUserTyped()
+    // A song whose save was cut off, after it wrote the new tags or before: the editor says
+    // which when it shows the song, with the tags that save was writing or those the song had,
+    // and a save (possible even with nothing typed) finishes the cut-off save or puts the song
+    // back as it was, and saves what the user typed, the audio whole.
+    void showsASaveThatWasCutOffAndSavesWhatTheUserTyped_data()
     {
+        QTest::addColumn<bool>("early");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("after the new tags were written")
+            << false
+            << QStringLiteral(
+                   "The last save of the tags of %1 was cut off after it had written the new tags, "
+                   "but before it ended. The fields show the tags it was saving; saving the tags "
+                   "finishes it.")
+            << roundTitle(1);
+        QTest::newRow("before the new tags were written")
+            << true
+            << QStringLiteral(
+                   "The last save of the tags of %1 was cut off before it had written the new "
+                   "tags. The fields show the tags the file had before; saving the tags first puts "
+                   "the file back as it was.")
+            << QStringLiteral("Old v2");
+    }
+    void showsASaveThatWasCutOffAndSavesWhatTheUserTyped()
+    {
+        QFETCH(bool, early);
+        QFETCH(QString, notice);
+        QFETCH(QString, title);
         EditorFixture f;
         const QString path = f.add(songName(0), taggedFile());
         const QByteArray sound = audio(9000);
-        leaveFirstSongPartWritten(f.dir.path());
+        early ? leaveFirstSongCutOffEarly(f.dir.path()) : leaveFirstSongPartWritten(f.dir.path());
         f.open(1);
-        QCOMPARE(f.prompt.askedTexts(),
-            QStringList {
-                QStringLiteral("The last save of the tags of %1 was cut off after it had written the new "
-                               "tags, but before it ended. The fields show the tags it was saving; saving "
-                               "the tags finishes it.")
-                    .arg(path)});
-        QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
-        // Saving finishes it, even with nothing typed.
+        QCOMPARE(f.prompt.askedTexts(), QStringList {notice.arg(path)});
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), title);
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
         QVERIFY(f.button("cmdUpdate")->isEnabled());
         f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
@@ -354,42 +372,13 @@ private slots:
         QCOMPARE(f.prompt.requests().size(), std::size_t(1));
         const clsMP3Infos saved = EditorFixture::read(path);
         QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
-        QCOMPARE(saved.ID3_SongTitle_v2(), roundTitle(1));
+        QCOMPARE(saved.ID3_SongTitle_v2(), title);
         QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
         const QByteArray bytes = f.dir.read(songName(0));
         const auto header = detail::parseID3v2Header(bytes);
         QVERIFY(header);
         QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
         QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
-    }
-
-    // A song whose save was cut off before it wrote the new tags: the editor says so, with the
-    // tags the song had, and a save puts the song back as it was and saves what the user typed.
-    void showsASaveCutOffEarlyWithTheOldTags()
-    {
-        EditorFixture f;
-        const QString path = f.add(songName(0), taggedFile());
-        leaveFirstSongCutOffEarly(f.dir.path());
-        f.open(1);
-        QCOMPARE(f.prompt.askedTexts(),
-            QStringList {
-                QStringLiteral("The last save of the tags of %1 was cut off before it had written the "
-                               "new tags. The fields show the tags the file had before; saving the "
-                               "tags first puts the file back as it was.")
-                    .arg(path)});
-        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Old v2"));
-        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
-        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
-        f.button("cmdUpdate")->click();
-        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
-        const clsMP3Infos saved = EditorFixture::read(path);
-        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
-        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Old v2"));
-        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
-        const QByteArray bytes = f.dir.read(songName(0));
-        const auto header = detail::parseID3v2Header(bytes);
-        QVERIFY(header);
-        QCOMPARE(bytes.sliced(header->totalLength(), 9000), audio(9000));
     }
 
     // A song left part-written, then cut short by another program, which nothing can finish:

@@ -200,36 +200,50 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
-    // A save whose disk fails one of its steps, each in turn: until the song is written over,
-    // the save fails and leaves it byte for byte as it was; from then on it fails with a word
-    // that the next save finishes it, and a reader is shown what the save leaves. Either way
-    // the next save ends with the song whole.
+    // A save whose disk fails one of its steps, each in turn, or every step from one on (a full
+    // or a failing disk, which fails the put-back of the old first bytes too): until the song
+    // is written over, the save fails and leaves it byte for byte as it was; from then on it
+    // fails with a word that the song was left part-written and what its next save does first,
+    // and a reader is shown what the save leaves. Either way the next save ends with the song
+    // whole.
     void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave_data()
     {
         QTest::addColumn<int>("round");
         QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("error");
         for (const SaveKind& kind : SaveKinds) {
             const QByteArray steps = uncutSteps(kind.round);
             QVERIFY2(!steps.isEmpty(), kind.name);
             for (int step = 1; step <= steps.size(); ++step)
-                QTest::addRow("%s/step %d of %d", kind.name, step, int(steps.size())) << kind.round << step;
+                QTest::addRow("%s/step %d of %d", kind.name, step, int(steps.size()))
+                    << kind.round << step << QStringLiteral("fail-at-step") << EIO;
+        }
+        const QByteArray steps = uncutSteps(1);
+        for (const auto& [name, error] : {std::pair {"full", ENOSPC}, std::pair {"failing", EIO}}) {
+            for (int step = 1; step <= steps.size(); ++step)
+                QTest::addRow("grows/disk %s from step %d of %d", name, step, int(steps.size()))
+                    << 1 << step << QStringLiteral("fail-from-step") << error;
         }
     }
     void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave()
     {
         QFETCH(int, round);
         QFETCH(int, step);
+        QFETCH(QString, failure);
+        QFETCH(int, error);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, 1, SmallAudio));
         const QString song = folder + songName(0);
         const QByteArray before = readFile(song);
         const ChildEnd end = forkChild(
-            folder, QStringLiteral("fail-at-step"), {QString::number(step), QString::number(round)});
+            folder, failure, {QString::number(step), QString::number(round), QString::number(error)});
         const ToldSave told = toldSave(end.said);
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
         const FinishedContents::State state = finishedStateOf(song);
+        QCOMPARE(told.message.contains(QStringLiteral("the file was left part-written")), isCutOff(state));
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
         QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
@@ -285,44 +299,6 @@ private slots:
         const QByteArray bytes = readFile(song);
         QCOMPARE(bytes.size(), detail::parseID3v2Header(bytes)->totalLength() + SmallAudio + 128);
         QVERIFY(bytes.contains(musicOf(0, SmallAudio)));
-    }
-
-    // A disk that fails every write from some step of a save on, whether full or failing: the
-    // put-back of the old first bytes fails too. The save fails; where it could not leave the
-    // song as it was, its word says that the song was left part-written, and what its next
-    // save does first, which leaves the song whole.
-    void aSaveOnADiskThatFailsFromAnyStepOnSaysWhatItLeft_data()
-    {
-        QTest::addColumn<int>("step");
-        QTest::addColumn<int>("error");
-        const QByteArray steps = uncutSteps(1);
-        QVERIFY(steps.size() > 4);
-        for (const auto& [name, error] :
-            {std::pair {"disk full", ENOSPC}, std::pair {"input/output error", EIO}}) {
-            for (int step = 1; step <= steps.size(); ++step)
-                QTest::addRow("%s/from step %d of %d", name, step, int(steps.size())) << step << error;
-        }
-    }
-    void aSaveOnADiskThatFailsFromAnyStepOnSaysWhatItLeft()
-    {
-        QFETCH(int, step);
-        QFETCH(int, error);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        QVERIFY(createSongs(folder, 1, SmallAudio));
-        const QString song = folder + songName(0);
-        const QByteArray before = readFile(song);
-        const ChildEnd end = forkChild(
-            folder, QStringLiteral("fail-from-step"), {QString::number(step), QString::number(error)});
-        const ToldSave told = toldSave(end.said);
-        QVERIFY2(!told.saved, end.said.constData());
-        const FinishedContents::State state = finishedStateOf(song);
-        QCOMPARE(told.message.contains(QStringLiteral("the file was left part-written")), isCutOff(state));
-        QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
-            state == FinishedContents::State::CutOff);
-        QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
-            state == FinishedContents::State::CutOffEarly);
-        expectFinishedByTheNextSave(folder, before, state);
     }
 
     // A song larger than the file-size limit the program runs under, which the system enforces
