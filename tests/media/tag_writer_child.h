@@ -204,6 +204,13 @@ inline void waitForParent()
     while (::read(STDIN_FILENO, &byte, 1) > 0) { }
 }
 
+// Whether the child's saves write over a song whose cut-off save nothing can finish.
+inline UnfinishableFile& childUnfinishable()
+{
+    static UnfinishableFile unfinishable = UnfinishableFile::Refuse;
+    return unfinishable;
+}
+
 // The exit status of a child that could not put its obstacle in place.
 constexpr int NoObstacle = 3;
 
@@ -244,7 +251,8 @@ inline void tellSave(const Result<void>& saved)
 // A step after "lock-fails:" runs as on a network share whose lock service is gone, one after
 // "no-locks:" as on a disk that keeps no locks, one after "size-limit:" under a file-size limit
 // of SizeLimit bytes that stops the process at a write past it, as the system does by default,
-// and one after "as-nobody:" as the user nobody, who may write the songs but does not own them.
+// one after "as-nobody:" as the user nobody, who may write the songs but does not own them, and
+// one after "write-over:" writes over a song whose cut-off save nothing can finish.
 inline int runTagWriterChild(const QString& folder, const QString& step, const QStringList& extra)
 {
     // Each puts its obstacle in place for the rest of the child's life; false where it may not.
@@ -257,6 +265,11 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
                 return std::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
             }},
         {u"as-nobody:", [] { return ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0; }},
+        {u"write-over:",
+            [] {
+                childUnfinishable() = UnfinishableFile::WriteOver;
+                return true;
+            }},
     };
     for (const auto& [prefix, putInPlace] : obstacles) {
         const QStringView name(prefix);
@@ -271,7 +284,8 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         const ino_t song = inodeOf(folder + songName(0));
         if (!killBeforeFileChange(extra[0].toInt()))
             return NoObstacle;
-        tellSave(writeRound(folder + songName(0), extra.value(1, QStringLiteral("1")).toInt()));
+        tellSave(writeRound(
+            folder + songName(0), extra.value(1, QStringLiteral("1")).toInt(), {}, childUnfinishable()));
         QByteArray steps;
         for (int i = 1; i <= fileChangesSoFar(); ++i)
             steps.append(fileWrittenAtStep(i) == song ? 'w' : '.');
@@ -284,7 +298,7 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         const int error = extra[2].toInt();
         if (!(step == u"fail-at-step" ? failFileChange(failAt, error) : failFileChangesFrom(failAt, error)))
             return NoObstacle;
-        tellSave(writeRound(folder + songName(0), extra[1].toInt()));
+        tellSave(writeRound(folder + songName(0), extra[1].toInt(), {}, childUnfinishable()));
         return 0;
     }
     RewriteHooks hooks;

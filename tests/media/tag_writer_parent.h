@@ -131,12 +131,12 @@ inline void waitForOutput(QProcess& child, QByteArray& output, const QByteArray&
 }
 
 // The calls that change a file which a save of the first song of `folder` with round `round`'s
-// tags makes where nothing kills it, a "w" for each that writes the song, as the child tells
-// them; empty where the save failed.
-inline QByteArray stepsOfAnUncutSave(const QString& folder, int round = 1)
+// tags makes where nothing kills it (behind the child's `obstacle`), a "w" for each that
+// writes the song, as the child tells them; empty where the save failed.
+inline QByteArray stepsOfAnUncutSave(const QString& folder, int round = 1, const QString& obstacle = {})
 {
     const ChildEnd end = forkChild(
-        folder, QStringLiteral("kill-before-step"), {QStringLiteral("0"), QString::number(round)});
+        folder, obstacle + QStringLiteral("kill-before-step"), {QStringLiteral("0"), QString::number(round)});
     const QList<QByteArray> told = end.said.mid(end.said.indexOf("steps ")).trimmed().split(' ');
     return told.size() == 3 && toldSave(end.said).saved ? told[2] : QByteArray();
 }

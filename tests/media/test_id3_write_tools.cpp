@@ -7,6 +7,7 @@
 // save, its audio lies right after its tags (the first bytes that the header lay over put
 // back), and the saves after that do not ask again.
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -84,6 +85,24 @@ void expectNoRecordAndAudioInPlace(const QString& path)
         "the audio does not follow the tags");
 }
 
+// A tagged song whose growing save was killed before step `killedAt`, then tagged by id3v2:
+// its bytes, made once for each step.
+QByteArray taggedAfterAKill(int killedAt)
+{
+    static QHash<int, QByteArray> made;
+    if (!made.contains(killedAt)) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("id3v2"));
+        if (program.isEmpty() || !makeSong(folder, Song::Tagged)
+            || !forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(killedAt)}).killed()
+            || !runQuietly(program, Tools[0].arguments + QStringList {folder + songName(0)}))
+            return {};
+        made.insert(killedAt, readFile(folder + songName(0)));
+    }
+    return made.value(killedAt);
+}
+
 } // namespace
 
 class TestID3WriteTools final : public QObject {
@@ -134,6 +153,52 @@ private slots:
         QVERIFY(writeRound(path, 6, {}, UnfinishableFile::WriteOver));
         expectNoRecordAndAudioInPlace(path);
         QVERIFY(writeRound(path, 7));
+        expectNoRecordAndAudioInPlace(path);
+    }
+
+    // Saving over such a song, killed or failing at any step of that save: the song is left
+    // for the next save over it, which leaves it without the cut-off save's record and its
+    // audio right after its tags. The record lies whole around id3v2's tags, the cut-off save
+    // killed with its new bytes staged (step 8) or before it copied the audio into place (step 10),
+    // so that saving over it finishes or cuts back that save first.
+    void savingOverASongAnotherToolTaggedIsSetRightAfterAKillOrAFailureAtAnyStep_data()
+    {
+        QTest::addColumn<int>("killedAt");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("step");
+        for (const int killedAt : {8, 10}) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + u'/';
+            const QByteArray song = taggedAfterAKill(killedAt);
+            if (song.isEmpty())
+                QSKIP("id3v2 is not installed (./test.sh installs it)");
+            QVERIFY(writeFile(folder + songName(0), song));
+            QCOMPARE(finishedStateOf(folder + songName(0)), FinishedContents::State::Damaged);
+            const qsizetype steps = stepsOfAnUncutSave(folder, 4, QStringLiteral("write-over:")).size();
+            QVERIFY(steps > 15);
+            for (const char* failure : {"kill-before-step", "fail-at-step"}) {
+                for (int step = 1; step <= steps; ++step)
+                    QTest::addRow("killed at step %d/%s %d of %d", killedAt, failure, step, int(steps))
+                        << killedAt << QString::fromLatin1(failure) << step;
+            }
+        }
+    }
+    void savingOverASongAnotherToolTaggedIsSetRightAfterAKillOrAFailureAtAnyStep()
+    {
+        QFETCH(int, killedAt);
+        QFETCH(QString, failure);
+        QFETCH(int, step);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + songName(0);
+        QVERIFY(writeFile(path, taggedAfterAKill(killedAt)));
+        const bool fails = failure == u"fail-at-step";
+        QStringList extra {QString::number(step), QStringLiteral("4")};
+        if (fails)
+            extra.append(QString::number(EIO));
+        const ChildEnd end = forkChild(folder, QStringLiteral("write-over:") + failure, extra);
+        QVERIFY2(fails ? !toldSave(end.said).saved : end.killed(), end.said.constData());
+        QVERIFY(writeRound(path, 7, {}, UnfinishableFile::WriteOver));
         expectNoRecordAndAudioInPlace(path);
     }
 };
