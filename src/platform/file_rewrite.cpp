@@ -250,6 +250,11 @@ FinishedContents::FinishedContents(int fd, qint64 size)
     }
 }
 
+bool FinishedContents::isCutOff(State state)
+{
+    return state == State::CutOff || state == State::CutOffEarly;
+}
+
 void FinishedContents::sortPieces()
 {
     std::sort(

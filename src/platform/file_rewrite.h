@@ -115,9 +115,10 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // where tag tools put their tags (after ID3v2 tags at the start, before ID3v1, APEv2 or
 // Lyrics3 tags at the end), fails with ErrorCode::Unfinishable, unless `unfinishable` says to
 // write over it as it is: the header's place then gets back the first bytes that the trailer
-// keeps, and the trailer goes, before the file is rewritten. The file's times are kept where
-// the system lets the user set them; a file of another owner keeps the time of its writing.
-// Nothing is synced: a power cut may leave what the disk had not yet written.
+// keeps, and the trailer goes, before the file is rewritten; where both are whole around the
+// other program's tags, the cut-off save is finished or cut back around them first. The file's times are kept
+// where the system lets the user set them; a file of another owner keeps the time of its writing. Nothing is
+// synced: a power cut may leave what the disk had not yet written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,
@@ -142,6 +143,10 @@ public:
         // it leaves it, without the save's header and trailer.
         Damaged,
     };
+
+    // Whether a save was cut off, before or after its new contents were complete: the next
+    // rewrite sets the file right.
+    static bool isCutOff(State state);
 
     // Reads the ends of the file open as `fd`, of `size` bytes; the descriptor stays the
     // caller's and must outlive this.

@@ -118,13 +118,6 @@ inline FinishedContents::State finishedStateOf(const QString& path)
     return state;
 }
 
-// Whether the state is that of a song whose save was cut off, before or after its new contents
-// were complete.
-inline bool isCutOff(FinishedContents::State state)
-{
-    return state == FinishedContents::State::CutOff || state == FinishedContents::State::CutOffEarly;
-}
-
 inline QStringList hiddenEntries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);

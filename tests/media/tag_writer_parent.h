@@ -152,33 +152,33 @@ inline QByteArray stepsOfAGrowingSave()
     return steps;
 }
 
-// A child that saves the first song with round 1's tags and is killed once every new byte but
-// the first ones is in place, before the save's last four steps (it says so, puts the first
-// bytes in, cuts the song to its size and puts back its times): the song is part-written, and
-// its next save finishes it.
-inline void leaveFirstSongPartWritten(const QString& folder)
+// A child that saves the first song with round 1's tags and is killed before the save's step
+// `step`, leaving the song part-written in the state `expected`.
+inline void leaveFirstSongCutOffAt(const QString& folder, int step, FinishedContents::State expected)
 {
     const QByteArray before = readFile(folder + songName(0));
-    const qsizetype steps = stepsOfAGrowingSave().size();
-    QVERIFY(steps > 4);
-    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(steps - 3)});
+    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
     QVERIFY2(end.killed(), end.said.constData());
     const FinishedContents::State state = finishedStateOf(folder + songName(0));
-    QCOMPARE(state, FinishedContents::State::CutOff);
+    QCOMPARE(state, expected);
     QVERIFY(readFile(folder + songName(0)) != before);
 }
 
-// A child that saves the first song with round 1's tags and is killed once the save's trailer
-// and its header are written, before it stages anything: the song is part-written, reads as
-// it was, and its next save puts it back so before it saves.
+// Killed once every new byte but the first ones is in place, before the save's last four
+// steps (it says so, puts the first bytes in, cuts the song to its size and puts back its
+// times): the song is part-written, and its next save finishes it.
+inline void leaveFirstSongPartWritten(const QString& folder)
+{
+    const qsizetype steps = stepsOfAGrowingSave().size();
+    QVERIFY(steps > 4);
+    leaveFirstSongCutOffAt(folder, int(steps - 3), FinishedContents::State::CutOff);
+}
+
+// Killed once the save's trailer and its header are written, before it stages anything: the
+// song is part-written, reads as it was, and its next save puts it back so before it saves.
 inline void leaveFirstSongCutOffEarly(const QString& folder)
 {
-    const QByteArray before = readFile(folder + songName(0));
-    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QStringLiteral("3")});
-    QVERIFY2(end.killed(), end.said.constData());
-    const FinishedContents::State state = finishedStateOf(folder + songName(0));
-    QCOMPARE(state, FinishedContents::State::CutOffEarly);
-    QVERIFY(readFile(folder + songName(0)) != before);
+    leaveFirstSongCutOffAt(folder, 3, FinishedContents::State::CutOffEarly);
 }
 
 // Every song holds its old tags or a whole round's, with its audio, and nothing lies beside it.

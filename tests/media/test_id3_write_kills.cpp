@@ -243,7 +243,8 @@ private slots:
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
         const FinishedContents::State state = finishedStateOf(song);
-        QCOMPARE(told.message.contains(QStringLiteral("the file was left part-written")), isCutOff(state));
+        QCOMPARE(told.message.contains(QStringLiteral("the file was left part-written")),
+            FinishedContents::isCutOff(state));
         QCOMPARE(told.message.contains(QStringLiteral("next save finishes it")),
             state == FinishedContents::State::CutOff);
         QCOMPARE(told.message.contains(QStringLiteral("next save first puts it back as it was")),
@@ -401,7 +402,7 @@ private slots:
             for (int i = 0; i < FileCount; ++i) {
                 const FinishedContents::State state = finishedStateOf(folder + songName(i));
                 QVERIFY(state != FinishedContents::State::Damaged);
-                cutOff += isCutOff(state) ? 1 : 0;
+                cutOff += FinishedContents::isCutOff(state) ? 1 : 0;
                 const QString shown = songFault(folder, i, AudioSize, Seen::Finished);
                 QVERIFY2(shown.isEmpty(), qPrintable(shown));
                 QVERIFY(writeRound(folder + songName(i), 100 + kill));

@@ -192,7 +192,7 @@ private slots:
             saves += (outputs[i] + writers[i].readAllStandardOutput()).count('s');
             for (int song = 0; song < 2; ++song) {
                 const FinishedContents::State state = finishedStateOf(folders[0] + songName(song));
-                cutOff += isCutOff(state) ? 1 : 0;
+                cutOff += FinishedContents::isCutOff(state) ? 1 : 0;
             }
         };
         start(0);

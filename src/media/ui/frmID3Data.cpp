@@ -69,12 +69,6 @@ void selectGenre(QComboBox* list, int number)
     list->setCurrentIndex(list->findData(number));
 }
 
-// A song whose last save was cut off, which its next save sets right.
-bool isCutOff(FinishedContents::State state)
-{
-    return state == FinishedContents::State::CutOff || state == FinishedContents::State::CutOffEarly;
-}
-
 bool isMP3Name(const QString& path)
 {
     return getExtension(QFileInfo(path).fileName(), WithDot::Yes).toLower() == u".mp3";
@@ -285,7 +279,7 @@ void frmID3Data::showFileData()
     m_txtAdditionalInfo->setPlainText(fileInfoText());
     // The fields show the tags as the cut-off save leaves them, which a save brings about: the
     // new ones where its new contents were complete, else the old ones.
-    if (isCutOff(m_objMP3->cutOffSave()) && !m_running) {
+    if (FinishedContents::isCutOff(m_objMP3->cutOffSave()) && !m_running) {
         const QString key = m_objMP3->cutOffSave() == FinishedContents::State::CutOff
             ? QStringLiteral("msgID3CutOff")
             : QStringLiteral("msgID3CutOffEarly");
@@ -432,7 +426,7 @@ bool frmID3Data::checkID3Changes(bool ask)
     if (m_cmdUpdate->isHidden() || intMode == 2 || !m_isMP3 || !m_objMP3)
         return false;
     // A song whose last save was cut off waits for a save to finish it, as one with edits does.
-    const bool changed = tagChanged(1) || tagChanged(2) || isCutOff(m_objMP3->cutOffSave());
+    const bool changed = tagChanged(1) || tagChanged(2) || FinishedContents::isCutOff(m_objMP3->cutOffSave());
     kalvo::setEnabled(changed, {m_cmdUpdate, m_cmdRefresh});
     if (ask && changed) {
         const PromptAnswer answer
