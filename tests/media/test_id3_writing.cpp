@@ -433,6 +433,28 @@ private slots:
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"t.mp3"});
     }
 
+    // Audio that begins with the bytes a cut-off save's header begins with, its checksum not
+    // holding, after a tag: every save takes it for audio.
+    void savesAgainAudioThatBeginsAsACutOffSavesHeader()
+    {
+        TestDir dir;
+        const QByteArray sound = QByteArray("\xff"
+                                            "Kalvo cut save\n",
+                                     16)
+            + music(3000).sliced(16);
+        clsMP3Infos info;
+        QVERIFY(readInto(
+            info, dir, tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + sound + id3v1("Old", "", 1)));
+        for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+            info.setFilePath(dir.filePath("t.mp3"));
+            QVERIFY(info.getFileInfos());
+            QCOMPARE(info.cutOffSave(), FinishedContents::State::Whole);
+            info.setID3_SongTitle(title);
+            QVERIFY(info.updateFileInfos(true, true));
+            QCOMPARE(audioOf(dir.read("t.mp3")), sound);
+        }
+    }
+
     void writesThroughALink()
     {
         TestDir dir;

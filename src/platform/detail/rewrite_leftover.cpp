@@ -13,6 +13,8 @@ namespace {
 // Where a header of ours lies: at the start, or where a tag tool that put its tags before the
 // file moved it, right after them; -1 where neither place holds one. A song's first bytes
 // never begin as a header unless a save put one there, whether the rest still holds or not.
+// Right after the tags lies the song's audio, which may hold anything: only a header whose
+// checksum holds counts there, as a tag tool moves a header whole.
 qint64 headerPlace(const FileEnds& file, QByteArray& first)
 {
     if (beginsAsHeader(first))
@@ -21,7 +23,7 @@ qint64 headerPlace(const FileEnds& file, QByteArray& first)
     if (after == 0 || after > file.size() - HeaderSize)
         return -1;
     const QByteArrayView moved = file.at(after, HeaderSize);
-    if (!beginsAsHeader(moved))
+    if (!decodeHeader(moved))
         return -1;
     first = moved.toByteArray();
     return after;
