@@ -240,7 +240,7 @@ inline void tellSave(const Result<void>& saved)
 //   which need more room than the old ones, where none is given), killed just before the
 //   save's N-th call that changes a file (never for 0); tells how the save ended if it was not
 //   killed, then "steps ", the number of such calls, and a "w" for each that wrote the song's
-//   bytes, a "." for each other.
+//   bytes, a "t" for each that set its times, a "." for each other.
 // A step after "lock-fails:" runs as on a network share whose lock service is gone, one after
 // "no-locks:" as on a disk that keeps no locks, one after "size-limit:" under a file-size limit
 // of SizeLimit bytes that stops the process at a write past it, as the system does by default,
@@ -281,7 +281,7 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
             folder + songName(0), extra.value(1, QStringLiteral("1")).toInt(), {}, childUnfinishable()));
         QByteArray steps;
         for (int i = 1; i <= fileChangesSoFar(); ++i)
-            steps.append(fileWrittenAtStep(i) == song ? 'w' : '.');
+            steps.append(fileWrittenAtStep(i) != song ? '.' : timesSetAtStep(i) ? 't' : 'w');
         say(qPrintable(
             QStringLiteral("steps %1 %2\n").arg(fileChangesSoFar()).arg(QString::fromLatin1(steps))));
         return 0;

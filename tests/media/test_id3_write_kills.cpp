@@ -83,13 +83,14 @@ class TestID3WriteKills final : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every step of a save of each kind writes the song itself, and nothing beside it.
+    // Every step of a save of each kind writes the song itself, and nothing beside it; the last
+    // puts back its times.
     void everyStepOfASaveWritesTheSongAlone()
     {
         for (const SaveKind& kind : SaveKinds) {
             const QByteArray steps = uncutSteps(kind.round);
             QVERIFY2(!steps.isEmpty(), kind.name);
-            QCOMPARE(steps, QByteArray(steps.size(), 'w'));
+            QCOMPARE(steps, QByteArray(steps.size() - 1, 'w') + 't');
         }
     }
 
@@ -205,25 +206,28 @@ private slots:
     // is written over, the save fails and leaves it byte for byte as it was; from then on it
     // fails with a word that the song was left part-written and what its next save does first,
     // and a reader is shown what the save leaves. Either way the next save ends with the song
-    // whole.
+    // whole. A failure of the last step alone, which puts back the times of a song saved whole
+    // by then, leaves the song with the time of its writing, and the save says it saved.
     void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave_data()
     {
         QTest::addColumn<int>("round");
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("timesOnly");
         for (const SaveKind& kind : SaveKinds) {
             const QByteArray steps = uncutSteps(kind.round);
             QVERIFY2(!steps.isEmpty(), kind.name);
             for (int step = 1; step <= steps.size(); ++step)
                 QTest::addRow("%s/step %d of %d", kind.name, step, int(steps.size()))
-                    << kind.round << step << QStringLiteral("fail-at-step") << EIO;
+                    << kind.round << step << QStringLiteral("fail-at-step") << EIO
+                    << (steps[step - 1] == 't');
         }
         const QByteArray steps = uncutSteps(1);
         for (const auto& [name, error] : {std::pair {"full", ENOSPC}, std::pair {"failing", EIO}}) {
             for (int step = 1; step <= steps.size(); ++step)
                 QTest::addRow("grows/disk %s from step %d of %d", name, step, int(steps.size()))
-                    << 1 << step << QStringLiteral("fail-from-step") << error;
+                    << 1 << step << QStringLiteral("fail-from-step") << error << (steps[step - 1] == 't');
         }
     }
     void aSaveThatFailsAtAnyStepLeavesTheSongForItsNextSave()
@@ -232,6 +236,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, failure);
         QFETCH(int, error);
+        QFETCH(bool, timesOnly);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         QVERIFY(createSongs(folder, 1, SmallAudio));
@@ -240,6 +245,14 @@ private slots:
         const ChildEnd end = forkChild(
             folder, failure, {QString::number(step), QString::number(round), QString::number(error)});
         const ToldSave told = toldSave(end.said);
+        if (timesOnly) {
+            QVERIFY2(told.saved, qPrintable(told.message));
+            QCOMPARE(finishedStateOf(song), FinishedContents::State::Whole);
+            QCOMPARE(titleOfFirstSong(folder), roundTitle(round));
+            const QString fault = songFault(folder, 0, SmallAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            return;
+        }
         QVERIFY2(!told.saved, end.said.constData());
         QVERIFY(!told.message.isEmpty());
         const FinishedContents::State state = finishedStateOf(song);

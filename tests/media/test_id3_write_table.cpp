@@ -433,7 +433,7 @@ private slots:
                 QTest::addRow("%s/not at hand", Disks[disk].name) << 0 << -1 << disk;
                 continue;
             }
-            QVERIFY2(steps == QByteArray(steps.size(), 'w'), steps.constData());
+            QVERIFY2(!steps.contains('.'), steps.constData());
             for (int change = 0; change < int(std::size(UserChanges)); ++change) {
                 if (!fitsDisk(UserChanges[change].change, Disks[disk].kind))
                     continue;

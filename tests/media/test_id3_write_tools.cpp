@@ -166,6 +166,7 @@ private slots:
         QTest::addColumn<int>("killedAt");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("timesOnly");
         for (const int killedAt : {8, 10}) {
             QTemporaryDir dir;
             const QString folder = dir.path() + u'/';
@@ -174,12 +175,12 @@ private slots:
                 QSKIP("id3v2 is not installed (./test.sh installs it)");
             QVERIFY(writeFile(folder + songName(0), song));
             QCOMPARE(finishedStateOf(folder + songName(0)), FinishedContents::State::Damaged);
-            const qsizetype steps = stepsOfAnUncutSave(folder, 4, QStringLiteral("write-over:")).size();
-            QVERIFY(steps > 15);
+            const QByteArray steps = stepsOfAnUncutSave(folder, 4, QStringLiteral("write-over:"));
+            QVERIFY(steps.size() > 15);
             for (const char* failure : {"kill-before-step", "fail-at-step"}) {
-                for (int step = 1; step <= steps; ++step)
-                    QTest::addRow("killed at step %d/%s %d of %d", killedAt, failure, step, int(steps))
-                        << killedAt << QString::fromLatin1(failure) << step;
+                for (int step = 1; step <= steps.size(); ++step)
+                    QTest::addRow("killed at step %d/%s %d of %d", killedAt, failure, step, int(steps.size()))
+                        << killedAt << QString::fromLatin1(failure) << step << (steps[step - 1] == 't');
             }
         }
     }
@@ -188,6 +189,7 @@ private slots:
         QFETCH(int, killedAt);
         QFETCH(QString, failure);
         QFETCH(int, step);
+        QFETCH(bool, timesOnly);
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         const QString path = folder + songName(0);
@@ -197,7 +199,8 @@ private slots:
         if (fails)
             extra.append(QString::number(EIO));
         const ChildEnd end = forkChild(folder, QStringLiteral("write-over:") + failure, extra);
-        QVERIFY2(fails ? !toldSave(end.said).saved : end.killed(), end.said.constData());
+        // A failure of no more than the times ends with the song saved.
+        QVERIFY2(fails ? toldSave(end.said).saved == timesOnly : end.killed(), end.said.constData());
         QVERIFY(writeRound(path, 7, {}, UnfinishableFile::WriteOver));
         expectNoRecordAndAudioInPlace(path);
     }

@@ -159,6 +159,8 @@ struct Count final {
     bool failOnward = false;
     static constexpr int Kept = 256;
     std::array<ino_t, Kept> written {};
+    // Whether the step set a file's times, which a save puts back over contents whole by then.
+    std::array<bool, Kept> times {};
 };
 
 inline Count& count()
@@ -219,8 +221,10 @@ inline void supervise(int listener)
         const ino_t written = writtenFile(request.data);
         if (written != ino_t(-1)) {
             const int step = counted.seen.fetch_add(1) + 1;
-            if (step <= Count::Kept)
+            if (step <= Count::Kept) {
                 counted.written[std::size_t(step - 1)] = written;
+                counted.times[std::size_t(step - 1)] = request.data.nr == __NR_utimensat;
+            }
             if (step == counted.killAt)
                 ::kill(::getpid(), SIGKILL);
             if (step == counted.failAt
@@ -294,6 +298,13 @@ inline ino_t fileWrittenAtStep(int step)
 {
     const stepkiller::Count& counted = stepkiller::count();
     return step >= 1 && step <= stepkiller::Count::Kept ? counted.written[std::size_t(step - 1)] : 0;
+}
+
+// Whether the process's step `step` (from 1) set a file's times.
+inline bool timesSetAtStep(int step)
+{
+    const stepkiller::Count& counted = stepkiller::count();
+    return step >= 1 && step <= stepkiller::Count::Kept && counted.times[std::size_t(step - 1)];
 }
 
 // How many calls that change a file the process made since it asked to be killed at one.

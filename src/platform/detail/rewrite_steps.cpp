@@ -37,20 +37,19 @@ Error leftError(const Error& error, Leftover::Kind kind, const QString& path)
             {error.message})};
 }
 
-// Where the file's owner is another user, the system lets a user who may write it set its
-// times only to the present moment: the file then keeps the time of its writing, as it would
-// after any other program's save, and the save counts as done.
-Result<void> putTimes(int fd, const timespec (&times)[2], const QString& path)
+// The times go back last, over contents that are whole by then: where the system does not let
+// them be set (a file of another owner, whose times a user who may write it can set only to
+// the present moment), the file keeps the time of its writing, as after any other program's
+// save, and the save counts as done.
+void putTimes(int fd, const timespec (&times)[2])
 {
-    if (::futimens(fd, times) == 0 || errno == EPERM || errno == EACCES)
-        return {};
-    return errorFromErrno(errno, path);
+    (void)::futimens(fd, times);
 }
 
-Result<void> putTimes(int fd, const RewritePlan& plan, const QString& path)
+void putTimes(int fd, const RewritePlan& plan)
 {
     const timespec times[2] = {plan.accessTime, plan.modificationTime};
-    return putTimes(fd, times, path);
+    putTimes(fd, times);
 }
 
 Result<void> cutTo(int fd, qint64 size, const QString& path)
@@ -66,7 +65,8 @@ Result<void> cutBack(int fd, const RewritePlan& plan, const QString& path)
         return first;
     if (const auto cut = cutTo(fd, plan.oldSize, path); !cut)
         return cut;
-    return putTimes(fd, plan, path);
+    putTimes(fd, plan);
+    return {};
 }
 
 // Copies without holding the bytes in memory; the kernel copies when it can.
@@ -124,7 +124,8 @@ Result<void> endRewrite(int fd, RewritePlan plan, const QString& path)
         return first;
     if (const auto cut = cutTo(fd, plan.newSize, path); !cut)
         return cut;
-    return putTimes(fd, plan, path);
+    putTimes(fd, plan);
+    return {};
 }
 
 // The bytes of `piece` from `offset` on, `count` of them.
@@ -298,11 +299,13 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
             return cutBack(fd, leftover.plan, path);
         if (const auto cut = cutTo(fd, leftover.plan.oldSize, path); !cut)
             return cut;
-        return putTimes(fd, leftover.plan, path);
+        putTimes(fd, leftover.plan);
+        return {};
     case Leftover::Kind::Copied:
         if (const auto cut = cutTo(fd, leftover.plan.newSize, path); !cut)
             return cut;
-        return putTimes(fd, leftover.plan, path);
+        putTimes(fd, leftover.plan);
+        return {};
     case Leftover::Kind::Unfinished:
         if (const auto copied = copyStagedPieces(fd, leftover.pieces, 0, path); !copied)
             return copied;
@@ -328,7 +331,8 @@ Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& i
             return cut;
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    return putTimes(fd, times, path);
+    putTimes(fd, times);
+    return {};
 }
 
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
