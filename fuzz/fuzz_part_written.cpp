@@ -1,11 +1,12 @@
 // A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
-// its header and trailer sealed with their checksums, so that the input reaches past them; or
-// the input as it stands. What a reader is shown of the file must be exactly what finishing it,
-// or writing over it where nothing can finish it, leaves, and neither makes a file longer; a
-// whole file reads as it is.
+// its header and trailer sealed with their checksums, so that the input reaches past them, with
+// tags or other bytes before and after it; or the input as it stands. What a reader is shown
+// of the file must be exactly what finishing it, or writing over it where nothing can finish
+// it, leaves, and neither makes a file longer; a whole file reads as it is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,25 +61,78 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     const QByteArray table = encodeTable(pieces);
     plan.tableSum = tableSumOf(table);
     file.append(table);
-    plan.trailerStart = trailerStartAfter(file.size()) + input.next(2) * TrailerSize;
+    plan.trailerStart = trailerStartAfter(file.size());
     plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
     plan.oldFirstBytes = QByteArray(std::min(HeaderSize, plan.oldSize), char('O' + input.next(3)));
     file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
     if (input.next(2) == 0)
         file.replace(
             0, HeaderSize, encodeHeader({plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize()}));
-    // Tags that another tag tool put before or after it.
+    // Tags that another tag tool put before or after it, and bytes that no tool puts there.
     if (input.next(3) == 0)
         file.prepend(QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, 't'));
-    if (input.next(3) == 0)
+    switch (input.next(6)) {
+    case 0:
         file.append(QByteArray("TAG").leftJustified(128, 'v'));
+        break;
+    case 1:
+        file.append("LYRICSBEGIN" + QByteArray(input.next(5101), 'l') + "LYRICSEND");
+        break;
+    case 2:
+        file.append(QByteArray("ID3\x04\0\x10\0\0\0\x08", 10) + QByteArray(8, 'f')
+            + QByteArray("3DI\x04\0\x10\0\0\0\x08", 10));
+        break;
+    case 3:
+        file.append(QByteArray(input.next(1200), 'j'));
+        break;
+    default:
+        break;
+    }
     return file;
+}
+
+// What finishing the file's cut-off save, or writing over it, leaves of it, its record looked
+// for as `search` says; nothing where it holds none, or a read or write failed.
+std::optional<QByteArray> settled(
+    const QByteArray& file, kalvo::detail::TrailerSearch search, kalvo::detail::Leftover& leftover)
+{
+    using kalvo::detail::Leftover;
+    const int fd = ::memfd_create("settled", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, file.constData(), std::size_t(file.size())) != file.size())
+        __builtin_trap();
+    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, search);
+    struct stat info { };
+    std::optional<QByteArray> left;
+    if (read && read->kind != Leftover::Kind::None && ::fstat(fd, &info) == 0
+        && (read->kind == Leftover::Kind::Damaged ? kalvo::detail::writeOver(fd, read->writeOver, info, {})
+                                                  : kalvo::detail::settleLeftover(fd, *read, {}))) {
+        QByteArray bytes(file.size() + 1, '\0');
+        const ssize_t got = ::pread(fd, bytes.data(), std::size_t(bytes.size()), 0);
+        if (got >= 0)
+            left = bytes.first(got);
+        // A save leaves an ordinary file: the next asks nothing.
+        const auto after = kalvo::detail::readLeftover(fd, got, {}, kalvo::detail::TrailerSearch::Save);
+        if (search == kalvo::detail::TrailerSearch::Save && after && after->kind != Leftover::Kind::None)
+            __builtin_trap();
+    }
+    if (read)
+        leftover = *read;
+    ::close(fd);
+    return left;
+}
+
+bool sameWriteOver(const kalvo::detail::WriteOver& a, const kalvo::detail::WriteOver& b)
+{
+    return a.headerAt == b.headerAt && a.inHeaderPlace == b.inHeaderPlace && a.dropFrom == b.dropFrom
+        && a.dropTo == b.dropTo && a.trailerAt == b.trailerAt;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using kalvo::detail::Leftover;
+    using kalvo::detail::TrailerSearch;
     Input input(data, size);
     const QByteArrayView bytes(data, qsizetype(size));
     for (const QByteArray& file : {bytes.toByteArray(), sealedFile(bytes, input)}) {
@@ -90,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         contents.read(0, contents.size(), shown);
         if (shown.size() != contents.size() || contents.size() > file.size())
             __builtin_trap();
+        const bool whole = contents.state() == kalvo::FinishedContents::State::Whole;
         // A whole file reads as it is, in any pieces a reader asks for.
-        if (contents.state() == kalvo::FinishedContents::State::Whole) {
+        if (whole) {
             if (shown != file)
                 __builtin_trap();
             const qint64 at = input.next(contents.size() + 1);
@@ -101,19 +156,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (piece != QByteArrayView(file).sliced(at, std::min(count, contents.size() - at)))
                 __builtin_trap();
         }
-        // Finishing a cut-off save, or writing over a damaged one, leaves what a reader is shown.
-        const auto leftover = kalvo::detail::readLeftover(fd, file.size(), {});
-        struct stat info { };
-        const bool damaged = contents.state() == kalvo::FinishedContents::State::Damaged;
-        if (contents.state() != kalvo::FinishedContents::State::Whole && leftover && ::fstat(fd, &info) == 0
-            && (damaged ? kalvo::detail::clearDamaged(fd, *leftover, info, {})
-                        : kalvo::detail::settleLeftover(fd, *leftover, {}))) {
-            QByteArray finished(file.size(), '\0');
-            const ssize_t got = ::pread(fd, finished.data(), std::size_t(finished.size()), 0);
-            if (got != shown.size() || finished.first(got) != shown)
-                __builtin_trap();
-        }
         ::close(fd);
+        // Finishing a cut-off save, or writing over a damaged one, leaves what a reader is shown,
+        // and never makes the file longer.
+        Leftover asRead;
+        const auto readLeft = settled(file, TrailerSearch::Read, asRead);
+        if (!whole && readLeft && *readLeft != shown)
+            __builtin_trap();
+        // A save looks further for a trailer than a reader: what only it finds is damaged, and
+        // where both find the same, a save leaves what a reader is shown.
+        Leftover asSaved;
+        const auto saveLeft = settled(file, TrailerSearch::Save, asSaved);
+        if (saveLeft && saveLeft->size() > file.size())
+            __builtin_trap();
+        if (whole && asSaved.kind != Leftover::Kind::None && asSaved.kind != Leftover::Kind::Damaged)
+            __builtin_trap();
+        if (!whole && saveLeft && readLeft && asSaved.kind == asRead.kind
+            && sameWriteOver(asSaved.writeOver, asRead.writeOver) && *saveLeft != *readLeft)
+            __builtin_trap();
     }
     return 0;
 }

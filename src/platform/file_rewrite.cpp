@@ -75,7 +75,7 @@ Result<int> openTarget(const QString& path)
 Result<std::optional<FileSnapshot>> settleFile(
     int fd, const struct stat& info, UnfinishableFile unfinishable, const QString& path)
 {
-    const auto leftover = detail::readLeftover(fd, info.st_size, path);
+    const auto leftover = detail::readLeftover(fd, info.st_size, path, detail::TrailerSearch::Save);
     if (!leftover)
         return leftover.error();
     if (leftover->kind == detail::Leftover::Kind::None)
@@ -88,8 +88,8 @@ Result<std::optional<FileSnapshot>> settleFile(
     if (detail::beyondSizeLimit(info.st_size))
         return detail::overSizeLimitError(path);
     if (damaged) {
-        if (const auto cleared = detail::clearDamaged(fd, *leftover, info, path); !cleared)
-            return cleared.error();
+        if (const auto over = detail::writeOver(fd, leftover->writeOver, info, path); !over)
+            return detail::failedAfterWriting(fd, over.error(), leftover->kind, path);
     } else if (const auto settled = detail::settleLeftover(fd, *leftover, path); !settled) {
         return detail::failedAfterWriting(fd, settled.error(), leftover->kind, path);
     }
@@ -211,7 +211,7 @@ FinishedContents::FinishedContents(int fd, qint64 size)
     // A reader starts with the tags at both ends: a page of the start and the last bytes hold
     // them in most files, and are read once.
     constexpr qint64 KeptStart = 4096;
-    const auto leftover = detail::readLeftover(fd, size, {}, KeptStart);
+    const auto leftover = detail::readLeftover(fd, size, {}, detail::TrailerSearch::Read, KeptStart);
     if (!leftover)
         return;
     const detail::RewritePlan& plan = leftover->plan;
@@ -220,16 +220,20 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         m_head = leftover->head;
         m_tail = leftover->tail;
         return;
-    case detail::Leftover::Kind::Damaged:
+    case detail::Leftover::Kind::Damaged: {
+        const detail::WriteOver& over = leftover->writeOver;
         m_state = State::Damaged;
-        m_first = leftover->inHeaderPlace;
-        m_firstAt = leftover->headerAt;
-        m_size = leftover->sizeWrittenOver(size);
-        m_pieces = leftover->pieces;
-        if (leftover->dropFrom < m_size)
-            m_pieces.push_back({leftover->dropFrom, leftover->dropTo, m_size - leftover->dropFrom});
+        m_first = over.inHeaderPlace;
+        // A header after the bytes that go moves down with the rest.
+        m_firstAt
+            = over.headerAt >= over.dropTo ? over.headerAt - (over.dropTo - over.dropFrom) : over.headerAt;
+        m_size = over.sizeAfter(size);
+        m_pieces = over.pieces;
+        if (over.dropFrom < m_size)
+            m_pieces.push_back({over.dropFrom, over.dropTo, m_size - over.dropFrom});
         sortPieces();
         return;
+    }
     case detail::Leftover::Kind::Prepared:
         m_state = State::CutOffEarly;
         m_size = plan.oldSize;

@@ -20,6 +20,7 @@
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
+#include "platform/detail/rewrite_record.h"
 #include "tag_writer_parent.h"
 
 using namespace kalvo;
@@ -298,6 +299,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadWrite) && file.write(other) == other.size());
         file.close();
 
+        // A copy, rewritten with nothing new in its first bytes, ends byte for byte as a reader
+        // is shown it: with the other program's tag.
+        const QString copy = folder + QStringLiteral("copy.mp3");
+        QVERIFY(QFile::copy(song, copy));
+        const QByteArray shown = finishedBytesOf(copy);
+        QVERIFY(shown.startsWith(other));
+        QVERIFY(rewriteUserFile(copy, [&shown](int, NewFileContents& contents) {
+            return contents.put(shown.size() - 1, shown.right(1));
+        }));
+        QCOMPARE(readFile(copy), shown);
+
         clsMP3Infos read;
         read.setFilePath(song);
         QVERIFY(read.getFileInfos());
@@ -313,6 +325,35 @@ private slots:
         const QByteArray bytes = readFile(song);
         QCOMPARE(bytes.size(), detail::parseID3v2Header(bytes)->totalLength() + SmallAudio + 128);
         QVERIFY(bytes.contains(musicOf(0, SmallAudio)));
+    }
+
+    // A save killed with every new byte staged, the header saying so, before it copied any into
+    // place; its table of where they go since changed. Nothing tells where the staged bytes go,
+    // and the save may have been copying them into place: saved over all the same, the song
+    // keeps them after its end, and no record.
+    void stagedBytesThatNothingCanPlaceAreKeptWhenTheSongIsSavedOver()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        const QByteArray steps = uncutSteps(1);
+        leaveFirstSongCutOffAt(folder, int(steps.size() - 6), FinishedContents::State::CutOff);
+        QByteArray bytes = readFile(song);
+        const auto plan = detail::decodeTrailer(QByteArrayView(bytes).last(detail::TrailerSize));
+        QVERIFY(plan && plan->pieceCount > 0);
+        const QByteArray staged = bytes.sliced(plan->stagingStart, plan->tableStart - plan->stagingStart);
+        bytes[plan->tableStart] = char(bytes[plan->tableStart] ^ 1);
+        QVERIFY(writeFile(song, bytes));
+        QCOMPARE(finishedStateOf(song), FinishedContents::State::Damaged);
+
+        const auto refused = writeRound(song, 5);
+        QVERIFY(!refused && refused.error().code == ErrorCode::Unfinishable);
+        QVERIFY(writeRound(song, 6, {}, UnfinishableFile::WriteOver));
+        const QByteArray saved = readFile(song);
+        QCOMPARE(finishedStateOf(song), FinishedContents::State::Whole);
+        QVERIFY(!saved.contains("Kalvo cut save\n") && !saved.contains("Kalvo save end\n"));
+        QVERIFY(saved.indexOf(staged) > saved.indexOf(musicOf(0, SmallAudio)));
     }
 
     // A song larger than the file-size limit the program runs under, which the system enforces

@@ -17,6 +17,10 @@ constexpr qint64 ExtendedID3v1Size = 227;
 constexpr qint64 APEFooterSize = 32;
 // "LYRICS200" after the block's size in six digits.
 constexpr qint64 Lyrics3EndSize = 15;
+// A Lyrics3 v1 block tells no size: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND".
+constexpr qint64 Lyrics3v1BeginSize = 11;
+constexpr qint64 Lyrics3v1EndSize = 9;
+constexpr qint64 Lyrics3v1MostLyrics = 5100;
 
 quint32 littleEndian(QByteArrayView bytes)
 {
@@ -26,10 +30,11 @@ quint32 littleEndian(QByteArrayView bytes)
     return value;
 }
 
-// The length of the ID3v2 tag whose header `bytes` are, or 0 where they are none.
-qint64 id3v2Length(QByteArrayView bytes)
+// The length of the ID3v2 tag whose header (ID3v2.4 section 3.1), or footer (section 3.4, with
+// `identifier` "3DI"), `bytes` are, or 0 where they are none.
+qint64 id3v2Length(QByteArrayView bytes, const char* identifier = "ID3")
 {
-    if (bytes.size() < ID3v2HeaderSize || !bytes.startsWith("ID3") || uchar(bytes[3]) < 2
+    if (bytes.size() < ID3v2HeaderSize || !bytes.startsWith(identifier) || uchar(bytes[3]) < 2
         || uchar(bytes[3]) > 4 || uchar(bytes[4]) == 0xFF)
         return 0;
     qint64 size = 0;
@@ -40,6 +45,33 @@ qint64 id3v2Length(QByteArrayView bytes)
     }
     const bool footer = uchar(bytes[3]) == 4 && (uchar(bytes[5]) & 0x10);
     return ID3v2HeaderSize + size + (footer ? ID3v2HeaderSize : 0);
+}
+
+// Where an ID3v2.4 tag appended to the file, which a footer ends so that a reader finds it
+// from the end (ID3v2.4 section 5), begins: at a header that repeats the footer's size and
+// version; `end` where none ends there.
+qint64 startOfAppendedID3v2(const FileEnds& file, qint64 end)
+{
+    const QByteArray footer = file.at(end - ID3v2HeaderSize, ID3v2HeaderSize).toByteArray();
+    const qint64 length = id3v2Length(footer, "3DI");
+    if (length == 0 || uchar(footer[3]) != 4 || length > end)
+        return end;
+    const QByteArrayView header = file.at(end - length, ID3v2HeaderSize);
+    return header.startsWith("ID3") && header.sliced(3) == QByteArrayView(footer).sliced(3) ? end - length
+                                                                                            : end;
+}
+
+// Where a Lyrics3 v1 block that ends at `end` begins, found by its first word; `end` where none
+// ends there.
+qint64 startOfLyrics3v1(const FileEnds& file, qint64 end)
+{
+    if (file.at(end - Lyrics3v1EndSize, Lyrics3v1EndSize) != "LYRICSEND")
+        return end;
+    const qint64 from
+        = std::max<qint64>(0, end - Lyrics3v1EndSize - Lyrics3v1MostLyrics - Lyrics3v1BeginSize);
+    const QByteArrayView block = file.at(from, end - Lyrics3v1EndSize - from);
+    const qsizetype begin = block.lastIndexOf("LYRICSBEGIN");
+    return begin < 0 ? end : from + begin;
 }
 
 // Where the tag that ends at `end` begins, or `end` where none does.
@@ -72,7 +104,9 @@ qint64 startOfTagBefore(const FileEnds& file, qint64 end)
                 return start;
         }
     }
-    return end;
+    if (const qint64 start = startOfAppendedID3v2(file, end); start < end)
+        return start;
+    return startOfLyrics3v1(file, end);
 }
 
 } // namespace

@@ -36,9 +36,9 @@ private:
 qint64 endOfLeadingTags(const FileEnds& file);
 
 // Where the tags that end the file begin: an ID3v1 record with or without its extended block
-// before it, an APEv2 tag (told by its footer) and a Lyrics3v2 block, in any order; the
-// file's size where it ends with none. Tag tools append these to a file that does not end
-// with them.
+// before it, an APEv2 tag (told by its footer), an ID3v2.4 tag with its footer, and Lyrics3
+// v2 and v1 blocks, in any order; the file's size where it ends with none. Tag tools append
+// these to a file that does not end with them.
 qint64 startOfTrailingTags(const FileEnds& file);
 
 } // namespace kalvo::detail

@@ -10,116 +10,169 @@ namespace kalvo::detail {
 
 namespace {
 
-// Where a header of ours lies: at the start, or where a tag tool that put its tags before the
-// file moved it, right after them; -1 where neither place holds one. A song's first bytes
-// never begin as a header unless a save put one there, whether the rest still holds or not.
-// Right after the tags lies the song's audio, which may hold anything: only a header whose
-// checksum holds counts there, as a tag tool moves a header whole.
-qint64 headerPlace(const FileEnds& file, QByteArray& first)
+// Where a cut-off save's header and trailer lie in a file, as far as they were found.
+struct FoundRecord final {
+    // -1 where none lies at the start, or right after the ID3v2 tags there.
+    qint64 headerAt = -1;
+    // Nothing where the bytes at headerAt only begin as a header.
+    std::optional<HeaderFields> header;
+    // -1 where no whole trailer was found.
+    qint64 trailerAt = -1;
+    std::optional<RewritePlan> plan;
+
+    // Where the file that the save wrote begins now, as the trailer tells it from where it lies:
+    // a tool that puts a longer or a shorter tag before the song moves all that follows alike,
+    // and one that appends its tags moves nothing before them. It lies before the file's start
+    // where a tool shortened the tags there.
+    qint64 base() const { return trailerAt - plan->trailerStart; }
+    // Whether the header is the trailer's own and lies where that save put it.
+    bool headerBelongs() const
+    {
+        return plan && header && headerAt == base() && header->id == plan->id
+            && header->fileSize == plan->fileSize();
+    }
+};
+
+// A header lies at the start, or where a tag tool that put its tags before the file moved it,
+// right after them. A song's first bytes never begin as a header unless a save put one there,
+// whether the rest still holds or not; right after the tags lies the song's audio, which may
+// hold anything, so only a header whose checksum holds counts there, as a tool moves one whole.
+void findHeader(const FileEnds& file, QByteArrayView first, FoundRecord& found)
 {
-    if (beginsAsHeader(first))
-        return 0;
+    if (beginsAsHeader(first)) {
+        found.headerAt = 0;
+        found.header = decodeHeader(first);
+        return;
+    }
     const qint64 after = endOfLeadingTags(file);
     if (after == 0 || after > file.size() - HeaderSize)
-        return -1;
-    const QByteArrayView moved = file.at(after, HeaderSize);
-    if (!decodeHeader(moved))
-        return -1;
-    first = moved.toByteArray();
-    return after;
-}
-
-// Where a trailer whose checksum holds lies: at the end, or where a tag tool that appended its
-// tags moved it, right before them. A song's last bytes may hold anything, so only a
-// checksum tells a trailer.
-qint64 trailerPlace(const FileEnds& file, QByteArrayView tail, std::optional<RewritePlan>& plan)
-{
-    if (tail.size() < TrailerSize)
-        return -1;
-    plan = decodeTrailer(tail.last(TrailerSize));
-    if (plan)
-        return file.size() - TrailerSize;
-    const qint64 end = startOfTrailingTags(file);
-    if (end == file.size() || end < HeaderSize + TrailerSize)
-        return -1;
-    plan = decodeTrailer(file.at(end - TrailerSize, TrailerSize));
-    return plan ? end - TrailerSize : -1;
-}
-
-// What writing over a damaged file as it is takes away, where nothing more is told of it: the
-// header, whose place gets the first bytes its trailer keeps (the old ones while the trailer
-// says Prepared, else the new ones) where the two belong together, else zeros; and the
-// trailer.
-void markRecord(Leftover& leftover, qint64 headerAt, const std::optional<HeaderFields>& header,
-    const std::optional<RewritePlan>& plan, qint64 trailerAt)
-{
-    if (plan) {
-        leftover.dropFrom = trailerAt;
-        leftover.dropTo = trailerAt + TrailerSize;
-    }
-    if (headerAt < 0 || (plan && headerAt < leftover.dropTo && leftover.dropFrom < headerAt + HeaderSize))
         return;
-    leftover.headerAt = headerAt;
-    if (plan && (!header || header->id == plan->id))
-        leftover.inHeaderPlace
-            = plan->stage == RewritePlan::Stage::Prepared ? plan->oldFirstBytes : plan->firstBytes;
-    leftover.inHeaderPlace = leftover.inHeaderPlace.leftJustified(HeaderSize, '\0');
+    found.header = decodeHeader(file.at(after, HeaderSize));
+    if (found.header)
+        found.headerAt = after;
 }
 
-// The kind of a leftover whose header (if any) lies at `base` and whose trailer lies where the
-// plan put it from there, the sizes they recorded matching.
-Result<Leftover::Kind> kindAt(int fd, qint64 base, const std::optional<HeaderFields>& header,
-    const RewritePlan& plan, Leftover& leftover, const QString& path)
+// A trailer lies last; where tag tools that append their tags moved it, right before them; or
+// behind bytes appended that are no such tag, where a place that begins as one is looked for as
+// far back as `search` says, the last first. A song's last bytes may hold anything, so only a
+// trailer whose checksum holds counts.
+void findTrailer(const FileEnds& file, TrailerSearch search, FoundRecord& found)
 {
-    const bool prepared = plan.stage == RewritePlan::Stage::Prepared;
-    if (!header)
-        return prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied;
-    if (header->id != plan.id || header->fileSize != plan.fileSize())
-        return Leftover::Kind::Damaged;
-    if (header->stage == HeaderFields::Stage::Prepared) {
-        leftover.headerOverFirst = true;
-        // The trailer says Copied only once every byte was staged and copied.
-        return prepared ? Leftover::Kind::Prepared : Leftover::Kind::Damaged;
+    const qint64 size = file.size();
+    const auto decodedAt = [&found](qint64 at, QByteArrayView bytes) {
+        found.plan = at < HeaderSize ? std::nullopt : decodeTrailer(bytes);
+        found.trailerAt = found.plan ? at : -1;
+        return found.plan.has_value();
+    };
+    if (size < HeaderSize + TrailerSize
+        || decodedAt(size - TrailerSize, file.at(size - TrailerSize, TrailerSize)))
+        return;
+    const qint64 end = startOfTrailingTags(file);
+    if (end < size && decodedAt(end - TrailerSize, file.at(end - TrailerSize, TrailerSize)))
+        return;
+    const qint64 from
+        = std::max(HeaderSize, search == TrailerSearch::Read ? size - TailSize : end - SaveSearchSize);
+    if (end - from < TrailerSize)
+        return;
+    const QByteArrayView bytes = file.at(from, end - from);
+    for (qsizetype at = lastTrailerBeginning(bytes, bytes.size() - TrailerSize); at >= 0;
+         at = lastTrailerBeginning(bytes, at - 1)) {
+        if (decodedAt(from + at, bytes.sliced(at, TrailerSize)))
+            return;
     }
+}
+
+// What finishing a record does whose header, where it has one, is its trailer's own: its kind,
+// Damaged where the two disagree or the table does not hold, and what it needs.
+struct Finishing final {
+    Leftover::Kind kind = Leftover::Kind::Damaged;
+    std::vector<RewritePiece> pieces;
+    bool headerOverFirst = false;
+};
+
+Result<Finishing> finishingOf(int fd, const FoundRecord& found, const QString& path)
+{
+    const RewritePlan& plan = *found.plan;
+    const bool prepared = plan.stage == RewritePlan::Stage::Prepared;
+    if (found.headerAt < 0)
+        return Finishing {prepared ? Leftover::Kind::Prepared : Leftover::Kind::Copied, {}, false};
+    if (found.header->stage == HeaderFields::Stage::Prepared) {
+        // The trailer says Copied only once every byte was staged and copied.
+        return prepared ? Finishing {Leftover::Kind::Prepared, {}, true} : Finishing {};
+    }
+    const qint64 base = found.base();
     const auto table = readAt(fd, base + plan.tableStart, plan.pieceCount * TableEntrySize, path);
     if (!table)
         return table.error();
     auto pieces = decodeTable(*table, plan);
     if (!pieces)
-        return Leftover::Kind::Damaged;
-    leftover.pieces = std::move(*pieces);
-    return Leftover::Kind::Unfinished;
+        return Finishing {};
+    for (RewritePiece& piece : *pieces) {
+        piece.target += base;
+        piece.source += base;
+    }
+    return Finishing {Leftover::Kind::Unfinished, std::move(*pieces), false};
 }
 
-// A record whole but for where it lies, the file's start and end moved by a tag tool, tells
-// all that finishing it in place would: writing over the file then finishes or cuts back the
-// cut-off save around the tool's tags, and drops what that save put past the song.
-Result<void> markMovedRecord(int fd, qint64 headerAt, const std::optional<HeaderFields>& header,
-    qint64 trailerAt, Leftover& leftover, const QString& path)
+bool overlaps(qint64 at, qint64 size, qint64 from, qint64 to)
 {
-    const RewritePlan& plan = leftover.plan;
-    if (!header || headerAt < 0 || trailerAt - headerAt != plan.trailerStart)
-        return {};
-    Leftover found;
-    const auto kind = kindAt(fd, headerAt, header, plan, found, path);
-    if (!kind)
-        return kind.error();
-    if (*kind != Leftover::Kind::Prepared && *kind != Leftover::Kind::Unfinished)
-        return {};
-    const bool prepared = *kind == Leftover::Kind::Prepared;
-    leftover.inHeaderPlace = prepared ? plan.oldFirstBytes : plan.firstBytes;
-    leftover.dropFrom = headerAt + (prepared ? plan.oldSize : plan.newSize);
-    leftover.pieces = std::move(found.pieces);
-    for (RewritePiece& piece : leftover.pieces) {
-        piece.target += headerAt;
-        piece.source += headerAt;
+    return at < to && from < at + size;
+}
+
+// What writing over a damaged file as it is does: one decision, taken from the header and the
+// trailer as found, and from `finishing` where the header is the trailer's own.
+//
+// A whole trailer tells where the song it was saving ends, measured from itself: the new
+// contents' size past its base where it says Copied (or will, once the staged pieces of a
+// record whole around another program's tags are in place), else the old contents'. All that
+// lies from there to the trailer's end is the save's: the zeros it grew the file by, its staged
+// copies and their table, written past the song's end. Those go with the trailer, unless they
+// may be the only copy of what the save was copying into place: a header of that save says
+// that it was, and nothing tells where they go.
+WriteOver writingOver(
+    const FileEnds& file, const FoundRecord& found, const std::optional<Finishing>& finishing)
+{
+    WriteOver over;
+    if (!found.plan) {
+        // The first bytes that the header lies over went with the trailer.
+        over.headerAt = found.headerAt;
+        over.inHeaderPlace = QByteArray(HeaderSize, '\0');
+        return over;
     }
-    return {};
+    const RewritePlan& plan = *found.plan;
+    const bool whole = finishing && finishing->kind != Leftover::Kind::Damaged;
+    const bool ownHeader = found.header && found.header->id == plan.id;
+    bool holdsNew = plan.stage == RewritePlan::Stage::Copied;
+    if (whole && finishing->kind == Leftover::Kind::Unfinished) {
+        over.pieces = finishing->pieces;
+        RewritePlan copied = plan;
+        copied.stage = RewritePlan::Stage::Copied;
+        over.trailerAt = found.trailerAt;
+        over.copiedTrailer = encodeTrailer(copied);
+        holdsNew = true;
+    }
+    over.dropFrom = found.trailerAt;
+    over.dropTo = found.trailerAt + TrailerSize;
+    const qint64 songEnd = found.base() + (holdsNew ? plan.newSize : plan.oldSize);
+    const bool stagedUnplaced = !holdsNew && ownHeader && found.header->stage == HeaderFields::Stage::Staged;
+    const bool headerClear
+        = found.headerAt < 0 || found.headerAt + HeaderSize <= songEnd || found.headerAt >= over.dropTo;
+    if (!stagedUnplaced && headerClear && songEnd >= endOfLeadingTags(file) && songEnd <= found.trailerAt)
+        over.dropFrom = songEnd;
+    if (found.headerAt >= 0 && !overlaps(found.headerAt, HeaderSize, over.dropFrom, over.dropTo)) {
+        over.headerAt = found.headerAt;
+        // Another save's header tells that the file was changed past telling: none of this
+        // one's first bytes belong there.
+        if (whole || !found.header || ownHeader)
+            over.inHeaderPlace = holdsNew ? plan.firstBytes : plan.oldFirstBytes;
+        over.inHeaderPlace = over.inHeaderPlace.leftJustified(HeaderSize, '\0');
+    }
+    return over;
 }
 
 } // namespace
 
-Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 headSize)
+Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, TrailerSearch search, qint64 headSize)
 {
     Leftover leftover;
     if (size < HeaderSize)
@@ -136,31 +189,32 @@ Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 h
         leftover.tail = std::move(*tail);
     }
     const FileEnds file(fd, size, leftover.head, leftover.tail);
-    QByteArray first = leftover.head.first(HeaderSize);
-    const qint64 headerAt = headerPlace(file, first);
-    std::optional<RewritePlan> plan;
-    const qint64 trailerAt = trailerPlace(file, leftover.tail, plan);
-    if (headerAt < 0 && !plan)
+    FoundRecord found;
+    findHeader(file, QByteArrayView(leftover.head).first(HeaderSize), found);
+    findTrailer(file, search, found);
+    if (found.headerAt < 0 && !found.plan)
         return leftover;
-    const auto header = headerAt < 0 ? std::nullopt : decodeHeader(first);
-    leftover.kind = Leftover::Kind::Damaged;
-    markRecord(leftover, headerAt, header, plan, trailerAt);
-    if (!plan)
-        return leftover;
-    leftover.plan = *plan;
-    // A record that another program moved stays damaged: the song was changed since.
-    if (headerAt > 0 || trailerAt != size - TrailerSize) {
-        if (const auto moved = markMovedRecord(fd, headerAt, header, trailerAt, leftover, path); !moved)
-            return moved.error();
-        return leftover;
+    if (found.plan)
+        leftover.plan = *found.plan;
+    std::optional<Finishing> finishing;
+    if (found.plan && (found.headerAt < 0 || found.headerBelongs())) {
+        auto finished = finishingOf(fd, found, path);
+        if (!finished)
+            return finished.error();
+        finishing = std::move(*finished);
+        // A record that lies where its save wrote it is finished in place. One that another
+        // program moved, or whose file was cut or changed, is damaged: the song was changed
+        // since.
+        if (found.trailerAt == size - TrailerSize && found.base() == 0
+            && finishing->kind != Leftover::Kind::Damaged) {
+            leftover.kind = finishing->kind;
+            leftover.pieces = std::move(finishing->pieces);
+            leftover.headerOverFirst = finishing->headerOverFirst;
+            return leftover;
+        }
     }
-    // So does one whose file was cut or changed.
-    if (plan->fileSize() != size || (headerAt == 0 && !header))
-        return leftover;
-    const auto kind = kindAt(fd, 0, header, *plan, leftover, path);
-    if (!kind)
-        return kind.error();
-    leftover.kind = *kind;
+    leftover.kind = Leftover::Kind::Damaged;
+    leftover.writeOver = writingOver(file, found, finishing);
     return leftover;
 }
 

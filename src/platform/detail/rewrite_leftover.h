@@ -11,6 +11,29 @@
 
 namespace kalvo::detail {
 
+// What writing over a damaged file as it is does, in this order: the staged pieces are copied
+// into place and the trailer says Copied (a record that lies whole around another program's
+// tags, its bytes staged); the header's place gets the first bytes that the trailer keeps,
+// else zeros; the bytes from dropFrom to dropTo go, those after them moving down. Each step
+// leaves the file where the same decision is taken again, so that a write-over cut off at
+// any of them is made again whole by the next.
+struct WriteOver final {
+    std::vector<RewritePiece> pieces;
+    // -1 where the trailer is not written.
+    qint64 trailerAt = -1;
+    QByteArray copiedTrailer;
+    // -1 where no header lies in the file.
+    qint64 headerAt = -1;
+    QByteArray inHeaderPlace;
+    // The trailer, and where its geometry tells it, what the save put past the song: the zeros
+    // it grew the file by, its staged bytes and their table.
+    qint64 dropFrom = 0;
+    qint64 dropTo = 0;
+
+    // The file's size once it is written over.
+    qint64 sizeAfter(qint64 size) const { return size - (dropTo - dropFrom); }
+};
+
 // What a cut-off rewrite left in a file, told by its first and last bytes.
 struct Leftover final {
     enum class Kind {
@@ -26,41 +49,38 @@ struct Leftover final {
         // Copied.
         Unfinished,
         // A header or a trailer of ours in a file that was cut or changed since, or moved by
-        // another program to where tag tools put their tags: nothing can tell what it held.
+        // another program to where tag tools put their tags: nothing can finish it, but
+        // writing over it as it is (writeOver).
         Damaged,
     };
     Kind kind = Kind::None;
     RewritePlan plan;
-    // Unfinished, or Damaged as below: where each staged piece lies and where it goes.
+    // Unfinished: where each staged piece lies and where it goes.
     std::vector<RewritePiece> pieces;
     // Prepared: whether the save's own header lies over the old first bytes, which go back.
     // Without it the first bytes are the file's own, or another program's since.
     bool headerOverFirst = false;
-    // Damaged: what writing over the file as it is does. The HeaderSize bytes at headerAt
-    // (-1 for none) take inHeaderPlace: the first bytes the trailer keeps, else zeros. The
-    // pieces, where a moved record still tells them, are copied into place. The bytes from
-    // dropFrom to dropTo go, those after them moving down: the trailer, and what the save put
-    // past the song where the record tells that.
-    qint64 headerAt = -1;
-    QByteArray inHeaderPlace;
-    qint64 dropFrom = 0;
-    qint64 dropTo = 0;
+    WriteOver writeOver;
     // The file's first and last bytes as they were read to tell it: up to the head size asked
     // for, and up to TailSize bytes where the file holds more than a header and a trailer.
     QByteArray head;
     QByteArray tail;
-
-    // The size of a damaged file once it is written over as it is.
-    qint64 sizeWrittenOver(qint64 size) const { return size - (dropTo - dropFrom); }
 };
 
-// The last bytes read to tell a file: the trailer with an ID3v1 record and its extended block
-// after it, which tag tools append.
+// The last bytes read to tell a file: the trailer with the tags that tools append after it.
 inline constexpr qint64 TailSize = 1024;
+
+// How far a trailer is looked for behind bytes appended after it that are no tag a tool puts
+// there: a reader, which reads every song of a folder, looks among the last TailSize bytes of
+// the file that it reads anyway; a save looks among the SaveSearchSize bytes before those
+// tags.
+enum class TrailerSearch { Read, Save };
+inline constexpr qint64 SaveSearchSize = 64 * 1024;
 
 // What the file open as `fd`, of `size` bytes, holds of a cut-off rewrite; an error where a
 // read fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's
 // start to read and hand back, for a reader that wants those bytes next.
-Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, qint64 headSize = HeaderSize);
+Result<Leftover> readLeftover(
+    int fd, qint64 size, const QString& path, TrailerSearch search, qint64 headSize = HeaderSize);
 
 } // namespace kalvo::detail

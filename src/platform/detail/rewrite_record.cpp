@@ -206,6 +206,11 @@ bool beginsAsHeader(QByteArrayView bytes)
     return bytes.startsWith(QByteArrayView(HeaderMagic, MagicSize));
 }
 
+qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from)
+{
+    return from < 0 ? -1 : bytes.lastIndexOf(QByteArrayView(TrailerMagic, MagicSize), from);
+}
+
 QByteArray encodeTable(const std::vector<RewritePiece>& pieces)
 {
     QByteArray table;

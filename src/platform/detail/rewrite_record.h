@@ -87,6 +87,9 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes);
 // Whether the bytes begin as a header does, whether the rest holds or not: a song's first
 // bytes never do unless a save put a header there.
 bool beginsAsHeader(QByteArrayView bytes);
+// Where the last place in `bytes` that begins as a trailer does lies, at or before `from`; -1
+// where none does.
+qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from);
 
 QByteArray encodeTable(const std::vector<RewritePiece>& pieces);
 // The table's checksum as the trailer keeps it.

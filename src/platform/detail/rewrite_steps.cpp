@@ -24,6 +24,12 @@ qint64 alignUp(qint64 value, qint64 alignment)
 // says what that save does first. `kind` is what the file holds of it, as far as it tells.
 Error leftError(const Error& error, Leftover::Kind kind, const QString& path)
 {
+    if (kind == Leftover::Kind::Damaged)
+        return Error {error.code, path,
+            platformMessage(QStringLiteral("SaveLeftDamaged"),
+                QStringLiteral("%1; the file was left part-written, and its next save asks again whether "
+                               "to save it all the same"),
+                {error.message})};
     if (kind == Leftover::Kind::Prepared)
         return Error {error.code, path,
             platformMessage(QStringLiteral("SaveLeftBegun"),
@@ -255,7 +261,7 @@ Result<void> moveDown(int fd, qint64 from, qint64 length, qint64 to, const QStri
 
 Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
 {
-    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path);
+    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path, TrailerSearch::Save);
     if (left && left->kind == Leftover::Kind::None)
         return error;
     return leftError(error, left ? left->kind : reached, path);
@@ -314,20 +320,27 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
     return {};
 }
 
-Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& info, const QString& path)
+Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path)
 {
-    // The staged pieces and the first bytes go in before the trailer that tells them goes.
-    if (const auto copied = copyStagedPieces(fd, leftover.pieces, leftover.headerAt, path); !copied)
+    // The staged pieces go in before the trailer says Copied, and the first bytes before the
+    // trailer that keeps them goes.
+    if (const auto copied = copyStagedPieces(fd, over.pieces, over.headerAt, path); !copied)
         return copied;
-    if (leftover.headerAt >= 0) {
-        if (const auto put = writeAt(fd, leftover.inHeaderPlace, leftover.headerAt, path); !put)
+    if (over.trailerAt >= 0) {
+        if (const auto marked = writeAt(fd, over.copiedTrailer, over.trailerAt, path); !marked)
+            return marked;
+    }
+    if (over.headerAt >= 0) {
+        if (const auto put = writeAt(fd, over.inHeaderPlace, over.headerAt, path); !put)
             return put;
     }
-    if (leftover.dropTo > leftover.dropFrom) {
-        const qint64 after = info.st_size - leftover.dropTo;
-        if (const auto moved = moveDown(fd, leftover.dropTo, after, leftover.dropFrom, path); !moved)
+    if (over.dropTo > over.dropFrom) {
+        // What follows the trailer lands before it where it fits there, so that the trailer
+        // still tells a write-over cut off before the file is cut what to drop.
+        const qint64 after = info.st_size - over.dropTo;
+        if (const auto moved = moveDown(fd, over.dropTo, after, over.dropFrom, path); !moved)
             return moved;
-        if (const auto cut = cutTo(fd, leftover.sizeWrittenOver(info.st_size), path); !cut)
+        if (const auto cut = cutTo(fd, over.sizeAfter(info.st_size), path); !cut)
             return cut;
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};

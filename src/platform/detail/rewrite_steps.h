@@ -14,14 +14,14 @@ namespace kalvo::detail {
 // puts back the file's times as they were before that rewrite.
 Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& path);
 
-// Makes a damaged leftover's file, open as `fd` and described by `info`, an ordinary file as
-// it is: the header's place gets the first bytes that the trailer keeps, the trailer goes, and
-// the file keeps its times.
-Result<void> clearDamaged(int fd, const Leftover& leftover, const struct stat& info, const QString& path);
+// Makes a damaged file, open as `fd` and described by `info`, an ordinary file as `over` says,
+// keeping its times.
+Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path);
 
 // Writes `contents` into the file open as `fd`, which `original` describes, by way of a plan
-// in the file's own bytes. A failure before the header says Staged cuts the file back, whole
-// as it was; one after it leaves the file for its next rewrite to finish.
+// in the file's own bytes. A failure before the header says Staged tries to cut the file back
+// as it was; where the disk fails that too, the file is left for its next rewrite to cut back.
+// A failure after it leaves the file for its next rewrite to finish.
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
     const RewriteHooks& hooks, const QString& path);
 
