@@ -1,5 +1,10 @@
 #include "dialogs/script_files.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -9,6 +14,7 @@
 #include "app/language.h"
 #include "app/settings_store.h"
 #include "core/text_helpers.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
 
@@ -45,6 +51,43 @@ std::optional<QString> askScriptName()
     }
 }
 
+std::optional<int> stepCountOf(const QString& file)
+{
+    // readIniLong reads a missing value, one that is no number, and every value of a file
+    // it cannot read as -1.
+    const std::int32_t steps = readIniLong(MainSection, StepsKey, file);
+    if (steps < 0 || steps > MaxScriptSteps)
+        return std::nullopt;
+    return steps;
+}
+
+// Reads the whole file once and drops the bytes. The INI reader takes a file it cannot read
+// for one without keys, so a script the system will not hand out would look damaged; this
+// read finds the system's reason first.
+Result<void> readThrough(const QString& file)
+{
+    // Without blocking: a pipe in the script's place is refused below, not waited on.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errorFromErrno(errno, file);
+    const FileDescriptor owner(fd);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return errorFromErrno(errno, file);
+    if (!S_ISREG(info.st_mode))
+        return notRegularFileError(file);
+    // All of it, up to its end rather than to st_size (files of /proc report none): a failing
+    // disk may give the first blocks and fail on a later one.
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return {};
+        if (got < 0 && errno != EINTR)
+            return errorFromErrno(errno, file);
+    }
+}
+
 } // namespace
 
 QString scriptFolder()
@@ -74,13 +117,11 @@ QList<SavedScript> savedScripts()
     return scripts;
 }
 
-std::optional<int> scriptStepCount(const QString& file)
+Result<std::optional<int>> scriptStepCount(const QString& file)
 {
-    // readIniLong reads a missing value, and one that is no number, as -1.
-    const std::int32_t steps = readIniLong(MainSection, StepsKey, file);
-    if (steps < 0 || steps > MaxScriptSteps)
-        return std::nullopt;
-    return steps;
+    if (const Result<void> read = readThrough(file); !read)
+        return read.error();
+    return stepCountOf(file);
 }
 
 int scriptStepType(const QString& file, int step)
@@ -99,7 +140,7 @@ Result<void> startScriptRecording()
 
 int recordedStepCount()
 {
-    return scriptStepCount(scriptState().strScriptRecFile).value_or(0);
+    return stepCountOf(scriptState().strScriptRecFile).value_or(0);
 }
 
 Result<QString> storeRecording(const QString& name, const QDateTime& when)

@@ -34,9 +34,11 @@ QString scriptDisplayText(const QString& fileName);
 // lists none, and a file that cannot be read is left out.
 QList<SavedScript> savedScripts();
 
-// The step count of a script file; nothing when [Main] Steps is missing, no number, or
-// outside 0 to MaxScriptSteps, so that a damaged file plays nothing.
-std::optional<int> scriptStepCount(const QString& file);
+// The step count of a script file. An Error with the system's reason when the file cannot
+// be read at all (missing, no regular file, no permission, a failing disk); nothing when it
+// is read but [Main] Steps is missing, no number, or outside 0 to MaxScriptSteps, so that a
+// damaged file plays nothing.
+Result<std::optional<int>> scriptStepCount(const QString& file);
 // The action number (1 to 10) of a step; 0 when Type is missing, no number or no action.
 int scriptStepType(const QString& file, int step);
 

@@ -124,7 +124,8 @@ const std::vector<std::pair<const char*, const char*>>& lookedUpKeys()
         {"Messages", "msgInstallerNotStarted"}, {"Messages", "MsgText35"}, {"Messages", "MsgCap14"},
         {"Messages", "msgNoElementSelected"}, {"Messages", "msgNoFileSelected"},
         {"Messages", "msgExportNotWritten"}, {"frmMain", "lstColHead04"}, {"frmMain", "lstColHead05"},
-        {"ComboBoxes", "cmbPath-1"}, {"ComboBoxes", "cmbMP3Tag-1"}, {"ComboBoxes", "cmbExif-1"}};
+        {"ComboBoxes", "cmbPath-1"}, {"ComboBoxes", "cmbMP3Tag-1"}, {"ComboBoxes", "cmbExif-1"},
+        {"Messages", "MsgScriptUnreadable"}};
     return keys;
 }
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -44,6 +46,15 @@ struct ScriptFolder {
 
     TestDir data;
 };
+
+// A script's step count as a comparison shows it: the number, "none", or why it was not read.
+QString countRead(const QString& file)
+{
+    const Result<std::optional<int>> steps = scriptStepCount(file);
+    if (!steps)
+        return "unreadable: " + steps.error().message;
+    return steps->has_value() ? QString::number(**steps) : QStringLiteral("none");
+}
 
 } // namespace
 
@@ -92,9 +103,51 @@ private slots:
         ScriptFolder folder;
         const QString file = folder.data.createFile(
             "script.zqs", QStringLiteral("[Main]\r\nSteps=%1\r\n[1]\r\nType=%1\r\n").arg(value).toUtf8());
-        QCOMPARE(scriptStepCount(file).value_or(-1), steps);
+        QCOMPARE(countRead(file), steps < 0 ? QStringLiteral("none") : QString::number(steps));
         QCOMPARE(scriptStepType(file, 1), type);
         QCOMPARE(scriptStepType(file, 2), 0);
+    }
+
+    void aScriptThatCannotBeReadIsToldApartFromOneWithoutACount_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("missing") << "missing"
+                                 << "unreadable: The file or folder does not exist";
+        QTest::newRow("a folder") << "folder"
+                                  << "unreadable: Not a regular file";
+        QTest::newRow("no read permission") << "locked"
+                                            << "unreadable: Access is not permitted";
+        // Reading /proc/self/mem at address 0 fails with EIO, also for root.
+        QTest::newRow("read error") << "read error"
+                                    << "unreadable: An input or output error occurred";
+        QTest::newRow("no step count") << "no count"
+                                       << "none";
+    }
+
+    void aScriptThatCannotBeReadIsToldApartFromOneWithoutACount()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, read);
+        ScriptFolder folder;
+        QString file = folder.data.createFile("script.zqs", "[Main]\r\nName=Counted\r\nSteps=1\r\n");
+        if (kind == "missing") {
+            QFile::remove(file);
+        } else if (kind == "folder") {
+            QFile::remove(file);
+            QDir().mkpath(file);
+        } else if (kind == "locked") {
+            if (::geteuid() == 0)
+                QSKIP("root reads files without read permission");
+            QFile::setPermissions(file, {});
+        } else if (kind == "read error") {
+            file = QStringLiteral("/proc/self/mem");
+        } else {
+            file = folder.data.createFile("script.zqs", "[Main]\r\nName=Uncounted\r\n[1]\r\nType=5\r\n");
+        }
+        QCOMPARE(countRead(file), read);
+        if (kind != "no count")
+            QCOMPARE(scriptStepCount(file).error().path, file);
     }
 
     void stoppingAsksForTheNameUntilOneIsGivenAndStoresTheRecording()
@@ -119,7 +172,7 @@ private slots:
         QVERIFY(QRegularExpression("^\\d{14}\\.zqs$").match(stored[0]).hasMatch());
         const QString file = scriptFolder() + stored[0];
         QVERIFY(folder.data.read("Script/" + stored[0]).contains("Name=My script \r\n"));
-        QCOMPARE(scriptStepCount(file), std::optional<int>(2));
+        QCOMPARE(countRead(file), QString("2"));
         QCOMPARE(readIniString("2", "txtPr", file), QString("2"));
     }
 
@@ -165,7 +218,7 @@ private slots:
         QCOMPARE(shown,
             QStringList({"first [2026-12-14, 21:05:09]", "second [2026-12-14, 21:05:09]",
                 "third [2026-12-14, 21:05:09]"}));
-        QCOMPARE(scriptStepCount(scriptFolder() + "20261214210509.zqs"), std::optional<int>(1));
+        QCOMPARE(countRead(scriptFolder() + "20261214210509.zqs"), QString("1"));
     }
 
     void aRecordingThatCannotBeMovedStaysAndTheUserIsTold()
@@ -180,7 +233,7 @@ private slots:
         QCOMPARE(prompt.asked.size(), std::size_t(1));
         QVERIFY(prompt.asked[0].text.startsWith("The recorded script could not be saved"));
         QVERIFY(prompt.asked[0].text.contains(scriptState().strScriptRecFile));
-        QCOMPARE(scriptStepCount(scriptState().strScriptRecFile), std::optional<int>(2));
+        QCOMPARE(countRead(scriptState().strScriptRecFile), QString("2"));
         QCOMPARE(folder.data.read("Script"), QByteArray("in the way"));
     }
 

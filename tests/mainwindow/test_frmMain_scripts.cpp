@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -132,7 +134,9 @@ private slots:
         const QStringList stored = QDir(scriptFolder()).entryList(QDir::Files);
         QCOMPARE(stored.size(), 1);
         const QString file = scriptFolder() + stored[0];
-        QCOMPARE(scriptStepCount(file), std::optional<int>(2));
+        const Result<std::optional<int>> steps = scriptStepCount(file);
+        QVERIFY(steps);
+        QCOMPARE(*steps, std::optional<int>(2));
         QCOMPARE(scriptStepType(file, 1), 5);
         QCOMPARE(scriptStepType(file, 2), 4);
         // Blanks are kept as the character of code 144.
@@ -441,18 +445,44 @@ private slots:
             QStringList({"The script stopped at step 1: the file list is empty, so no action can apply."}));
     }
 
-    void aDamagedScriptIsRefusedWithAMessage()
+    void aScriptThatCannotBePlayedIsRefusedWithWhy_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged") << "damaged"
+                                 << "The script %1 is damaged: it does not say how many steps it holds. "
+                                    "Nothing was played.";
+        QTest::newRow("no read permission")
+            << "locked"
+            << "The script %1 cannot be read (Access is not permitted). Nothing was played.";
+        // Reading /proc/self/mem at address 0 fails with EIO, also for root.
+        QTest::newRow("read error")
+            << "read error"
+            << "The script %1 cannot be read (An input or output error occurred). Nothing was played.";
+    }
+
+    void aScriptThatCannotBePlayedIsRefusedWithWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         ScriptFixture fixture;
-        fixture.saveScript("20261214200000.zqs", QByteArray("\x00\x01garbage\xff", 11));
+        const QString name = QStringLiteral("20261214200000.zqs");
+        if (kind == "damaged") {
+            fixture.saveScript(name, QByteArray("\x00\x01garbage\xff", 11));
+        } else if (kind == "locked") {
+            if (::geteuid() == 0)
+                QSKIP("root reads files without read permission");
+            QFile::setPermissions(fixture.saveScript(name, scriptText("Locked", {PrefixStep})), {});
+        } else {
+            QDir().mkpath(scriptFolder());
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), scriptFolder() + name));
+        }
         fixture.open();
         ScriptedPrompt prompt;
         QAction* entry = fixture.scriptEntry(0);
         QVERIFY(entry);
         entry->trigger();
-        QCOMPARE(prompt.asked.size(), std::size_t(1));
-        QVERIFY(prompt.asked[0].text.startsWith("The script"));
-        QVERIFY(prompt.asked[0].text.contains("20261214200000.zqs is damaged"));
+        QCOMPARE(prompt.askedTexts(), QStringList({message.arg(scriptFolder() + name)}));
         QCOMPARE(fixture.newNames(), QStringList({"a1.txt", "b22.txt"}));
     }
 

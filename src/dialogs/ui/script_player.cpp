@@ -86,13 +86,19 @@ void playSteps(ScriptRun& run)
 {
     ScriptState& state = scriptState();
     const QString file = state.strScriptFile;
-    const std::optional<int> steps = scriptStepCount(file);
+    const Result<std::optional<int>> steps = scriptStepCount(file);
     if (!steps) {
+        run.stopped = true;
+        tellStop(getLngText(
+            QStringLiteral("Messages"), QStringLiteral("MsgScriptUnreadable"), file, steps.error().message));
+        return;
+    }
+    if (!*steps) {
         run.stopped = true;
         tellStop(getLngText(QStringLiteral("Messages"), QStringLiteral("MsgScriptDamaged"), file));
         return;
     }
-    for (int step = 1; step <= *steps; ++step) {
+    for (int step = 1; step <= **steps; ++step) {
         state.intScriptStep = step;
         const int type = scriptStepType(file, step);
         if (type == 0) {
