@@ -37,13 +37,17 @@ struct FoundRecord final {
 // right after them. A song's first bytes never begin as a header unless a save put one there,
 // whether the rest still holds or not; right after the tags lies the song's audio, which may
 // hold anything, so only a header whose checksum holds counts there, as a tool moves one whole.
-void findHeader(const FileEnds& file, QByteArrayView first, FoundRecord& found)
+// A reader looks there only where it found a trailer: the place lies past the first bytes it
+// reads of a song whose tags hold a picture, and a save looks anyway.
+void findHeader(const FileEnds& file, QByteArrayView first, TrailerSearch search, FoundRecord& found)
 {
     if (beginsAsHeader(first)) {
         found.headerAt = 0;
         found.header = decodeHeader(first);
         return;
     }
+    if (search == TrailerSearch::Read && !found.plan)
+        return;
     const qint64 after = endOfLeadingTags(file);
     if (after == 0 || after > file.size() - HeaderSize)
         return;
@@ -190,8 +194,8 @@ Result<Leftover> readLeftover(int fd, qint64 size, const QString& path, TrailerS
     }
     const FileEnds file(fd, size, leftover.head, leftover.tail);
     FoundRecord found;
-    findHeader(file, QByteArrayView(leftover.head).first(HeaderSize), found);
     findTrailer(file, search, found);
+    findHeader(file, QByteArrayView(leftover.head).first(HeaderSize), search, found);
     if (found.headerAt < 0 && !found.plan)
         return leftover;
     if (found.plan)

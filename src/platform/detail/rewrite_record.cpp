@@ -208,7 +208,19 @@ bool beginsAsHeader(QByteArrayView bytes)
 
 qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from)
 {
-    return from < 0 ? -1 : bytes.lastIndexOf(QByteArrayView(TrailerMagic, MagicSize), from);
+    // A reader looks through the last bytes of every song: the magic's second byte, found by
+    // the system's search for one byte, is rare in audio, where its first is common.
+    const char* data = bytes.data();
+    for (qsizetype last = std::min(from, bytes.size() - MagicSize); last >= 0;) {
+        const void* found = ::memrchr(data + 1, TrailerMagic[1], std::size_t(last + 1));
+        if (found == nullptr)
+            return -1;
+        const qsizetype at = static_cast<const char*>(found) - data - 1;
+        if (std::memcmp(data + at, TrailerMagic, MagicSize) == 0)
+            return at;
+        last = at - 1;
+    }
+    return -1;
 }
 
 QByteArray encodeTable(const std::vector<RewritePiece>& pieces)
