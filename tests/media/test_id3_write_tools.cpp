@@ -51,6 +51,19 @@ bool makeSong(const QString& folder, Song song)
                                 : writeFile(folder + songName(0), musicOf(0, SmallAudio));
 }
 
+const char* nameOf(Song song)
+{
+    return song == Song::Tagged ? "tagged" : "without tags";
+}
+
+// Makes the song in `folder` and kills a growing save of it before its step `step`.
+void makeSongAndKillItsSave(const QString& folder, Song song, int step)
+{
+    QVERIFY(makeSong(folder, song));
+    const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
+    QVERIFY2(end.killed(), end.said.constData());
+}
+
 // The steps of a growing save of that song that nothing kills.
 int uncutSteps(Song song)
 {
@@ -77,17 +90,26 @@ qint64 afterLeadingTags(const QByteArray& bytes)
     return start;
 }
 
-// No header or trailer of a cut-off save is left anywhere in the song, its audio lies whole
-// right after its tags, and nothing but ID3v1 records follows it: the song's own and the one a
-// tool appended, not what the cut-off save staged nor the zeros it grew the song by.
-void expectNoRecordAndAudioInPlace(const QString& path)
+// No header or trailer of a cut-off save is left anywhere in the song `bytes` read from `path`,
+// which reads whole, and its audio lies whole right after its tags, at `audio`.
+void expectNoRecordAndAudioAfterTags(const QString& path, const QByteArray& bytes, qint64& audio)
 {
-    const QByteArray bytes = readFile(path);
     QCOMPARE(finishedStateOf(path), FinishedContents::State::Whole);
     QVERIFY(!bytes.contains("Kalvo cut save\n"));
     QVERIFY(!bytes.contains("Kalvo save end\n"));
-    const qint64 audio = afterLeadingTags(bytes);
+    audio = afterLeadingTags(bytes);
     QVERIFY2(bytes.mid(audio, SmallAudio) == musicOf(0, SmallAudio), "the audio does not follow the tags");
+}
+
+// As that, with nothing but ID3v1 records after the audio: the song's own and the one a tool
+// appended, not what the cut-off save staged nor the zeros it grew the song by.
+void expectNoRecordAndAudioInPlace(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    qint64 audio = 0;
+    expectNoRecordAndAudioAfterTags(path, bytes, audio);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray after = bytes.mid(audio + SmallAudio);
     QVERIFY2(after.size() <= 2 * 128 && after.size() % 128 == 0,
         qPrintable(QStringLiteral("%1 bytes follow the audio").arg(after.size())));
@@ -95,18 +117,16 @@ void expectNoRecordAndAudioInPlace(const QString& path)
         QVERIFY2(after.sliced(at).startsWith("TAG"), "what follows the audio is no ID3v1 record");
 }
 
-// The song's audio, once, right after its tags, with no header or trailer of a cut-off save
-// anywhere, and nothing after it but the song's own ID3v1 record, the `kept` bytes that another
-// program appended and an ID3v1 record that a save appended after them: not what the cut-off
-// save staged, nor the zeros it grew the song by.
+// As that, the audio there once, and nothing after it but the song's own ID3v1 record, the
+// `kept` bytes that another program appended, and an ID3v1 record that a save appended after
+// them.
 void expectTheAudioOnceAndWhatWasAppended(const QString& path, const QByteArray& kept)
 {
     const QByteArray bytes = readFile(path);
-    QCOMPARE(finishedStateOf(path), FinishedContents::State::Whole);
-    QVERIFY(!bytes.contains("Kalvo cut save\n"));
-    QVERIFY(!bytes.contains("Kalvo save end\n"));
-    const qint64 audio = afterLeadingTags(bytes);
-    QVERIFY2(bytes.mid(audio, SmallAudio) == musicOf(0, SmallAudio), "the audio does not follow the tags");
+    qint64 audio = 0;
+    expectNoRecordAndAudioAfterTags(path, bytes, audio);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bytes.indexOf(musicOf(0, SmallAudio).first(4096), audio + 1), -1);
     QVERIFY2(bytes.indexOf(kept, audio + SmallAudio) >= 0, "what another program appended is gone");
     QVERIFY2(bytes.size() <= audio + SmallAudio + 128 + kept.size() + 128,
@@ -216,8 +236,7 @@ private slots:
             QVERIFY(steps > 4);
             for (int tool = 0; tool < int(std::size(Tools)); ++tool) {
                 for (int step = 1; step <= steps; ++step)
-                    QTest::addRow("%s/%s/step %d of %d", Tools[tool].name,
-                        song == Song::Tagged ? "tagged" : "without tags", step, steps)
+                    QTest::addRow("%s/%s/step %d of %d", Tools[tool].name, nameOf(song), step, steps)
                         << tool << song << step;
             }
         }
@@ -233,9 +252,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         const QString path = folder + songName(0);
-        QVERIFY(makeSong(folder, song));
-        const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
-        QVERIFY2(end.killed(), end.said.constData());
+        makeSongAndKillItsSave(folder, song, step);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(runQuietly(program, Tools[tool].arguments + QStringList {path}));
         const QByteArray tagged = readFile(path);
 
@@ -274,8 +293,7 @@ private slots:
             QVERIFY(steps > 7);
             for (const Moment& moment : Moments) {
                 for (int tail = 0; tail < int(std::size(Tails)); ++tail)
-                    QTest::addRow("%s/%s/%s", song == Song::Tagged ? "tagged" : "without tags", moment.name,
-                        Tails[tail].name)
+                    QTest::addRow("%s/%s/%s", nameOf(song), moment.name, Tails[tail].name)
                         << song << moment.step(steps) << tail;
             }
         }
@@ -288,9 +306,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         const QString path = folder + songName(0);
-        QVERIFY(makeSong(folder, song));
-        const ChildEnd end = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
-        QVERIFY2(end.killed(), end.said.constData());
+        makeSongAndKillItsSave(folder, song, step);
+        if (QTest::currentTestFailed())
+            return;
         QByteArray appended;
         if (Tails[tail].bytes) {
             appended = Tails[tail].bytes();
