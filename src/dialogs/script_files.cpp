@@ -1,10 +1,5 @@
 #include "dialogs/script_files.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -14,9 +9,9 @@
 #include "app/language.h"
 #include "app/settings_store.h"
 #include "core/text_helpers.h"
-#include "platform/FileDescriptor.h"
 #include "platform/Prompt.h"
 #include "platform/file_system.h"
+#include "platform/ini_file.h"
 
 namespace kalvo {
 
@@ -61,33 +56,6 @@ std::optional<int> stepCountOf(const QString& file)
     return steps;
 }
 
-// Reads the whole file once and drops the bytes. The INI reader takes a file it cannot read
-// for one without keys, so a script the system will not hand out would look damaged; this
-// read finds the system's reason first.
-Result<void> readThrough(const QString& file)
-{
-    // Without blocking: a pipe in the script's place is refused below, not waited on.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errorFromErrno(errno, file);
-    const FileDescriptor owner(fd);
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        return errorFromErrno(errno, file);
-    if (!S_ISREG(info.st_mode))
-        return notRegularFileError(file);
-    // All of it, up to its end rather than to st_size (files of /proc report none): a failing
-    // disk may give the first blocks and fail on a later one.
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            return {};
-        if (got < 0 && errno != EINTR)
-            return errorFromErrno(errno, file);
-    }
-}
-
 } // namespace
 
 QString scriptFolder()
@@ -119,8 +87,11 @@ QList<SavedScript> savedScripts()
 
 Result<std::optional<int>> scriptStepCount(const QString& file)
 {
-    if (const Result<void> read = readThrough(file); !read)
-        return read.error();
+    // The INI reader takes a file it cannot read for one without keys, which would make a
+    // script the system will not hand out look damaged; its lines tell the reason, and leave
+    // the file parsed for the count.
+    if (const auto lines = readIniLines(file); !lines)
+        return lines.error();
     return stepCountOf(file);
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/FileDescriptor.h"
 #include "platform/language_lookup.h"
 
 namespace kalvo {
@@ -179,6 +180,35 @@ Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& pa
             return errorFromErrno(n < 0 ? errno : EIO, path);
         done += n;
     }
+    return bytes;
+}
+
+Result<QByteArray> readWholeFile(const QString& path)
+{
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errorFromErrno(errno, path);
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0)
+        return errorFromErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        return notRegularFileError(path);
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(file.get(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errorFromErrno(errno, path);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
     return bytes;
 }
 

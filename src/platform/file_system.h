@@ -32,6 +32,10 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 // Reads `count` bytes at `offset` of the open file, going on after a short read; a file
 // that ends first fails as an input error.
 Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path);
+// The whole of the regular file at `path`, read to its end, which a file that the system makes
+// up as it is read (under /proc) tells by no size; the system's reason where any of it cannot
+// be read. A FIFO or a device in its place is refused, not waited on.
+Result<QByteArray> readWholeFile(const QString& path);
 // Writes all of `bytes` at `offset` of the open file, going on after a short write; a write
 // that makes no progress fails as a full disk.
 Result<void> writeAt(int fd, QByteArrayView bytes, qint64 offset, const QString& path);

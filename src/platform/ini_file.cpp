@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,22 +69,26 @@ public:
             // looked up with the cache unlocked.
             return notRegularFileError(path);
         }
-        std::lock_guard lock(m_mutex);
-        if (kind == PathKind::Missing) {
-            m_entries.remove(path);
-            return DocumentPtr(std::make_shared<const IniDocument>());
-        }
-        if (auto it = m_entries.find(path); it != m_entries.end() && it->stamp == stamp) {
-            it->lastUse = ++m_clock;
-            return it->document;
+        {
+            std::lock_guard lock(m_mutex);
+            if (kind == PathKind::Missing) {
+                m_entries.remove(path);
+                return DocumentPtr(std::make_shared<const IniDocument>());
+            }
+            if (auto it = m_entries.find(path); it != m_entries.end() && it->stamp == stamp) {
+                it->lastUse = ++m_clock;
+                return it->document;
+            }
         }
         // The stamp is taken before reading: a file changed meanwhile is read again next time.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_entries.remove(path);
-            return Error {ErrorCode::PathAccess, path, file.errorString()};
+        // The file is read with the cache unlocked, as a failed read's reason is looked up.
+        const auto bytes = readWholeFile(path);
+        if (!bytes) {
+            forget(path);
+            return bytes.error();
         }
-        auto document = std::make_shared<const IniDocument>(decodeLines(file.readAll()));
+        auto document = std::make_shared<const IniDocument>(decodeLines(*bytes));
+        std::lock_guard lock(m_mutex);
         remember(path, stamp, document);
         return DocumentPtr(document);
     }
@@ -194,12 +199,11 @@ Result<void> writeProfileString(
 
 Result<QStringList> readIniLines(const QString& path)
 {
-    if (!fileExists(path))
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
     const auto document = cache().load(path);
     if (!document)
         return document.error();
+    if (!fileExists(path))
+        return errorFromErrno(ENOENT, path);
     return (*document)->lines();
 }
 

@@ -34,8 +34,9 @@ QString readProfileString(const QString& path, QStringView section, QStringView 
 Result<void> writeProfileString(
     const QString& path, const QString& section, const QString& key, const QString& value);
 
-// The lines of an INI file as the reader sees them; an Error when the file is missing or
-// cannot be read.
+// The lines of an INI file as the reader sees them; an Error with the system's reason when
+// the file is missing, is no regular file, or cannot be read, where a value read from it would
+// only come back empty.
 Result<QStringList> readIniLines(const QString& path);
 // Replaces the file by the lines atomically and refreshes the cache.
 Result<void> writeIniLines(const QString& path, const QStringList& lines);

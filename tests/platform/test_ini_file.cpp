@@ -213,6 +213,31 @@ private slots:
         QVERIFY(!readIniLines(dir.filePath("missing.ini")).ok());
     }
 
+    // A file that cannot be read says why, as the system tells it, and no value is read from
+    // it; reading /proc/self/mem at address 0 fails with EIO, also for root.
+    void aFileThatCannotBeReadGivesTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "The file or folder does not exist";
+        QTest::newRow("read error") << "/proc/self/mem"
+                                    << "An input or output error occurred";
+    }
+    void aFileThatCannotBeReadGivesTheSystemsReason()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        test::TestDir dir;
+        if (path == u"missing")
+            path = dir.filePath("missing.ini");
+        const auto lines = readIniLines(path);
+        QVERIFY(!lines.ok());
+        QCOMPARE(lines.error().message, reason);
+        QCOMPARE(lines.error().path, path);
+        QCOMPARE(readProfileString(path, u"A", u"k"), QString());
+    }
+
 private:
     static QString trimmedValue(QString value)
     {
