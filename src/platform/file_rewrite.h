@@ -107,18 +107,20 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // new end, the header says the file is part-written, the staged bytes are copied into place,
 // the new first bytes put in and the file cut to its new size. A failure before the staged
 // bytes are complete (a full disk, a file-size limit, a file changed meanwhile) puts the old
-// first bytes back and cuts the file back, byte for byte as it was. A later rewrite of the
-// file, through any of its names or any copy, first finishes what it finds: it copies the
-// staged bytes of a part-written file into place, and cuts a file whose staging was not
-// complete back to its old size, or one whose new bytes are all in place to its new size. A
+// first bytes back and cuts the file back, byte for byte as it was, or where the disk fails
+// that too, leaves that to the next rewrite. A later rewrite of the file, through any of its
+// names or any copy, first finishes what it finds: it copies the staged bytes of a
+// part-written file into place, and cuts a file whose staging was not complete back to its
+// old size, or one whose new bytes are all in place to its new size. A
 // header or trailer whose file was cut or changed since, or that another program moved to
-// where tag tools put their tags (after ID3v2 tags at the start, before ID3v1, APEv2 or
-// Lyrics3 tags at the end), fails with ErrorCode::Unfinishable, unless `unfinishable` says to
+// where tag tools put their tags (after ID3v2 tags at the start, before or behind whatever was
+// appended at the end), fails with ErrorCode::Unfinishable, unless `unfinishable` says to
 // write over it as it is: the header's place then gets back the first bytes that the trailer
-// keeps, and the trailer goes, before the file is rewritten; where both are whole around the
-// other program's tags, the cut-off save is finished or cut back around them first. The file's times are kept
-// where the system lets the user set them; a file of another owner keeps the time of its writing. Nothing is
-// synced: a power cut may leave what the disk had not yet written.
+// keeps, where both are whole around the other program's tags the cut-off save is finished or
+// cut back around them, and all that the save put past the song goes with the trailer, before
+// the file is rewritten. The file's times are kept where the system lets them be set; where it
+// does not, the file keeps the time of its writing. Nothing is synced: a power cut may leave
+// what the disk had not yet written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,

@@ -59,30 +59,23 @@ void findHeader(const FileEnds& file, QByteArrayView first, TrailerSearch search
 // A trailer lies last; where tag tools that append their tags moved it, right before them; or
 // behind bytes appended that are no such tag, where a place that begins as one is looked for as
 // far back as `search` says, the last first. A song's last bytes may hold anything, so only a
-// trailer whose checksum holds counts.
+// trailer whose checksum holds counts. A trailer ends in zeros, which no tag a tool appends
+// ends with: one that lies last is where the tags begin too.
 void findTrailer(const FileEnds& file, TrailerSearch search, FoundRecord& found)
 {
-    const qint64 size = file.size();
-    const auto decodedAt = [&found](qint64 at, QByteArrayView bytes) {
-        found.plan = at < HeaderSize ? std::nullopt : decodeTrailer(bytes);
-        found.trailerAt = found.plan ? at : -1;
-        return found.plan.has_value();
-    };
-    if (size < HeaderSize + TrailerSize
-        || decodedAt(size - TrailerSize, file.at(size - TrailerSize, TrailerSize)))
-        return;
     const qint64 end = startOfTrailingTags(file);
-    if (end < size && decodedAt(end - TrailerSize, file.at(end - TrailerSize, TrailerSize)))
-        return;
-    const qint64 from
-        = std::max(HeaderSize, search == TrailerSearch::Read ? size - TailSize : end - SaveSearchSize);
+    const qint64 bound = search == TrailerSearch::Read ? file.size() - TailSize : end - SaveSearchSize;
+    const qint64 from = std::max(HeaderSize, std::min(end - TrailerSize, bound));
     if (end - from < TrailerSize)
         return;
     const QByteArrayView bytes = file.at(from, end - from);
     for (qsizetype at = lastTrailerBeginning(bytes, bytes.size() - TrailerSize); at >= 0;
          at = lastTrailerBeginning(bytes, at - 1)) {
-        if (decodedAt(from + at, bytes.sliced(at, TrailerSize)))
+        found.plan = decodeTrailer(bytes.sliced(at, TrailerSize));
+        if (found.plan) {
+            found.trailerAt = from + at;
             return;
+        }
     }
 }
 
