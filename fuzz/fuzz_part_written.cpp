@@ -111,9 +111,11 @@ std::optional<QByteArray> settled(
         if (got >= 0)
             left = bytes.first(got);
         // A save leaves an ordinary file: the next asks nothing.
-        const auto after = kalvo::detail::readLeftover(fd, got, {}, kalvo::detail::TrailerSearch::Save);
-        if (search == kalvo::detail::TrailerSearch::Save && after && after->kind != Leftover::Kind::None)
-            __builtin_trap();
+        if (search == kalvo::detail::TrailerSearch::Save) {
+            const auto after = kalvo::detail::readLeftover(fd, got, {}, search);
+            if (after && after->kind != Leftover::Kind::None)
+                __builtin_trap();
+        }
     }
     if (read)
         leftover = *read;
@@ -121,10 +123,12 @@ std::optional<QByteArray> settled(
     return left;
 }
 
-bool sameWriteOver(const kalvo::detail::WriteOver& a, const kalvo::detail::WriteOver& b)
+// Whether the leftover was told by a trailer, which a save, looking at least as far, finds too.
+bool foundATrailer(const kalvo::detail::Leftover& leftover)
 {
-    return a.headerAt == b.headerAt && a.inHeaderPlace == b.inHeaderPlace && a.dropFrom == b.dropFrom
-        && a.dropTo == b.dropTo && a.trailerAt == b.trailerAt;
+    using kalvo::detail::Leftover;
+    return leftover.kind != Leftover::Kind::None
+        && (leftover.kind != Leftover::Kind::Damaged || leftover.writeOver.dropTo > 0);
 }
 
 } // namespace
@@ -164,15 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!whole && readLeft && *readLeft != shown)
             __builtin_trap();
         // A save looks further for a trailer than a reader: what only it finds is damaged, and
-        // where both find the same, a save leaves what a reader is shown.
+        // where the reader found a trailer, a save leaves what the reader is shown.
         Leftover asSaved;
         const auto saveLeft = settled(file, TrailerSearch::Save, asSaved);
         if (saveLeft && saveLeft->size() > file.size())
             __builtin_trap();
         if (whole && asSaved.kind != Leftover::Kind::None && asSaved.kind != Leftover::Kind::Damaged)
             __builtin_trap();
-        if (!whole && saveLeft && readLeft && asSaved.kind == asRead.kind
-            && sameWriteOver(asSaved.writeOver, asRead.writeOver) && *saveLeft != *readLeft)
+        if (!whole && foundATrailer(asRead) && saveLeft && *saveLeft != shown)
             __builtin_trap();
     }
     return 0;

@@ -164,6 +164,15 @@ inline void leaveFirstSongCutOffAt(const QString& folder, int step, FinishedCont
     QVERIFY(readFile(folder + songName(0)) != before);
 }
 
+// The step of a growing save of round 1 before which every new byte is staged and the header
+// says so, none copied into place yet: its last seven steps copy its three pieces (the tag,
+// the audio and the ID3v1 record) and end it (the trailer says so, the first bytes go in, the
+// song is cut to its size and its times go back).
+inline int stepBeforeTheCopies(qsizetype steps)
+{
+    return int(steps - 6);
+}
+
 // Killed once every new byte but the first ones is in place, before the save's last four
 // steps (it says so, puts the first bytes in, cuts the song to its size and puts back its
 // times): the song is part-written, and its next save finishes it.

@@ -338,7 +338,7 @@ private slots:
         QVERIFY(createSongs(folder, 1, SmallAudio));
         const QString song = folder + songName(0);
         const QByteArray steps = uncutSteps(1);
-        leaveFirstSongCutOffAt(folder, int(steps.size() - 6), FinishedContents::State::CutOff);
+        leaveFirstSongCutOffAt(folder, stepBeforeTheCopies(steps.size()), FinishedContents::State::CutOff);
         QByteArray bytes = readFile(song);
         const auto plan = detail::decodeTrailer(QByteArrayView(bytes).last(detail::TrailerSize));
         QVERIFY(plan && plan->pieceCount > 0);

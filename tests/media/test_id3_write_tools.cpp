@@ -191,16 +191,20 @@ const Tail Tails[] = {
     {"an APEv2 tag with a cover", nullptr},
 };
 
-// The moments a save is killed at before the bytes are appended, counted back from its last
-// step: only its trailer written; every new byte staged and the header saying so; the new first
-// bytes put in over the header, the song not yet cut to its size.
+// The moments a save is killed at before the bytes are appended, as the step it is killed
+// before, from the number of steps of a save that nothing kills: only its trailer written;
+// every new byte staged and the header saying so; the new first bytes put in over the header,
+// the song not yet cut to its size.
 struct Moment final {
     const char* name;
-    int step(int steps) const { return fromEnd == 0 ? 2 : steps - fromEnd; }
-    int fromEnd;
+    int (*step)(qsizetype steps);
 };
 
-const Moment Moments[] = {{"only its trailer", 0}, {"staged", 6}, {"its first bytes in", 1}};
+const Moment Moments[] = {
+    {"only its trailer", [](qsizetype) { return 2; }},
+    {"staged", stepBeforeTheCopies},
+    {"its first bytes in", [](qsizetype steps) { return int(steps - 1); }},
+};
 
 // A tagged song whose growing save was killed before step `killedAt`, then tagged by id3v2:
 // its bytes, made once for each step.
