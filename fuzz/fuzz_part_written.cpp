@@ -2,8 +2,11 @@
 // its header and trailer sealed with their checksums, so that the input reaches past them, with
 // tags or other bytes before and after it; or the input as it stands. What a reader is shown
 // of the file must be exactly what finishing it, or writing over it where nothing can finish
-// it, leaves, and neither makes a file longer; a whole file reads as it is.
+// it, leaves, and neither makes a file longer; a whole file reads as it is. A save that sets
+// the file right, cut off at any of its steps, leaves it for the next, which ends it as an
+// uncut one does.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -91,36 +94,81 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     return file;
 }
 
+int memoryFile(const QByteArray& bytes)
+{
+    const int fd = ::memfd_create("settled", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+        __builtin_trap();
+    return fd;
+}
+
+QByteArray bytesOf(int fd)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        __builtin_trap();
+    QByteArray bytes(info.st_size, '\0');
+    if (::pread(fd, bytes.data(), std::size_t(bytes.size()), 0) != bytes.size())
+        __builtin_trap();
+    return bytes;
+}
+
 // What finishing the file's cut-off save, or writing over it, leaves of it, its record looked
-// for as `search` says; nothing where it holds none, or a read or write failed.
-std::optional<QByteArray> settled(
-    const QByteArray& file, kalvo::detail::TrailerSearch search, kalvo::detail::Leftover& leftover)
+// for as a reader looks for it; nothing where it holds none, or a read or write failed.
+std::optional<QByteArray> settledAsRead(const QByteArray& file, kalvo::detail::Leftover& leftover)
 {
     using kalvo::detail::Leftover;
-    const int fd = ::memfd_create("settled", MFD_CLOEXEC);
-    if (fd < 0 || ::write(fd, file.constData(), std::size_t(file.size())) != file.size())
-        __builtin_trap();
-    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, search);
+    const int fd = memoryFile(file);
+    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, kalvo::detail::TrailerSearch::Read);
     struct stat info { };
     std::optional<QByteArray> left;
     if (read && read->kind != Leftover::Kind::None && ::fstat(fd, &info) == 0
         && (read->kind == Leftover::Kind::Damaged ? kalvo::detail::writeOver(fd, read->writeOver, info, {})
-                                                  : kalvo::detail::settleLeftover(fd, *read, {}))) {
-        QByteArray bytes(file.size() + 1, '\0');
-        const ssize_t got = ::pread(fd, bytes.data(), std::size_t(bytes.size()), 0);
-        if (got >= 0)
-            left = bytes.first(got);
-        // A save leaves an ordinary file: the next asks nothing.
-        if (search == kalvo::detail::TrailerSearch::Save) {
-            const auto after = kalvo::detail::readLeftover(fd, got, {}, search);
-            if (after && after->kind != Leftover::Kind::None)
-                __builtin_trap();
-        }
-    }
+                                                  : kalvo::detail::settleLeftover(fd, *read, {})))
+        left = bytesOf(fd);
     if (read)
         leftover = *read;
     ::close(fd);
     return left;
+}
+
+// What a save sets right of the file before it writes, writing over what nothing can finish,
+// every call that changes the file from the `stopAt`-th on failing, as a kill there leaves it;
+// `steps` counts the calls it asked for. Nothing where it held nothing to set right, or a call
+// failed.
+std::optional<QByteArray> settledBySave(const QByteArray& file, int stopAt, int& steps)
+{
+    const int fd = memoryFile(file);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        __builtin_trap();
+    kalvo::RewriteHooks hooks;
+    steps = 0;
+    hooks.beforeChange = [&steps, stopAt] { return ++steps < stopAt; };
+    const auto settled = kalvo::detail::settleFile(fd, info, kalvo::UnfinishableFile::WriteOver, {}, hooks);
+    std::optional<QByteArray> left;
+    if (settled && settled->before) {
+        left = bytesOf(fd);
+        // A save leaves an ordinary file: the next asks nothing.
+        const auto after
+            = kalvo::detail::readLeftover(fd, left->size(), {}, kalvo::detail::TrailerSearch::Save);
+        if (after && after->kind != kalvo::detail::Leftover::Kind::None)
+            __builtin_trap();
+    } else if (!settled && stopAt < INT_MAX) {
+        // Cut off: what it left.
+        left = bytesOf(fd);
+    }
+    ::close(fd);
+    return left;
+}
+
+// What a save finds first in the file.
+kalvo::detail::Leftover::Kind firstFoundBySave(const QByteArray& file)
+{
+    const int fd = memoryFile(file);
+    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, kalvo::detail::TrailerSearch::Save);
+    ::close(fd);
+    return read ? read->kind : kalvo::detail::Leftover::Kind::None;
 }
 
 // Whether the leftover was told by a trailer, which a save, looking at least as far, finds too.
@@ -129,6 +177,21 @@ bool foundATrailer(const kalvo::detail::Leftover& leftover)
     using kalvo::detail::Leftover;
     return leftover.kind != Leftover::Kind::None
         && (leftover.kind != Leftover::Kind::Damaged || leftover.writeOver.dropTo > 0);
+}
+
+// A save cut off at any of its steps while it sets the file right leaves it for the next, which
+// ends it as one that nothing cut off does.
+void expectSetRightAfterAnyCut(const QByteArray& file, const QByteArray& uncut, int steps)
+{
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        int taken = 0;
+        const auto cut = settledBySave(file, stopAt, taken);
+        if (!cut)
+            continue;
+        const auto next = settledBySave(*cut, INT_MAX, taken);
+        if ((next ? *next : *cut) != uncut)
+            __builtin_trap();
+    }
 }
 
 } // namespace
@@ -164,19 +227,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Finishing a cut-off save, or writing over a damaged one, leaves what a reader is shown,
         // and never makes the file longer.
         Leftover asRead;
-        const auto readLeft = settled(file, TrailerSearch::Read, asRead);
+        const auto readLeft = settledAsRead(file, asRead);
         if (!whole && readLeft && *readLeft != shown)
             __builtin_trap();
         // A save looks further for a trailer than a reader: what only it finds is damaged, and
         // where the reader found a trailer, a save leaves what the reader is shown.
-        Leftover asSaved;
-        const auto saveLeft = settled(file, TrailerSearch::Save, asSaved);
+        int steps = 0;
+        const auto saveLeft = settledBySave(file, INT_MAX, steps);
         if (saveLeft && saveLeft->size() > file.size())
             __builtin_trap();
-        if (whole && asSaved.kind != Leftover::Kind::None && asSaved.kind != Leftover::Kind::Damaged)
+        if (whole && saveLeft && firstFoundBySave(file) != Leftover::Kind::Damaged)
             __builtin_trap();
         if (!whole && foundATrailer(asRead) && saveLeft && *saveLeft != shown)
             __builtin_trap();
+        // A write-over cut off at any step is set right by the next save.
+        if (saveLeft && firstFoundBySave(file) == Leftover::Kind::Damaged)
+            expectSetRightAfterAnyCut(file, *saveLeft, steps);
     }
     return 0;
 }

@@ -50,6 +50,7 @@ void clsMP3Infos::resetFileInfos()
     m_strGenreV2.clear();
     m_genreSet = false;
     m_colFrames.clear();
+    m_setFrames.clear();
     m_audioStart = 0;
     m_audioEnd = 0;
     m_readSnapshot = {};
@@ -99,7 +100,7 @@ void clsMP3Infos::readID3v1(FileRegions& file)
     m_recID3v1 = m_boolID3v1 ? last : ID3v1Record();
 }
 
-// Reads the tag when the file begins with one; returns where the audio data begins.
+// Reads the tags when the file begins with any; returns where the audio data begin.
 qint64 clsMP3Infos::readID3v2(FileRegions& file)
 {
     const auto header = detail::parseID3v2Header(file.bytesAt(0, 10));
@@ -109,12 +110,32 @@ qint64 clsMP3Infos::readID3v2(FileRegions& file)
     m_intTagVersion = header->major;
     m_lngTagSize = header->size;
     const qint64 bodyLength = std::min(header->size, MaxTagBytes);
-    // A tag beyond the first read is read in one more, with the four bytes of the frame
-    // header that normally follows it at once; a damaged size that points past MaxTagBytes
-    // leaves the audio data apart.
-    file.readStartUpTo(header->size <= MaxTagBytes ? header->totalLength() + 4 : 10 + bodyLength);
+    // A tag beyond the first read is read in one more, with the bytes that normally follow it
+    // at once: a frame header, or the header of a tag after it; a damaged size that points past
+    // MaxTagBytes leaves the audio data apart.
+    file.readStartUpTo(header->size <= MaxTagBytes ? header->totalLength() + 10 : 10 + bodyLength);
     detail::readID3v2Frames(file.bytesAt(10, bodyLength), *header, m_colFrames, m_strGenreV2);
-    return header->totalLength();
+    const qint64 end = readFollowingTags(file, header->totalLength());
+    if (end > header->totalLength())
+        m_lngTagSize = end - 10;
+    return end;
+}
+
+// A song that another tool tagged may begin with more than one tag, the tool's before the one
+// it did not take for a tag; players read the first. They are read as one, the first holding
+// a frame winning, so that a save puts one tag with all their frames in their place. Returns
+// where they end.
+qint64 clsMP3Infos::readFollowingTags(FileRegions& file, qint64 end)
+{
+    for (int i = 1; i < detail::MostLeadingTags; ++i) {
+        const auto header = detail::parseID3v2Header(file.bytesAt(end, 10));
+        if (!header || header->totalLength() > file.length() - end)
+            break;
+        file.readStartUpTo(end + header->totalLength() + 10);
+        detail::readID3v2Frames(file.bytesAt(end + 10, header->size), *header, m_colFrames, m_strGenreV2);
+        end += header->totalLength();
+    }
+    return end;
 }
 
 void clsMP3Infos::decodeFrameHeader(FileRegions& file, qint64 audioStart)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -216,12 +217,14 @@ private:
     void resetFileInfos();
     void readID3v1(FileRegions& file);
     qint64 readID3v2(FileRegions& file);
+    qint64 readFollowingTags(FileRegions& file, qint64 end);
     void decodeFrameHeader(FileRegions& file, qint64 audioStart);
     QString v1Field(ID3v1Record::Field field) const;
     QString element(ID3Element which) const;
     QString combined(const QString& v2, const QString& v1) const;
     QString genreFrameText() const;
-    QMap<QString, QString> frameValues() const;
+    // The texts to write: those set since the read, else those of `asRead`.
+    QMap<QString, QString> frameValues(const detail::FrameTable& asRead) const;
     Result<void> checkWritable() const;
 
     QString m_FilePath;
@@ -234,6 +237,8 @@ private:
     bool m_boolID3v1 = false;
     bool m_boolID3v2 = false;
     detail::FrameTable m_colFrames;
+    // The frames set since the read.
+    QSet<QString> m_setFrames;
     qint64 m_lngTagSize = 0;
     std::int16_t m_intTagVersion = 0;
     QString m_strGenreV2;

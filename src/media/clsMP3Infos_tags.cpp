@@ -37,8 +37,10 @@ QString clsMP3Infos::ID3_Elements(ID3Element myElement) const
 
 void clsMP3Infos::setID3_Elements(ID3Element myElement, const QString& strValue)
 {
-    if (const char* id = frameIdOf(myElement))
+    if (const char* id = frameIdOf(myElement)) {
         m_colFrames.insert(QString::fromLatin1(id), {{}, detail::cleanFrameText(strValue)});
+        m_setFrames.insert(QString::fromLatin1(id));
+    }
 }
 
 QString clsMP3Infos::element(ID3Element which) const

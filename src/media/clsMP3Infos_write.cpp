@@ -33,20 +33,70 @@ QString textToWrite(const detail::FrameTable& frames, const QString& id)
     return entry.content.isEmpty() ? cleanString(entry.text) : trimBlanks(entry.text);
 }
 
-// Where the audio data of the file open as `fd`, of `size` bytes, lie: after its ID3v2 tag
+// Where the tags and the audio data of a file lie as a save finds them, after its ID3v2 tags
 // and before its ID3v1 record, found as getFileInfos finds them.
-Result<std::pair<qint64, qint64>> audioRangeOf(int fd, qint64 size, const QString& path)
+struct TagLayout final {
+    // Where each ID3v2 tag at the start begins, and its header.
+    std::vector<std::pair<qint64, detail::ID3v2Header>> tags;
+    qint64 audioStart = 0;
+    qint64 audioEnd = 0;
+};
+
+// Whether ID3v1 records that follow one another at the file's end are one: after a song was
+// saved over as it was, the record of the save that was cut off lies before the one another
+// tool appended, and only the last is the song's.
+enum class RecordsAtEnd { Last, All };
+
+Result<TagLayout> tagLayoutOf(int fd, qint64 size, RecordsAtEnd records, const QString& path)
 {
-    const qint64 tailSize = std::min(size, ID3v1Record::Size);
-    const auto head = readAt(fd, 0, std::min<qint64>(size, 10), path);
-    const auto tail = readAt(fd, size - tailSize, tailSize, path);
-    if (!head)
-        return head.error();
-    if (!tail)
-        return tail.error();
-    const auto header = detail::parseID3v2Header(*head);
-    const bool record = tail->size() == ID3v1Record::Size && ID3v1Record(*tail).hasMarker();
-    return std::pair {header ? header->totalLength() : qint64(0), size - (record ? ID3v1Record::Size : 0)};
+    TagLayout layout;
+    for (int i = 0; i < detail::MostLeadingTags; ++i) {
+        const auto head = readAt(fd, layout.audioStart, std::min<qint64>(size - layout.audioStart, 10), path);
+        if (!head)
+            return head.error();
+        const auto header = detail::parseID3v2Header(*head);
+        if (!header || (i > 0 && header->totalLength() > size - layout.audioStart))
+            break;
+        layout.tags.emplace_back(layout.audioStart, *header);
+        layout.audioStart += header->totalLength();
+    }
+    layout.audioEnd = size;
+    const int most = records == RecordsAtEnd::All ? 8 : 1;
+    for (int i = 0; i < most && layout.audioEnd >= ID3v1Record::Size
+         && (i == 0 || layout.audioEnd - ID3v1Record::Size >= layout.audioStart);
+         ++i) {
+        const auto tail = readAt(fd, layout.audioEnd - ID3v1Record::Size, ID3v1Record::Size, path);
+        if (!tail)
+            return tail.error();
+        if (tail->size() != ID3v1Record::Size || !ID3v1Record(*tail).hasMarker())
+            break;
+        layout.audioEnd -= ID3v1Record::Size;
+    }
+    return layout;
+}
+
+// The frames of the tags that `layout` found, whose bytes `bytes` are.
+void readTags(
+    const TagLayout& layout, QByteArrayView bytes, detail::TagContents& contents, detail::FrameTable* table)
+{
+    std::vector<detail::ReadTag> tags;
+    QString genre;
+    for (const auto& [at, header] : layout.tags) {
+        const QByteArrayView body = bytes.sliced(std::min<qint64>(at + 10, bytes.size()));
+        tags.push_back({detail::listID3v2Frames(body, header), header.major});
+        if (table)
+            detail::readID3v2Frames(body, header, *table, genre);
+    }
+    if (tags.size() == 1) {
+        contents.oldFrames = std::move(tags.front().frames);
+        contents.oldMajor = tags.front().major;
+        contents.oldSize = layout.tags.front().second.size;
+    } else if (!tags.empty()) {
+        // The tag that takes their place keeps the audio where it is where their frames fit it.
+        contents.oldFrames = detail::mergedFrames(tags);
+        contents.oldMajor = 3;
+        contents.oldSize = layout.audioStart - 10;
+    }
 }
 
 } // namespace
@@ -67,7 +117,7 @@ QString clsMP3Infos::genreFrameText() const
     return number + m_strGenreV2;
 }
 
-QMap<QString, QString> clsMP3Infos::frameValues() const
+QMap<QString, QString> clsMP3Infos::frameValues(const detail::FrameTable& asRead) const
 {
     QMap<QString, QString> values;
     for (int number = 0; number <= int(ID3Element::Year); ++number) {
@@ -77,10 +127,11 @@ QMap<QString, QString> clsMP3Infos::frameValues() const
         if (element == ID3Element::Genre || element == ID3Element::Length || element == ID3Element::MediaType)
             continue;
         const QString id = QString::fromLatin1(frameIdOf(element));
-        values.insert(id, textToWrite(m_colFrames, id));
+        values.insert(
+            id, m_setFrames.contains(id) ? cleanString(m_colFrames.value(id).text) : textToWrite(asRead, id));
     }
     const QString genre = QStringLiteral("TCON");
-    values.insert(genre, m_genreSet ? cleanString(genreFrameText()) : textToWrite(m_colFrames, genre));
+    values.insert(genre, m_genreSet ? cleanString(genreFrameText()) : textToWrite(asRead, genre));
     return values;
 }
 
@@ -105,6 +156,10 @@ Result<void> clsMP3Infos::updateFileInfos(
     QByteArray record = m_recID3v1.bytes();
     record.replace(0, 3, "TAG");
     QByteArray tag;
+    qint64 audioLength = 0;
+    // Saved over all the same, the song is written as it is now: what the user asked for is
+    // saved into it, whatever the read before showed of a song whose record only a save finds.
+    const bool overAllTheSame = unfinishable == UnfinishableFile::WriteOver;
     auto write = [&](int file, NewFileContents& newContents) -> Result<void> {
         const auto changed = [this] {
             return writeError(m_FilePath,
@@ -115,27 +170,33 @@ Result<void> clsMP3Infos::updateFileInfos(
         // it, which the rewrite has just brought about; one read whole and cut off since by
         // another writer was not.
         const FileSnapshot now = takeFileSnapshot(file);
-        if ((newContents.finishedInterruptedSave() ? newContents.snapshotBeforeFinishing() : now)
-            != m_readSnapshot)
+        if (!overAllTheSame
+            && (newContents.finishedInterruptedSave() ? newContents.snapshotBeforeFinishing() : now)
+                != m_readSnapshot)
             return changed();
         // Another program may have written the file while it was read, and put its size and
-        // time back since: with the file now held for this write, its tag and record have to
+        // time back since: with the file now held for this write, its tags and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
-        const auto range = audioRangeOf(file, now.size, m_FilePath);
-        if (!range)
-            return range.error();
-        if (*range != std::pair {m_audioStart, m_audioEnd})
+        const auto layout = tagLayoutOf(file, now.size,
+            newContents.wroteOverDamagedFile() ? RecordsAtEnd::All : RecordsAtEnd::Last, m_FilePath);
+        if (!layout)
+            return layout.error();
+        if (!overAllTheSame
+            && std::pair {layout->audioStart, layout->audioEnd} != std::pair {m_audioStart, m_audioEnd})
             return changed();
-        detail::TagContents contents {frameValues(), {}, 0, m_lngTagSize};
-        if (m_boolID3v2) {
-            const auto old = readAt(file, 0, m_audioStart, m_FilePath);
+        if (layout->audioStart > layout->audioEnd)
+            return writeError(m_FilePath,
+                platformMessage(QStringLiteral("TagsTagTooLong"),
+                    QStringLiteral("The ID3v2 tag claims more bytes than the file holds")));
+        detail::TagContents contents;
+        detail::FrameTable asRead;
+        if (!layout->tags.empty()) {
+            const auto old = readAt(file, 0, layout->audioStart, m_FilePath);
             if (!old)
                 return old.error();
-            if (const auto header = detail::parseID3v2Header(*old)) {
-                contents.oldFrames = detail::listID3v2Frames(QByteArrayView(*old).sliced(10), *header);
-                contents.oldMajor = header->major;
-            }
+            readTags(*layout, *old, contents, overAllTheSame ? &asRead : nullptr);
         }
+        contents.values = frameValues(overAllTheSame ? asRead : m_colFrames);
         if (blnWrite_v2) {
             const auto built = detail::buildID3v2Tag(contents);
             if (!built)
@@ -148,9 +209,9 @@ Result<void> clsMP3Infos::updateFileInfos(
         // they are: only the tag and the record change.
         if (const auto put = newContents.put(0, tag); !put)
             return put;
-        const qint64 audioLength = m_audioEnd - m_audioStart;
-        if (tag.size() != m_audioStart) {
-            if (const auto copied = newContents.copy(m_audioStart, audioLength, tag.size()); !copied)
+        audioLength = layout->audioEnd - layout->audioStart;
+        if (tag.size() != layout->audioStart) {
+            if (const auto copied = newContents.copy(layout->audioStart, audioLength, tag.size()); !copied)
                 return copied;
         }
         const qint64 audioEnd = tag.size() + audioLength;
@@ -159,9 +220,15 @@ Result<void> clsMP3Infos::updateFileInfos(
     };
     if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinishable); !rewritten)
         return rewritten;
+    if (overAllTheSame) {
+        // The values are read from the song as saved, which the read before may not have shown.
+        const QString path = m_FilePath;
+        setFilePath(path);
+        getFileInfos();
+        return {};
+    }
 
     // The values now describe the new file, so that a second write starts from it.
-    const qint64 audioLength = m_audioEnd - m_audioStart;
     if (m_header.frequency != 0)
         m_HeaderPosition += tag.size() - m_audioStart;
     m_audioStart = tag.size();

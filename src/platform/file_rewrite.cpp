@@ -69,33 +69,6 @@ Result<int> openTarget(const QString& path)
     return errorFromErrno(openError, path);
 }
 
-// Finishes what a cut-off save left in the file before it is written again, or writes over
-// what nothing can finish where the caller says so; the file as it was before, where either
-// was done.
-Result<std::optional<FileSnapshot>> settleFile(
-    int fd, const struct stat& info, UnfinishableFile unfinishable, const QString& path)
-{
-    const auto leftover = detail::readLeftover(fd, info.st_size, path, detail::TrailerSearch::Save);
-    if (!leftover)
-        return leftover.error();
-    if (leftover->kind == detail::Leftover::Kind::None)
-        return std::optional<FileSnapshot>();
-    const bool damaged = leftover->kind == detail::Leftover::Kind::Damaged;
-    if (damaged && unfinishable == UnfinishableFile::Refuse)
-        return detail::unfinishableError(path);
-    // Every write that follows lies within the file as it is; past the limit, the system would
-    // stop the process at the first of them.
-    if (detail::beyondSizeLimit(info.st_size))
-        return detail::overSizeLimitError(path);
-    if (damaged) {
-        if (const auto over = detail::writeOver(fd, leftover->writeOver, info, path); !over)
-            return detail::failedAfterWriting(fd, over.error(), leftover->kind, path);
-    } else if (const auto settled = detail::settleLeftover(fd, *leftover, path); !settled) {
-        return detail::failedAfterWriting(fd, settled.error(), leftover->kind, path);
-    }
-    return std::optional(takeFileSnapshot(info));
-}
-
 std::mutex& rewriteMutex()
 {
     static std::mutex mutex;
@@ -125,14 +98,12 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
     // The file as the lock found it: another writer may have changed it meanwhile.
     if (::fstat(file.get(), &info) != 0)
         return errorFromErrno(errno, path);
-    const auto settled = settleFile(file.get(), info, unfinishable, path);
+    const auto settled = detail::settleFile(file.get(), info, unfinishable, path, hooks);
     if (!settled)
         return settled.error();
-    if (*settled && ::fstat(file.get(), &info) != 0)
-        return errorFromErrno(errno, path);
     NewFileContents contents(info.st_size, path);
-    if (*settled)
-        contents.setFinishedFirst(**settled);
+    if (settled->before)
+        contents.setFinishedFirst(*settled->before, settled->wroteOver);
     if (const auto written = write(file.get(), contents); !written)
         return written;
     return detail::rewriteInPlace(file.get(), info, contents, hooks, path);
@@ -144,9 +115,10 @@ NewFileContents::NewFileContents(qint64 size, const QString& path)
     , m_path(path)
 { }
 
-void NewFileContents::setFinishedFirst(const FileSnapshot& before)
+void NewFileContents::setFinishedFirst(const FileSnapshot& before, bool wroteOver)
 {
     m_finishedFirst = true;
+    m_wroteOver = wroteOver;
     m_beforeFinishing = before;
 }
 
@@ -224,9 +196,7 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         const detail::WriteOver& over = leftover->writeOver;
         m_state = State::Damaged;
         m_first = over.inHeaderPlace;
-        // A header after the bytes that go moves down with the rest.
-        m_firstAt
-            = over.headerAt >= over.dropTo ? over.headerAt - (over.dropTo - over.dropFrom) : over.headerAt;
+        m_firstAt = over.headerAt;
         m_size = over.sizeAfter(size);
         m_pieces = over.pieces;
         if (over.dropFrom < m_size)

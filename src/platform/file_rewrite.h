@@ -18,6 +18,9 @@ struct RewriteHooks final {
     std::function<void()> beforeWrite;
     // Runs right after the first write to the file.
     std::function<void()> afterFirstWrite;
+    // Runs before each call that changes the file, also those that set right what a cut-off
+    // save left; where it says false, that call fails as on a disk that stopped writing.
+    std::function<bool()> beforeChange;
 };
 
 // A run of bytes: `length` bytes for offset `target`, found at `source`.
@@ -57,10 +60,12 @@ public:
     void setSize(qint64 size) { m_size = size; }
     // Whether the rewrite first set right what a cut-off save left of this file: finished it,
     // or took the save's header and trailer away where it was told to write over it. The
-    // file then holds what a reader was shown of it, and snapshotBeforeFinishing tells the
-    // file as it was before.
+    // file then holds what a reader was shown of it, where the reader found what the save
+    // found, and snapshotBeforeFinishing tells the file as it was before.
     bool finishedInterruptedSave() const { return m_finishedFirst; }
     const FileSnapshot& snapshotBeforeFinishing() const { return m_beforeFinishing; }
+    // Whether what was set right first was a damaged file, written over as it was.
+    bool wroteOverDamagedFile() const { return m_wroteOver; }
 
     // For the rewrite that hands these out: what was put, with the bytes of a put piece or
     // where a copied one lies in the file now, and the file's new size.
@@ -73,7 +78,7 @@ public:
     };
     const std::vector<Piece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
-    void setFinishedFirst(const FileSnapshot& before);
+    void setFinishedFirst(const FileSnapshot& before, bool wroteOver);
 
 private:
     Result<void> add(Piece piece);
@@ -83,6 +88,7 @@ private:
     QString m_path;
     std::vector<Piece> m_pieces;
     bool m_finishedFirst = false;
+    bool m_wroteOver = false;
     FileSnapshot m_beforeFinishing;
 };
 
@@ -118,9 +124,12 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // write over it as it is: the header's place then gets back the first bytes that the trailer
 // keeps, where both are whole around the other program's tags the cut-off save is finished or
 // cut back around them, and all that the save put past the song goes with the trailer, before
-// the file is rewritten. The file's times are kept where the system lets them be set; where it
-// does not, the file keeps the time of its writing. Nothing is synced: a power cut may leave
-// what the disk had not yet written.
+// the file is rewritten. That write-over is a rewrite of its own, which a later rewrite
+// finishes or cuts back before it decides anything again. A trailer counts only where a save of
+// this file could have left it, and a header leads to its trailer wherever that lies. The
+// file's times are kept where the system lets them be set; where it does not, the file keeps
+// the time of its writing. Nothing is synced: a power cut may leave what the disk had not yet
+// written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,

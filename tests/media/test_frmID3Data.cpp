@@ -421,6 +421,40 @@ private slots:
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
     }
 
+    // A song whose save was killed with only its trailer written, more bytes appended after it
+    // than the editor looks through: the editor shows the song's own tags, and the save asks;
+    // with the user's yes it saves what was typed and says nothing more, the audio once and
+    // what followed it kept.
+    void aYesSavesWhatWasTypedWhereOnlyTheSaveFindsTheTrailer()
+    {
+        EditorFixture f;
+        const QString path = f.add(songName(0), taggedFile());
+        leaveFirstSongCutOffAt(f.dir.path(), 2, FinishedContents::State::CutOffEarly);
+        const QByteArray appended(1000, 's');
+        f.dir.createFile(songName(0), f.dir.read(songName(0)) + appended);
+        f.open(1);
+        QCOMPARE(f.prompt.requests().size(), std::size_t(0));
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Old v2"));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Typed"));
+        QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
+        f.prompt.answer(PromptAnswer::Yes);
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.requests().size(), std::size_t(1));
+        QVERIFY(f.prompt.askedTexts().first().contains(
+            QStringLiteral("Do you want to save the tags all the same?")));
+        const clsMP3Infos saved = EditorFixture::read(path);
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Typed"));
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Typed"));
+        QVERIFY(!FormLoader::load<frmID3Data>().checkID3Changes(false));
+        const QByteArray bytes = f.dir.read(songName(0));
+        const auto header = detail::parseID3v2Header(bytes);
+        QVERIFY(header);
+        QCOMPARE(bytes.sliced(header->totalLength(), 9000), audio(9000));
+        // The song's record lies before the appended bytes, where the editor found none at the
+        // end to save.
+        QCOMPARE(bytes.sliced(header->totalLength() + 9000), id3v1("Old v1", "Note", 17) + appended);
+    }
+
     void trackFieldsTakeDigitsOnly()
     {
         EditorFixture f;

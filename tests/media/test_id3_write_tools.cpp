@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -224,6 +226,58 @@ QByteArray taggedAfterAKill(int killedAt)
     return made.value(killedAt);
 }
 
+// Saved as the tag editor saves: read, the title typed, and where the plain save asks, saved
+// over all the same with the user's yes. The read may not have found what the save finds.
+Result<void> typeAndSave(const QString& path, const QString& title, bool& asked)
+{
+    clsMP3Infos info;
+    info.setFilePath(path);
+    if (!info.getFileInfos())
+        return Error {ErrorCode::PathAccess, path, QStringLiteral("unreadable")};
+    info.setID3_SongTitle(title);
+    const auto plain = info.updateFileInfos(true, true);
+    asked = !plain && plain.error().code == ErrorCode::Unfinishable;
+    return asked ? info.updateFileInfos(true, true, {}, UnfinishableFile::WriteOver) : plain;
+}
+
+// A picture's bytes, none of which a tag writer would make up.
+QByteArray cover()
+{
+    QByteArray bytes(20000, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(1 + (i * 7919 + (i >> 7)) % 251);
+    return bytes;
+}
+
+// A song whose tag holds a cover and a text of the user's beside its title: frames no field of
+// the editor stands for, which every save keeps.
+QByteArray songWithACover()
+{
+    const QByteArray frames = frameV23("TIT2", QByteArray("\0Old", 4))
+        + frameV23("TXXX", QByteArray("\0Mood\0calm", 10))
+        + frameV23("APIC", QByteArray("\0image/png\0\3\0", 13) + cover());
+    return tag(3, frames + QByteArray(200, '\0')) + musicOf(0, SmallAudio) + id3v1("Old", "", 1);
+}
+
+// The first ID3v2 tag of the song as mutagen reads it, the only one most players read: its
+// title, its text named Mood, and its picture's bytes, hex-coded.
+QJsonObject mutagenRead(const QString& path)
+{
+    const QString script
+        = QStringLiteral("import json, sys\n"
+                         "from mutagen.id3 import ID3\n"
+                         "tag = ID3(sys.argv[1])\n"
+                         "print(json.dumps({'title': str(tag['TIT2']), 'mood': str(tag['TXXX:Mood']),\n"
+                         "                  'cover': tag.getall('APIC')[0].data.hex()}))\n");
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
 } // namespace
 
 class TestID3WriteTools final : public QObject {
@@ -400,6 +454,127 @@ private slots:
         }
         QVERIFY(writeRound(path, 7, {}, UnfinishableFile::WriteOver));
         expectNoRecordAndAudioInPlace(path);
+    }
+
+    // A save killed at any of its steps that leave a record, growing the tag or fitting the
+    // room of one an earlier save grew, then more bytes appended than a reader looks through for
+    // the trailer, or a tag after stray bytes that reaches past them: only a save finds the
+    // trailer where no header leads to it. The reader shows the tags of the song as it is or as
+    // the cut-off save leaves it; the plain save asks, and the yes saves what was typed, the
+    // audio once and what was appended kept.
+    void aYesSavesWhatWasTypedWhereOnlyTheSaveFindsTheTrailer_data()
+    {
+        QTest::addColumn<int>("round");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QByteArray>("appended");
+        for (const int round : {1, 2}) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + u'/';
+            QVERIFY(makeSong(folder, Song::Tagged) && (round == 1 || writeRound(folder + songName(0), 1)));
+            const int steps = int(stepsOfAnUncutSave(folder, round).size());
+            QVERIFY(steps > 7);
+            // Killed before the times are put back, the save has ended.
+            for (int step = 2; step < steps; ++step)
+                QTest::addRow("round %d/step %d of %d/1,000 stray bytes", round, step, steps)
+                    << round << step << QByteArray(1000, 's');
+        }
+        const int steps = uncutSteps(Song::Tagged);
+        for (const Moment& moment : Moments) {
+            QTest::addRow("%s/64 KiB of stray bytes", moment.name)
+                << 1 << moment.step(steps) << QByteArray(65536, 's');
+            QTest::addRow("%s/stray bytes and an ID3v2.4 tag with its footer", moment.name)
+                << 1 << moment.step(steps) << strayBytes() + id3v24WithFooter();
+            QTest::addRow("%s/stray bytes and a Lyrics3 v1 block", moment.name)
+                << 1 << moment.step(steps) << strayBytes() + lyrics3v1();
+        }
+    }
+    void aYesSavesWhatWasTypedWhereOnlyTheSaveFindsTheTrailer()
+    {
+        QFETCH(int, round);
+        QFETCH(int, step);
+        QFETCH(QByteArray, appended);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + songName(0);
+        QVERIFY(makeSong(folder, Song::Tagged) && (round == 1 || writeRound(path, 1)));
+        const ChildEnd killed = forkChild(
+            folder, QStringLiteral("kill-before-step"), {QString::number(step), QString::number(round)});
+        QVERIFY2(killed.killed(), killed.said.constData());
+        QVERIFY(writeFile(path, readFile(path) + appended));
+        clsMP3Infos shown;
+        shown.setFilePath(path);
+        QVERIFY(shown.getFileInfos());
+        const QString title = shown.ID3_SongTitle_v2();
+        QVERIFY2(title == u"Old" || title == roundTitle(1) || title == roundTitle(2), qPrintable(title));
+
+        bool asked = false;
+        const auto typed = typeAndSave(path, QStringLiteral("Typed"), asked);
+        QVERIFY(asked);
+        QVERIFY2(typed, qPrintable(typed ? QString() : typed.error().message));
+        clsMP3Infos saved;
+        saved.setFilePath(path);
+        QVERIFY(saved.getFileInfos());
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Typed"));
+        QCOMPARE(saved.ID3_SongTitle_v1(), QStringLiteral("Typed"));
+        const bool endsWithRecord
+            = appended.size() >= 128 && appended.sliced(appended.size() - 128).startsWith("TAG");
+        expectTheAudioOnceAndWhatWasAppended(path, endsWithRecord ? appended.chopped(128) : appended);
+        QVERIFY(writeRound(path, 7));
+    }
+
+    // A song whose tag holds a cover, its save killed with the header over its first bytes and
+    // then tagged by a tool: id3v2 puts a tag of its own before the song, which it finds none
+    // at, and an ID3v1 record after the save's; kid3-cli only the record. Saved over all the
+    // same, the song holds one ID3v2 tag in front, with what was typed and every frame the
+    // earlier tags held (the cover byte for byte, read back by mutagen), and one ID3v1 record.
+    void aYesLeavesOneTagInFrontAndOneRecordAtTheEnd_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("step");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(writeFile(folder + songName(0), songWithACover()));
+        const int steps = int(stepsOfAnUncutSave(folder).size());
+        QVERIFY(steps > 7);
+        for (const int tool : {0, 3}) {
+            for (const Moment& moment : Moments)
+                QTest::addRow("%s/%s", Tools[tool].name, moment.name) << tool << moment.step(steps);
+        }
+    }
+    void aYesLeavesOneTagInFrontAndOneRecordAtTheEnd()
+    {
+        QFETCH(int, tool);
+        QFETCH(int, step);
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(Tools[tool].program));
+        if (program.isEmpty())
+            QSKIP("the tool is not installed (./test.sh installs it)");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + songName(0);
+        QVERIFY(writeFile(path, songWithACover()));
+        QVERIFY2(forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)}).killed(),
+            "not killed");
+        QVERIFY(runQuietly(program, Tools[tool].arguments + QStringList {path}));
+
+        bool asked = false;
+        const auto saved = typeAndSave(path, QStringLiteral("Typed"), asked);
+        QVERIFY2(saved, qPrintable(saved ? QString() : saved.error().message));
+        const QByteArray bytes = readFile(path);
+        const auto first = detail::parseID3v2Header(bytes);
+        QVERIFY(first);
+        QCOMPARE(afterLeadingTags(bytes), first->totalLength());
+        QCOMPARE(bytes.count(cover()), 1);
+        QCOMPARE(bytes.first(first->totalLength()).count("TIT2"), 1);
+        QVERIFY(bytes.indexOf(cover()) < first->totalLength());
+        QVERIFY2(bytes.sliced(first->totalLength(), SmallAudio) == musicOf(0, SmallAudio), "the audio moved");
+        QCOMPARE(bytes.size(), first->totalLength() + SmallAudio + 128);
+        const QJsonObject read = mutagenRead(path);
+        QVERIFY2(!read.isEmpty(), "mutagen (Debian package python3-mutagen) is needed");
+        QCOMPARE(read.value("title").toString(), QStringLiteral("Typed"));
+        QCOMPARE(read.value("mood").toString(), QStringLiteral("calm"));
+        QVERIFY(QByteArray::fromHex(read.value("cover").toString().toLatin1()) == cover());
+        QVERIFY(bytes.last(128).startsWith("TAG"));
+        QCOMPARE(QByteArrayView(bytes).last(128).sliced(3, 5), QByteArrayView("Typed"));
     }
 };
 

@@ -506,6 +506,46 @@ private slots:
         QVERIFY(!byId.contains("TKEY"));
     }
 
+    // A song that begins with two tags, as one that a tool tagged before the tag it did not see
+    // does: it reads as one tag, the first's frames winning, and saves as one, which holds every
+    // frame of both, each of an id or description once, and the audio follows it.
+    void aSongThatBeginsWithTwoTagsReadsAndSavesAsOne()
+    {
+        TestDir dir;
+        const QByteArray picture = QByteArray("\0image/png\0\x03\0", 13) + QByteArray(20000, '\x89');
+        const QByteArray first = tag(3,
+            frameV23("TIT2", QByteArray("\0First", 6)) + frameV23("TPE1", QByteArray("\0Band", 5))
+                + frameV23("TXXX", QByteArray("\0MOOD\0calm", 10)));
+        const QByteArray second = tag(4,
+            frameV24("TIT2", QByteArray("\3Second", 7)) + frameV24("TALB", QByteArray("\3Album", 6))
+                + frameV24("TXXX", QByteArray("\3MOOD\0wild", 10))
+                + frameV24("TXXX", QByteArray("\3TEMPO\0slow", 11)) + frameV24("APIC", picture));
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, first + second + music(9000) + id3v1("One", "", 1)));
+        QCOMPARE(info.ID3_SongTitle_v2(), QStringLiteral("First"));
+        QCOMPARE(info.ID3_Artist_v2(), QStringLiteral("Band"));
+        QCOMPARE(info.ID3_Album_v2(), QStringLiteral("Album"));
+        info.setID3_SongTitle_v2(QStringLiteral("New"));
+        QVERIFY(info.updateFileInfos(true, true));
+
+        const QByteArray written = dir.read("t.mp3");
+        const auto header = detail::parseID3v2Header(written);
+        QVERIFY(header);
+        QVERIFY(!detail::parseID3v2Header(written.mid(header->totalLength(), 10)));
+        QVERIFY(written.sliced(header->totalLength()) == music(9000) + written.right(128));
+        const auto frames = detail::listID3v2Frames(QByteArrayView(written).sliced(10), *header);
+        QMultiMap<QString, QByteArray> byId;
+        for (const auto& frame : frames)
+            byId.insert(frame.id, frame.data);
+        QCOMPARE(byId.values("TIT2"), QList<QByteArray> {QByteArray("\0New", 4)});
+        QCOMPARE(byId.values("TPE1"), QList<QByteArray> {QByteArray("\0Band", 5)});
+        QCOMPARE(byId.values("TALB"), QList<QByteArray> {QByteArray("\0Album", 6)});
+        QCOMPARE(byId.values("TXXX").size(), 2);
+        QVERIFY(byId.values("TXXX").contains(QByteArray("\0MOOD\0calm", 10)));
+        QVERIFY(byId.values("TXXX").contains(QByteArray("\0TEMPO\0slow", 11)));
+        QCOMPARE(byId.values("APIC"), QList<QByteArray> {picture});
+    }
+
     // Each element keeps its number and the frame it stands for, when read and when written.
     void everyElementReadsAndWritesItsOwnFrame()
     {

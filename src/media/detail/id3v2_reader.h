@@ -34,6 +34,9 @@ struct FrameEntry final {
 };
 using FrameTable = QMap<QString, FrameEntry>;
 
+// A file begins with a few tags at most; more are bytes that merely look like them.
+inline constexpr int MostLeadingTags = 8;
+
 // Nothing unless `bytes` begins with a whole header whose identifier is "ID3" in exact case.
 std::optional<ID3v2Header> parseID3v2Header(QByteArrayView bytes);
 

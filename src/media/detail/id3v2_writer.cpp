@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QPair>
 #include <QSet>
 #include <QStringList>
 
@@ -171,7 +172,68 @@ QByteArray syncsafe(qint64 n)
     return bytes;
 }
 
+// What tells a frame from the others of its id in one tag, in ID3v2.3's layout: the texts
+// that ID3v2.3 section 4 says no two frames of a tag may share, or all its contents for an id
+// a tag may hold several of without such a text; nothing for an id a tag holds once.
+QByteArray frameIdentity(const RawFrame& frame)
+{
+    static const QSet<QString> several {
+        "WCOM", "WOAR", "SYLT", "AENC", "LINK", "ENCR", "GRID", "USER", "COMR", "PRIV", "EQUA"};
+    const QString& id = frame.id;
+    QByteArrayView rest = frame.data;
+    const char encoding = rest.isEmpty() ? '\0' : rest[0];
+    const auto described = [&](QByteArrayView prefix) {
+        const QString description = decodeString(encoding, takeString(encoding, rest));
+        return prefix.toByteArray() + '\0' + description.toUtf8();
+    };
+    if (id == u"TXXX" || id == u"WXXX") {
+        rest = rest.sliced(std::min<qsizetype>(1, rest.size()));
+        return described({});
+    }
+    if (id == u"COMM" || id == u"USLT") {
+        if (rest.size() < 4)
+            return rest.toByteArray();
+        const QByteArrayView language = rest.sliced(1, 3);
+        rest = rest.sliced(4);
+        return described(language);
+    }
+    if (id == u"APIC" || id == u"GEOB") {
+        rest = rest.sliced(std::min<qsizetype>(1, rest.size()));
+        (void)takeString(0, rest);
+        if (id == u"APIC")
+            rest = rest.sliced(std::min<qsizetype>(1, rest.size()));
+        else
+            (void)takeString(encoding, rest);
+        return described({});
+    }
+    if (id == u"UFID" || id == u"POPM")
+        return takeString(0, rest).toByteArray();
+    return several.contains(id) ? frame.data : QByteArray();
+}
+
 } // namespace
+
+std::vector<RawFrame> mergedFrames(const std::vector<ReadTag>& tags)
+{
+    std::vector<RawFrame> merged;
+    QSet<QPair<QString, QByteArray>> held;
+    for (const ReadTag& tag : tags) {
+        QSet<QPair<QString, QByteArray>> inThisTag;
+        for (const RawFrame& frame : tag.frames) {
+            const auto data = asVersion3(frame, tag.major);
+            if (!data)
+                continue;
+            RawFrame converted {frame.id, *data};
+            const QPair<QString, QByteArray> identity {frame.id, frameIdentity(converted)};
+            if (held.contains(identity))
+                continue;
+            inThisTag.insert(identity);
+            merged.push_back(std::move(converted));
+        }
+        held.unite(inThisTag);
+    }
+    return merged;
+}
 
 const QStringList& writtenFrameIds()
 {

@@ -32,6 +32,18 @@ const QStringList& writtenFrameIds();
 // do not fit into the largest size a tag header can state.
 std::optional<QByteArray> buildID3v2Tag(const TagContents& contents);
 
+// The frames of one tag of the file, and that tag's major version.
+struct ReadTag final {
+    std::vector<RawFrame> frames;
+    int major = 0;
+};
+
+// The frames of the tags that begin a file, as one ID3v2.3 tag holds them: every tag's frames
+// in turn in ID3v2.3's layout, but a frame of a later tag where an earlier one holds the same:
+// one of its id, or where a tag may hold several of an id (ID3v2.3 section 4), one with its
+// description, language, owner, or else the same contents.
+std::vector<RawFrame> mergedFrames(const std::vector<ReadTag>& tags);
+
 // One frame's data as ID3v2.3 holds it: a source frame of major version 3 as it is, one of
 // version 4 when its layout is the same in ID3v2.3 or its texts can be encoded anew;
 // nothing for a frame ID3v2.3 does not know.

@@ -71,7 +71,35 @@ qint64 startOfLyrics3v1(const FileEnds& file, qint64 end)
         = std::max<qint64>(0, end - Lyrics3v1EndSize - Lyrics3v1MostLyrics - Lyrics3v1BeginSize);
     const QByteArrayView block = file.at(from, end - Lyrics3v1EndSize - from);
     const qsizetype begin = block.lastIndexOf("LYRICSBEGIN");
-    return begin < 0 ? end : from + begin;
+    // Lyrics are text: a NUL between the words says that what was taken for the first is some
+    // other bytes that merely hold it, a cut-off save's staged copy of a typed title among them.
+    if (begin < 0 || block.sliced(begin).contains('\0'))
+        return end;
+    return from + begin;
+}
+
+// Whether an APEv2 tag whose footer is `footer` begins at `start`, as its size says: its
+// header, where the footer says it has one, repeats the footer's size and item count; else its
+// first item begins as every item does (a value size the tag can hold, flags, then a key of 2 to
+// 255 printable ASCII characters ended by a NUL). A size that lies points at bytes that hold
+// neither.
+bool apeTagHolds(const FileEnds& file, qint64 start, QByteArrayView footer)
+{
+    const quint32 size = littleEndian(footer.sliced(12, 4));
+    const quint32 items = littleEndian(footer.sliced(16, 4));
+    if (littleEndian(footer.sliced(20, 4)) & 0x80000000u) {
+        const QByteArrayView header = file.at(start, APEFooterSize);
+        return header.size() == APEFooterSize && header.startsWith("APETAGEX")
+            && littleEndian(header.sliced(12, 4)) == size && littleEndian(header.sliced(16, 4)) == items;
+    }
+    if (items == 0)
+        return size == APEFooterSize;
+    const QByteArrayView item = file.at(start, std::min<qint64>(size - APEFooterSize, 8 + 256));
+    const qsizetype keyEnd = item.size() > 8 ? item.sliced(8).indexOf('\0') : -1;
+    if (keyEnd < 2 || littleEndian(item.first(4)) > size - APEFooterSize - 8 - keyEnd - 1)
+        return false;
+    const QByteArrayView key = item.sliced(8, keyEnd);
+    return std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 // Where the tag that ends at `end` begins, or `end` where none does.
@@ -83,14 +111,15 @@ qint64 startOfTagBefore(const FileEnds& file, qint64 end)
             return start - ExtendedID3v1Size;
         return start;
     }
-    if (end >= APEFooterSize) {
-        const QByteArrayView footer = file.at(end - APEFooterSize, APEFooterSize);
-        if (footer.size() == APEFooterSize && footer.startsWith("APETAGEX")) {
+    if (end >= APEFooterSize && file.at(end - APEFooterSize, APEFooterSize).startsWith("APETAGEX")) {
+        // Telling whether the tag holds reads other bytes in place of these.
+        const QByteArray footer = file.at(end - APEFooterSize, APEFooterSize).toByteArray();
+        if (footer.size() == APEFooterSize) {
             // The size counts the items and the footer; a header before them is not counted.
             const qint64 size = littleEndian(footer.sliced(12, 4));
             const bool header = littleEndian(footer.sliced(20, 4)) & 0x80000000u;
             const qint64 start = end - size - (header ? APEFooterSize : 0);
-            if (size >= APEFooterSize && start >= 0)
+            if (size >= APEFooterSize && start >= 0 && apeTagHolds(file, start, footer))
                 return start;
         }
     }
@@ -121,9 +150,16 @@ QByteArrayView FileEnds::at(qint64 position, qint64 count) const
     const qint64 tailStart = m_size - m_tail.size();
     if (position >= tailStart)
         return m_tail.sliced(position - tailStart, count);
+    if (m_fd < 0)
+        return {};
     const auto read = readAt(m_fd, position, count, {});
     m_read = read ? *read : QByteArray();
     return m_read;
+}
+
+qint64 id3v2TagLength(QByteArrayView bytes)
+{
+    return id3v2Length(bytes);
 }
 
 qint64 endOfLeadingTags(const FileEnds& file)

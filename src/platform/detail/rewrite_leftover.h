@@ -11,17 +11,15 @@
 
 namespace kalvo::detail {
 
-// What writing over a damaged file as it is does, in this order: the staged pieces are copied
-// into place and the trailer says Copied (a record that lies whole around another program's
-// tags, its bytes staged); the header's place gets the first bytes that the trailer keeps,
-// else zeros; the bytes from dropFrom to dropTo go, those after them moving down. Each step
-// leaves the file where the same decision is taken again, so that a write-over cut off at
-// any of them is made again whole by the next.
+// What writing over a damaged file as it is leaves: the file with the staged pieces copied
+// into place (a record that lies whole around another program's tags, its bytes staged), the
+// header's place holding the first bytes that the trailer keeps, else zeros, and the bytes from
+// dropFrom to dropTo gone, those after them moved down. The pieces are copied in place, which
+// changes nothing the decision is taken from; the rest is a rewrite of its own, with its own
+// header and trailer, so that one cut off at any step is finished or cut back by the next save
+// before anything is decided again from the damaged record, which stays whole until then.
 struct WriteOver final {
     std::vector<RewritePiece> pieces;
-    // -1 where the trailer is not written.
-    qint64 trailerAt = -1;
-    QByteArray copiedTrailer;
     // -1 where no header lies in the file.
     qint64 headerAt = -1;
     QByteArray inHeaderPlace;
@@ -40,7 +38,9 @@ struct Leftover final {
         None,
         // A trailer that is still Prepared, with no header or a Prepared one: the old
         // contents are whole, but for the first bytes where the header lies over them, which
-        // the trailer keeps; what lies past the old size goes.
+        // the trailer keeps; what lies past the old size goes. A save that had not put its
+        // header in yet leaves the first bytes that its trailer keeps, even where those begin
+        // with another save's header: the save it wrote over.
         Prepared,
         // A trailer without a header that says Copied: the new contents are whole, and what
         // lies past them goes.
@@ -50,7 +50,9 @@ struct Leftover final {
         Unfinished,
         // A header or a trailer of ours in a file that was cut or changed since, or moved by
         // another program to where tag tools put their tags: nothing can finish it, but
-        // writing over it as it is (writeOver).
+        // writing over it as it is (writeOver). A trailer counts only where a save of this
+        // file could have left it: never inside the tags at the song's start, nor where what it
+        // says of the song does not fit the file (the song's start and end around those tags).
         Damaged,
     };
     Kind kind = Kind::None;
@@ -71,9 +73,9 @@ struct Leftover final {
 inline constexpr qint64 TailSize = 1024;
 
 // How far a trailer is looked for behind bytes appended after it that are no tag a tool puts
-// there: a reader, which reads every song of a folder, looks among the last TailSize bytes of
-// the file that it reads anyway; a save looks among the SaveSearchSize bytes before those
-// tags.
+// there, where no header leads to it: a reader, which reads every song of a folder, looks among
+// the last TailSize bytes of the file that it reads anyway; a save looks behind up to
+// SaveSearchSize such bytes.
 enum class TrailerSearch { Read, Save };
 inline constexpr qint64 SaveSearchSize = 64 * 1024;
 

@@ -43,63 +43,95 @@ Error leftError(const Error& error, Leftover::Kind kind, const QString& path)
             {error.message})};
 }
 
-// The times go back last, over contents that are whole by then: where the system does not let
-// them be set (a file of another owner, whose times a user who may write it can set only to
-// the present moment), the file keeps the time of its writing, as after any other program's
-// save, and the save counts as done.
-void putTimes(int fd, const timespec (&times)[2])
-{
-    (void)::futimens(fd, times);
-}
+// The file a rewrite changes, and every call that changes it: each asks the hooks first, so
+// that a test can stop the rewrite at any of them as a kill would.
+class FileChanges final {
+public:
+    FileChanges(int fd, const QString& path, const RewriteHooks& hooks)
+        : m_fd(fd)
+        , m_path(path)
+        , m_hooks(hooks)
+    { }
 
-void putTimes(int fd, const RewritePlan& plan)
-{
-    const timespec times[2] = {plan.accessTime, plan.modificationTime};
-    putTimes(fd, times);
-}
+    int fd() const { return m_fd; }
+    const QString& path() const { return m_path; }
 
-Result<void> cutTo(int fd, qint64 size, const QString& path)
-{
-    return ::ftruncate(fd, size) == 0 ? Result<void>() : errorFromErrno(errno, path);
-}
+    Result<void> write(QByteArrayView bytes, qint64 at) const
+    {
+        if (!allowed())
+            return stopped();
+        return writeAt(m_fd, bytes, at, m_path);
+    }
+
+    Result<void> cut(qint64 size) const
+    {
+        if (!allowed())
+            return stopped();
+        return ::ftruncate(m_fd, size) == 0 ? Result<void>() : errorFromErrno(errno, m_path);
+    }
+
+    // Copies within the file without holding the bytes in memory; the kernel copies when it
+    // can.
+    Result<void> copy(qint64 start, qint64 length, qint64 target) const
+    {
+        loff_t in = start;
+        loff_t out = target;
+        while (length > 0) {
+            if (!allowed())
+                return stopped();
+            const ssize_t n = ::copy_file_range(m_fd, &in, m_fd, &out, static_cast<size_t>(length), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            if (n <= 0)
+                return errorFromErrno(n < 0 ? errno : EIO, m_path);
+            length -= n;
+        }
+        while (length > 0) {
+            const auto block = readAt(m_fd, in, std::min(length, CopyBlock), m_path);
+            if (!block)
+                return block.error();
+            if (const auto written = write(*block, out); !written)
+                return written;
+            in += block->size();
+            out += block->size();
+            length -= block->size();
+        }
+        return {};
+    }
+
+    // The times go back last, over contents that are whole by then: where the system does not
+    // let them be set (a file of another owner, whose times a user who may write it can set
+    // only to the present moment), the file keeps the time of its writing, as after any other
+    // program's save, and the save counts as done.
+    void putTimes(timespec access, timespec modification) const
+    {
+        const timespec times[2] = {access, modification};
+        if (allowed())
+            (void)::futimens(m_fd, times);
+    }
+
+    void putTimes(const RewritePlan& plan) const { putTimes(plan.accessTime, plan.modificationTime); }
+
+private:
+    bool allowed() const { return !m_hooks.beforeChange || m_hooks.beforeChange(); }
+    Error stopped() const { return errorFromErrno(EIO, m_path); }
+
+    int m_fd;
+    const QString& m_path;
+    const RewriteHooks& m_hooks;
+};
 
 // Puts back the old first bytes, which takes the header away, and cuts the file back to its
 // old size: nothing past the first bytes was written over yet.
-Result<void> cutBack(int fd, const RewritePlan& plan, const QString& path)
+Result<void> cutBack(const FileChanges& file, const RewritePlan& plan)
 {
-    if (const auto first = writeAt(fd, plan.oldFirstBytes, 0, path); !first)
+    if (const auto first = file.write(plan.oldFirstBytes, 0); !first)
         return first;
-    if (const auto cut = cutTo(fd, plan.oldSize, path); !cut)
+    if (const auto cut = file.cut(plan.oldSize); !cut)
         return cut;
-    putTimes(fd, plan);
-    return {};
-}
-
-// Copies without holding the bytes in memory; the kernel copies when it can.
-Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 target, const QString& path)
-{
-    loff_t in = start;
-    loff_t out = target;
-    while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            break;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : EIO, path);
-        length -= n;
-    }
-    while (length > 0) {
-        const auto block = readAt(from, in, std::min(length, CopyBlock), path);
-        if (!block)
-            return block.error();
-        if (const auto written = writeAt(to, *block, out, path); !written)
-            return written;
-        in += block->size();
-        out += block->size();
-        length -= block->size();
-    }
+    file.putTimes(plan);
     return {};
 }
 
@@ -107,12 +139,11 @@ Result<void> copyRange(int from, qint64 start, qint64 length, int to, qint64 tar
 // `headerAt` covers. The staged bytes lie past the new size, where no copy writes, so this
 // may be done again any number of times.
 Result<void> copyStagedPieces(
-    int fd, const std::vector<RewritePiece>& pieces, qint64 headerAt, const QString& path)
+    const FileChanges& file, const std::vector<RewritePiece>& pieces, qint64 headerAt)
 {
     for (const RewritePiece& piece : pieces) {
         const qint64 skip = std::clamp<qint64>(headerAt + HeaderSize - piece.target, 0, piece.length);
-        if (const auto copied
-            = copyRange(fd, piece.source + skip, piece.length - skip, fd, piece.target + skip, path);
+        if (const auto copied = file.copy(piece.source + skip, piece.length - skip, piece.target + skip);
             !copied)
             return copied;
     }
@@ -121,16 +152,16 @@ Result<void> copyStagedPieces(
 
 // The last steps: every new byte but the first is in place. The trailer says so, so that a
 // file cut off after the first bytes went in is cut to its new size, not back to its old.
-Result<void> endRewrite(int fd, RewritePlan plan, const QString& path)
+Result<void> endRewrite(const FileChanges& file, RewritePlan plan)
 {
     plan.stage = RewritePlan::Stage::Copied;
-    if (const auto marked = writeAt(fd, encodeTrailer(plan), plan.trailerStart, path); !marked)
+    if (const auto marked = file.write(encodeTrailer(plan), plan.trailerStart); !marked)
         return marked;
-    if (const auto first = writeAt(fd, plan.firstBytes, 0, path); !first)
+    if (const auto first = file.write(plan.firstBytes, 0); !first)
         return first;
-    if (const auto cut = cutTo(fd, plan.newSize, path); !cut)
+    if (const auto cut = file.cut(plan.newSize); !cut)
         return cut;
-    putTimes(fd, plan);
+    file.putTimes(plan);
     return {};
 }
 
@@ -205,14 +236,14 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
 // The new bytes and the table, past both the old and the new size; the room the new
 // contents take past the old end (and past the header) is filled first, so that a full disk
 // stops the work before the pieces are copied into place rather than while they are.
-Result<void> stagePieces(int fd, const RewritePlan& plan, const NewFileContents& contents,
-    const std::vector<RewritePiece>& staged, const QByteArray& table, const QString& path)
+Result<void> stagePieces(const FileChanges& file, const RewritePlan& plan, const NewFileContents& contents,
+    const std::vector<RewritePiece>& staged, const QByteArray& table)
 {
     const qint64 grownFrom = std::max(plan.oldSize, HeaderSize);
     const qint64 growth = plan.newSize - grownFrom;
     for (qint64 done = 0; done < growth;) {
         const qint64 block = std::min(growth - done, CopyBlock);
-        if (const auto zeros = writeAt(fd, QByteArray(block, '\0'), grownFrom + done, path); !zeros)
+        if (const auto zeros = file.write(QByteArray(block, '\0'), grownFrom + done); !zeros)
             return zeros;
         done += block;
     }
@@ -220,41 +251,71 @@ Result<void> stagePieces(int fd, const RewritePlan& plan, const NewFileContents&
         const NewFileContents::Piece& piece = contents.pieces()[i];
         const RewritePiece& stage = staged[i];
         if (piece.from < 0) {
-            if (const auto put
-                = writeAt(fd, QByteArrayView(piece.bytes).first(stage.length), stage.source, path);
+            if (const auto put = file.write(QByteArrayView(piece.bytes).first(stage.length), stage.source);
                 !put)
                 return put;
             continue;
         }
         // The header lies over the old first bytes by now; the trailer keeps them.
         const qint64 kept = std::clamp<qint64>(plan.oldFirstBytes.size() - piece.from, 0, stage.length);
-        if (const auto first = writeAt(fd,
-                QByteArrayView(plan.oldFirstBytes)
-                    .sliced(std::min<qint64>(piece.from, plan.oldFirstBytes.size()), kept),
-                stage.source, path);
+        if (const auto first
+            = file.write(QByteArrayView(plan.oldFirstBytes)
+                             .sliced(std::min<qint64>(piece.from, plan.oldFirstBytes.size()), kept),
+                stage.source);
             !first)
             return first;
-        if (const auto copied
-            = copyRange(fd, piece.from + kept, stage.length - kept, fd, stage.source + kept, path);
+        if (const auto copied = file.copy(piece.from + kept, stage.length - kept, stage.source + kept);
             !copied)
             return copied;
     }
-    return writeAt(fd, table, plan.tableStart, path);
+    return file.write(table, plan.tableStart);
 }
 
-// Moves the `length` bytes at `from` down to `to`, block by block from the first: a block
-// never lands on one still to be moved.
-Result<void> moveDown(int fd, qint64 from, qint64 length, qint64 to, const QString& path)
+// Writes `contents` as rewriteInPlace does, the times it puts back at the end being `access`
+// and `modification`.
+Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
+    const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification)
 {
-    for (qint64 done = 0; done < length;) {
-        const auto block = readAt(fd, from + done, std::min(length - done, CopyBlock), path);
-        if (!block)
-            return block.error();
-        if (const auto written = writeAt(fd, *block, to + done, path); !written)
-            return written;
-        done += block->size();
+    const int fd = file.fd();
+    const QString& path = file.path();
+    std::vector<RewritePiece> staged;
+    QByteArray table;
+    const auto planned = planOf(fd, original, contents, staged, table, path);
+    if (!planned)
+        return planned.error();
+    RewritePlan plan = *planned;
+    plan.accessTime = access;
+    plan.modificationTime = modification;
+    if (beyondSizeLimit(plan.fileSize()))
+        return overSizeLimitError(path);
+    if (hooks.beforeWrite)
+        hooks.beforeWrite();
+    if (takeFileSnapshot(fd) != takeFileSnapshot(original))
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("SaveFileChanged"),
+                QStringLiteral("The file was changed while it was saved"))};
+
+    auto prepared = file.write(encodeTrailer(plan), plan.trailerStart);
+    if (prepared && hooks.afterFirstWrite)
+        hooks.afterFirstWrite();
+    if (prepared)
+        prepared = file.write(encodeHeader({plan.id, HeaderFields::Stage::Prepared, plan.fileSize()}), 0);
+    if (prepared)
+        prepared = stagePieces(file, plan, contents, staged, table);
+    if (prepared)
+        prepared = file.write(encodeHeader({plan.id, HeaderFields::Stage::Staged, plan.fileSize()}), 0);
+    if (!prepared) {
+        // Nothing of the old contents was written over yet but the first bytes.
+        (void)cutBack(file, plan);
+        return failedAfterWriting(fd, prepared.error(), Leftover::Kind::Prepared, path);
     }
-    return {};
+    auto ended = copyStagedPieces(file, staged, 0);
+    if (ended)
+        ended = endRewrite(file, plan);
+    if (ended)
+        return ended;
+    // The last step puts back the times of a file that is whole by then.
+    return failedAfterWriting(fd, ended.error(), Leftover::Kind::Unfinished, path);
 }
 
 } // namespace
@@ -291,8 +352,9 @@ bool beyondSizeLimit(qint64 size)
         && quint64(size) > limit.rlim_cur;
 }
 
-Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& path)
+Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& path, const RewriteHooks& hooks)
 {
+    const FileChanges file(fd, path, hooks);
     switch (leftover.kind) {
     case Leftover::Kind::None:
         return {};
@@ -302,93 +364,93 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
         // The old first bytes go back only over the save's own header: without it, the first
         // bytes are the file's, or those another program wrote since.
         if (leftover.headerOverFirst)
-            return cutBack(fd, leftover.plan, path);
-        if (const auto cut = cutTo(fd, leftover.plan.oldSize, path); !cut)
+            return cutBack(file, leftover.plan);
+        if (const auto cut = file.cut(leftover.plan.oldSize); !cut)
             return cut;
-        putTimes(fd, leftover.plan);
+        file.putTimes(leftover.plan);
         return {};
     case Leftover::Kind::Copied:
-        if (const auto cut = cutTo(fd, leftover.plan.newSize, path); !cut)
+        if (const auto cut = file.cut(leftover.plan.newSize); !cut)
             return cut;
-        putTimes(fd, leftover.plan);
+        file.putTimes(leftover.plan);
         return {};
     case Leftover::Kind::Unfinished:
-        if (const auto copied = copyStagedPieces(fd, leftover.pieces, 0, path); !copied)
+        if (const auto copied = copyStagedPieces(file, leftover.pieces, 0); !copied)
             return copied;
-        return endRewrite(fd, leftover.plan, path);
+        return endRewrite(file, leftover.plan);
     }
     return {};
 }
 
-Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path)
+Result<void> writeOver(
+    int fd, const WriteOver& over, const struct stat& info, const QString& path, const RewriteHooks& hooks)
 {
-    // The staged pieces go in before the trailer says Copied, and the first bytes before the
-    // trailer that keeps them goes.
-    if (const auto copied = copyStagedPieces(fd, over.pieces, over.headerAt, path); !copied)
-        return copied;
-    if (over.trailerAt >= 0) {
-        if (const auto marked = writeAt(fd, over.copiedTrailer, over.trailerAt, path); !marked)
-            return marked;
-    }
+    // The staged pieces of a record whole around another program's tags go into place first,
+    // where they lie: the record is decided alike before and after, and the copies are made
+    // again where this is cut off.
+    const FileChanges file(fd, path, hooks);
+    if (const auto copied = copyStagedPieces(file, over.pieces, over.headerAt); !copied)
+        return failedAfterWriting(fd, copied.error(), Leftover::Kind::Damaged, path);
+    // The rest moves what another program appended down over what the cut-off save put past
+    // the song, its record among it: as a rewrite of its own, so that the record lies whole
+    // until that rewrite is sure to be finished.
+    NewFileContents contents(info.st_size, path);
     if (over.headerAt >= 0) {
-        if (const auto put = writeAt(fd, over.inHeaderPlace, over.headerAt, path); !put)
+        if (const auto put = contents.put(over.headerAt, over.inHeaderPlace); !put)
             return put;
     }
     if (over.dropTo > over.dropFrom) {
-        // What follows the trailer lands before it where it fits there, so that the trailer
-        // still tells a write-over cut off before the file is cut what to drop.
-        const qint64 after = info.st_size - over.dropTo;
-        if (const auto moved = moveDown(fd, over.dropTo, after, over.dropFrom, path); !moved)
+        if (const auto moved = contents.copy(over.dropTo, info.st_size - over.dropTo, over.dropFrom); !moved)
             return moved;
-        if (const auto cut = cutTo(fd, over.sizeAfter(info.st_size), path); !cut)
-            return cut;
+        contents.setSize(over.sizeAfter(info.st_size));
     }
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    putTimes(fd, times);
-    return {};
+    struct stat now { };
+    if (::fstat(fd, &now) != 0)
+        return errorFromErrno(errno, path);
+    return rewriteWith(file, now, contents, {}, info.st_atim, info.st_mtim);
+}
+
+Result<SettledFile> settleFile(
+    int fd, struct stat& info, UnfinishableFile unfinishable, const QString& path, const RewriteHooks& hooks)
+{
+    // Setting right the latest save may leave what an earlier one left: a write-over cut back
+    // leaves the damaged file it was writing over.
+    constexpr int MostRounds = 4;
+    SettledFile settled;
+    for (int round = 0; round < MostRounds; ++round) {
+        const auto leftover = readLeftover(fd, info.st_size, path, TrailerSearch::Save);
+        if (!leftover)
+            return leftover.error();
+        if (leftover->kind == Leftover::Kind::None)
+            return settled;
+        const bool damaged = leftover->kind == Leftover::Kind::Damaged;
+        if (damaged && unfinishable == UnfinishableFile::Refuse)
+            return unfinishableError(path);
+        // Every write that settling makes lies within the file as it is, but for a write-over's
+        // own, which looks for itself; past the limit, the system would stop the process at the
+        // first of them.
+        if (beyondSizeLimit(info.st_size))
+            return overSizeLimitError(path);
+        if (!settled.before)
+            settled.before = takeFileSnapshot(info);
+        if (damaged) {
+            if (const auto over = writeOver(fd, leftover->writeOver, info, path, hooks); !over)
+                return over.error();
+            settled.wroteOver = true;
+        } else if (const auto finished = settleLeftover(fd, *leftover, path, hooks); !finished) {
+            return failedAfterWriting(fd, finished.error(), leftover->kind, path);
+        }
+        if (::fstat(fd, &info) != 0)
+            return errorFromErrno(errno, path);
+    }
+    return unfinishableError(path);
 }
 
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
     const RewriteHooks& hooks, const QString& path)
 {
-    std::vector<RewritePiece> staged;
-    QByteArray table;
-    const auto planned = planOf(fd, original, contents, staged, table, path);
-    if (!planned)
-        return planned.error();
-    const RewritePlan& plan = *planned;
-    if (beyondSizeLimit(plan.fileSize()))
-        return overSizeLimitError(path);
-    if (hooks.beforeWrite)
-        hooks.beforeWrite();
-    if (takeFileSnapshot(fd) != takeFileSnapshot(original))
-        return Error {ErrorCode::PathAccess, path,
-            platformMessage(QStringLiteral("SaveFileChanged"),
-                QStringLiteral("The file was changed while it was saved"))};
-
-    auto prepared = writeAt(fd, encodeTrailer(plan), plan.trailerStart, path);
-    if (prepared && hooks.afterFirstWrite)
-        hooks.afterFirstWrite();
-    if (prepared)
-        prepared
-            = writeAt(fd, encodeHeader({plan.id, HeaderFields::Stage::Prepared, plan.fileSize()}), 0, path);
-    if (prepared)
-        prepared = stagePieces(fd, plan, contents, staged, table, path);
-    if (prepared)
-        prepared
-            = writeAt(fd, encodeHeader({plan.id, HeaderFields::Stage::Staged, plan.fileSize()}), 0, path);
-    if (!prepared) {
-        // Nothing of the old contents was written over yet but the first bytes.
-        (void)cutBack(fd, plan, path);
-        return failedAfterWriting(fd, prepared.error(), Leftover::Kind::Prepared, path);
-    }
-    auto ended = copyStagedPieces(fd, staged, 0, path);
-    if (ended)
-        ended = endRewrite(fd, plan, path);
-    if (ended)
-        return ended;
-    // The last step puts back the times of a file that is whole by then.
-    return failedAfterWriting(fd, ended.error(), Leftover::Kind::Unfinished, path);
+    return rewriteWith(
+        FileChanges(fd, path, hooks), original, contents, hooks, original.st_atim, original.st_mtim);
 }
 
 } // namespace kalvo::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <sys/stat.h>
 
 #include <QString>
@@ -12,11 +13,29 @@ namespace kalvo::detail {
 
 // Finishes what a leftover of any kind but None and Damaged says is left, or cuts it back, and
 // puts back the file's times as they were before that rewrite.
-Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& path);
+Result<void> settleLeftover(
+    int fd, const Leftover& leftover, const QString& path, const RewriteHooks& hooks = {});
 
 // Makes a damaged file, open as `fd` and described by `info`, an ordinary file as `over` says,
-// keeping its times.
-Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path);
+// keeping its times: the staged pieces go into place where they lie, the rest is a rewrite of
+// its own. A failure says what it left.
+Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path,
+    const RewriteHooks& hooks = {});
+
+// What setting a file right before it is rewritten did.
+struct SettledFile final {
+    // The file as it was before, where anything was set right.
+    std::optional<FileSnapshot> before;
+    // Whether a damaged file was written over.
+    bool wroteOver = false;
+};
+
+// Sets right what cut-off saves left in the file open as `fd`, which `info` describes and then
+// describes as it is left: finishes or cuts back the latest save, then sets right what that
+// leaves, which a cut-off write-over leaves damaged again, and writes over what nothing can
+// finish where `unfinishable` says so, else fails with ErrorCode::Unfinishable.
+Result<SettledFile> settleFile(int fd, struct stat& info, UnfinishableFile unfinishable, const QString& path,
+    const RewriteHooks& hooks = {});
 
 // Writes `contents` into the file open as `fd`, which `original` describes, by way of a plan
 // in the file's own bytes. A failure before the header says Staged tries to cut the file back

@@ -1,0 +1,534 @@
+// The records that a rewrite killed in a child process leaves in a file, and what a reader and
+// the next rewrite make of them once another program changed the file, as a tag tool, a hand
+// or a fault might change it.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/FileDescriptor.h"
+#include "platform/detail/rewrite_record.h"
+#include "platform/file_rewrite.h"
+#include "support/ChildStatus.h"
+#include "support/StepKiller.h"
+
+using namespace kalvo;
+using State = FinishedContents::State;
+
+namespace {
+
+constexpr qsizetype AudioSize = 20000;
+constexpr qsizetype OldTagSize = 300;
+constexpr qsizetype NewTagSize = 4106;
+
+QByteArray syncsafe(qint64 n)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i, n >>= 7)
+        bytes[i] = char(n & 0x7F);
+    return bytes;
+}
+
+// An ID3v2.3 tag of `size` bytes in all, filled with `fill`; the bytes the rewrite looks at in
+// a tag are its header's.
+QByteArray tagOf(qint64 size, char fill, qint64 statedSize = -1)
+{
+    return QByteArray("ID3\x03\0\0", 6) + syncsafe(statedSize < 0 ? size - 10 : statedSize)
+        + QByteArray(size - 10, fill);
+}
+
+// Audio-like bytes, other for each `seed`, with no byte of the records' magic in them.
+QByteArray audioOf(int seed)
+{
+    QByteArray bytes(AudioSize, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(0x20 + ((i * 7919 + seed * 131) >> 3) % 90);
+    return bytes;
+}
+
+QByteArray recordOf(const QByteArray& title)
+{
+    return ("TAG" + title).leftJustified(128, '\0');
+}
+
+// A song with a tag, without one, or with a tag that claims more than the song, and than all
+// that its cut-off save and another program put after it, hold: a save over that grows the file
+// past where the tag claims to end.
+enum class Song { Tagged, Tagless, TagClaimingMore };
+
+QByteArray songOf(Song song, int seed = 0)
+{
+    const QByteArray tag = song == Song::Tagged ? tagOf(OldTagSize, 'o')
+        : song == Song::Tagless                 ? QByteArray()
+                                                : tagOf(OldTagSize, 'o', 200000);
+    return tag + audioOf(seed) + recordOf("Old");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A save that needs more room than the old tag: a new tag of NewTagSize bytes, which holds
+// `title`, before the audio, and a new record after it.
+RewriteFunction growingSave(Song song, const QByteArray& title = "New")
+{
+    return [song, title](int, NewFileContents& contents) -> Result<void> {
+        const qint64 oldTag = song == Song::Tagless ? 0 : OldTagSize;
+        QByteArray newTag = tagOf(NewTagSize, 'n');
+        newTag.replace(20, title.size(), title);
+        if (const auto put = contents.put(0, newTag); !put)
+            return put;
+        if (const auto moved = contents.copy(oldTag, AudioSize, NewTagSize); !moved)
+            return moved;
+        contents.setSize(NewTagSize + AudioSize + 128);
+        return contents.put(NewTagSize + AudioSize, recordOf(title));
+    };
+}
+
+// What a save of the song holds where nothing cuts it off.
+QByteArray savedSong(int seed = 0, const QByteArray& title = "New")
+{
+    QByteArray newTag = tagOf(NewTagSize, 'n');
+    newTag.replace(20, title.size(), title);
+    return newTag + audioOf(seed) + recordOf(title);
+}
+
+// A rewrite that changes nothing of the file, but sets right what a cut-off one left.
+const RewriteFunction NothingNew = [](int, NewFileContents&) { return Result<void>(); };
+
+// How a rewrite in a child process is cut: killed just before its `step`-th call that changes
+// a file, or with that call alone failing as a disk's write fails.
+enum class Cut { Kill, FailOnce };
+
+// How the rewrite in the child ended: killed, or with the number of calls that change a file
+// it made, and its error's words where it failed.
+struct ChildEnd final {
+    bool killed = false;
+    int calls = 0;
+    bool saved = false;
+    QString message;
+};
+
+// Runs `rewrite` in a child forked from this process, cut at `step` as `cut` says (never for
+// step 0).
+ChildEnd runCut(const std::function<Result<void>()>& rewrite, int step, Cut cut = Cut::Kill)
+{
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ready = cut == Cut::Kill || step == 0 ? test::killBeforeFileChange(step)
+                                                         : test::failFileChange(step, EIO);
+        if (!ready)
+            ::_exit(3);
+        const auto result = rewrite();
+        const QByteArray told = QByteArray::number(test::fileChangesSoFar())
+            + (result ? " saved\n" : " failed ") + (result ? QByteArray() : result.error().message.toUtf8());
+        (void)!::write(output[1], told.constData(), size_t(told.size()));
+        ::_exit(0);
+    }
+    ::close(output[1]);
+    QByteArray told;
+    char bytes[4096];
+    for (ssize_t got = 1; got > 0;) {
+        got = ::read(output[0], bytes, sizeof bytes);
+        if (got > 0)
+            told.append(bytes, got);
+    }
+    ::close(output[0]);
+    ChildEnd end;
+    const int status = test::childStatus(child);
+    end.killed = test::diedOfKill(status);
+    const qsizetype space = told.indexOf(' ');
+    end.calls = told.left(space).toInt();
+    end.saved = told.mid(space + 1).startsWith("saved");
+    end.message
+        = QString::fromUtf8(told.mid(space + 1).sliced(std::min<qsizetype>(7, told.size() - space - 1)));
+    return end;
+}
+
+// The calls that change a file which the growing save of `song` makes where nothing cuts it.
+int stepsOfASave(Song song)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s"));
+    if (!writeFile(path, songOf(song)))
+        return 0;
+    const ChildEnd end = runCut([&] { return rewriteUserFile(path, growingSave(song)); }, 0);
+    return end.saved ? end.calls : 0;
+}
+
+// The song as a save killed before its `step`-th call leaves it.
+QByteArray cutOffAt(Song song, int step, const QByteArray& title = "New", int seed = 0)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s"));
+    if (!writeFile(path, songOf(song, seed)))
+        return {};
+    const ChildEnd end = runCut([&] { return rewriteUserFile(path, growingSave(song, title)); }, step);
+    return end.killed ? readFile(path) : QByteArray();
+}
+
+// The moments a growing save is cut off at, by the step it stops before: its trailer alone
+// written; its header too, nothing staged; everything staged, nothing copied; every new byte
+// in place and the trailer saying so, the song not yet cut to its size.
+struct Moment final {
+    const char* name;
+    int (*step)(int steps);
+    // Whether the song holds the new contents once the cut-off save is set right.
+    bool holdsNew;
+};
+
+const Moment Moments[] = {
+    {"its trailer alone", [](int) { return 2; }, false},
+    {"its header too", [](int) { return 3; }, false},
+    {"staged", [](int steps) { return steps - 6; }, true},
+    {"its first bytes in", [](int steps) { return steps - 1; }, true},
+};
+
+// A file to look at: its state for a reader, the bytes a reader is shown, and what a rewrite
+// that changes nothing leaves of it.
+class Looked final {
+public:
+    explicit Looked(const QByteArray& bytes)
+    {
+        m_path = m_dir.filePath(QStringLiteral("looked"));
+        QVERIFY(writeFile(m_path, bytes));
+    }
+    const QString& path() const { return m_path; }
+
+    State state() const
+    {
+        State state = State::Whole;
+        read([&state](const FinishedContents& contents) { state = contents.state(); });
+        return state;
+    }
+    QByteArray shown() const
+    {
+        QByteArray bytes;
+        read([&bytes](const FinishedContents& contents) { contents.read(0, contents.size(), bytes); });
+        return bytes;
+    }
+    Result<void> save(UnfinishableFile unfinishable) const
+    {
+        return rewriteUserFile(m_path, NothingNew, {}, unfinishable);
+    }
+    QByteArray bytes() const { return readFile(m_path); }
+
+private:
+    template<typename Use> void read(Use use) const
+    {
+        const FileDescriptor file(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+        struct stat info { };
+        if (file.get() >= 0 && ::fstat(file.get(), &info) == 0)
+            use(FinishedContents(file.get(), info.st_size));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// An APEv2 tag with a header, a footer and one item of `size` bytes (APEv2: items between a
+// header and a footer that repeat the tag's size and item count).
+QByteArray apeTag(qsizetype size, qint64 statedSize = -1)
+{
+    const auto number = [](quint32 n) {
+        const char bytes[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    const QByteArray item = number(quint32(size)) + number(0) + "Cover" + '\0' + QByteArray(size, 'c');
+    const quint32 tagSize = quint32(statedSize < 0 ? item.size() + 32 : statedSize);
+    const QByteArray flags = number(0x80000000u);
+    return "APETAGEX" + number(2000) + number(tagSize) + number(1) + number(0xA0000000u) + QByteArray(8, '\0')
+        + item + "APETAGEX" + number(2000) + number(tagSize) + number(1) + flags + QByteArray(8, '\0');
+}
+
+// A Lyrics3 v1 block with `lyrics` bytes of lyrics.
+QByteArray lyrics3v1(qsizetype lyrics)
+{
+    return "LYRICSBEGIN" + QByteArray(lyrics, 'l') + "LYRICSEND";
+}
+
+} // namespace
+
+class TestPartWrittenRecords final : public QObject {
+    Q_OBJECT
+
+    // A row for each step of saving over `damaged` where nothing cuts it off, killed there, and
+    // failing there alone.
+    static void addSavesOver(const char* name, const QByteArray& damaged)
+    {
+        const Looked uncut(damaged);
+        const ChildEnd end = runCut([&] { return uncut.save(UnfinishableFile::WriteOver); }, 0);
+        QVERIFY(end.saved && end.calls > 5);
+        for (int step = 1; step <= end.calls; ++step) {
+            QTest::addRow("%s/killed at step %d of %d", name, step, end.calls)
+                << damaged << step << Cut::Kill;
+            QTest::addRow("%s/failing at step %d of %d", name, step, end.calls)
+                << damaged << step << Cut::FailOnce;
+        }
+    }
+
+private slots:
+    // A record that no save of the file could have left is none: the file reads as it is, a
+    // save goes on without asking, and nothing of it goes.
+    void aRecordNoSaveOfTheFileCouldHaveLeftIsNone_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray cut = cutOffAt(Song::Tagged, 2);
+        const QByteArray trailer = cut.right(detail::TrailerSize);
+        QVERIFY(detail::decodeTrailer(trailer));
+
+        // A short song whose tag holds a record in one of its frames: it lies within reach of a
+        // save's look for one.
+        QByteArray tagged = tagOf(2000, 'f') + audioOf(1) + recordOf("Mine");
+        tagged.replace(700, trailer.size(), trailer);
+        QTest::newRow("inside the tag at its start") << tagged;
+
+        // Another song's record, lifted from its cut-off save and appended, before and after the
+        // song's own record.
+        QTest::newRow("another song's, appended") << songOf(Song::Tagged, 1) + trailer;
+        QTest::newRow("a shorter song's, appended")
+            << songOf(Song::Tagged, 1) + audioOf(2) + audioOf(3) + recordOf("Long") + trailer;
+        QByteArray inside = songOf(Song::Tagged, 1);
+        inside.insert(inside.size() - 128, trailer);
+        QTest::newRow("another song's, before its record") << inside;
+
+        // Its fields hold, but it says the song began far before the file's start.
+        detail::RewritePlan far = *detail::decodeTrailer(trailer);
+        far.trailerStart = (qint64(1) << 60) - detail::TrailerSize;
+        far.stagingStart = far.tableStart = far.trailerStart;
+        far.pieceCount = 0;
+        far.tableSum = detail::tableSumOf({});
+        QVERIFY(detail::decodeTrailer(detail::encodeTrailer(far)));
+        QTest::newRow("beginning 2^60 bytes before the file")
+            << songOf(Song::Tagged, 1) + detail::encodeTrailer(far);
+
+        // A song without a tag has none that a tool could have shortened: its start lies at the
+        // file's start or after.
+        QTest::newRow("a tagless song's, moved before the file's start")
+            << cutOffAt(Song::Tagless, 2).sliced(100);
+
+        // Moved by what was appended, it says that its song ends inside the tag at the file's
+        // start, which claims the song's audio.
+        QByteArray claimed = cut + QByteArray(100, 's');
+        claimed.replace(0, 10, tagOf(10, ' ', OldTagSize + AudioSize + 128 + 5000).first(10));
+        QTest::newRow("its song ending inside the tag at the start") << claimed;
+    }
+    void aRecordNoSaveOfTheFileCouldHaveLeftIsNone()
+    {
+        QFETCH(QByteArray, file);
+        const Looked looked(file);
+        QCOMPARE(looked.state(), State::Whole);
+        QVERIFY(looked.shown() == file);
+        QVERIFY(looked.save(UnfinishableFile::Refuse));
+        QVERIFY(looked.bytes() == file);
+    }
+
+    // A header leads to its trailer wherever that lies: behind more bytes than a look reaches,
+    // or behind a tag whose size points elsewhere. The reader shows the song as the cut-off save
+    // leaves it, the plain save asks, and the save over it leaves that with what was appended.
+    void aHeaderLeadsToItsTrailerHoweverMuchFollows_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("holdsNew");
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("appended");
+        const int steps = stepsOfASave(Song::Tagged);
+        QVERIFY(steps > 10);
+        const qsizetype cutSize = cutOffAt(Song::Tagged, 3).size();
+        const qsizetype lyingInto[][2] = {
+            // Where its size points: into the trailer, the audio, the tag at the start; or 0.
+            {1, 300},
+            {1, cutSize - 2000},
+            {1, cutSize - 100},
+            {0, 0},
+        };
+        for (const Moment& moment : Moments) {
+            if (moment.step(steps) == 2)
+                continue;
+            QTest::addRow("%s/a bare end of lyrics after the title LYRICSBEGIN", moment.name) << moment.step(
+                steps) << moment.holdsNew << QByteArray("LYRICSBEGIN") << QByteArray("LYRICSEND");
+            // Once the new first bytes are in, no header is left to lead to the trailer.
+            if (moment.step(steps) == steps - 1)
+                continue;
+            QTest::addRow("%s/100,000 stray bytes", moment.name)
+                << moment.step(steps) << moment.holdsNew << QByteArray("New") << QByteArray(100000, 's');
+            for (const auto& [lies, into] : lyingInto) {
+                const QByteArray ape = apeTag(70000);
+                const QByteArray lying = apeTag(70000, lies ? into + ape.size() : 0);
+                QTest::addRow("%s/an APEv2 tag whose size lies, %lld", moment.name, qlonglong(into))
+                    << moment.step(steps) << moment.holdsNew << QByteArray("New") << lying;
+            }
+        }
+    }
+    void aHeaderLeadsToItsTrailerHoweverMuchFollows()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, holdsNew);
+        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, appended);
+        const Looked looked(cutOffAt(Song::Tagged, step, title) + appended);
+        const QByteArray expected = (holdsNew ? savedSong(0, title) : songOf(Song::Tagged)) + appended;
+        QCOMPARE(looked.state(), State::Damaged);
+        QVERIFY(looked.shown() == expected);
+        const auto refused = looked.save(UnfinishableFile::Refuse);
+        QVERIFY(!refused && refused.error().code == ErrorCode::Unfinishable);
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        QVERIFY(looked.bytes() == expected);
+    }
+
+    // A trailer alone is found behind tags that tools append, stepped over by their sizes where
+    // those hold, and behind up to 64 KiB of other bytes by a save: a reader that does not find
+    // it shows the file as it is, and the save asks all the same.
+    void aTrailerAloneIsFoundBehindWhatWasAppended_data()
+    {
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<bool>("readerFinds");
+        QTest::addColumn<bool>("saveFinds");
+        const QByteArray magic = QByteArray("\xff", 1) + "Kalvo save end\n";
+        QTest::newRow("512 stray bytes") << QByteArray(512, 's') << true << true;
+        QTest::newRow("513 stray bytes") << QByteArray(513, 's') << false << true;
+        QTest::newRow("64 KiB of stray bytes") << QByteArray(65536, 's') << false << true;
+        QTest::newRow("64 KiB and one stray bytes") << QByteArray(65537, 's') << false << false;
+        QTest::newRow("a record's beginning among the stray bytes")
+            << QByteArray(300, 's') + magic + QByteArray(600, 's') << false << true;
+        QTest::newRow("a Lyrics3 v1 block as long as it may be") << lyrics3v1(5100) << true << true;
+        QTest::newRow("a Lyrics3 v1 block one longer") << lyrics3v1(5101) << false << true;
+        QTest::newRow("an ID3v2.4 footer whose tag does not begin where it says")
+            << QByteArray(200, 's') + QByteArray("3DI\x04\0\x10", 6) + syncsafe(600) << true << true;
+        QTest::newRow("an APEv2 tag whose size points into the trailer")
+            << apeTag(100, apeTag(100).size() + 300) << true << true;
+        QTest::newRow("stray bytes, then an APEv2 tag")
+            << QByteArray(3, 's') + apeTag(30000) << false << true;
+    }
+    void aTrailerAloneIsFoundBehindWhatWasAppended()
+    {
+        QFETCH(QByteArray, appended);
+        QFETCH(bool, readerFinds);
+        QFETCH(bool, saveFinds);
+        const QByteArray file = cutOffAt(Song::Tagged, 2) + appended;
+        const Looked looked(file);
+        QCOMPARE(looked.state(), readerFinds ? State::Damaged : State::Whole);
+        const auto plain = looked.save(UnfinishableFile::Refuse);
+        QCOMPARE(!plain && plain.error().code == ErrorCode::Unfinishable, saveFinds);
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        QVERIFY(looked.bytes() == (saveFinds ? songOf(Song::Tagged) + appended : file));
+    }
+
+    // Saving over a damaged song, killed at any of its steps, or failing at one, leaves it for
+    // the next save over it, which ends as one that nothing cut off; the words of a failure say
+    // what it left. What another program appended is larger than all that the cut-off save put
+    // past the song but its trailer, so that moving it down reaches over the trailer.
+    void savingOverCutOffAtAnyStepIsSetRightByTheNext_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<Cut>("cut");
+        const int steps = stepsOfASave(Song::Tagged);
+        QVERIFY(steps > 10);
+        for (const Moment& moment : Moments)
+            addSavesOver(moment.name, cutOffAt(Song::Tagged, moment.step(steps)) + apeTag(100000));
+        // The save over it grows the file, so that the tag the song begins with lies within it.
+        addSavesOver(
+            "a tag claiming more than its song", cutOffAt(Song::TagClaimingMore, 2) + apeTag(100000));
+    }
+    void savingOverCutOffAtAnyStepIsSetRightByTheNext()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(int, step);
+        QFETCH(Cut, cut);
+        const Looked uncut(damaged);
+        QVERIFY(uncut.save(UnfinishableFile::WriteOver));
+        const Looked looked(damaged);
+        const ChildEnd end = runCut([&] { return looked.save(UnfinishableFile::WriteOver); }, step, cut);
+        if (cut == Cut::Kill) {
+            QVERIFY(end.killed);
+        } else if (!end.saved) {
+            const State state = looked.state();
+            QCOMPARE(end.message.contains(QStringLiteral("the file was left part-written")),
+                state != State::Whole);
+            QCOMPARE(end.message.contains(QStringLiteral("asks again whether to save it all the same")),
+                state == State::Damaged);
+        }
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        QVERIFY(looked.bytes() == uncut.bytes());
+        QVERIFY(!looked.bytes().contains("Kalvo save end\n"));
+    }
+
+    // A header that is its trailer's but for where it lies, or for the size it records, is not
+    // taken for the record's own: nothing is copied into a file its record does not place.
+    void aHeaderTheTrailerDoesNotPlaceIsNotItsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("from");
+        const int steps = stepsOfASave(Song::Tagged);
+        const QByteArray staged = cutOffAt(Song::Tagged, steps - 6);
+        // 100 bytes of the audio cut out, before the staged bytes: the trailer moves back by as
+        // much, the header stays at the start.
+        QByteArray shortened = staged;
+        shortened.remove(OldTagSize + 1000, 100);
+        QTest::newRow("cut in the middle") << shortened << qint64(detail::HeaderSize);
+        const auto header = detail::decodeHeader(QByteArrayView(staged).first(detail::HeaderSize));
+        QVERIFY(header);
+        QByteArray resized = staged;
+        resized.replace(0, detail::HeaderSize,
+            detail::encodeHeader({header->id, header->stage, header->fileSize + detail::TrailerSize}));
+        QTest::newRow("recording another size") << resized << qint64(detail::HeaderSize);
+    }
+    void aHeaderTheTrailerDoesNotPlaceIsNotItsOwn()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, from);
+        const Looked looked(file);
+        QCOMPARE(looked.state(), State::Damaged);
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        const QByteArray after = looked.bytes();
+        // The old audio stays where it lay: no staged byte was copied over it.
+        QVERIFY(after.sliced(from, OldTagSize + 1000 - from) == file.sliced(from, OldTagSize + 1000 - from));
+        QVERIFY(!after.contains("Kalvo save end\n") && !after.contains("Kalvo cut save\n"));
+    }
+
+    // A save of a file shorter than its header, cut off once its header says everything is
+    // staged and then appended to: the header lies past the song's end, so only the trailer
+    // goes, the new bytes put in its place, and the staged ones kept.
+    void aHeaderPastTheSongsEndIsPutRightAndOnlyTheTrailerGoes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("short"));
+        QVERIFY(writeFile(path, "0123456789"));
+        const RewriteFunction longer = [](int, NewFileContents& contents) {
+            contents.setSize(20);
+            return contents.put(0, "abcdefghijklmnopqrst");
+        };
+        const ChildEnd uncut = runCut([&] { return rewriteUserFile(path, longer); }, 0);
+        QVERIFY(uncut.saved);
+        QVERIFY(writeFile(path, "0123456789"));
+        // Killed before the trailer says Copied: everything staged, the header saying so.
+        QVERIFY(runCut([&] { return rewriteUserFile(path, longer); }, uncut.calls - 3).killed);
+        const Looked looked(readFile(path) + "X");
+        QCOMPARE(looked.state(), State::Damaged);
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        const QByteArray after = looked.bytes();
+        QVERIFY(after.startsWith("abcdefghijklmnopqrst" + QByteArray(44, '\0')));
+        QVERIFY(after.endsWith("X"));
+        QVERIFY(!after.contains("Kalvo save end\n") && !after.contains("Kalvo cut save\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPartWrittenRecords)
+#include "test_part_written_records.moc"
