@@ -347,6 +347,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("holdsNew");
         QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("prepended");
         QTest::addColumn<QByteArray>("appended");
         const int steps = stepsOfASave(Song::Tagged);
         QVERIFY(steps > 10);
@@ -361,18 +362,24 @@ private slots:
         for (const Moment& moment : Moments) {
             if (moment.step(steps) == 2)
                 continue;
-            QTest::addRow("%s/a bare end of lyrics after the title LYRICSBEGIN", moment.name) << moment.step(
-                steps) << moment.holdsNew << QByteArray("LYRICSBEGIN") << QByteArray("LYRICSEND");
+            QTest::addRow("%s/a bare end of lyrics after the title LYRICSBEGIN", moment.name)
+                << moment.step(steps) << moment.holdsNew << QByteArray("LYRICSBEGIN") << QByteArray()
+                << QByteArray("LYRICSEND");
             // Once the new first bytes are in, no header is left to lead to the trailer.
             if (moment.step(steps) == steps - 1)
                 continue;
             QTest::addRow("%s/100,000 stray bytes", moment.name)
-                << moment.step(steps) << moment.holdsNew << QByteArray("New") << QByteArray(100000, 's');
+                << moment.step(steps) << moment.holdsNew << QByteArray("New") << QByteArray()
+                << QByteArray(100000, 's');
+            // A tool that finds no tag at the start puts one there, and the header moves behind it.
+            QTest::addRow("%s/a tool's tag before it and 100,000 stray bytes after", moment.name)
+                << moment.step(steps) << moment.holdsNew << QByteArray("New") << tagOf(200, 't')
+                << QByteArray(100000, 's');
             for (const auto& [lies, into] : lyingInto) {
                 const QByteArray ape = apeTag(70000);
                 const QByteArray lying = apeTag(70000, lies ? into + ape.size() : 0);
                 QTest::addRow("%s/an APEv2 tag whose size lies, %lld", moment.name, qlonglong(into))
-                    << moment.step(steps) << moment.holdsNew << QByteArray("New") << lying;
+                    << moment.step(steps) << moment.holdsNew << QByteArray("New") << QByteArray() << lying;
             }
         }
     }
@@ -381,9 +388,11 @@ private slots:
         QFETCH(int, step);
         QFETCH(bool, holdsNew);
         QFETCH(QByteArray, title);
+        QFETCH(QByteArray, prepended);
         QFETCH(QByteArray, appended);
-        const Looked looked(cutOffAt(Song::Tagged, step, title) + appended);
-        const QByteArray expected = (holdsNew ? savedSong(0, title) : songOf(Song::Tagged)) + appended;
+        const Looked looked(prepended + cutOffAt(Song::Tagged, step, title) + appended);
+        const QByteArray expected
+            = prepended + (holdsNew ? savedSong(0, title) : songOf(Song::Tagged)) + appended;
         QCOMPARE(looked.state(), State::Damaged);
         QVERIFY(looked.shown() == expected);
         const auto refused = looked.save(UnfinishableFile::Refuse);
