@@ -197,6 +197,23 @@ private slots:
             prompts().ask({"Delete the files?", "Delete", buttons, PromptIcon::Warning, given}), expected);
     }
 
+    // A loop that keeps every other window from input may have something to tell: its box
+    // still takes the user's answer, or the program would wait on it for ever.
+    void aQuestionAskedWhileTheProgramIsBusyTakesAClick()
+    {
+        WidgetPrompt prompt(germanCaption);
+        const BusyScope busy;
+        const WaitPatience patience;
+        whenShown([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        QCOMPARE(prompt.ask({"Go on?", "", PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::No}),
+            PromptAnswer::Yes);
+        QVERIFY(!patience.expired());
+    }
+
     void aWaitEndsByItselfOnceItsPollSaysSoOrWhenTheUserCancels_data()
     {
         QTest::addColumn<QString>("ending");

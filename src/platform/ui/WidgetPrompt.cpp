@@ -113,7 +113,11 @@ PromptAnswer WidgetPrompt::ask(const PromptRequest& request)
             box->setDefaultButton(button);
         buttons.emplace_back(button, answer);
     }
-    box->exec();
+    {
+        // A loop that keeps the other windows from input may ask too: its box must be answerable.
+        BusyExemption answerable(box);
+        box->exec();
+    }
     if (!box)
         return unansweredAnswer(request);
     const QAbstractButton* clicked = box->clickedButton();
