@@ -486,12 +486,16 @@ void FileIntake::tell(const QString& messageKey, const QStringList& arguments)
 
 void FileIntake::openListFile(const QString& listFilePath)
 {
-    if (!fileExists(listFilePath))
+    // A list that is not there opens nothing without a word. One that is there but cannot be
+    // read opens nothing either, and the user is told why.
+    if (pathIsMissing(listFilePath))
         return;
     const auto lines = readBoundedTextLines(listFilePath, MaxListLineBytes);
     if (!lines) {
         if (lines.error().code == ErrorCode::Other)
             tell(QStringLiteral("MsgNotAList"), {listFilePath});
+        else
+            tell(QStringLiteral("MsgListUnreadable"), {listFilePath, lines.error().message});
         return;
     }
     const QString absoluteList = absolutePath(listFilePath);

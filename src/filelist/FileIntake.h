@@ -68,8 +68,10 @@ public:
     void addFilesOfFolder(const QString& folderPath, const QStringList& names);
     // Adds the entries of a ".m3u", ".pls" or plain list, then refreshes the preview.
     // Relative entries are taken from the list file's folder. A file that is not a list
-    // (binary data, a line longer than any path) is refused with "MsgNotAList". A cancel request stops after
-    // the entry being added; the rows added so far stay.
+    // (binary data, a line longer than any path) is refused with "MsgNotAList", one that is
+    // there but cannot be read (a folder, no permission, a failed read) with
+    // "MsgListUnreadable" and the system's reason; a missing one adds nothing without a word.
+    // A cancel request stops after the entry being added; the rows added so far stay.
     void openListFile(const QString& listFilePath);
     // Adds dropped or opened paths in order, stopping on a cancel request. True when it was
     // cancelled. The caller refreshes the preview.

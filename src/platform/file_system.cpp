@@ -129,6 +129,12 @@ bool folderExists(const QString& path)
     return statPath(path, info) && S_ISDIR(info.st_mode);
 }
 
+bool pathIsMissing(const QString& path)
+{
+    struct stat info { };
+    return !statPath(path, info) && (path.isEmpty() || errno == ENOENT || errno == ENOTDIR);
+}
+
 Result<void> createFolder(const QString& path)
 {
     if (folderExists(path))

@@ -19,6 +19,9 @@ namespace kalvo {
 bool fileExists(const QString& path);
 // True for a folder (after following a link to one).
 bool folderExists(const QString& path);
+// True only where the system says that nothing is at the path (or at a link's target): a
+// path it refuses to look at, in a folder the user may not enter, may name something.
+bool pathIsMissing(const QString& path);
 // Creates the folder and every missing folder above it.
 Result<void> createFolder(const QString& path);
 

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include "platform/FileDescriptor.h"
 #include "platform/file_system.h"
 #include "platform/language_lookup.h"
 
@@ -59,6 +64,33 @@ Result<void> openForReading(QFile& file)
     if (!file.open(QIODevice::ReadOnly))
         return Error {ErrorCode::PathAccess, path, file.errorString()};
     return {};
+}
+
+// A file that cannot be read, with the system's reason; ErrorCode::PathAccess whatever the
+// reason, since callers tell such a file by it from one that is no text file.
+Error unreadable(int errnum, const QString& path)
+{
+    if (errnum == ENOENT)
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("NoSuchFile"), QStringLiteral("No such file"))};
+    Error error = errorFromErrno(errnum, path);
+    error.code = ErrorCode::PathAccess;
+    return error;
+}
+
+Error notATextFile(const QString& path)
+{
+    return Error {ErrorCode::Other, path,
+        platformMessage(QStringLiteral("NotATextFile"), QStringLiteral("The file is not a text file"))};
+}
+
+// Ends the line read so far, which loses its CR, and empties it for the next.
+void appendLine(QStringList& lines, QByteArray& line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    lines.append(decodeText(line));
+    line.clear();
 }
 
 } // namespace
@@ -163,28 +195,45 @@ Result<QStringList> readTextLines(const QString& path)
 
 Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes)
 {
-    QFile file(path);
-    if (const Result<void> opened = openForReading(file); !opened)
-        return opened.error();
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return unreadable(errno, path);
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0)
+        return unreadable(errno, path);
+    if (!S_ISREG(info.st_mode))
+        return notRegularFileError(path);
     QStringList lines;
-    // One byte more than the bound holds a line of the bound and its line feed.
-    QByteArray line(maxLineBytes + 2, Qt::Uninitialized);
-    while (!file.atEnd()) {
-        const qint64 length = file.readLine(line.data(), line.size());
-        if (length < 0)
-            return Error {ErrorCode::PathAccess, path, file.errorString()};
-        QByteArrayView text(line.constData(), length);
-        const bool ended = text.endsWith('\n');
-        if ((!ended && !file.atEnd()) || text.contains('\0'))
-            return Error {ErrorCode::Other, path,
-                platformMessage(
-                    QStringLiteral("NotATextFile"), QStringLiteral("The file is not a text file"))};
-        if (ended)
-            text.chop(1);
-        if (text.endsWith('\r'))
-            text.chop(1);
-        lines.append(decodeText(text));
+    // The part of the line read so far; never more than the bound.
+    QByteArray line;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk.data(), static_cast<size_t>(chunk.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A file the system makes up as it is read (under /proc) may fail only now.
+        if (n < 0)
+            return unreadable(errno, path);
+        if (n == 0)
+            break;
+        QByteArrayView rest(chunk.constData(), n);
+        if (rest.contains('\0'))
+            return notATextFile(path);
+        while (!rest.isEmpty()) {
+            const qsizetype end = rest.indexOf('\n');
+            const QByteArrayView part = end < 0 ? rest : rest.first(end);
+            if (line.size() + part.size() > maxLineBytes)
+                return notATextFile(path);
+            line += part;
+            if (end < 0)
+                break;
+            appendLine(lines, line);
+            rest = rest.sliced(end + 1);
+        }
     }
+    if (!line.isEmpty())
+        appendLine(lines, line);
     return lines;
 }
 

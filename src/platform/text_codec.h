@@ -32,7 +32,9 @@ QByteArray encodeLines(const QStringList& lines);
 Result<QStringList> readTextLines(const QString& path);
 // Reads a text file line by line, never holding a line longer than `maxLineBytes`: a file
 // with a longer line or a NUL byte is no text file (binary data, or no line breaks at all)
-// and is refused with an Error, so that a huge file cannot take all memory in one line.
+// and is refused with ErrorCode::Other, so that a huge file cannot take all memory in one
+// line. A file that cannot be read to its end, or is no regular file, fails with
+// ErrorCode::PathAccess and the system's reason in the active language.
 Result<QStringList> readBoundedTextLines(const QString& path, qint64 maxLineBytes);
 // Replaces the file atomically by the lines (UTF-8, CR LF).
 Result<void> writeTextLines(const QString& path, const QStringList& lines);

@@ -126,6 +126,8 @@ const QList<Case>& cases()
                 return fromResult(
                     readBoundedTextLines(dir.createFile("list.txt", QByteArray("a\0b\n", 4)), 100));
             }},
+        {"list that fails as it is read", "ReasonInputOutput",
+            [](const TestDir&) { return fromResult(readBoundedTextLines("/proc/self/mem", 100)); }},
         {"short name of a missing file", "FileMissing",
             [](const TestDir& dir) { return fromResult(getShortName(dir.filePath("gone.txt"))); }},
         {"new name with a slash", "NewNameSlash",

@@ -1,3 +1,6 @@
+#include <optional>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -14,9 +17,11 @@
 #include "OpenDialogAnswer.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
+#include "app/startup.h"
 #include "controls/ui/clsMdlCommonDialog.h"
 #include "engine/WindowDriver.h"
 #include "mainwindow/ui/FrmOpen.h"
+#include "mainwindow/ui/main_window_services.h"
 #include "platform/ui/BusyScope.h"
 #include "support/ScriptedPrompt.h"
 
@@ -49,6 +54,32 @@ QCheckBox* mainCheck(const QString& name)
 {
     return MainWindowFixture::window().controls().get<QCheckBox>(name);
 }
+
+// Acts as the user nobody while it lives, where the test runs as root, whom no file mode keeps
+// out; as any other user the modes hold as they are.
+class ActingAsNobody final {
+public:
+    ActingAsNobody()
+    {
+        if (::geteuid() != 0 || ::setegid(NobodyId) != 0)
+            return;
+        m_switched = ::seteuid(NobodyId) == 0;
+        if (!m_switched)
+            static_cast<void>(::setegid(0));
+    }
+    ~ActingAsNobody()
+    {
+        if (m_switched)
+            static_cast<void>(::seteuid(0) == 0 && ::setegid(0) == 0);
+    }
+    ActingAsNobody(const ActingAsNobody&) = delete;
+    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+
+private:
+    // The user and group nobody.
+    static constexpr uid_t NobodyId = 65534;
+    bool m_switched = false;
+};
 
 } // namespace
 
@@ -190,6 +221,61 @@ private slots:
         whenOpenDialog([](QFileDialog& dialog) { typeAndOpen(dialog, "list.m3u"); });
         MainWindowFixture::item("mnuOpenFromList")->trigger();
         QCOMPARE(rowNames(), under(fixture.files.path(), {"one.mp3", "two.mp3"}));
+    }
+
+    void aListFileOfTheCommandLineThatCannotBeReadIsTold_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reasonKey");
+        QTest::newRow("missing") << QStringLiteral("missing") << QString();
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("NotARegularFile");
+        QTest::newRow("fails as it is read")
+            << QStringLiteral("/proc/self/mem") << QStringLiteral("ReasonInputOutput");
+        QTest::newRow("no permission") << QStringLiteral("mode 000") << QStringLiteral("ReasonNoPermission");
+    }
+
+    // A list file that is there but cannot be read is told once, in the chosen language, with
+    // the system's reason, and opens nothing; one that is not there opens nothing without a word.
+    void aListFileOfTheCommandLineThatCannotBeReadIsTold()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reasonKey);
+        MainWindowFixture fixture;
+        appState().strLngFile = QStringLiteral(KALVO_RESOURCES "/Deutsch.lng");
+        // Every entry names a file that a readable list would add.
+        const QByteArray entries = fixture.files.createFile("a.txt").toUtf8() + "\n";
+        // Open to all, so that only the list's own mode keeps nobody out.
+        QVERIFY(QFile::setPermissions(fixture.files.path(),
+            QFile::permissions(fixture.files.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                | QFile::ExeOther));
+        QString list = kind;
+        if (kind == u"missing") {
+            list = fixture.files.filePath("gone.txt");
+        } else if (kind == u"folder") {
+            list = fixture.files.filePath("folder");
+            fixture.files.createFile("folder/b.txt");
+        } else if (kind == u"mode 000") {
+            list = fixture.files.createFile("list.txt", entries);
+            QVERIFY(QFile::setPermissions(list, {}));
+        }
+        frmMain& window = fixture.window();
+        test::ScriptedPrompt prompt;
+        {
+            std::optional<ActingAsNobody> nobody;
+            if (kind == u"mode 000")
+                nobody.emplace();
+            processCommandArguments(
+                commandArguments({QStringLiteral("/openfromfile=") + list}), programStartupServices());
+        }
+        QCOMPARE(window.store().rowCount(), 0);
+        if (reasonKey.isEmpty()) {
+            QVERIFY(prompt.asked.empty());
+            return;
+        }
+        const QString reason = getLngText("FileMessages", reasonKey);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(prompt.asked.size(), std::size_t(1));
+        QCOMPARE(prompt.asked.front().text, getLngText("Messages", "MsgListUnreadable", list, reason));
     }
 
     void cancellingTheWalkKeepsTheRowsAndTheLastFolder()
