@@ -18,6 +18,7 @@
 #include "core/csv.h"
 #include "core/replace_text.h"
 #include "platform/file_system.h"
+#include "platform/folder_entries.h"
 #include "platform/text_codec.h"
 
 namespace kalvo {
@@ -86,6 +87,35 @@ QString fallbackDataFolder()
 {
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kalvo-data-XXXXXX"));
     return folder.isValid() ? addBackslash(folder.path()) : QString();
+}
+
+// What a data folder stores for the program to read back: the settings, the name structures
+// and the rename history, beside the recorded scripts of its "Script" folder.
+const QStringList StoredFiles {
+    QStringLiteral("settings.zqp"), QStringLiteral("structures.zqp"), QStringLiteral("renamed.zqp")};
+const QString ScriptFolder = QStringLiteral("Script/");
+
+// Copies what the data folder `stored` holds into this run's folder, so that a data folder
+// the program cannot write still gives the run the user's settings; true when the settings
+// were among the copies. A file that cannot be read is left out, as if it were missing.
+bool takeStoredData(const QString& stored)
+{
+    const QString& run = appState().strDataPath;
+    const auto copy = [&](const QString& name) {
+        const auto bytes = readWholeFile(stored + name);
+        return bytes && replaceFileContents(run + name, *bytes).ok();
+    };
+    bool settingsTaken = false;
+    for (const QString& name : StoredFiles) {
+        if (copy(name) && name == StoredFiles.front())
+            settingsTaken = true;
+    }
+    const QStringList scripts = readFolderEntries(stored + ScriptFolder).files;
+    if (!scripts.isEmpty() && createFolder(run + ScriptFolder)) {
+        for (const QString& script : scripts)
+            copy(ScriptFolder + script);
+    }
+    return settingsTaken;
 }
 
 // Makes the first-run copy of a program-folder file in the data folder; true when this run
@@ -263,6 +293,10 @@ void initProgram(const StartupServices& services)
         = !wanted.isEmpty() && createFolderPath(wanted) && QFileInfo(wanted).isWritable();
     state.strDataPath = dataFolderUsable ? wanted : fallbackDataFolder();
     state.strSettingsFile = state.strDataPath + QStringLiteral("settings.zqp");
+    // A data folder that cannot be written can still be read: the run starts with what it
+    // stores, and only what the run changes is lost.
+    const bool storedSettingsTaken
+        = !dataFolderUsable && !state.strDataPath.isEmpty() && folderExists(wanted) && takeStoredData(wanted);
 
     copyFirstRunFile(QStringLiteral("settings.zqp"));
     applySettingsUpdate();
@@ -270,8 +304,12 @@ void initProgram(const StartupServices& services)
         services.selectLanguageFile();
     // After the choice of language, which names the shipped structures.
     copyFirstRunStructures();
-    if (!dataFolderUsable && services.reportNoDataFolder)
+    if (storedSettingsTaken) {
+        if (services.reportReadOnlyDataFolder)
+            services.reportReadOnlyDataFolder(wanted);
+    } else if (!dataFolderUsable && services.reportNoDataFolder) {
         services.reportNoDataFolder(wanted);
+    }
 
     state.strVersion
         = QStringLiteral("%1.%2").arg(KALVO_VERSION_MAJOR).arg(KALVO_VERSION_MINOR, 2, 10, QChar(u'0'));

@@ -24,6 +24,9 @@ struct StartupServices final {
     std::function<void()> selectLanguageFile;
     // Tells the user once that no usable data folder exists and where settings live now.
     std::function<void(const QString& wantedFolder)> reportNoDataFolder;
+    // Tells the user once that the data folder cannot be written: the run starts with the
+    // settings stored there, and what it changes is not kept.
+    std::function<void(const QString& dataFolder)> reportReadOnlyDataFolder;
 };
 
 // The argument list of a command-line text: quoted and plain arguments as the program has
@@ -46,7 +49,8 @@ QString wantedDataFolder();
 // Fixes the folders and the settings path, makes the first-run copy of the settings, applies
 // the settings update, chooses the language, makes the first-run copy of the stored
 // structures with their names in that language and builds the start-up tables. Runs once
-// per run.
+// per run. Where the data folder cannot be written, the run keeps its files in a folder of
+// its own that is gone when it ends, starting with copies of what the data folder stores.
 void initProgram(const StartupServices& services);
 
 // The start-up tables from the settings file's letters and date formats.

@@ -1,10 +1,17 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/AppState.h"
+#include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
+#include "dialogs/script_files.h"
 #include "dialogs/stored_structures.h"
+#include "engine/rename_history.h"
 #include "platform/file_system.h"
 #include "support/TestDir.h"
 
@@ -25,8 +32,55 @@ struct Recorder {
         };
         s.selectLanguageFile = [this] { calls << QStringLiteral("language"); };
         s.reportNoDataFolder = [this](const QString& p) { calls << QStringLiteral("no data folder ") + p; };
+        s.reportReadOnlyDataFolder
+            = [this](const QString& p) { calls << QStringLiteral("read-only data folder ") + p; };
         return s;
     }
+};
+
+// A data home whose Kalvo folder the program cannot write once it is filled: a small disk
+// mounted read-only for root, whom no file mode keeps out, else the folder's own mode.
+class ReadOnlyDataHome final {
+public:
+    ReadOnlyDataHome()
+    {
+        if (::geteuid() == 0)
+            m_mounted
+                = ::mount("tmpfs", QFile::encodeName(m_home.path()).constData(), "tmpfs", 0, "size=1m") == 0;
+        QDir().mkpath(folder());
+    }
+    ~ReadOnlyDataHome()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_home.path()).constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyDataHome(const ReadOnlyDataHome&) = delete;
+    ReadOnlyDataHome& operator=(const ReadOnlyDataHome&) = delete;
+
+    QString home() const { return m_home.path(); }
+    QString folder() const { return m_home.path() + QStringLiteral("/ZQ-Software/Kalvo/"); }
+    bool store(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(folder() + name).path());
+        QFile file(folder() + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    // False where root cannot mount a disk.
+    bool makeReadOnly() const
+    {
+        if (::geteuid() != 0)
+            return QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
+        return m_mounted
+            && ::mount("tmpfs", QFile::encodeName(m_home.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                   nullptr)
+            == 0;
+    }
+
+private:
+    QTemporaryDir m_home;
+    bool m_mounted = false;
 };
 
 QStringList namesOf(const StructuresFile& file)
@@ -235,6 +289,56 @@ private slots:
         buildLetterTables(QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß"));
         QCOMPARE(appState().strUpperLetters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ"));
         QCOMPARE(appState().arrCharSets.value(2), QStringLiteral("-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    }
+
+    void aDataFolderThatCannotBeWrittenStartsWithWhatItStores_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("language stored")
+            << QByteArray("[Settings]\r\nlng=english\r\nprotren=0\r\nExpertMode=1\r\n") << false;
+        QTest::newRow("no language stored")
+            << QByteArray("[Settings]\r\nprotren=0\r\nExpertMode=1\r\n") << true;
+    }
+
+    // The run uses the stored settings, structures, scripts and history, asks for the language
+    // only when none is stored, and says once that what it changes will not be kept.
+    void aDataFolderThatCannotBeWrittenStartsWithWhatItStores()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, asked);
+        ReadOnlyDataHome data;
+        const QByteArray history("2024-01-01 12:00:00|/a/|x.txt|y.txt\r\n");
+        QVERIFY(data.store("settings.zqp", settings));
+        QVERIFY(data.store("structures.zqp", "Name;Structure;\r\nMine;<NAME>;\r\n"));
+        QVERIFY(data.store("renamed.zqp", history));
+        QVERIFY(data.store("Script/20240101120000.zqs", "[Main]\r\nSteps=0\r\nName=Mine\r\n"));
+        if (!data.makeReadOnly())
+            QSKIP("No folder can be made read-only for root here (mounting a disk needs the right to)");
+        qputenv("XDG_DATA_HOME", data.home().toUtf8());
+
+        Recorder recorder;
+        StartupServices services = recorder.services();
+        services.programFolder = QStringLiteral(KALVO_RESOURCES "/");
+        services.selectLanguageFile
+            = [&] { selectLanguageFile([&] { recorder.calls << QStringLiteral("language asked"); }); };
+        initProgram(services);
+
+        QStringList told {"read-only data folder " + data.folder()};
+        if (asked)
+            told.prepend(QStringLiteral("language asked"));
+        QCOMPARE(recorder.calls, told);
+        if (!asked)
+            QCOMPARE(appState().strLngFile, services.programFolder + "English.lng");
+        QVERIFY(!Settings::protocolRenamesOption());
+        QVERIFY(Settings::expertMode());
+        QCOMPARE(namesOf(loadStoredStructures()), QStringList {"Mine"});
+        QCOMPARE(savedScripts().size(), 1);
+        QFile historyCopy(historyFilePath());
+        QVERIFY(historyCopy.open(QIODevice::ReadOnly));
+        QCOMPARE(historyCopy.readAll(), history);
+        // What the run changes it can still change, for this run.
+        QVERIFY(writeIniValue("Settings", "x", "1", appState().strSettingsFile).ok());
     }
 
     void keepsRunningWithoutAUsableDataFolder()

@@ -68,6 +68,11 @@ StartupServices programStartupServices()
             {getLngText("Messages", "MsgNoDataFolder", folder), getLngText("Messages", "msgCapAttention"),
                 PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
     };
+    services.reportReadOnlyDataFolder = [](const QString& folder) {
+        prompts().ask({getLngText("Messages", "MsgDataFolderReadOnly", folder),
+            getLngText("Messages", "msgCapAttention"), PromptButtons::Ok, PromptIcon::Warning,
+            PromptAnswer::Ok});
+    };
     return services;
 }
 
