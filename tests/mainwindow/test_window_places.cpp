@@ -96,10 +96,26 @@ struct ServerView {
     QRect frameRect() const { return QRect(frame, frameSize); }
 };
 
+// Keeps every other client of the X server waiting while it lasts, so that several questions
+// asked of the server are answered for one moment: the window manager cannot move or frame a
+// window between them.
+class ServerGrab final {
+public:
+    ServerGrab() { xcb_grab_server(connection()); }
+    ~ServerGrab()
+    {
+        xcb_ungrab_server(connection());
+        xcb_flush(connection());
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+};
+
 ServerView serverView(const QWidget* window)
 {
     xcb_connection_t* x = connection();
     const auto id = xcb_window_t(window->winId());
+    const ServerGrab oneMoment;
     ServerView view;
     if (const auto attributes
         = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr)))
@@ -143,10 +159,11 @@ void moveByUser(const QWidget* window, const QPoint& place)
     xcb_flush(x);
 }
 
-// Whether the program has taken in the window manager's framing of the window.
-bool settled(const QWidget* window)
+// Whether the program has taken in the window manager's framing of the window as the server
+// has it in `view`. A condition that also asks where the frame is must ask the same view: the
+// window manager may move the window between two views, and the program hear of it later.
+bool settled(const QWidget* window, const ServerView& view)
 {
-    const ServerView view = serverView(window);
     return view.framed() && window->geometry().topLeft() == view.client
         && window->frameGeometry().topLeft() == view.frame;
 }
@@ -245,7 +262,7 @@ bool reach(Moment moment, QWidget* window)
 {
     if (moment == Moment::Framing)
         return framedUnheard(window);
-    return QTest::qWaitFor([window] { return settled(window); });
+    return QTest::qWaitFor([window] { return settled(window, serverView(window)); });
 }
 
 // Hides the window as it hides itself while a dialog runs, and lets the window manager take
@@ -337,9 +354,13 @@ private slots:
         for (int start = 1; start <= 3; ++start) {
             QWidget* window = subject.open(fixture);
             QVERIFY(window);
-            QTRY_VERIFY2(settled(window) && area.contains(serverView(window).frameRect()),
-                qPrintable(describe(serverView(window).frameRect())));
-            const QRect frame = serverView(window).frameRect();
+            ServerView view;
+            const auto insideAndSettled = [&] {
+                view = serverView(window);
+                return settled(window, view) && area.contains(view.frameRect());
+            };
+            QTRY_VERIFY2(insideAndSettled(), qPrintable(describe(view.frameRect())));
+            const QRect frame = view.frameRect();
             QCOMPARE(window->frameGeometry(), frame);
             if (start == 1) {
                 pulledInside = frame.topLeft();
@@ -390,7 +411,12 @@ private slots:
             if (opening == 2) {
                 place += QPoint(1200, -600);
                 moveByUser(shown(), inPixels(place));
-                QTRY_VERIFY(settled(shown()) && serverView(shown()).frame == inPixels(place));
+                ServerView view;
+                const auto movedThere = [&] {
+                    view = serverView(shown());
+                    return settled(shown(), view) && view.frame == inPixels(place);
+                };
+                QTRY_VERIFY2(movedThere(), qPrintable(describe(view.frameRect())));
             }
             QVERIFY(hideAt(moment, shown()));
             item->trigger();
