@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -29,6 +30,18 @@ namespace {
 const QPoint AssistantPlace(1500, 11130);
 const QPoint MainPlace(4500, 3000);
 const QPoint PreviewPlace(9000, 1500);
+
+// How long a wait gives the X server and the window manager to do what it awaits. They are
+// processes of their own that a loaded machine may leave without time for seconds on end (waits
+// of over seven seconds were seen at a load of 60 on eight cores), so a wait fails only when
+// what it awaits has clearly never come. A row ends at its first wait that fails.
+constexpr std::chrono::milliseconds WindowSystemPatience = std::chrono::minutes(1);
+
+// Handles the program's events until the window system's doing makes `condition` true.
+template<typename Condition> bool awaitWindowSystem(Condition condition)
+{
+    return QTest::qWaitFor(condition, int(WindowSystemPatience.count()));
+}
 
 QPoint inPixels(const QPoint& twips)
 {
@@ -173,7 +186,7 @@ bool settled(const QWidget* window, const ServerView& view)
 // or a close that came first in line meets.
 bool framedUnheard(const QWidget* window)
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(WindowSystemPatience);
     while (!serverView(window).framed()) {
         if (deadline.hasExpired())
             return false;
@@ -262,7 +275,7 @@ bool reach(Moment moment, QWidget* window)
 {
     if (moment == Moment::Framing)
         return framedUnheard(window);
-    return QTest::qWaitFor([window] { return settled(window, serverView(window)); });
+    return awaitWindowSystem([window] { return settled(window, serverView(window)); });
 }
 
 // Hides the window as it hides itself while a dialog runs, and lets the window manager take
@@ -277,12 +290,12 @@ bool hideAt(Moment moment, QWidget* window)
     const ServerView framed = serverView(window);
     const QList<uint32_t> extents = frameExtents(window);
     window->hide();
-    if (!QTest::qWaitFor([window] { return !serverView(window).inFrame; }))
+    if (!awaitWindowSystem([window] { return !serverView(window).inFrame; }))
         return false;
     setFrameExtents(window, extents);
     for (const QPoint& place : {framed.client, framed.frame}) {
         moveUnframed(window, place);
-        if (!QTest::qWaitFor([&] { return window->geometry().topLeft() == place; }))
+        if (!awaitWindowSystem([&] { return window->geometry().topLeft() == place; }))
             return false;
     }
     setFrameExtents(window, QList<uint32_t>(extents.size(), 0));
@@ -359,7 +372,7 @@ private slots:
                 view = serverView(window);
                 return settled(window, view) && area.contains(view.frameRect());
             };
-            QTRY_VERIFY2(insideAndSettled(), qPrintable(describe(view.frameRect())));
+            QVERIFY2(awaitWindowSystem(insideAndSettled), qPrintable(describe(view.frameRect())));
             const QRect frame = view.frameRect();
             QCOMPARE(window->frameGeometry(), frame);
             if (start == 1) {
@@ -416,7 +429,7 @@ private slots:
                     view = serverView(shown());
                     return settled(shown(), view) && view.frame == inPixels(place);
                 };
-                QTRY_VERIFY2(movedThere(), qPrintable(describe(view.frameRect())));
+                QVERIFY2(awaitWindowSystem(movedThere), qPrintable(describe(view.frameRect())));
             }
             QVERIFY(hideAt(moment, shown()));
             item->trigger();
