@@ -172,6 +172,23 @@ void moveByUser(const QWidget* window, const QPoint& place)
     xcb_flush(x);
 }
 
+// Tells the window that the window system put its corner at `place`, as the server tells a
+// window that a window manager moved while it framed it.
+void reportPlace(const QWidget* window, const QPoint& place)
+{
+    xcb_configure_notify_event_t event {};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = xcb_window_t(window->winId());
+    event.window = event.event;
+    event.x = int16_t(place.x());
+    event.y = int16_t(place.y());
+    event.width = uint16_t(window->width());
+    event.height = uint16_t(window->height());
+    xcb_send_event(connection(), 0, event.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&event));
+    xcb_flush(connection());
+}
+
 // Whether the program has taken in the window manager's framing of the window as the server
 // has it in `view`. A condition that also asks where the frame is must ask the same view: the
 // window manager may move the window between two views, and the program hear of it later.
@@ -436,6 +453,46 @@ private slots:
             QVERIFY(!shown());
             QCOMPARE(isAssistant ? storedAssistant() : storedPreview(), place);
         }
+    }
+
+    // As the window manager frames a window, a loaded machine can report it for a moment in
+    // the screen's corner, with its frame reaching off the screen, before the place it takes.
+    // The window is framed at its stored place all the same, not pulled in from the corner.
+    void isFramedWhereItWasAskedWhateverIsReportedWhileItIsFramed()
+    {
+        MainWindowFixture fixture;
+        Settings::ImagePreviewPlacement preview;
+        preview.x = PreviewPlace.x();
+        preview.y = PreviewPlace.y();
+        static_cast<void>(Settings::setImagePreviewPlacement(preview));
+        QVERIFY(reach(Moment::Settled, &fixture.window()));
+        {
+            // The window manager waits until the program has heard the corner and the frame.
+            const ServerGrab windowManagerWaits;
+            fixture.item(QStringLiteral("mnuImgPreview"))->trigger();
+            QWidget* window = FormLoader::loaded<frmPreview>();
+            QVERIFY(window);
+            const QList<uint32_t> frame {1, 1, 20, 5};
+            setFrameExtents(window, frame);
+            reportPlace(window, QPoint(0, 0));
+            QVERIFY(awaitWindowSystem([window] {
+                return window->geometry().topLeft() == QPoint(0, 0)
+                    && !window->windowHandle()->frameMargins().isNull();
+            }));
+            QVERIFY(!QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
+            // What the program does once it heard them is queued behind them.
+            QCoreApplication::processEvents();
+        }
+        QWidget* window = FormLoader::loaded<frmPreview>();
+        ServerView view;
+        const auto framedThere = [&] {
+            view = serverView(window);
+            return settled(window, view) && view.frame == inPixels(PreviewPlace);
+        };
+        QVERIFY2(awaitWindowSystem(framedThere), qPrintable(describe(view.frameRect())));
+        // Long enough for a move the program asked meanwhile to have been carried out.
+        QTest::qWait(500);
+        QCOMPARE(serverView(window).frame, inPixels(PreviewPlace));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -129,8 +130,9 @@ QRect outerRect(const QWidget& window)
     return QRect(window.pos(), window.size().grownBy(frameOf(window)));
 }
 
-// Moves a shown window whose frame leaves the available area back inside it, no further.
-void moveBackInside(QWidget& window)
+// Moves a shown window whose frame, with its frame's corner at `place`, leaves the available
+// area back inside it, no further.
+void moveBackInside(QWidget& window, const QPoint& place)
 {
     if (!window.isVisible() || !isPlacedByProgram(window))
         return;
@@ -138,7 +140,7 @@ void moveBackInside(QWidget& window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QRect outer = outerRect(window);
+    const QRect outer(place, window.size().grownBy(frameOf(window)));
     if (!area.contains(outer))
         moveFrame(window, placeInside(outer, area));
 }
@@ -157,10 +159,10 @@ public:
         if (event->type() == QEvent::Show && watched->isWindowType()) {
             if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
                 fitShown(window);
-        } else if (event->type() == QEvent::Move && watched->isWidgetType() && !m_unframed.isEmpty()) {
+        } else if (event->type() == QEvent::Move && watched->isWidgetType() && !m_unframed.empty()) {
             noteFramed(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-            m_unframed.removeAll(static_cast<QWidget*>(watched));
+            forget(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Resize && !event->spontaneous() && watched->isWidgetType()) {
             // A spontaneous resize is the user's (or the window manager's) doing, and stays.
             auto* window = static_cast<QWidget*>(watched);
@@ -180,26 +182,44 @@ private:
     void fitShown(QWidget* window)
     {
         fitIntoScreen(*window);
-        m_unframed.removeAll(nullptr);
-        if (isPlacedByProgram(*window) && !isFramed(*window) && !m_unframed.contains(window))
-            m_unframed.append(window);
+        forget(nullptr);
+        if (isPlacedByProgram(*window) && !isFramed(*window) && !isUnframed(window))
+            m_unframed.push_back({window, window->pos()});
     }
 
     // The window system tells where it framed a window by moving it. The window is fitted
     // again once, when its widget has taken in the frame: only moved, and only when the frame
-    // leaves the area; where the user moves it later is left as it is.
+    // round the place the program asked for leaves the area; where the user moves it later is
+    // left as it is. The place the window system reports meanwhile is not judged: as a window
+    // manager frames a window, a loaded machine can report it for a moment in the corner of
+    // the screen, and a pull from there would win over the place it then takes.
     void noteFramed(QWidget* window)
     {
-        if (!m_unframed.contains(window) || !isFramed(*window))
+        const auto it = std::find_if(m_unframed.begin(), m_unframed.end(),
+            [window](const Unframed& unframed) { return unframed.window == window; });
+        if (it == m_unframed.end() || !isFramed(*window))
             return;
-        m_unframed.removeAll(window);
+        const QPoint asked = it->asked;
+        m_unframed.erase(it);
         QMetaObject::invokeMethod(
             this,
-            [window = QPointer<QWidget>(window)] {
+            [window = QPointer<QWidget>(window), asked] {
                 if (window)
-                    moveBackInside(*window);
+                    moveBackInside(*window, asked);
             },
             Qt::QueuedConnection);
+    }
+
+    bool isUnframed(const QWidget* window) const
+    {
+        return std::any_of(m_unframed.begin(), m_unframed.end(),
+            [window](const Unframed& unframed) { return unframed.window == window; });
+    }
+
+    // Forgets the window, or with nullptr every window that is gone.
+    void forget(const QWidget* window)
+    {
+        std::erase_if(m_unframed, [window](const Unframed& unframed) { return unframed.window == window; });
     }
 
     // A window often grows in steps (a minimum size, then a maximum size, then its layout);
@@ -229,7 +249,12 @@ private:
     }
 
     QList<QPointer<QWidget>> m_grown;
-    QList<QPointer<QWidget>> m_unframed;
+    // A window shown before it was framed, with the corner the program asked its frame at.
+    struct Unframed {
+        QPointer<QWidget> window;
+        QPoint asked;
+    };
+    std::vector<Unframed> m_unframed;
 };
 
 } // namespace
