@@ -444,7 +444,12 @@ private slots:
         QRandomGenerator random(20240611);
         int cutOff = 0;
         int saves = 0;
-        for (int kill = 0; kill < 30; ++kill) {
+        // Most runs meet saves in progress a few times in thirty kills; a loaded machine can
+        // leave the writer so little time that none does, and the kills go on until one has.
+        constexpr int FewestKills = 30;
+        constexpr int MostKills = 120;
+        int kill = 0;
+        for (; kill < FewestKills || (cutOff == 0 && kill < MostKills); ++kill) {
             QProcess child;
             startChild(child, folder, QStringLiteral("loop"));
             QVERIFY(child.waitForReadyRead(30000));
@@ -471,7 +476,7 @@ private slots:
         }
         // The kills did meet saves in progress.
         QVERIFY(cutOff > 0);
-        qInfo("%d songs left part-written by 30 kills over %d saves", cutOff, saves);
+        qInfo("%d songs left part-written by %d kills over %d saves", cutOff, kill, saves);
     }
 };
 
