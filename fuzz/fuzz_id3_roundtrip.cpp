@@ -12,12 +12,19 @@
 
 namespace {
 
+// The bytes between the ID3v2 tags at the start and the ID3v1 record. A song another tool
+// tagged may begin with several tags, which a save makes one; a tag after the first lies
+// before the record.
 QByteArray audioOf(const QByteArray& file, bool hasRecord)
 {
-    qint64 start = 0;
-    if (const auto header = kalvo::detail::parseID3v2Header(file))
-        start = header->totalLength();
     const qint64 end = file.size() - (hasRecord ? 128 : 0);
+    qint64 start = 0;
+    for (int i = 0; i < kalvo::detail::MostLeadingTags; ++i) {
+        const auto header = kalvo::detail::parseID3v2Header(file.mid(start, 10));
+        if (!header || (i > 0 && header->totalLength() > end - start))
+            break;
+        start += header->totalLength();
+    }
     return start <= end ? file.sliced(start, end - start) : QByteArray();
 }
 

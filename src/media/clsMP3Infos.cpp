@@ -80,8 +80,9 @@ bool clsMP3Infos::getFileInfos()
     const qint64 length = contents.size();
     FileRegions file(contents);
     file.readStartUpTo(FirstReadBytes);
-    const qint64 audioStart = readID3v2(file);
+    // The record first: a tag after the first ends where the audio ends at the latest.
     readID3v1(file);
+    const qint64 audioStart = readID3v2(file);
     m_audioStart = audioStart;
     m_audioEnd = length - (m_boolID3v1 ? ID3v1Record::Size : 0);
     m_FileSize = std::max<qint64>(0, length - audioStart);
@@ -123,13 +124,15 @@ qint64 clsMP3Infos::readID3v2(FileRegions& file)
 
 // A song that another tool tagged may begin with more than one tag, the tool's before the one
 // it did not take for a tag; players read the first. They are read as one, the first holding
-// a frame winning, so that a save puts one tag with all their frames in their place. Returns
-// where they end.
+// a frame winning, so that a save puts one tag with all their frames in their place. A tag
+// after the first lies before the ID3v1 record: audio bytes that begin as a tag's header but
+// would reach into the record are audio. Returns where they end.
 qint64 clsMP3Infos::readFollowingTags(FileRegions& file, qint64 end)
 {
+    const qint64 audioEnd = file.length() - (m_boolID3v1 ? ID3v1Record::Size : 0);
     for (int i = 1; i < detail::MostLeadingTags; ++i) {
         const auto header = detail::parseID3v2Header(file.bytesAt(end, 10));
-        if (!header || header->totalLength() > file.length() - end)
+        if (!header || header->totalLength() > audioEnd - end)
             break;
         file.readStartUpTo(end + header->totalLength() + 10);
         detail::readID3v2Frames(file.bytesAt(end + 10, header->size), *header, m_colFrames, m_strGenreV2);

@@ -72,6 +72,11 @@ Result<TagLayout> tagLayoutOf(int fd, qint64 size, RecordsAtEnd records, const Q
             break;
         layout.audioEnd -= ID3v1Record::Size;
     }
+    // As the reader, a tag after the first that reaches into the records is audio.
+    while (layout.tags.size() > 1 && layout.audioStart > layout.audioEnd) {
+        layout.audioStart -= layout.tags.back().second.totalLength();
+        layout.tags.pop_back();
+    }
     return layout;
 }
 

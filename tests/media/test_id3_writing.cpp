@@ -546,6 +546,31 @@ private slots:
         QCOMPARE(byId.values("APIC"), QList<QByteArray> {picture});
     }
 
+    // Audio bytes after the tag that begin as a tag's header, whose size would reach into the
+    // ID3v1 record once there is one, are audio: two saves in a row keep them, and the second
+    // does not take the first's record for a change of another program's.
+    void audioThatBeginsAsATagReachingIntoTheRecordIsKeptSaveAfterSave()
+    {
+        TestDir dir;
+        // A header whose last size byte the record's "T" would be.
+        const QByteArray audio("ID3\x03\x00\x00\x00\x00\x00", 9);
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + audio));
+        for (const QString& title : {QStringLiteral("One"), QStringLiteral("Two")}) {
+            info.setID3_SongTitle(title);
+            const auto saved = info.updateFileInfos(true, true);
+            QVERIFY2(saved, qPrintable(saved ? QString() : saved.error().message));
+            const QByteArray written = dir.read("t.mp3");
+            const auto header = detail::parseID3v2Header(written);
+            QVERIFY(header);
+            QCOMPARE(written.sliced(header->totalLength()), audio + written.right(128));
+            clsMP3Infos again;
+            again.setFilePath(dir.filePath("t.mp3"));
+            QVERIFY(again.getFileInfos());
+            QCOMPARE(again.ID3_SongTitle_v2(), title);
+        }
+    }
+
     // Each element keeps its number and the frame it stands for, when read and when written.
     void everyElementReadsAndWritesItsOwnFrame()
     {
