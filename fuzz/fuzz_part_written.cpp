@@ -1,10 +1,11 @@
 // A file as a cut-off save could leave it, its fields, pieces and bytes taken from the input and
 // its header and trailer sealed with their checksums, so that the input reaches past them, with
 // tags or other bytes before and after it; or the input as it stands. What a reader is shown
-// of the file must be exactly what finishing it, or writing over it where nothing can finish
-// it, leaves, and neither makes a file longer; a whole file reads as it is. A save that sets
-// the file right, cut off at any of its steps, leaves it for the next, which ends it as an
-// uncut one does.
+// of the file must be exactly what setting right its records one after another, as a reader
+// finds them, leaves; what a save over it all the same leaves must be exactly what the save
+// foresaw of it before it changed a byte; a plain save that refuses changes nothing; and no
+// save makes a file longer; a whole file reads as it is. A save that sets the file right, cut
+// off at any of its steps, leaves it for the next, which ends it as an uncut one does.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/detail/rewrite_chain.h"
 #include "platform/detail/rewrite_steps.h"
 #include "platform/file_rewrite.h"
 
@@ -38,6 +40,16 @@ private:
     std::size_t m_at = 0;
 };
 
+// The last min(EndProofSize, size) bytes of the contents that begin with `first` and go on with
+// `bytes` past it, up to `size`.
+QByteArray lastBytes(const QByteArray& first, const QByteArray& bytes, qint64 size)
+{
+    using kalvo::detail::EndProofSize;
+    QByteArray contents = bytes.left(size).leftJustified(size, '\0');
+    contents.replace(0, std::min<qint64>(first.size(), size), first.left(size));
+    return contents.right(std::min(EndProofSize, size));
+}
+
 QByteArray sealedFile(QByteArrayView bytes, Input& input)
 {
     using namespace kalvo::detail;
@@ -49,32 +61,52 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     plan.stagingStart = std::max({plan.oldSize, plan.newSize, HeaderSize}) + input.next(16);
     QByteArray file = bytes.first(std::min<qsizetype>(bytes.size(), plan.stagingStart)).toByteArray();
     file = file.leftJustified(plan.stagingStart, 'z', true);
-    std::vector<kalvo::RewritePiece> pieces;
+    const QByteArray old = file;
+    PieceTable pieces;
     for (qint64 count = input.next(6); count > 0; --count) {
         const qint64 target = input.next(plan.newSize + 1);
         const qint64 length = input.next(plan.newSize - target + 1);
-        pieces.push_back(
+        pieces.staged.push_back(
             {target, plan.stagingStart + input.next(file.size() - plan.stagingStart + 1), length});
         file.append(QByteArray(length, char('a' + count)));
     }
     plan.tableStart = file.size();
-    for (auto& piece : pieces)
+    for (auto& piece : pieces.staged)
         piece.source = std::min(piece.source, plan.tableStart - piece.length);
-    plan.pieceCount = qint64(pieces.size());
+    // Pieces to be copied within the old contents first, as a save over a damaged file lists them.
+    for (qint64 count = input.next(3); count > 0; --count) {
+        const qint64 target = input.next(plan.newSize + 1);
+        const qint64 length = input.next(std::min(plan.newSize - target, plan.oldSize) + 1);
+        pieces.placed.push_back({target, input.next(plan.oldSize - length + 1), length});
+    }
+    plan.pieceCount = qint64(pieces.staged.size());
+    plan.placedCount = qint64(pieces.placed.size());
     const QByteArray table = encodeTable(pieces);
     plan.tableSum = tableSumOf(table);
     file.append(table);
     plan.trailerStart = trailerStartAfter(file.size());
     plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
     plan.oldFirstBytes = QByteArray(std::min(HeaderSize, plan.oldSize), char('O' + input.next(3)));
+    // The new contents' last bytes as the pieces leave them, the placed ones first.
+    QByteArray placedFirst = old;
+    for (const auto* list : {&pieces.placed, &pieces.staged}) {
+        for (const auto& piece : *list)
+            placedFirst.replace(piece.target, piece.length, file.mid(piece.source, piece.length));
+    }
+    // Mostly the song's last bytes, so that the record proves its place; now and then not.
+    const bool proves = input.next(8) != 0;
+    plan.oldEndSum = endSumOf(proves ? lastBytes(plan.oldFirstBytes, old, plan.oldSize) : "x");
+    plan.newEndSum = endSumOf(proves ? lastBytes(plan.firstBytes, placedFirst, plan.newSize) : "y");
     file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
-    if (input.next(2) == 0)
-        file.replace(
-            0, HeaderSize, encodeHeader({plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize()}));
+    if (input.next(2) == 0) {
+        const HeaderFields header {plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize(),
+            plan.oldSize, plan.oldEndSum.left(HeaderEndSumSize), input.next(plan.placedCount + 1)};
+        file.replace(0, HeaderSize, encodeHeader(header));
+    }
     // Tags that another tag tool put before or after it, and bytes that no tool puts there.
     if (input.next(3) == 0)
         file.prepend(QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, 't'));
-    switch (input.next(6)) {
+    switch (input.next(7)) {
     case 0:
         file.append(QByteArray("TAG").leftJustified(128, 'v'));
         break;
@@ -87,6 +119,10 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
         break;
     case 3:
         file.append(QByteArray(input.next(1200), 'j'));
+        break;
+    case 4:
+        // The file's end cut, as a copy that ran out of room cuts it.
+        file.chop(std::min<qsizetype>(file.size() - 1, TrailerSize + input.next(2048)));
         break;
     default:
         break;
@@ -113,23 +149,69 @@ QByteArray bytesOf(int fd)
     return bytes;
 }
 
-// What finishing the file's cut-off save, or writing over it, leaves of it, its record looked
-// for as a reader looks for it; nothing where it holds none, or a read or write failed.
-std::optional<QByteArray> settledAsRead(const QByteArray& file, kalvo::detail::Leftover& leftover)
+// What setting right the file's records one after another leaves of it, each record looked for
+// as a reader looks for it; nothing where it holds none, or a read or write failed.
+std::optional<QByteArray> settledAsRead(const QByteArray& file)
 {
     using kalvo::detail::Leftover;
     const int fd = memoryFile(file);
-    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, kalvo::detail::TrailerSearch::Read);
-    struct stat info { };
     std::optional<QByteArray> left;
-    if (read && read->kind != Leftover::Kind::None && ::fstat(fd, &info) == 0
-        && (read->kind == Leftover::Kind::Damaged ? kalvo::detail::writeOver(fd, read->writeOver, info, {})
-                                                  : kalvo::detail::settleLeftover(fd, *read, {})))
+    for (qint64 most = file.size() / kalvo::detail::HeaderSize + 1; most > 0; --most) {
+        struct stat info { };
+        if (::fstat(fd, &info) != 0)
+            break;
+        const auto read = kalvo::detail::readLeftover(
+            kalvo::detail::FileSource(fd, info.st_size, {}), {}, kalvo::detail::TrailerSearch::Read);
+        if (!read || read->kind == Leftover::Kind::None)
+            break;
+        if (!(read->kind == Leftover::Kind::Damaged ? kalvo::detail::writeOver(fd, read->writeOver, info, {})
+                                                    : kalvo::detail::settleLeftover(fd, *read, {}))) {
+            left.reset();
+            break;
+        }
         left = bytesOf(fd);
-    if (read)
-        leftover = *read;
+    }
     ::close(fd);
     return left;
+}
+
+// What a save that looks through every record of the file foresees that setting them right
+// leaves of it, and whether it meets one that nothing can finish; nothing where it holds none.
+struct Foreseen final {
+    QByteArray bytes;
+    bool damaged = false;
+};
+
+std::optional<Foreseen> foreseenBySave(const QByteArray& file)
+{
+    using namespace kalvo::detail;
+    const int fd = memoryFile(file);
+    const FileSource source(fd, file.size(), {});
+    std::optional<Foreseen> foreseen;
+    const auto newest = readLeftover(source, {}, TrailerSearch::Save);
+    if (newest && newest->kind != Leftover::Kind::None) {
+        const auto chain = RecordChain::read(source, *newest, {}, TrailerSearch::Save);
+        const auto bytes = chain ? chain->settled().readAt(0, chain->settled().size()) : QByteArray();
+        if (chain && bytes)
+            foreseen = Foreseen {*bytes, chain->damaged()};
+    }
+    ::close(fd);
+    return foreseen;
+}
+
+// Whether a plain save refuses the file, and leaves every byte of it as it was where it does.
+bool refusedAsItWas(const QByteArray& file)
+{
+    const int fd = memoryFile(file);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        __builtin_trap();
+    const auto settled = kalvo::detail::settleFile(fd, info, kalvo::UnfinishableFile::Refuse, {});
+    const bool refused = !settled && settled.error().code == kalvo::ErrorCode::Unfinishable;
+    if (refused && bytesOf(fd) != file)
+        __builtin_trap();
+    ::close(fd);
+    return refused;
 }
 
 // What a save sets right of the file before it writes, writing over what nothing can finish,
@@ -150,8 +232,8 @@ std::optional<QByteArray> settledBySave(const QByteArray& file, int stopAt, int&
     if (settled && settled->before) {
         left = bytesOf(fd);
         // A save leaves an ordinary file: the next asks nothing.
-        const auto after
-            = kalvo::detail::readLeftover(fd, left->size(), {}, kalvo::detail::TrailerSearch::Save);
+        const auto after = kalvo::detail::readLeftover(
+            kalvo::detail::FileSource(fd, left->size(), {}), {}, kalvo::detail::TrailerSearch::Save);
         if (after && after->kind != kalvo::detail::Leftover::Kind::None)
             __builtin_trap();
     } else if (!settled && stopAt < INT_MAX) {
@@ -166,17 +248,10 @@ std::optional<QByteArray> settledBySave(const QByteArray& file, int stopAt, int&
 kalvo::detail::Leftover::Kind firstFoundBySave(const QByteArray& file)
 {
     const int fd = memoryFile(file);
-    const auto read = kalvo::detail::readLeftover(fd, file.size(), {}, kalvo::detail::TrailerSearch::Save);
+    const auto read = kalvo::detail::readLeftover(
+        kalvo::detail::FileSource(fd, file.size(), {}), {}, kalvo::detail::TrailerSearch::Save);
     ::close(fd);
     return read ? read->kind : kalvo::detail::Leftover::Kind::None;
-}
-
-// Whether the leftover was told by a trailer, which a save, looking at least as far, finds too.
-bool foundATrailer(const kalvo::detail::Leftover& leftover)
-{
-    using kalvo::detail::Leftover;
-    return leftover.kind != Leftover::Kind::None
-        && (leftover.kind != Leftover::Kind::Damaged || leftover.writeOver.dropTo > 0);
 }
 
 // A save cut off at any of its steps while it sets the file right leaves it for the next, which
@@ -224,21 +299,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
         ::close(fd);
-        // Finishing a cut-off save, or writing over a damaged one, leaves what a reader is shown,
-        // and never makes the file longer.
-        Leftover asRead;
-        const auto readLeft = settledAsRead(file, asRead);
+        // Setting right every record, as a reader finds them, leaves what a reader is shown.
+        const auto readLeft = settledAsRead(file);
         if (!whole && readLeft && *readLeft != shown)
             __builtin_trap();
-        // A save looks further for a trailer than a reader: what only it finds is damaged, and
-        // where the reader found a trailer, a save leaves what the reader is shown.
+        // A save over it all the same leaves what it foresaw before it changed a byte, and never
+        // makes the file longer. A save looks further for a trailer than a reader: what only it
+        // finds is damaged.
         int steps = 0;
         const auto saveLeft = settledBySave(file, INT_MAX, steps);
-        if (saveLeft && saveLeft->size() > file.size())
+        const auto foreseen = foreseenBySave(file);
+        if (saveLeft && (saveLeft->size() > file.size() || !foreseen || foreseen->bytes != *saveLeft))
             __builtin_trap();
         if (whole && saveLeft && firstFoundBySave(file) != Leftover::Kind::Damaged)
             __builtin_trap();
-        if (!whole && foundATrailer(asRead) && saveLeft && *saveLeft != shown)
+        // A plain save refuses only a file that holds a record nothing can finish, and changes
+        // nothing of it then.
+        const bool refused = refusedAsItWas(file);
+        if (refused != (foreseen && foreseen->damaged))
             __builtin_trap();
         // A write-over cut off at any step is set right by the next save.
         if (saveLeft && firstFoundBySave(file) == Leftover::Kind::Damaged)

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/rewrite_chain.h"
 #include "platform/detail/rewrite_lock.h"
 #include "platform/detail/rewrite_steps.h"
 #include "platform/file_system.h"
@@ -103,7 +104,7 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
         return settled.error();
     NewFileContents contents(info.st_size, path);
     if (settled->before)
-        contents.setFinishedFirst(*settled->before, settled->wroteOver);
+        contents.setFinishedFirst(*settled->before, settled->wroteOver, settled->left);
     if (const auto written = write(file.get(), contents); !written)
         return written;
     return detail::rewriteInPlace(file.get(), info, contents, hooks, path);
@@ -115,10 +116,12 @@ NewFileContents::NewFileContents(qint64 size, const QString& path)
     , m_path(path)
 { }
 
-void NewFileContents::setFinishedFirst(const FileSnapshot& before, bool wroteOver)
+void NewFileContents::setFinishedFirst(
+    const FileSnapshot& before, bool wroteOver, const WrittenOverLeft& left)
 {
     m_finishedFirst = true;
     m_wroteOver = wroteOver;
+    m_writtenOverLeft = left;
     m_beforeFinishing = before;
 }
 
@@ -177,80 +180,36 @@ FileSnapshot takeFileSnapshot(const struct stat& info)
 }
 
 FinishedContents::FinishedContents(int fd, qint64 size)
-    : m_fd(fd)
+    : m_file(std::make_unique<detail::FileSource>(fd, size, QString()))
     , m_size(size)
 {
     // A reader starts with the tags at both ends: a page of the start and the last bytes hold
     // them in most files, and are read once.
     constexpr qint64 KeptStart = 4096;
-    const auto leftover = detail::readLeftover(fd, size, {}, detail::TrailerSearch::Read, KeptStart);
+    const auto leftover = detail::readLeftover(*m_file, {}, detail::TrailerSearch::Read, KeptStart);
     if (!leftover)
         return;
-    const detail::RewritePlan& plan = leftover->plan;
-    switch (leftover->kind) {
-    case detail::Leftover::Kind::None:
+    if (leftover->kind == detail::Leftover::Kind::None) {
         m_head = leftover->head;
         m_tail = leftover->tail;
         return;
-    case detail::Leftover::Kind::Damaged: {
-        const detail::WriteOver& over = leftover->writeOver;
+    }
+    auto records = detail::RecordChain::read(*m_file, *leftover, {}, detail::TrailerSearch::Read);
+    if (!records)
+        return;
+    m_records = std::make_unique<detail::RecordChain>(std::move(records.value()));
+    m_size = m_records->settled().size();
+    if (m_records->damaged())
         m_state = State::Damaged;
-        m_first = over.inHeaderPlace;
-        m_firstAt = over.headerAt;
-        m_size = over.sizeAfter(size);
-        m_pieces = over.pieces;
-        if (over.dropFrom < m_size)
-            m_pieces.push_back({over.dropFrom, over.dropTo, m_size - over.dropFrom});
-        sortPieces();
-        return;
-    }
-    case detail::Leftover::Kind::Prepared:
-        m_state = State::CutOffEarly;
-        m_size = plan.oldSize;
-        if (leftover->headerOverFirst)
-            m_first = plan.oldFirstBytes;
-        return;
-    case detail::Leftover::Kind::Copied:
-        m_state = State::CutOff;
-        m_size = plan.newSize;
-        return;
-    case detail::Leftover::Kind::Unfinished:
-        m_state = State::CutOff;
-        m_size = plan.newSize;
-        m_first = plan.firstBytes;
-        m_pieces = leftover->pieces;
-        sortPieces();
-        return;
-    }
+    else
+        m_state = leftover->kind == detail::Leftover::Kind::Prepared ? State::CutOffEarly : State::CutOff;
 }
+
+FinishedContents::~FinishedContents() = default;
 
 bool FinishedContents::isCutOff(State state)
 {
     return state == State::CutOff || state == State::CutOffEarly;
-}
-
-void FinishedContents::sortPieces()
-{
-    std::sort(
-        m_pieces.begin(), m_pieces.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
-}
-
-bool FinishedContents::readFile(qint64 position, qint64 count, QByteArray& bytes) const
-{
-    const qsizetype from = bytes.size();
-    bytes.resize(from + count);
-    qint64 filled = 0;
-    while (filled < count) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + from + filled, static_cast<size_t>(count - filled),
-            static_cast<off_t>(position + filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    bytes.resize(from + filled);
-    return filled == count;
 }
 
 bool FinishedContents::readKept(qint64 position, qint64 end, QByteArray& bytes) const
@@ -272,35 +231,11 @@ bool FinishedContents::readKept(qint64 position, qint64 end, QByteArray& bytes) 
 void FinishedContents::read(qint64 position, qint64 count, QByteArray& bytes) const
 {
     const qint64 end = std::min(m_size, position + std::max<qint64>(count, 0));
-    if (readKept(position, end, bytes))
+    if (!m_records && readKept(position, end, bytes))
         return;
-    const qint64 firstEnd = m_firstAt + m_first.size();
-    for (qint64 at = std::max<qint64>(position, 0); at < end;) {
-        if (at >= m_firstAt && at < firstEnd) {
-            const qint64 length = std::min(end, firstEnd) - at;
-            bytes.append(QByteArrayView(m_first).sliced(at - m_firstAt, length));
-            at += length;
-            continue;
-        }
-        // The piece that holds `at`, or where the next one begins; the file's own bytes stop
-        // where those in place of them begin.
-        auto next = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
-            [](qint64 offset, const RewritePiece& piece) { return offset < piece.target; });
-        qint64 source = at;
-        qint64 stop = next == m_pieces.end() ? end : std::min(end, next->target);
-        if (next != m_pieces.begin()) {
-            const RewritePiece& piece = *std::prev(next);
-            if (at < piece.target + piece.length) {
-                source = piece.source + at - piece.target;
-                stop = std::min(end, piece.target + piece.length);
-            }
-        }
-        if (at < m_firstAt)
-            stop = std::min(stop, m_firstAt);
-        if (!readFile(source, stop - at, bytes))
-            return;
-        at = stop;
-    }
+    const detail::ByteSource& contents = m_records ? m_records->settled() : *m_file;
+    if (const auto read = contents.readAt(position, end - position))
+        bytes.append(*read);
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
@@ -11,6 +12,11 @@
 struct stat;
 
 namespace kalvo {
+
+namespace detail {
+class ByteSource;
+class RecordChain;
+} // namespace detail
 
 // Steps a test may hook into; a program leaves them empty.
 struct RewriteHooks final {
@@ -47,6 +53,23 @@ FileSnapshot takeFileSnapshot(const QString& path);
 FileSnapshot takeFileSnapshot(int fd);
 FileSnapshot takeFileSnapshot(const struct stat& info);
 
+// What writing over a damaged file could not set right, which a save over it all the same
+// says: the first bytes that the cut-off save's header lay over, whose only copy went with its
+// trailer, are zeros; or bytes that the cut-off save put past the song stay, as nothing tells
+// them from the song's or they may hold the only copy of it.
+struct WrittenOverLeft final {
+    bool firstBytesLost = false;
+    bool saveBytesKept = false;
+
+    bool any() const { return firstBytesLost || saveBytesKept; }
+    WrittenOverLeft& operator|=(const WrittenOverLeft& other)
+    {
+        firstBytesLost = firstBytesLost || other.firstBytesLost;
+        saveBytesKept = saveBytesKept || other.saveBytesKept;
+        return *this;
+    }
+};
+
 // The new contents of a file as a rewrite puts them together: bytes for an offset of the
 // file, and ranges of the file as it is now for another offset, a few dozen pieces at most;
 // no two of them may overlap in the file. Bytes nobody puts keep their old value (zeros past
@@ -64,8 +87,10 @@ public:
     // found, and snapshotBeforeFinishing tells the file as it was before.
     bool finishedInterruptedSave() const { return m_finishedFirst; }
     const FileSnapshot& snapshotBeforeFinishing() const { return m_beforeFinishing; }
-    // Whether what was set right first was a damaged file, written over as it was.
+    // Whether what was set right first was a damaged file, written over as it was, and what
+    // that could not set right.
     bool wroteOverDamagedFile() const { return m_wroteOver; }
+    const WrittenOverLeft& writtenOverLeft() const { return m_writtenOverLeft; }
 
     // For the rewrite that hands these out: what was put, with the bytes of a put piece or
     // where a copied one lies in the file now, and the file's new size.
@@ -78,7 +103,7 @@ public:
     };
     const std::vector<Piece>& pieces() const { return m_pieces; }
     qint64 size() const { return m_size; }
-    void setFinishedFirst(const FileSnapshot& before, bool wroteOver);
+    void setFinishedFirst(const FileSnapshot& before, bool wroteOver, const WrittenOverLeft& left = {});
 
 private:
     Result<void> add(Piece piece);
@@ -89,6 +114,7 @@ private:
     std::vector<Piece> m_pieces;
     bool m_finishedFirst = false;
     bool m_wroteOver = false;
+    WrittenOverLeft m_writtenOverLeft;
     FileSnapshot m_beforeFinishing;
 };
 
@@ -137,9 +163,9 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write,
     const RewriteHooks& hooks = {}, UnfinishableFile unfinishable = UnfinishableFile::Refuse);
 
-// A file as its next rewrite will find it once it has finished what a cut-off save left in
-// it, for a reader that wants what the file holds: where no save was cut off, the file as
-// it is.
+// A file as its next rewrite will find it once it has set right what cut-off saves left in
+// it, for a reader that wants what the file holds: where no save was cut off, the file as it
+// is.
 class FinishedContents final {
 public:
     enum class State {
@@ -150,8 +176,9 @@ public:
         // A save was cut off before its new contents were complete: the file reads as it was
         // before, and the next rewrite puts it back so.
         CutOffEarly,
-        // A save was cut off, and the file was cut or changed since: it reads as writing over
-        // it leaves it, without the save's header and trailer.
+        // A save was cut off, and the file was cut or changed since, or a save over such a
+        // file was cut off before it could be finished: it reads as writing over it leaves it,
+        // without the saves' headers and trailers.
         Damaged,
     };
 
@@ -162,6 +189,9 @@ public:
     // Reads the ends of the file open as `fd`, of `size` bytes; the descriptor stays the
     // caller's and must outlive this.
     FinishedContents(int fd, qint64 size);
+    ~FinishedContents();
+    FinishedContents(const FinishedContents&) = delete;
+    FinishedContents& operator=(const FinishedContents&) = delete;
 
     State state() const { return m_state; }
     qint64 size() const { return m_size; }
@@ -170,25 +200,18 @@ public:
     void read(qint64 position, qint64 count, QByteArray& bytes) const;
 
 private:
-    void sortPieces();
-    // Appends up to `count` bytes of the file at `position`; false where it gave fewer.
-    bool readFile(qint64 position, qint64 count, QByteArray& bytes) const;
     // Appends the bytes from `position` to `end` of a whole file where the ends read to tell it
     // hold them all.
     bool readKept(qint64 position, qint64 end, QByteArray& bytes) const;
 
-    int m_fd;
+    std::unique_ptr<detail::ByteSource> m_file;
+    // Every record the file holds, where it holds any, and what setting them right leaves.
+    std::unique_ptr<detail::RecordChain> m_records;
     State m_state = State::Whole;
     qint64 m_size;
-    // Bytes that lie in place of the file's own at m_firstAt.
-    QByteArray m_first;
-    qint64 m_firstAt = 0;
     // A whole file's first and last bytes, read to tell it, which a reader asks for next.
     QByteArray m_head;
     QByteArray m_tail;
-    // Where the pieces of the contents lie in the file now, in the order of their targets;
-    // the file's own bytes elsewhere.
-    std::vector<RewritePiece> m_pieces;
 };
 
 } // namespace kalvo

@@ -227,6 +227,15 @@ public:
     {
         return rewriteUserFile(m_path, NothingNew, {}, unfinishable);
     }
+    // Saves over it all the same, `left` telling what that could not set right.
+    Result<void> saveOver(WrittenOverLeft& left) const
+    {
+        const RewriteFunction telling = [&left](int, NewFileContents& contents) {
+            left = contents.writtenOverLeft();
+            return Result<void>();
+        };
+        return rewriteUserFile(m_path, telling, {}, UnfinishableFile::WriteOver);
+    }
     QByteArray bytes() const { return readFile(m_path); }
 
 private:
@@ -242,19 +251,57 @@ private:
     QString m_path;
 };
 
+// What saving over `damaged` all the same leaves of it where nothing cuts that off.
+QByteArray savedOver(const QByteArray& damaged)
+{
+    const Looked looked(damaged);
+    return looked.save(UnfinishableFile::WriteOver) ? looked.bytes() : QByteArray();
+}
+
+// The calls that change a file which saving over `damaged` makes where nothing cuts it.
+int stepsOfASaveOver(const QByteArray& damaged)
+{
+    const Looked looked(damaged);
+    const ChildEnd end = runCut([&] { return looked.save(UnfinishableFile::WriteOver); }, 0);
+    return end.saved ? end.calls : 0;
+}
+
+// The file as saving over `damaged` all the same, killed before its `step`-th call, leaves it.
+QByteArray savedOverKilledAt(const QByteArray& damaged, int step)
+{
+    const Looked looked(damaged);
+    const ChildEnd end = runCut([&] { return looked.save(UnfinishableFile::WriteOver); }, step);
+    return end.killed ? looked.bytes() : QByteArray();
+}
+
 // An APEv2 tag with a header, a footer and one item of `size` bytes (APEv2: items between a
 // header and a footer that repeat the tag's size and item count).
+QByteArray littleEndian(quint32 n)
+{
+    const char bytes[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return QByteArray(bytes, 4);
+}
+
 QByteArray apeTag(qsizetype size, qint64 statedSize = -1)
 {
-    const auto number = [](quint32 n) {
-        const char bytes[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-        return QByteArray(bytes, 4);
-    };
-    const QByteArray item = number(quint32(size)) + number(0) + "Cover" + '\0' + QByteArray(size, 'c');
+    const QByteArray item
+        = littleEndian(quint32(size)) + littleEndian(0) + "Cover" + '\0' + QByteArray(size, 'c');
     const quint32 tagSize = quint32(statedSize < 0 ? item.size() + 32 : statedSize);
-    const QByteArray flags = number(0x80000000u);
-    return "APETAGEX" + number(2000) + number(tagSize) + number(1) + number(0xA0000000u) + QByteArray(8, '\0')
-        + item + "APETAGEX" + number(2000) + number(tagSize) + number(1) + flags + QByteArray(8, '\0');
+    const auto part = [tagSize](quint32 flags) {
+        return "APETAGEX" + littleEndian(2000) + littleEndian(tagSize) + littleEndian(1) + littleEndian(flags)
+            + QByteArray(8, '\0');
+    };
+    return part(0xA0000000u) + item + part(0x80000000u);
+}
+
+// Bytes that begin as an APEv2 item does but whose value would reach past them, and a footer
+// without a header that counts them as its tag's one item.
+QByteArray apeFooterOverAnItemTooLong(qsizetype size)
+{
+    const QByteArray bytes
+        = littleEndian(0xFFFFFFFFu) + littleEndian(0) + QByteArray("ab\0", 3) + QByteArray(size, 'v');
+    return bytes + "APETAGEX" + littleEndian(2000) + littleEndian(quint32(bytes.size() + 32))
+        + littleEndian(1) + littleEndian(0) + QByteArray(8, '\0');
 }
 
 // A Lyrics3 v1 block with `lyrics` bytes of lyrics.
@@ -302,6 +349,10 @@ private slots:
         // Another song's record, lifted from its cut-off save and appended, before and after the
         // song's own record.
         QTest::newRow("another song's, appended") << songOf(Song::Tagged, 1) + trailer;
+        // Appended to a song whose long tag at the start holds where the record says its song
+        // began, it says that its song ends in the audio.
+        QTest::newRow("another song's, appended to a song with a long tag")
+            << tagOf(100000, 'c') + audioOf(4) + audioOf(5) + recordOf("Cover") + trailer;
         QTest::newRow("a shorter song's, appended")
             << songOf(Song::Tagged, 1) + audioOf(2) + audioOf(3) + recordOf("Long") + trailer;
         QByteArray inside = songOf(Song::Tagged, 1);
@@ -424,6 +475,10 @@ private slots:
             << apeTag(100, apeTag(100).size() + 300) << true << true;
         QTest::newRow("stray bytes, then an APEv2 tag")
             << QByteArray(3, 's') + apeTag(30000) << false << true;
+        // A tag that does not hold is not stepped over: the trailer lies behind more than the
+        // save looks through.
+        QTest::newRow("an APEv2 footer over an item longer than its tag")
+            << apeFooterOverAnItemTooLong(70000) << false << false;
     }
     void aTrailerAloneIsFoundBehindWhatWasAppended()
     {
@@ -474,42 +529,192 @@ private slots:
             QCOMPARE(end.message.contains(QStringLiteral("asks again whether to save it all the same")),
                 state == State::Damaged);
         }
+        // A reader is shown what the save over leaves once set right; a plain save finishes it
+        // where the user's yes is sure to be carried out, and else asks without changing a byte.
+        const QByteArray left = looked.bytes();
+        QVERIFY(looked.shown() == uncut.bytes());
+        const State state = looked.state();
+        const auto plain = looked.save(UnfinishableFile::Refuse);
+        QCOMPARE(!plain, state == State::Damaged);
+        QVERIFY(looked.bytes() == (plain ? uncut.bytes() : left));
         QVERIFY(looked.save(UnfinishableFile::WriteOver));
         QVERIFY(looked.bytes() == uncut.bytes());
         QVERIFY(!looked.bytes().contains("Kalvo save end\n"));
     }
 
+    // A save over a damaged song, cut off at any step and then changed by another program, leaves
+    // a record newer than the one it was saving over: the next save over settles it first,
+    // wherever the other program's bytes put it, and leaves nothing of either behind the song.
+    void theNewestRecordIsSettledFirst_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("change");
+        const int steps = stepsOfASave(Song::Tagged);
+        QVERIFY(steps > 10);
+        for (const Moment& moment : Moments) {
+            // A tool put its tag before the song, which begins with no tag while a header lies there.
+            const QByteArray damaged = tagOf(200, 't') + cutOffAt(Song::Tagged, moment.step(steps));
+            const int overSteps = stepsOfASaveOver(damaged);
+            QVERIFY(overSteps > 5);
+            for (int step = 1; step <= overSteps; ++step) {
+                QTest::addRow("%s/killed at step %d of %d/100 stray bytes", moment.name, step, overSteps)
+                    << damaged << step << 0;
+                QTest::addRow("%s/killed at step %d of %d/a tool's tag", moment.name, step, overSteps)
+                    << damaged << step << 1;
+            }
+        }
+    }
+    void theNewestRecordIsSettledFirst()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(int, step);
+        QFETCH(int, change);
+        // What another program does: appends stray bytes, or puts a longer tag in place of the one
+        // the file begins with, and before it where it begins with none.
+        const auto changed = [change](const QByteArray& bytes, bool tagged) {
+            if (change == 0)
+                return bytes + QByteArray(100, 'x');
+            const QByteArray tag = tagOf(700, 'u');
+            return tagged ? tag + bytes.sliced(200) : tag + bytes;
+        };
+        const QByteArray uncut = savedOver(damaged);
+        const QByteArray killed = savedOverKilledAt(damaged, step);
+        QVERIFY(!uncut.isEmpty() && !killed.isEmpty());
+        const bool tagged = killed.startsWith("ID3");
+        const Looked looked(changed(killed, tagged));
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        const QByteArray after = looked.bytes();
+        // A tool that finds no tag at the start, but a header, puts its own before the song.
+        QVERIFY(after == (tagged || change == 0 ? changed(uncut, tagged) : tagOf(700, 'u') + uncut));
+        QVERIFY(!after.contains("Kalvo save end\n") && !after.contains("Kalvo cut save\n"));
+    }
+
+    // However many saves over a song were cut off, each followed by another program's bytes, a
+    // plain save asks without changing a byte, a reader is shown the song as a save over leaves
+    // it, and that save settles every record, the newest first.
+    void everyRecordIsSettledHoweverMany()
+    {
+        // A reader looks for a trailer no further back than the last kilobyte: every record lies
+        // within it.
+        QByteArray appended(10, '0');
+        QByteArray file = cutOffAt(Song::Tagged, 3) + appended;
+        for (int i = 1; i <= 7; ++i) {
+            // Killed with its trailer alone written, or its header too.
+            file = savedOverKilledAt(file, 2 + i % 2);
+            QVERIFY(!file.isEmpty());
+            const QByteArray more(10 + i, char('0' + i));
+            file += more;
+            appended += more;
+        }
+        const QByteArray expected = songOf(Song::Tagged) + appended;
+        const Looked looked(file);
+        QCOMPARE(looked.state(), State::Damaged);
+        QVERIFY(looked.shown() == expected);
+        const auto plain = looked.save(UnfinishableFile::Refuse);
+        QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
+        QVERIFY(looked.bytes() == file);
+        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        QVERIFY(looked.bytes() == expected);
+    }
+
+    // A save killed once its header was written, and the file's end cut since, as a copy that ran
+    // out of room cuts it: the header leads to what the save put past the song's end, which goes
+    // where the song's old contents are whole, and the song keeps the bytes that its cut-off save
+    // may have left the only copy of; the header's place gets zeros, as the only copy of the first
+    // bytes went with the trailer.
+    void aCutEndLeavesTheAudioOnce_data()
+    {
+        QTest::addColumn<Song>("song");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("cut");
+        for (const Song song : {Song::Tagged, Song::Tagless}) {
+            const int steps = stepsOfASave(song);
+            QVERIFY(steps > 10);
+            const char* name = song == Song::Tagged ? "tagged" : "tagless";
+            // The header lies over the first bytes until they go in, three calls before the end.
+            for (int step = 3; step <= steps - 2; ++step) {
+                QTest::addRow("%s/killed at step %d/the trailer cut", name, step) << song << step << 0;
+                QTest::addRow("%s/killed at step %d/the trailer and 100 bytes cut", name, step)
+                    << song << step << 1;
+                QTest::addRow("%s/killed at step %d/half of what the save put past the song cut", name, step)
+                    << song << step << 2;
+            }
+        }
+    }
+    void aCutEndLeavesTheAudioOnce()
+    {
+        QFETCH(Song, song);
+        QFETCH(int, step);
+        QFETCH(int, cut);
+        const QByteArray old = songOf(song);
+        const QByteArray killed = cutOffAt(song, step);
+        const auto header = detail::decodeHeader(QByteArrayView(killed).first(detail::HeaderSize));
+        QVERIFY(header);
+        const qsizetype past = killed.size() - old.size();
+        const qsizetype kept = cut == 0 ? killed.size() - detail::TrailerSize
+            : cut == 1                  ? killed.size() - detail::TrailerSize - 100
+                                        : old.size() + past / 2;
+        const Looked looked(killed.first(kept));
+        QCOMPARE(looked.state(), State::Damaged);
+        const auto plain = looked.save(UnfinishableFile::Refuse);
+        QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
+        WrittenOverLeft left;
+        QVERIFY(looked.saveOver(left));
+        const QByteArray after = looked.bytes();
+        const QByteArray zeros(detail::HeaderSize, '\0');
+        // The save over says what it could not set right.
+        QVERIFY(left.firstBytesLost);
+        const bool whole = header->stage == detail::HeaderFields::Stage::Prepared;
+        QCOMPARE(left.saveBytesKept, !whole);
+        QVERIFY(after == zeros + (whole ? old : killed.first(kept)).sliced(detail::HeaderSize));
+    }
+
     // A header that is its trailer's but for where it lies, or for the size it records, is not
-    // taken for the record's own: nothing is copied into a file its record does not place.
+    // taken for the record's own: nothing is copied into a file its record does not place. Where
+    // the header says that its save had staged everything, and so may have been copying it, the
+    // staged bytes stay, and the save over says so; else the audio is left once.
     void aHeaderTheTrailerDoesNotPlaceIsNotItsOwn_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<qint64>("from");
+        QTest::addColumn<bool>("staged");
         const int steps = stepsOfASave(Song::Tagged);
         const QByteArray staged = cutOffAt(Song::Tagged, steps - 6);
         // 100 bytes of the audio cut out, before the staged bytes: the trailer moves back by as
         // much, the header stays at the start.
         QByteArray shortened = staged;
         shortened.remove(OldTagSize + 1000, 100);
-        QTest::newRow("cut in the middle") << shortened << qint64(detail::HeaderSize);
-        const auto header = detail::decodeHeader(QByteArrayView(staged).first(detail::HeaderSize));
-        QVERIFY(header);
-        QByteArray resized = staged;
-        resized.replace(0, detail::HeaderSize,
-            detail::encodeHeader({header->id, header->stage, header->fileSize + detail::TrailerSize}));
-        QTest::newRow("recording another size") << resized << qint64(detail::HeaderSize);
+        QTest::newRow("cut in the middle") << shortened << true;
+        for (const Moment& moment : {Moments[1], Moments[2]}) {
+            const QByteArray killed = cutOffAt(Song::Tagged, moment.step(steps));
+            const auto header = detail::decodeHeader(QByteArrayView(killed).first(detail::HeaderSize));
+            QVERIFY(header);
+            for (const qint64 by : {detail::TrailerSize, -detail::TrailerSize, header->fileSize}) {
+                // Sealed again, as a hand or a tool that knew the checksum might.
+                detail::HeaderFields resized = *header;
+                resized.fileSize += by;
+                QTest::addRow("%s/recording %lld bytes more", moment.name, qlonglong(by))
+                    << detail::encodeHeader(resized) + killed.sliced(detail::HeaderSize) << moment.holdsNew;
+            }
+        }
     }
     void aHeaderTheTrailerDoesNotPlaceIsNotItsOwn()
     {
         QFETCH(QByteArray, file);
-        QFETCH(qint64, from);
+        QFETCH(bool, staged);
         const Looked looked(file);
         QCOMPARE(looked.state(), State::Damaged);
-        QVERIFY(looked.save(UnfinishableFile::WriteOver));
+        WrittenOverLeft left;
+        QVERIFY(looked.saveOver(left));
         const QByteArray after = looked.bytes();
         // The old audio stays where it lay: no staged byte was copied over it.
+        const qsizetype from = detail::HeaderSize;
         QVERIFY(after.sliced(from, OldTagSize + 1000 - from) == file.sliced(from, OldTagSize + 1000 - from));
         QVERIFY(!after.contains("Kalvo save end\n") && !after.contains("Kalvo cut save\n"));
+        QVERIFY(!left.firstBytesLost);
+        QCOMPARE(left.saveBytesKept, staged);
+        if (!staged)
+            QVERIFY(after == songOf(Song::Tagged));
     }
 
     // A save of a file shorter than its header, cut off once its header says everything is

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/file_system.h"
-
 namespace kalvo::detail {
 
 namespace {
@@ -150,9 +148,9 @@ QByteArrayView FileEnds::at(qint64 position, qint64 count) const
     const qint64 tailStart = m_size - m_tail.size();
     if (position >= tailStart)
         return m_tail.sliced(position - tailStart, count);
-    if (m_fd < 0)
+    if (m_source == nullptr)
         return {};
-    const auto read = readAt(m_fd, position, count, {});
+    const auto read = m_source->readAt(position, count);
     m_read = read ? *read : QByteArray();
     return m_read;
 }

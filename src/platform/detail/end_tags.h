@@ -3,14 +3,16 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "platform/detail/byte_source.h"
+
 namespace kalvo::detail {
 
-// The first and last bytes of an open file, read once, and any other bytes near its ends read
-// as they are asked for; without a descriptor (-1), only the bytes held.
+// The first and last bytes of a file, read once, and any other bytes near its ends read as
+// they are asked for; without a source, only the bytes held.
 class FileEnds final {
 public:
-    FileEnds(int fd, qint64 size, QByteArrayView head, QByteArrayView tail)
-        : m_fd(fd)
+    FileEnds(const ByteSource* source, qint64 size, QByteArrayView head, QByteArrayView tail)
+        : m_source(source)
         , m_size(size)
         , m_head(head)
         , m_tail(tail)
@@ -21,10 +23,10 @@ public:
     // the next call.
     QByteArrayView at(qint64 position, qint64 count) const;
     // The same ends, read no further.
-    FileEnds held() const { return FileEnds(-1, m_size, m_head, m_tail); }
+    FileEnds held() const { return FileEnds(nullptr, m_size, m_head, m_tail); }
 
 private:
-    int m_fd;
+    const ByteSource* m_source;
     qint64 m_size;
     QByteArrayView m_head;
     QByteArrayView m_tail;

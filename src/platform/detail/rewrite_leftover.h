@@ -6,27 +6,31 @@
 #include <QString>
 
 #include "platform/Result.h"
+#include "platform/detail/byte_source.h"
 #include "platform/detail/rewrite_record.h"
 #include "platform/file_rewrite.h"
 
 namespace kalvo::detail {
 
-// What writing over a damaged file as it is leaves: the file with the staged pieces copied
-// into place (a record that lies whole around another program's tags, its bytes staged), the
-// header's place holding the first bytes that the trailer keeps, else zeros, and the bytes from
-// dropFrom to dropTo gone, those after them moved down. The pieces are copied in place, which
-// changes nothing the decision is taken from; the rest is a rewrite of its own, with its own
-// header and trailer, so that one cut off at any step is finished or cut back by the next save
-// before anything is decided again from the damaged record, which stays whole until then.
+// What writing over a damaged file as it is leaves: the file with the pieces that the record
+// had staged, and not yet copied, copied into place one after another where they lie (a record
+// that lies whole around another program's tags), the header's place holding the first bytes
+// that the trailer keeps, else zeros, and the bytes from dropFrom to dropTo gone, those after
+// them moved down. All of it is a rewrite of its own, with its own header and trailer, so that
+// one cut off at any step is finished, or put back to the damaged file byte for byte, by the
+// next save before anything is decided again from the damaged record, which stays whole until
+// then.
 struct WriteOver final {
     std::vector<RewritePiece> pieces;
     // -1 where no header lies in the file.
     qint64 headerAt = -1;
     QByteArray inHeaderPlace;
-    // The trailer, and where its geometry tells it, what the save put past the song: the zeros
-    // it grew the file by, its staged bytes and their table.
+    // The trailer, and where the record proves where its song ends, what the save put past the
+    // song: the zeros it grew the file by, its staged bytes and their table.
     qint64 dropFrom = 0;
     qint64 dropTo = 0;
+    // What it cannot set right, which a save over the file all the same says.
+    WrittenOverLeft left;
 
     // The file's size once it is written over.
     qint64 sizeAfter(qint64 size) const { return size - (dropTo - dropFrom); }
@@ -45,20 +49,24 @@ struct Leftover final {
         // A trailer without a header that says Copied: the new contents are whole, and what
         // lies past them goes.
         Copied,
-        // A Staged header and its trailer: the staged bytes are copied into place, then as
-        // Copied.
+        // A Staged header and its trailer: the pieces still to be placed and the staged ones
+        // are copied into place, then as Copied.
         Unfinished,
         // A header or a trailer of ours in a file that was cut or changed since, or moved by
         // another program to where tag tools put their tags: nothing can finish it, but
         // writing over it as it is (writeOver). A trailer counts only where a save of this
-        // file could have left it: never inside the tags at the song's start, nor where what it
-        // says of the song does not fit the file (the song's start and end around those tags).
+        // file could have left it (never inside the tags at the song's start, nor where what it
+        // says of the song does not fit the file), and where the song's last bytes prove where
+        // it says the song ends.
         Damaged,
     };
     Kind kind = Kind::None;
     RewritePlan plan;
-    // Unfinished: where each staged piece lies and where it goes.
+    // Unfinished: the pieces to copy within the file first, in order, and the staged ones, and
+    // the header, which counts the placed ones done.
+    std::vector<RewritePiece> placed;
     std::vector<RewritePiece> pieces;
+    HeaderFields header;
     // Prepared: whether the save's own header lies over the old first bytes, which go back.
     // Without it the first bytes are the file's own, or another program's since.
     bool headerOverFirst = false;
@@ -79,10 +87,12 @@ inline constexpr qint64 TailSize = 1024;
 enum class TrailerSearch { Read, Save };
 inline constexpr qint64 SaveSearchSize = 64 * 1024;
 
-// What the file open as `fd`, of `size` bytes, holds of a cut-off rewrite; an error where a
-// read fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's
-// start to read and hand back, for a reader that wants those bytes next.
+// What `file` holds of a cut-off rewrite, the newest record first: one that lies where its
+// save wrote it; else the one whose trailer lies last of those a header leads to or a search
+// finds, as every save writes its trailer past all that the file held. An error where a read
+// fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's start
+// to read and hand back, for a reader that wants those bytes next.
 Result<Leftover> readLeftover(
-    int fd, qint64 size, const QString& path, TrailerSearch search, qint64 headSize = HeaderSize);
+    const ByteSource& file, const QString& path, TrailerSearch search, qint64 headSize = HeaderSize);
 
 } // namespace kalvo::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -17,11 +18,22 @@ constexpr char TrailerMagic[] = "\xff"
                                 "Kalvo save end\n";
 constexpr qsizetype MagicSize = 16;
 constexpr qsizetype SumSize = 8;
-constexpr qint64 FieldsOfHeader = MagicSize + IdSize + 2 * 8;
-constexpr qint64 FieldsOfTrailer = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 2 * (8 + HeaderSize) + SumSize;
+// A header keeps a shorter checksum of itself, to make room for where the song ended: its magic
+// already tells it from a song's bytes.
+constexpr qsizetype HeaderSumSize = 4;
+// The fields of a record an earlier version wrote, which a save still finishes where it lies,
+// and those of the present one, which the earlier fields begin.
+constexpr qint64 FieldsOfEarlierHeader = MagicSize + IdSize + 2 * 8;
+constexpr qint64 FieldsOfHeader = FieldsOfEarlierHeader + 8 + HeaderEndSumSize;
+constexpr qint64 FieldsOfEarlierTrailer
+    = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 2 * (8 + HeaderSize) + SumSize;
+constexpr qint64 FieldsOfTrailer = FieldsOfEarlierTrailer + 8 + 2 * SumSize;
 
 static_assert(sizeof HeaderMagic - 1 == MagicSize && sizeof TrailerMagic - 1 == MagicSize);
-static_assert(FieldsOfHeader + SumSize <= HeaderSize && FieldsOfTrailer + SumSize <= TrailerSize);
+static_assert(FieldsOfEarlierHeader + SumSize <= HeaderSize && FieldsOfHeader + HeaderSumSize == HeaderSize);
+static_assert(FieldsOfTrailer + SumSize <= TrailerSize);
+// The stage and the count of placed pieces done share a field: the stage its lowest byte.
+constexpr int PlacedDoneShift = 8;
 
 QByteArray sumOf(QByteArrayView bytes)
 {
@@ -69,21 +81,21 @@ private:
 
 // The fields before the checksum, and whether the checksum and the zeros after it hold.
 std::optional<QByteArrayView> checkedFields(
-    QByteArrayView bytes, const char* magic, qint64 fields, qint64 size)
+    QByteArrayView bytes, const char* magic, qint64 fields, qint64 size, qsizetype sumSize = SumSize)
 {
     if (bytes.size() != size || std::memcmp(bytes.data(), magic, MagicSize) != 0)
         return std::nullopt;
     const QByteArrayView body = bytes.first(fields);
-    const QByteArrayView rest = bytes.sliced(fields + SumSize);
-    if (bytes.sliced(fields, SumSize) != sumOf(body)
+    const QByteArrayView rest = bytes.sliced(fields + sumSize);
+    if (bytes.sliced(fields, sumSize) != sumOf(body).left(sumSize)
         || !std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; }))
         return std::nullopt;
     return body;
 }
 
-QByteArray sealed(QByteArray fields, qint64 size)
+QByteArray sealed(QByteArray fields, qint64 size, qsizetype sumSize = SumSize)
 {
-    fields.append(sumOf(fields));
+    fields.append(sumOf(fields).left(sumSize));
     fields.append(QByteArray(size - fields.size(), '\0'));
     return fields;
 }
@@ -114,26 +126,19 @@ constexpr qint64 FieldLimit = qint64(1) << 60;
 bool planHolds(const RewritePlan& plan)
 {
     const qint64 firstSize = std::min(HeaderSize, plan.newSize);
+    const qint64 entries = plan.pieceCount + plan.placedCount;
     return (plan.stage == RewritePlan::Stage::Prepared || plan.stage == RewritePlan::Stage::Copied)
         && plan.oldSize >= 0 && plan.newSize >= 0 && plan.trailerStart < FieldLimit
         && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
         && plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
-        && plan.pieceCount >= 0 && plan.pieceCount <= MaxPieces
-        && plan.trailerStart == trailerStartAfter(plan.tableStart + plan.pieceCount * TableEntrySize)
+        && plan.pieceCount >= 0 && plan.placedCount >= 0 && entries <= MaxPieces
+        && plan.trailerStart == trailerStartAfter(plan.tableStart + entries * TableEntrySize)
         && plan.firstBytes.size() == firstSize
         && plan.oldFirstBytes.size() == std::min(HeaderSize, plan.oldSize);
 }
 
-} // namespace
-
-qint64 trailerStartAfter(qint64 tableEnd)
+void appendTrailerFields(QByteArray& fields, const RewritePlan& plan)
 {
-    return (tableEnd + TrailerSize - 1) / TrailerSize * TrailerSize;
-}
-
-QByteArray encodeTrailer(const RewritePlan& plan)
-{
-    QByteArray fields(TrailerMagic, MagicSize);
     fields.append(plan.id);
     appendNumber(fields, quint64(plan.stage));
     for (const qint64 value :
@@ -148,16 +153,11 @@ QByteArray encodeTrailer(const RewritePlan& plan)
         fields.append(first->leftJustified(HeaderSize, '\0'));
     }
     fields.append(plan.tableSum.leftJustified(SumSize, '\0'));
-    return sealed(fields, TrailerSize);
 }
 
-std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
+// The fields that a record of an earlier version holds too; false where they do not fit.
+bool readTrailerFields(FieldCursor& cursor, RewritePlan& plan)
 {
-    const auto body = checkedFields(bytes, TrailerMagic, FieldsOfTrailer, TrailerSize);
-    if (!body)
-        return std::nullopt;
-    FieldCursor cursor(body->sliced(MagicSize));
-    RewritePlan plan;
     plan.id = cursor.take(IdSize).toByteArray();
     plan.stage = RewritePlan::Stage(cursor.number());
     plan.oldSize = cursor.number();
@@ -171,7 +171,50 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
     plan.firstBytes = firstBytesField(cursor);
     plan.oldFirstBytes = firstBytesField(cursor);
     plan.tableSum = cursor.take(SumSize).toByteArray();
-    if (cursor.failed() || !planHolds(plan))
+    return !cursor.failed();
+}
+
+bool pieceWithin(const RewritePiece& piece, qint64 newSize)
+{
+    return piece.length >= 0 && piece.length <= newSize && piece.target >= 0
+        && piece.target <= newSize - piece.length;
+}
+
+} // namespace
+
+qint64 trailerStartAfter(qint64 tableEnd)
+{
+    return (tableEnd + TrailerSize - 1) / TrailerSize * TrailerSize;
+}
+
+QByteArray encodeTrailer(const RewritePlan& plan)
+{
+    QByteArray fields(TrailerMagic, MagicSize);
+    appendTrailerFields(fields, plan);
+    appendNumber(fields, quint64(plan.placedCount));
+    fields.append(plan.oldEndSum.leftJustified(SumSize, '\0'));
+    fields.append(plan.newEndSum.leftJustified(SumSize, '\0'));
+    return sealed(fields, TrailerSize);
+}
+
+std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
+{
+    RewritePlan plan;
+    if (const auto body = checkedFields(bytes, TrailerMagic, FieldsOfTrailer, TrailerSize)) {
+        FieldCursor cursor(body->sliced(MagicSize));
+        if (!readTrailerFields(cursor, plan))
+            return std::nullopt;
+        plan.placedCount = cursor.number();
+        plan.oldEndSum = cursor.take(SumSize).toByteArray();
+        plan.newEndSum = cursor.take(SumSize).toByteArray();
+    } else if (const auto earlier = checkedFields(bytes, TrailerMagic, FieldsOfEarlierTrailer, TrailerSize)) {
+        FieldCursor cursor(earlier->sliced(MagicSize));
+        if (!readTrailerFields(cursor, plan))
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!planHolds(plan))
         return std::nullopt;
     return plan;
 }
@@ -180,23 +223,35 @@ QByteArray encodeHeader(const HeaderFields& header)
 {
     QByteArray fields(HeaderMagic, MagicSize);
     fields.append(header.id);
-    appendNumber(fields, quint64(header.stage));
+    appendNumber(fields, quint64(header.stage) | quint64(header.placedDone) << PlacedDoneShift);
     appendNumber(fields, quint64(header.fileSize));
-    return sealed(fields, HeaderSize);
+    appendNumber(fields, quint64(header.songEnd));
+    fields.append(header.endSum.leftJustified(HeaderEndSumSize, '\0').left(HeaderEndSumSize));
+    return sealed(fields, HeaderSize, HeaderSumSize);
 }
 
 std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
 {
-    const auto body = checkedFields(bytes, HeaderMagic, FieldsOfHeader, HeaderSize);
+    auto body = checkedFields(bytes, HeaderMagic, FieldsOfHeader, HeaderSize, HeaderSumSize);
+    const bool earlier = !body;
+    if (earlier)
+        body = checkedFields(bytes, HeaderMagic, FieldsOfEarlierHeader, HeaderSize);
     if (!body)
         return std::nullopt;
     FieldCursor cursor(body->sliced(MagicSize));
     HeaderFields header;
     header.id = cursor.take(IdSize).toByteArray();
-    header.stage = HeaderFields::Stage(cursor.number());
+    const quint64 stage = quint64(cursor.number());
+    header.stage = HeaderFields::Stage(stage & 0xFF);
+    header.placedDone = qint64(stage >> PlacedDoneShift);
     header.fileSize = cursor.number();
+    if (!earlier) {
+        header.songEnd = cursor.number();
+        header.endSum = cursor.take(HeaderEndSumSize).toByteArray();
+    }
     if ((header.stage != HeaderFields::Stage::Prepared && header.stage != HeaderFields::Stage::Staged)
-        || header.fileSize < 0 || header.fileSize >= FieldLimit)
+        || header.placedDone > MaxPieces || header.fileSize < 0 || header.fileSize >= FieldLimit
+        || header.songEnd < -1 || header.songEnd >= FieldLimit)
         return std::nullopt;
     return header;
 }
@@ -223,14 +278,16 @@ qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from)
     return -1;
 }
 
-QByteArray encodeTable(const std::vector<RewritePiece>& pieces)
+QByteArray encodeTable(const PieceTable& pieces)
 {
     QByteArray table;
-    table.reserve(qsizetype(pieces.size()) * TableEntrySize);
-    for (const RewritePiece& piece : pieces) {
-        appendNumber(table, quint64(piece.target));
-        appendNumber(table, quint64(piece.source));
-        appendNumber(table, quint64(piece.length));
+    table.reserve(qsizetype(pieces.staged.size() + pieces.placed.size()) * TableEntrySize);
+    for (const auto* list : {&pieces.staged, &pieces.placed}) {
+        for (const RewritePiece& piece : *list) {
+            appendNumber(table, quint64(piece.target));
+            appendNumber(table, quint64(piece.source));
+            appendNumber(table, quint64(piece.length));
+        }
     }
     return table;
 }
@@ -240,23 +297,50 @@ QByteArray tableSumOf(QByteArrayView table)
     return sumOf(table);
 }
 
-std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const RewritePlan& plan)
+QByteArray endSumOf(QByteArrayView lastBytes)
 {
-    if (table.size() != plan.pieceCount * TableEntrySize || tableSumOf(table) != plan.tableSum)
+    return sumOf(lastBytes);
+}
+
+std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& plan)
+{
+    if (table.size() != (plan.pieceCount + plan.placedCount) * TableEntrySize
+        || tableSumOf(table) != plan.tableSum)
         return std::nullopt;
     FieldCursor cursor(table);
-    std::vector<RewritePiece> pieces;
-    for (qint64 i = 0; i < plan.pieceCount; ++i) {
-        RewritePiece piece {cursor.number(), cursor.number(), cursor.number()};
-        if (piece.length < 0 || piece.length > plan.newSize || piece.target < 0
-            || piece.target > plan.newSize - piece.length || piece.source < plan.stagingStart
-            || piece.source > plan.tableStart - piece.length)
+    PieceTable pieces;
+    for (qint64 i = 0; i < plan.pieceCount + plan.placedCount; ++i) {
+        const RewritePiece piece {cursor.number(), cursor.number(), cursor.number()};
+        const bool staged = i < plan.pieceCount;
+        // A placed piece lies clear of the header, which is written over the file's first bytes
+        // while the pieces are placed.
+        const bool sourceHolds = staged
+            ? piece.source >= plan.stagingStart && piece.source <= plan.tableStart - piece.length
+            : piece.source >= HeaderSize && piece.target >= HeaderSize
+                && piece.source <= plan.oldSize - piece.length;
+        if (!pieceWithin(piece, plan.newSize) || !sourceHolds)
             return std::nullopt;
-        pieces.push_back(piece);
+        (staged ? pieces.staged : pieces.placed).push_back(piece);
+    }
+    // The placed pieces are copied one after another, where a reader of the file as they leave
+    // it reads them all at once, and one cut off is copied again: none may read where it, or one
+    // before it, writes.
+    const auto overlapping = [](const RewritePiece& a, qint64 at, qint64 length) {
+        return at < a.target + a.length && a.target < at + length;
+    };
+    for (std::size_t i = 0; i < pieces.placed.size(); ++i) {
+        const RewritePiece& piece = pieces.placed[i];
+        for (std::size_t j = 0; j <= i && piece.length > 0; ++j) {
+            if (overlapping(pieces.placed[j], piece.source, piece.length))
+                return std::nullopt;
+        }
     }
     // A save never puts two pieces in one place, which would leave it to the order of the
     // copies which of them a byte ends with.
-    std::vector<RewritePiece> sorted = pieces;
+    std::vector<RewritePiece> sorted;
+    for (const auto* list : {&pieces.staged, &pieces.placed})
+        std::copy_if(list->begin(), list->end(), std::back_inserter(sorted),
+            [](const auto& p) { return p.length > 0; });
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
     for (std::size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].target < sorted[i - 1].target + sorted[i - 1].length)

@@ -24,7 +24,10 @@ namespace kalvo::detail {
 // table that says where each of them goes come next; then the header says that the file is
 // part-written. The staged bytes lie past both the old and the new size, so copying them
 // into place never overwrites one that is still to be copied, and a copy cut off is simply
-// made again. The new first bytes go in last, and the file is cut to its new size.
+// made again. A save over a damaged file first copies, one after another, the pieces that the
+// save it writes over had staged, where they lie, and the header counts each one done, since
+// the staged copies then overwrite where those lay. The new first bytes go in last, and the
+// file is cut to its new size.
 inline constexpr qint64 HeaderSize = 64;
 inline constexpr qint64 TrailerSize = 512;
 inline constexpr qint64 TableEntrySize = 24;
@@ -32,6 +35,10 @@ inline constexpr qsizetype IdSize = 16;
 // A save puts a few pieces together (a tag, the audio moved, a record); a table that claims
 // more is none of ours, and a reader never reads more than this many entries of one.
 inline constexpr qint64 MaxPieces = 64;
+// How many of a song's last bytes a record keeps the checksum of: found where its save did not
+// write it, a record proves by them where the song it describes ends, and only then may what
+// lies past that end go.
+inline constexpr qint64 EndProofSize = 64;
 
 // Where the trailer goes after a table that ends at `tableEnd`: the next multiple of its size,
 // so that it never crosses a page and one write puts it in whole, or not at all.
@@ -61,6 +68,13 @@ struct RewritePlan final {
     QByteArray oldFirstBytes;
     // The table's checksum, so that a table cut or changed is never followed.
     QByteArray tableSum;
+    // Pieces copied within the file before the staged ones, one after another, listed in the
+    // table after those: what a save over a damaged file finishes of the save it writes over.
+    qint64 placedCount = 0;
+    // The checksums of the old and the new contents' last min(EndProofSize, size) bytes; empty
+    // in a record an earlier version wrote, which proves no place.
+    QByteArray oldEndSum;
+    QByteArray newEndSum;
 
     qint64 fileSize() const { return trailerStart + TrailerSize; }
 };
@@ -77,6 +91,14 @@ struct HeaderFields final {
     QByteArray id;
     Stage stage = Stage::Prepared;
     qint64 fileSize = 0;
+    // Where the old contents ended, and the start of the checksum of their last bytes, so that
+    // the header leads to what its save put past the song even where the trailer went; -1 and
+    // empty in a header an earlier version wrote.
+    qint64 songEnd = -1;
+    QByteArray endSum {};
+    // Staged: how many of the pieces the trailer lists as placed are in place, one after
+    // another; the sources of the later ones are whole until all of them are.
+    qint64 placedDone = 0;
 };
 
 QByteArray encodeTrailer(const RewritePlan& plan);
@@ -91,12 +113,25 @@ bool beginsAsHeader(QByteArrayView bytes);
 // where none does.
 qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from);
 
-QByteArray encodeTable(const std::vector<RewritePiece>& pieces);
+// The checksum of a song's last bytes as a trailer keeps it; a header keeps its first
+// HeaderEndSumSize bytes.
+QByteArray endSumOf(QByteArrayView lastBytes);
+inline constexpr qsizetype HeaderEndSumSize = 4;
+
+// The pieces a table lists: those whose bytes are staged, then those copied within the file
+// before them, in the order they are copied.
+struct PieceTable final {
+    std::vector<RewritePiece> staged;
+    std::vector<RewritePiece> placed;
+};
+
+QByteArray encodeTable(const PieceTable& pieces);
 // The table's checksum as the trailer keeps it.
 QByteArray tableSumOf(QByteArrayView table);
 // Nothing unless the table matches the plan's checksum and every piece lies where the plan
-// allows: its bytes within the staging area, its place within the new size.
-std::optional<std::vector<RewritePiece>> decodeTable(QByteArrayView table, const RewritePlan& plan);
+// allows: a staged one's bytes within the staging area, a placed one's within the old
+// contents, and its place within the new size.
+std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& plan);
 
 // A fresh random id for one rewrite.
 QByteArray newRewriteId();

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <iterator>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
+#include "platform/detail/rewrite_chain.h"
 #include "platform/file_system.h"
 #include "platform/language_lookup.h"
 
@@ -135,17 +137,32 @@ Result<void> cutBack(const FileChanges& file, const RewritePlan& plan)
     return {};
 }
 
-// Copies every staged piece into its place, but the first bytes, which the header at
-// `headerAt` covers. The staged bytes lie past the new size, where no copy writes, so this
-// may be done again any number of times.
-Result<void> copyStagedPieces(
-    const FileChanges& file, const std::vector<RewritePiece>& pieces, qint64 headerAt)
+// Copies every staged piece into its place, but the first bytes, which the header covers. The
+// staged bytes lie past the new size, where no copy writes, so this may be done again any
+// number of times.
+Result<void> copyStagedPieces(const FileChanges& file, const std::vector<RewritePiece>& pieces)
 {
     for (const RewritePiece& piece : pieces) {
-        const qint64 skip = std::clamp<qint64>(headerAt + HeaderSize - piece.target, 0, piece.length);
+        const qint64 skip = std::clamp<qint64>(HeaderSize - piece.target, 0, piece.length);
         if (const auto copied = file.copy(piece.source + skip, piece.length - skip, piece.target + skip);
             !copied)
             return copied;
+    }
+    return {};
+}
+
+// Copies the pieces to be placed within the file into place one after another, `header` (at
+// the file's start) counting each one done: a later one may lie where an earlier one's bytes
+// lay, never where its own still lie, so that a piece cut off is simply copied again.
+Result<void> placePieces(
+    const FileChanges& file, HeaderFields header, const std::vector<RewritePiece>& placed)
+{
+    for (const RewritePiece& piece : placed) {
+        if (const auto copied = file.copy(piece.source, piece.length, piece.target); !copied)
+            return copied;
+        ++header.placedDone;
+        if (const auto counted = file.write(encodeHeader(header), 0); !counted)
+            return counted;
     }
     return {};
 }
@@ -174,30 +191,47 @@ Result<QByteArray> bytesOf(
     return readAt(fd, piece.from + offset, count, path);
 }
 
-// The new contents' first bytes: the old ones where no piece puts any, zeros past the old end.
-Result<QByteArray> newFirstBytes(int fd, const NewFileContents& contents, qint64 oldSize, const QString& path)
+// The new contents' bytes from `from` on, `count` of them: the old ones where no piece puts
+// any, zeros past the old end.
+Result<QByteArray> newBytesAt(int fd, const NewFileContents& contents,
+    const std::vector<RewritePiece>& placed, qint64 oldSize, qint64 from, qint64 count, const QString& path)
 {
-    const qint64 size = std::min(HeaderSize, contents.size());
-    auto first = readAt(fd, 0, std::min(size, oldSize), path);
-    if (!first)
-        return first;
-    QByteArray bytes = first->leftJustified(size, '\0');
-    for (const NewFileContents::Piece& piece : contents.pieces()) {
-        const qint64 count = std::min(piece.length, size - piece.target);
-        if (count <= 0)
-            continue;
-        const auto put = bytesOf(fd, piece, 0, count, path);
+    const auto old = readAt(fd, from, std::clamp<qint64>(oldSize - from, 0, count), path);
+    if (!old)
+        return old;
+    QByteArray bytes = old->leftJustified(count, '\0');
+    const auto overlay = [&](qint64 target, qint64 length, const auto& bytesFrom) -> Result<void> {
+        const qint64 start = std::max(from, target);
+        const qint64 end = std::min(from + count, target + length);
+        if (start >= end)
+            return {};
+        const auto put = bytesFrom(start - target, end - start);
         if (!put)
-            return put;
-        bytes.replace(piece.target, count, *put);
+            return put.error();
+        bytes.replace(start - from, end - start, *put);
+        return {};
+    };
+    for (const NewFileContents::Piece& piece : contents.pieces()) {
+        if (const auto laid = overlay(piece.target, piece.length,
+                [&](qint64 offset, qint64 n) { return bytesOf(fd, piece, offset, n, path); });
+            !laid)
+            return laid.error();
+    }
+    for (const RewritePiece& piece : placed) {
+        if (const auto laid = overlay(piece.target, piece.length,
+                [&](qint64 offset, qint64 n) { return readAt(fd, piece.source + offset, n, path); });
+            !laid)
+            return laid.error();
     }
     return bytes;
 }
 
-// Where each piece's bytes are staged, and the plan that says so.
-// `staged` tells it for each piece in turn, `table` for the pieces that stage any bytes.
+// Where each piece's bytes are staged, and the plan that says so, the pieces in `placed` to be
+// copied within the file before them. `staged` tells it for each piece in turn, `table` for the
+// pieces that stage any bytes and those placed.
 Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileContents& contents,
-    std::vector<RewritePiece>& staged, QByteArray& table, const QString& path)
+    const std::vector<RewritePiece>& placed, std::vector<RewritePiece>& staged, QByteArray& table,
+    const QString& path)
 {
     RewritePlan plan;
     plan.id = newRewriteId();
@@ -215,21 +249,32 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
         at += length;
     }
     plan.tableStart = at;
-    std::vector<RewritePiece> listed;
-    std::copy_if(
-        staged.begin(), staged.end(), std::back_inserter(listed), [](const auto& p) { return p.length > 0; });
-    plan.pieceCount = qint64(listed.size());
+    PieceTable listed;
+    std::copy_if(staged.begin(), staged.end(), std::back_inserter(listed.staged),
+        [](const auto& p) { return p.length > 0; });
+    listed.placed = placed;
+    plan.pieceCount = qint64(listed.staged.size());
+    plan.placedCount = qint64(placed.size());
     table = encodeTable(listed);
     plan.tableSum = tableSumOf(table);
     plan.trailerStart = trailerStartAfter(plan.tableStart + table.size());
-    const auto first = newFirstBytes(fd, contents, plan.oldSize, path);
-    if (!first)
-        return first.error();
-    plan.firstBytes = *first;
+    const auto bytesAt = [&](qint64 from, qint64 count) {
+        return newBytesAt(fd, contents, placed, plan.oldSize, from, count, path);
+    };
+    const qint64 newEnd = std::min(EndProofSize, plan.newSize);
+    const qint64 oldEnd = std::min(EndProofSize, plan.oldSize);
+    const auto first = bytesAt(0, std::min(HeaderSize, plan.newSize));
+    const auto last = bytesAt(plan.newSize - newEnd, newEnd);
     const auto oldFirst = readAt(fd, 0, std::min(HeaderSize, plan.oldSize), path);
-    if (!oldFirst)
-        return oldFirst.error();
+    const auto oldLast = readAt(fd, plan.oldSize - oldEnd, oldEnd, path);
+    for (const auto* read : {&first, &last, &oldFirst, &oldLast}) {
+        if (!*read)
+            return read->error();
+    }
+    plan.firstBytes = *first;
+    plan.newEndSum = endSumOf(*last);
     plan.oldFirstBytes = *oldFirst;
+    plan.oldEndSum = endSumOf(*oldLast);
     return plan;
 }
 
@@ -271,16 +316,20 @@ Result<void> stagePieces(const FileChanges& file, const RewritePlan& plan, const
     return file.write(table, plan.tableStart);
 }
 
-// Writes `contents` as rewriteInPlace does, the times it puts back at the end being `access`
-// and `modification`.
+// Writes `contents` as rewriteInPlace does, the pieces in `placed` copied within the file
+// before the staged ones, the times it puts back at the end being `access` and `modification`.
 Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
-    const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification)
+    const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification,
+    const std::vector<RewritePiece>& placed = {})
 {
     const int fd = file.fd();
     const QString& path = file.path();
+    std::vector<RewritePiece> placing;
+    std::copy_if(placed.begin(), placed.end(), std::back_inserter(placing),
+        [](const auto& p) { return p.length > 0; });
     std::vector<RewritePiece> staged;
     QByteArray table;
-    const auto planned = planOf(fd, original, contents, staged, table, path);
+    const auto planned = planOf(fd, original, contents, placing, staged, table, path);
     if (!planned)
         return planned.error();
     RewritePlan plan = *planned;
@@ -288,6 +337,13 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     plan.modificationTime = modification;
     if (beyondSizeLimit(plan.fileSize()))
         return overSizeLimitError(path);
+    // A record that the next save could not read back would be none of ours to it: one that lists
+    // more pieces than a record may.
+    const auto readBack = decodeTrailer(encodeTrailer(plan));
+    if (!readBack || !decodeTable(table, *readBack))
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("SaveTooManyPieces"),
+                QStringLiteral("The new contents have too many pieces"))};
     if (hooks.beforeWrite)
         hooks.beforeWrite();
     if (takeFileSnapshot(fd) != takeFileSnapshot(original))
@@ -295,21 +351,26 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
             platformMessage(QStringLiteral("SaveFileChanged"),
                 QStringLiteral("The file was changed while it was saved"))};
 
+    HeaderFields header {plan.id, HeaderFields::Stage::Prepared, plan.fileSize(), plan.oldSize,
+        plan.oldEndSum.left(HeaderEndSumSize), 0};
     auto prepared = file.write(encodeTrailer(plan), plan.trailerStart);
     if (prepared && hooks.afterFirstWrite)
         hooks.afterFirstWrite();
     if (prepared)
-        prepared = file.write(encodeHeader({plan.id, HeaderFields::Stage::Prepared, plan.fileSize()}), 0);
+        prepared = file.write(encodeHeader(header), 0);
     if (prepared)
         prepared = stagePieces(file, plan, contents, staged, table);
+    header.stage = HeaderFields::Stage::Staged;
     if (prepared)
-        prepared = file.write(encodeHeader({plan.id, HeaderFields::Stage::Staged, plan.fileSize()}), 0);
+        prepared = file.write(encodeHeader(header), 0);
     if (!prepared) {
         // Nothing of the old contents was written over yet but the first bytes.
         (void)cutBack(file, plan);
         return failedAfterWriting(fd, prepared.error(), Leftover::Kind::Prepared, path);
     }
-    auto ended = copyStagedPieces(file, staged, 0);
+    auto ended = placePieces(file, header, placing);
+    if (ended)
+        ended = copyStagedPieces(file, staged);
     if (ended)
         ended = endRewrite(file, plan);
     if (ended)
@@ -322,7 +383,8 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
 
 Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
 {
-    const auto left = readLeftover(fd, takeFileSnapshot(fd).size, path, TrailerSearch::Save);
+    const auto left
+        = readLeftover(FileSource(fd, takeFileSnapshot(fd).size, path), path, TrailerSearch::Save);
     if (left && left->kind == Leftover::Kind::None)
         return error;
     return leftError(error, left ? left->kind : reached, path);
@@ -375,7 +437,9 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
         file.putTimes(leftover.plan);
         return {};
     case Leftover::Kind::Unfinished:
-        if (const auto copied = copyStagedPieces(file, leftover.pieces, 0); !copied)
+        if (const auto placed = placePieces(file, leftover.header, leftover.placed); !placed)
+            return placed;
+        if (const auto copied = copyStagedPieces(file, leftover.pieces); !copied)
             return copied;
         return endRewrite(file, leftover.plan);
     }
@@ -385,15 +449,10 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
 Result<void> writeOver(
     int fd, const WriteOver& over, const struct stat& info, const QString& path, const RewriteHooks& hooks)
 {
-    // The staged pieces of a record whole around another program's tags go into place first,
-    // where they lie: the record is decided alike before and after, and the copies are made
-    // again where this is cut off.
-    const FileChanges file(fd, path, hooks);
-    if (const auto copied = copyStagedPieces(file, over.pieces, over.headerAt); !copied)
-        return failedAfterWriting(fd, copied.error(), Leftover::Kind::Damaged, path);
-    // The rest moves what another program appended down over what the cut-off save put past
-    // the song, its record among it: as a rewrite of its own, so that the record lies whole
-    // until that rewrite is sure to be finished.
+    // What another program appended moves down over what the cut-off save put past the song, its
+    // record among it, once the pieces that save had staged are in place where they lie: as a
+    // rewrite of its own, so that the record lies whole until that rewrite is sure to be
+    // finished, and one put back leaves the damaged file as it was.
     NewFileContents contents(info.st_size, path);
     if (over.headerAt >= 0) {
         if (const auto put = contents.put(over.headerAt, over.inHeaderPlace); !put)
@@ -404,28 +463,65 @@ Result<void> writeOver(
             return moved;
         contents.setSize(over.sizeAfter(info.st_size));
     }
-    struct stat now { };
-    if (::fstat(fd, &now) != 0)
-        return errorFromErrno(errno, path);
-    return rewriteWith(file, now, contents, {}, info.st_atim, info.st_mtim);
+    return rewriteWith(
+        FileChanges(fd, path, hooks), info, contents, {}, info.st_atim, info.st_mtim, over.pieces);
 }
+
+namespace {
+
+// What one round of settling found, to tell a round that changed nothing.
+auto roundFound(const struct stat& info, const Leftover& leftover)
+{
+    const WriteOver& over = leftover.writeOver;
+    return std::tuple {
+        qint64(info.st_size), leftover.kind, leftover.plan.id, over.headerAt, over.dropFrom, over.dropTo};
+}
+
+// A save that the user did not say yes to changes nothing where it would meet a record that
+// nothing can finish: it looks through every record the file holds before a byte changes.
+Result<bool> meetsDamage(int fd, const struct stat& info, const Leftover& newest, const QString& path)
+{
+    const FileSource file(fd, info.st_size, path);
+    const auto chain = RecordChain::read(file, newest, path, TrailerSearch::Save);
+    if (!chain)
+        return chain.error();
+    return chain->damaged();
+}
+
+} // namespace
 
 Result<SettledFile> settleFile(
     int fd, struct stat& info, UnfinishableFile unfinishable, const QString& path, const RewriteHooks& hooks)
 {
-    // Setting right the latest save may leave what an earlier one left: a write-over cut back
-    // leaves the damaged file it was writing over.
-    constexpr int MostRounds = 4;
+    // Setting right the newest record may leave an older one: a save over a damaged file that
+    // was cut off leaves the damaged file it was writing over, or one it set right but for the
+    // records older than the one it wrote over. Every round takes a record out of the file, so
+    // that settling goes on until none is left.
     SettledFile settled;
-    for (int round = 0; round < MostRounds; ++round) {
-        const auto leftover = readLeftover(fd, info.st_size, path, TrailerSearch::Save);
+    std::optional<decltype(roundFound(info, {}))> lastRound;
+    for (;;) {
+        const auto leftover = readLeftover(FileSource(fd, info.st_size, path), path, TrailerSearch::Save);
         if (!leftover)
             return leftover.error();
         if (leftover->kind == Leftover::Kind::None)
             return settled;
         const bool damaged = leftover->kind == Leftover::Kind::Damaged;
-        if (damaged && unfinishable == UnfinishableFile::Refuse)
-            return unfinishableError(path);
+        if (unfinishable == UnfinishableFile::Refuse) {
+            const auto meets
+                = settled.before ? Result<bool>(damaged) : meetsDamage(fd, info, *leftover, path);
+            if (!meets)
+                return meets.error();
+            if (*meets)
+                return unfinishableError(path);
+        }
+        const auto found = roundFound(info, *leftover);
+        if (lastRound == found)
+            return failedAfterWriting(fd,
+                Error {ErrorCode::PathAccess, path,
+                    platformMessage(QStringLiteral("SaveSettleStuck"),
+                        QStringLiteral("Setting right what a cut-off save left changed nothing"))},
+                leftover->kind, path);
+        lastRound = found;
         // Every write that settling makes lies within the file as it is, but for a write-over's
         // own, which looks for itself; past the limit, the system would stop the process at the
         // first of them.
@@ -437,13 +533,13 @@ Result<SettledFile> settleFile(
             if (const auto over = writeOver(fd, leftover->writeOver, info, path, hooks); !over)
                 return over.error();
             settled.wroteOver = true;
+            settled.left |= leftover->writeOver.left;
         } else if (const auto finished = settleLeftover(fd, *leftover, path, hooks); !finished) {
             return failedAfterWriting(fd, finished.error(), leftover->kind, path);
         }
         if (::fstat(fd, &info) != 0)
             return errorFromErrno(errno, path);
     }
-    return unfinishableError(path);
 }
 
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,

@@ -17,8 +17,8 @@ Result<void> settleLeftover(
     int fd, const Leftover& leftover, const QString& path, const RewriteHooks& hooks = {});
 
 // Makes a damaged file, open as `fd` and described by `info`, an ordinary file as `over` says,
-// keeping its times: the staged pieces go into place where they lie, the rest is a rewrite of
-// its own. A failure says what it left.
+// keeping its times, by a rewrite of its own that first copies the pieces the damaged record had
+// staged into place where they lie. A failure says what it left.
 Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, const QString& path,
     const RewriteHooks& hooks = {});
 
@@ -26,14 +26,16 @@ Result<void> writeOver(int fd, const WriteOver& over, const struct stat& info, c
 struct SettledFile final {
     // The file as it was before, where anything was set right.
     std::optional<FileSnapshot> before;
-    // Whether a damaged file was written over.
+    // Whether a damaged file was written over, and what that could not set right.
     bool wroteOver = false;
+    WrittenOverLeft left;
 };
 
 // Sets right what cut-off saves left in the file open as `fd`, which `info` describes and then
-// describes as it is left: finishes or cuts back the latest save, then sets right what that
-// leaves, which a cut-off write-over leaves damaged again, and writes over what nothing can
-// finish where `unfinishable` says so, else fails with ErrorCode::Unfinishable.
+// describes as it is left: finishes or cuts back the newest record, then sets right what that
+// leaves, until no record is left, and writes over what nothing can finish where `unfinishable`
+// says so. Else it fails with ErrorCode::Unfinishable before it changes a byte, where any of the
+// file's records is one that nothing can finish. Where it stops, it says what it left.
 Result<SettledFile> settleFile(int fd, struct stat& info, UnfinishableFile unfinishable, const QString& path,
     const RewriteHooks& hooks = {});
 
