@@ -195,6 +195,9 @@ public:
     // Afterwards every value describes the new file, so a second write needs no new read.
     Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {},
         UnfinishableFile unfinishable = UnfinishableFile::Refuse);
+    // What the last updateFileInfos that saved over a damaged file all the same could not set
+    // right of it, for the user to be told; nothing after any other save.
+    const WrittenOverLeft& writtenOverLeft() const { return m_writtenOverLeft; }
 
     // The readable values by name, for a caller that picks them at run time (the MP3
     // export); booleans read "True" or "False". An unknown name gives "".
@@ -252,6 +255,7 @@ private:
     qint64 m_audioEnd = 0;
     FileSnapshot m_readSnapshot;
     FinishedContents::State m_cutOffSave = FinishedContents::State::Whole;
+    WrittenOverLeft m_writtenOverLeft;
 };
 
 } // namespace kalvo

@@ -156,9 +156,11 @@ Result<void> clsMP3Infos::checkWritable() const
 Result<void> clsMP3Infos::updateFileInfos(
     bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks, UnfinishableFile unfinishable)
 {
+    m_writtenOverLeft = {};
     if (const auto writable = checkWritable(); !writable)
         return writable;
     QByteArray record = m_recID3v1.bytes();
+    WrittenOverLeft left;
     record.replace(0, 3, "TAG");
     QByteArray tag;
     qint64 audioLength = 0;
@@ -179,6 +181,7 @@ Result<void> clsMP3Infos::updateFileInfos(
             && (newContents.finishedInterruptedSave() ? newContents.snapshotBeforeFinishing() : now)
                 != m_readSnapshot)
             return changed();
+        left = newContents.writtenOverLeft();
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tags and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
@@ -230,6 +233,7 @@ Result<void> clsMP3Infos::updateFileInfos(
         const QString path = m_FilePath;
         setFilePath(path);
         getFileInfos();
+        m_writtenOverLeft = left;
         return {};
     }
 

@@ -383,7 +383,9 @@ private slots:
 
     // A song left part-written, then cut short by another program, which nothing can finish:
     // a save asks whether to save over it, saying that the audio may be damaged. No leaves
-    // the file as it is and the fields as the user typed them; yes saves the tags.
+    // the file as it is and the fields as the user typed them; yes saves the tags, and says
+    // what it could not set right: the first bytes that only the cut end held, and the bytes
+    // that the cut-off save was copying into place.
     void savesOverASaveThatNothingCanFinishOnlyWhenTheUserSaysSo()
     {
         EditorFixture f;
@@ -416,8 +418,17 @@ private slots:
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
 
         f.prompt.answer(PromptAnswer::Yes);
+        f.prompt.answer(PromptAnswer::Ok);
         f.button("cmdUpdate")->click();
-        QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question}));
+        const QString left
+            = QStringLiteral("The tags of %1 were saved. The first 64 bytes of the file, which the cut-off "
+                             "save had written its mark over, went with the mark at its end, whose copy "
+                             "of them was their only one: they are zeros now. What the cut-off save had "
+                             "put past the end of the audio could not be told apart from the bytes of the "
+                             "file itself, or may hold the only copy of its audio, and is still in the "
+                             "file.")
+                  .arg(path);
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question, left}));
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
     }
 

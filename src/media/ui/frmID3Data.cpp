@@ -499,6 +499,8 @@ void frmID3Data::cmdUpdateClick()
         declined = answer != PromptAnswer::Yes;
         if (!declined)
             result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishableFile::WriteOver);
+        if (!declined && result)
+            tellWrittenOverLeft(path);
     }
     if (!result && !declined)
         showSaveError(path, result.error().message);
@@ -512,6 +514,24 @@ void frmID3Data::cmdUpdateClick()
     m_objMP3->setFilePath(path);
     m_objMP3->getFileInfos();
     checkID3Changes(false);
+}
+
+// A save over a damaged song that could not set everything right is no plain success: the user
+// hears what it left.
+void frmID3Data::tellWrittenOverLeft(const QString& path)
+{
+    const WrittenOverLeft& left = m_objMP3->writtenOverLeft();
+    if (!left.any())
+        return;
+    QStringList what;
+    if (left.firstBytesLost)
+        what.append(getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3FirstBytesLost")));
+    if (left.saveBytesKept)
+        what.append(getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SaveBytesKept")));
+    prompts().ask(
+        {getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SavedOverLeft"), path, what.join(u' ')),
+            getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
+            PromptIcon::Warning, PromptAnswer::Ok});
 }
 
 void frmID3Data::showSaveError(const QString& path, const QString& message)

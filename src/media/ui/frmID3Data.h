@@ -130,6 +130,7 @@ private:
     void closeWindow();
     QString fileInfoText() const;
     void showSaveError(const QString& path, const QString& message);
+    void tellWrittenOverLeft(const QString& path);
 
     // frmID3Data_template.cpp
     TemplateMarkers markers() const;
