@@ -548,15 +548,20 @@ private slots:
 
     // Audio bytes after the tag that begin as a tag's header, whose size would reach into the
     // ID3v1 record once there is one, are audio: two saves in a row keep them, and the second
-    // does not take the first's record for a change of another program's.
+    // does not take the first's record for a change of another program's. The song is read
+    // afresh before each save, so that the reader, not only the state a save leaves, has to
+    // tell them from a tag.
     void audioThatBeginsAsATagReachingIntoTheRecordIsKeptSaveAfterSave()
     {
         TestDir dir;
         // A header whose last size byte the record's "T" would be.
         const QByteArray audio("ID3\x03\x00\x00\x00\x00\x00", 9);
-        clsMP3Infos info;
-        QVERIFY(readInto(info, dir, tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + audio));
+        const QString path
+            = dir.createFile("t.mp3", tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + audio);
         for (const QString& title : {QStringLiteral("One"), QStringLiteral("Two")}) {
+            clsMP3Infos info;
+            info.setFilePath(path);
+            QVERIFY(info.getFileInfos());
             info.setID3_SongTitle(title);
             const auto saved = info.updateFileInfos(true, true);
             QVERIFY2(saved, qPrintable(saved ? QString() : saved.error().message));
