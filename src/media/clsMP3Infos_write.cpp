@@ -92,16 +92,11 @@ void readTags(
         if (table)
             detail::readID3v2Frames(body, header, *table, genre);
     }
-    if (tags.size() == 1) {
-        contents.oldFrames = std::move(tags.front().frames);
-        contents.oldMajor = tags.front().major;
-        contents.oldSize = layout.tags.front().second.size;
-    } else if (!tags.empty()) {
-        // The tag that takes their place keeps the audio where it is where their frames fit it.
-        contents.oldFrames = detail::mergedFrames(tags);
-        contents.oldMajor = 3;
-        contents.oldSize = layout.audioStart - 10;
-    }
+    if (tags.empty())
+        return;
+    contents.oldFrames = detail::mergedFrames(tags);
+    // The tag that takes their place keeps the audio where it is where their frames fit it.
+    contents.oldSize = tags.size() == 1 ? layout.tags.front().second.size : layout.audioStart - 10;
 }
 
 } // namespace

@@ -8,6 +8,12 @@
 
 namespace kalvo::test {
 
+// The bytes of a string literal, NULs within it too, without its terminator.
+template<qsizetype N> QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 // An ID3v2 frame in the ID3v2.3 layout (plain 32-bit size).
 inline QByteArray frameV23(
     const char* id, const QByteArray& content, const QByteArray& flags = QByteArray(2, '\0'))
@@ -29,6 +35,13 @@ inline QByteArray frameV24(
         .append(char((n >> 7) & 0x7F))
         .append(char(n & 0x7F));
     return f + flags + content;
+}
+
+// An ID3v2.2 frame: three-letter id, three-byte size, no flags.
+inline QByteArray frameV22(const char* id, const QByteArray& content)
+{
+    const auto n = static_cast<quint32>(content.size());
+    return QByteArray(id, 3).append(char(n >> 16)).append(char(n >> 8)).append(char(n)) + content;
 }
 
 inline QByteArray syncsafe(quint32 n)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints what mutagen reads from an MP3 file as JSON: the audio length, the ID3v2 version,
-every ID3v2 frame by its key with its texts or link, and the ID3v1 fields."""
+every ID3v2 frame by its key with its texts, link, people or picture's MIME type and size, the
+same once mutagen has made the frames ID3v2.4's, and the ID3v1 fields."""
 import json
 import sys
 
@@ -9,6 +10,10 @@ from mutagen.mp3 import MP3
 
 
 def frame_value(frame):
+    if hasattr(frame, "mime"):
+        return [frame.mime, len(frame.data)]
+    if hasattr(frame, "people"):
+        return [text for pair in frame.people for text in pair]
     if hasattr(frame, "url"):
         return [frame.url]
     if hasattr(frame, "text"):
@@ -24,6 +29,8 @@ def main(path):
         tags = ID3(path, translate=False)
         out["version"] = tags.version[1]
         out["v2"] = {key: frame_value(frame) for key, frame in tags.items()}
+        # The frames as mutagen makes them its own, ID3v2.4's.
+        out["v24"] = {key: frame_value(frame) for key, frame in ID3(path).items()}
     except ID3NoHeaderError:
         out["v2"] = None
     with open(path, "rb") as f:

@@ -318,8 +318,13 @@ private slots:
         QTest::newRow("footer id ends the frames")
             << tag(3, title.left(0) + QByteArray("3DI") + QByteArray(7, '\0') + title) << "" << true;
         QTest::newRow("padding ends the frames") << tag(3, QByteArray(10, '\0') + title) << "" << true;
-        QTest::newRow("version 2 frames end at once")
-            << tag(2, QByteArray("TT2\0\0\x05\0Abcd", 12)) << "" << true;
+        QTest::newRow("version 2 frames under their version 3 ids")
+            << tag(2, QByteArray("TT2\0\0\x05\0Abcd", 12)) << "Abcd" << true;
+        QTest::newRow("version 2 frame past the tag")
+            << tag(2, QByteArray("TT2\0\0\x05\0Abcd", 12) + QByteArray("TP1\0\0\x09\0Ab", 8)) << "Abcd"
+            << true;
+        QTest::newRow("version 2 tag compressed, which no reader can undo")
+            << tag(2, QByteArray("TT2\0\0\x05\0Abcd", 12), 0x40) << "" << true;
         QTest::newRow("lower-case id3 is no tag") << QByteArray("id3") + tag(3, title).mid(3) << "" << false;
         QTest::newRow("extended header skipped")
             << tag(3, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10) + title, 0x40) << "Kept" << true;

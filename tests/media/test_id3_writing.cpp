@@ -70,6 +70,30 @@ QJsonObject mutagenRead(const QString& path)
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
+// Whether the python3 the tests run has mutagen to import.
+bool mutagenAtHand()
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import mutagen")});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// The data of frames by their ids, in file order where several share one.
+using FramesById = QMultiMap<QString, QByteArray>;
+
+// The frames of the file's first tag, as Kalvo lists them.
+FramesById framesOf(const QByteArray& file)
+{
+    FramesById byId;
+    if (const auto header = detail::parseID3v2Header(file)) {
+        for (const auto& frame : detail::listID3v2Frames(QByteArrayView(file).sliced(10), *header))
+            byId.insert(frame.id, frame.data);
+    }
+    return byId;
+}
+
 QString firstText(const QJsonObject& read, const QString& key)
 {
     return read.value("v2").toObject().value(key).toArray().first().toString();
@@ -546,17 +570,200 @@ private slots:
         QCOMPARE(byId.values("APIC"), QList<QByteArray> {picture});
     }
 
+    // A song that begins with three tags, ID3v2.3, ID3v2.4 and ID3v2.2, as tools that did not
+    // see each other's tags leave one, saved with one ID3v2.3 tag: it holds what such a tag can
+    // of them, the first tag's frame where two hold the same. The ID3v2.2 frames come under
+    // their ID3v2.3 ids, the picture's image format as a MIME type; ID3v2.4's recording and
+    // original release times come as the year, date, time and original year, its people lists as
+    // one; its sort order, which ID3v2.3 has no frame for, goes. Kalvo and mutagen read them
+    // back, and mutagen makes the same times of them as of the ID3v2.4 frames.
+    void aSongThatBeginsWithThreeTagsKeepsWhatAnID3v23TagCanHold()
+    {
+        if (!mutagenAtHand())
+            QSKIP("mutagen is not installed (./test.sh installs python3-mutagen)");
+        const QByteArray png = bytesOf("\x89PNG") + QByteArray(3000, '\x42');
+        const QByteArray first
+            = tag(3, frameV23("TIT2", bytesOf("\0First")) + frameV23("TXXX", bytesOf("\0MOOD\0calm")));
+        const QByteArray second = tag(4,
+            frameV24("TIT2", bytesOf("\3Second")) + frameV24("TSOP", bytesOf("\3Band, The"))
+                + frameV24("TDRC",
+                    bytesOf("\3"
+                            "2004-05-06T07:08"))
+                + frameV24("TDOR",
+                    bytesOf("\3"
+                            "1999"))
+                + frameV24("TIPL", bytesOf("\3producer\0Bob")) + frameV24("TMCL", bytesOf("\3guitar\0Al"))
+                + frameV24("TALB", "\3" + QStringLiteral("Album ✓").toUtf8()));
+        const QByteArray third = tag(2,
+            frameV22("TT2", bytesOf("\0Third")) + frameV22("TP1", bytesOf("\0Player"))
+                + frameV22("COM", bytesOf("\0eng\0Note"))
+                + frameV22("PIC",
+                    bytesOf("\0PNG\3"
+                            "Cover\0")
+                        + png));
+        // Audio that mutagen finds frames in, as it must to read the file, without its record.
+        const QByteArray sound
+            = readFile(QStringLiteral(KALVO_FIXTURES "/mp3/cbr64_mono_v1.mp3")).chopped(128);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, first + second + third + sound));
+        QVERIFY(info.updateFileInfos(false, true));
+
+        const QByteArray written = dir.read("t.mp3");
+        QVERIFY(written.startsWith("ID3\x03"));
+        QVERIFY(written.sliced(detail::parseID3v2Header(written)->totalLength()) == sound);
+        const auto frames = framesOf(written);
+        const std::pair<const char*, QByteArray> kept[] = {{"APIC",
+                                                               bytesOf("\0image/png\0\3"
+                                                                       "Cover\0")
+                                                                   + png},
+            {"TDAT",
+                bytesOf("\0"
+                        "0605")},
+            {"TIME",
+                bytesOf("\0"
+                        "0708")},
+            {"TORY",
+                bytesOf("\0"
+                        "1999")},
+            {"IPLS", bytesOf("\0producer\0Bob\0guitar\0Al")}};
+        for (const auto& [id, data] : kept)
+            QCOMPARE(frames.values(id), QList<QByteArray> {data});
+        for (const char* gone : {"TSOP", "TDRC", "TDOR", "TIPL", "TMCL"})
+            QVERIFY2(!frames.contains(gone), gone);
+        clsMP3Infos saved;
+        saved.setFilePath(info.FilePath());
+        QVERIFY(saved.getFileInfos());
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("First"));
+        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Player"));
+        QCOMPARE(saved.ID3_Comment_v2(), QStringLiteral("Note"));
+        QCOMPARE(saved.ID3_Album_v2(), QStringLiteral("Album ✓"));
+        QCOMPARE(saved.ID3_Year_v2(), QStringLiteral("2004"));
+
+        const QJsonObject read = mutagenRead(info.FilePath());
+        QCOMPARE(read.value("version").toInt(), 3);
+        const QJsonObject v2 = read.value("v2").toObject();
+        const std::pair<const char*, QJsonArray> values[] = {{"TIT2", {"First"}}, {"TPE1", {"Player"}},
+            {"COMM::eng", {"Note"}}, {"TALB", {"Album ✓"}}, {"TXXX:MOOD", {"calm"}}, {"TYER", {"2004"}},
+            {"TDAT", {"0605"}}, {"TIME", {"0708"}}, {"TORY", {"1999"}},
+            {"IPLS", {"producer", "Bob", "guitar", "Al"}}, {"APIC:Cover", {"image/png", png.size()}}};
+        for (const auto& [key, value] : values)
+            QCOMPARE(v2.value(key).toArray(), value);
+        QVERIFY(!v2.contains("TSOP"));
+        const QJsonObject asVersion4 = read.value("v24").toObject();
+        QCOMPARE(asVersion4.value("TDRC").toArray(), QJsonArray {"2004-05-06 07:08:00"});
+        QCOMPARE(asVersion4.value("TDOR").toArray(), QJsonArray {"1999"});
+        QCOMPARE(asVersion4.value("TIPL").toArray(), (QJsonArray {"producer", "Bob", "guitar", "Al"}));
+    }
+
+    // A song with one tag of ID3v2.2 or ID3v2.4 is saved with what an ID3v2.3 tag can hold of
+    // it, as when it is one of several: the ID3v2.2 frames under their ID3v2.3 ids, the parts of
+    // a timestamp that it holds whole, a tag's own date frame instead of one made of its
+    // timestamp, the people lists as one in pairs, and no sort order or mood.
+    void aLoneTagIsSavedWithWhatAnID3v23TagCanHoldOfIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<FramesById>("kept");
+        QTest::addColumn<QStringList>("gone");
+        const QByteArray jpeg = bytesOf("\xFF\xD8\xFF") + QByteArray(500, '\x11');
+        QTest::newRow("ID3v2.2") << tag(2,
+                                        frameV22("TT2", bytesOf("\0Title"))
+                                            + frameV22("TYE",
+                                                bytesOf("\0"
+                                                        "1999"))
+                                            + frameV22("CRM", bytesOf("owner\0x\0secret"))
+                                            + frameV22("PIC", bytesOf("\0JPG\0Front\0") + jpeg)
+                                            + frameV22("PIC", bytesOf("\0-->\4\0http://cover.example")))
+                + music(9000)
+                                 << FramesById {{"TIT2", bytesOf("\0Title")},
+                                        {"TYER",
+                                            bytesOf("\0"
+                                                    "1999")},
+                                        {"APIC", bytesOf("\0image/jpeg\0\0Front\0") + jpeg},
+                                        {"APIC", bytesOf("\0-->\0\4\0http://cover.example")}}
+                                 << QStringList {"TT2", "CRM"};
+        const auto timestamp = [](const char* text, const QByteArray& more = {}) {
+            return tag(4, frameV24("TDRC", "\3" + QByteArray(text)) + more) + music(9000);
+        };
+        QTest::newRow("ID3v2.4/timestamp to the second") << timestamp("2004-05-06T07:08:09")
+                                                         << FramesById {{"TYER",
+                                                                            bytesOf("\0"
+                                                                                    "2004")},
+                                                                {"TDAT",
+                                                                    bytesOf("\0"
+                                                                            "0605")},
+                                                                {"TIME",
+                                                                    bytesOf("\0"
+                                                                            "0708")}}
+                                                         << QStringList {"TDRC"};
+        QTest::newRow("ID3v2.4/timestamp to the hour") << timestamp("2004-05-06T07")
+                                                       << FramesById {{"TYER",
+                                                                          bytesOf("\0"
+                                                                                  "2004")},
+                                                              {"TDAT",
+                                                                  bytesOf("\0"
+                                                                          "0605")}}
+                                                       << QStringList {"TIME"};
+        QTest::newRow("ID3v2.4/timestamp to the month") << timestamp("2004-05")
+                                                        << FramesById {{"TYER",
+                                                               bytesOf("\0"
+                                                                       "2004")}}
+                                                        << QStringList {"TDAT", "TIME"};
+        QTest::newRow("ID3v2.4/timestamp and a date frame of the tag's own")
+            << timestamp("2004-05-06",
+                   frameV24("TDAT",
+                       bytesOf("\0"
+                               "0101")))
+            << FramesById {{"TYER",
+                               bytesOf("\0"
+                                       "2004")},
+                   {"TDAT",
+                       bytesOf("\0"
+                               "0101")}}
+            << QStringList {"TDRC"};
+        QTest::newRow("ID3v2.4/people lists, one short of a name")
+            << tag(4,
+                   frameV24("TIPL", bytesOf("\0producer")) + frameV24("TMOO", bytesOf("\0calm"))
+                       + frameV24("TMCL", bytesOf("\3piano\0") + QStringLiteral("Ärvo ✓").toUtf8() + '\0')
+                       + frameV24("TSOA", bytesOf("\0Album, The")))
+                + music(9000)
+            << FramesById {{"IPLS",
+                   bytesOf("\1\xFF\xFEp\0r\0o\0d\0u\0c\0e\0r\0\0\0\xFF\xFE\0\0\xFF\xFEp\0i\0a\0n\0o\0\0\0"
+                           "\xFF\xFE\xC4\0r\0v\0o\0 \0\x13\x27")}}
+            << QStringList {"TIPL", "TMCL", "TMOO", "TSOA"};
+    }
+    void aLoneTagIsSavedWithWhatAnID3v23TagCanHoldOfIt()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(FramesById, kept);
+        QFETCH(QStringList, gone);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, file));
+        QVERIFY(info.updateFileInfos(false, true));
+        const auto frames = framesOf(dir.read("t.mp3"));
+        for (const QString& id : kept.uniqueKeys())
+            QCOMPARE(frames.values(id), kept.values(id));
+        for (const QString& id : gone)
+            QVERIFY2(!frames.contains(id), qPrintable(id));
+    }
+
     // Audio bytes after the tag that begin as a tag's header, whose size would reach into the
     // ID3v1 record once there is one, are audio: two saves in a row keep them, and the second
-    // does not take the first's record for a change of another program's.
+    // does not take the first's record for a change of another program's. The song is read
+    // afresh before each save, so that the reader, not only the state a save leaves, has to
+    // tell them from a tag.
     void audioThatBeginsAsATagReachingIntoTheRecordIsKeptSaveAfterSave()
     {
         TestDir dir;
         // A header whose last size byte the record's "T" would be.
         const QByteArray audio("ID3\x03\x00\x00\x00\x00\x00", 9);
-        clsMP3Infos info;
-        QVERIFY(readInto(info, dir, tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + audio));
+        const QString path
+            = dir.createFile("t.mp3", tag(3, frameV23("TIT2", QByteArray("\0Old", 4))) + audio);
         for (const QString& title : {QStringLiteral("One"), QStringLiteral("Two")}) {
+            clsMP3Infos info;
+            info.setFilePath(path);
+            QVERIFY(info.getFileInfos());
             info.setID3_SongTitle(title);
             const auto saved = info.updateFileInfos(true, true);
             QVERIFY2(saved, qPrintable(saved ? QString() : saved.error().message));

@@ -1,5 +1,7 @@
 #include "media/detail/id3v2_reader.h"
 
+#include <QHash>
+
 #include "media/detail/ByteCursor.h"
 #include "media/detail/id3_text.h"
 
@@ -49,6 +51,10 @@ std::optional<QByteArray> frameData(QByteArrayView raw, std::uint8_t format, con
     return cursor.readBytes(cursor.remaining())->toByteArray();
 }
 
+// ID3v2.2 section 3.2: a three-letter id and a three-byte size, and no flags.
+constexpr qsizetype Version2IdLength = 3;
+constexpr qsizetype Version2HeaderLength = 6;
+
 bool holdsText(const FrameTable& frames, const QString& id)
 {
     const auto it = frames.constFind(id);
@@ -91,6 +97,8 @@ namespace {
 // Walks the frames of a tag body in file order and hands each readable one to `visit`.
 template<typename Visit> void walkFrames(QByteArrayView body, const ID3v2Header& header, Visit visit)
 {
+    if (header.compressed())
+        return;
     QByteArray resynchronised;
     if (header.major < 4 && header.unsynchronised()) {
         resynchronised = removeUnsynchronisation(body);
@@ -99,16 +107,26 @@ template<typename Visit> void walkFrames(QByteArrayView body, const ID3v2Header&
     ByteCursor cursor(body.first(std::min<qint64>(body.size(), header.size)));
     if (header.hasExtendedHeader() && !skipExtendedHeader(cursor, header.major))
         return;
-    while (cursor.remaining() >= 10) {
-        const QByteArrayView idBytes = *cursor.readBytes(4);
+    const bool version2 = header.major == 2;
+    const qsizetype idLength = version2 ? Version2IdLength : 4;
+    while (cursor.remaining() >= (version2 ? Version2HeaderLength : 10)) {
+        const QByteArrayView idBytes = *cursor.readBytes(idLength);
         // Padding, or the footer of a tag appended at the end of a file.
         if (idBytes.contains('\0') || idBytes.startsWith("3DI"))
             break;
-        std::uint32_t size = *cursor.readU32BE();
-        if (header.major >= 4)
-            size = fromSyncsafe(size);
-        cursor.skip(1);
-        const std::uint8_t format = *cursor.readU8();
+        std::uint32_t size = 0;
+        std::uint8_t format = 0;
+        if (version2) {
+            const QByteArrayView sizeBytes = *cursor.readBytes(3);
+            for (const char byte : sizeBytes)
+                size = size << 8 | static_cast<std::uint8_t>(byte);
+        } else {
+            size = *cursor.readU32BE();
+            if (header.major >= 4)
+                size = fromSyncsafe(size);
+            cursor.skip(1);
+            format = *cursor.readU8();
+        }
         const auto raw = cursor.readBytes(size);
         // A frame that claims more than the tag holds is damaged; what came before stays.
         if (!raw)
@@ -131,8 +149,9 @@ std::vector<RawFrame> listID3v2Frames(QByteArrayView body, const ID3v2Header& he
 
 void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable& frames, QString& genre)
 {
-    walkFrames(body, header, [&](const QString& id, QByteArrayView raw, std::uint8_t format) {
-        if (holdsText(frames, id))
+    walkFrames(body, header, [&](const QString& ownId, QByteArrayView raw, std::uint8_t format) {
+        const QString id = header.major == 2 ? version3IdOf(ownId) : ownId;
+        if (id.isEmpty() || holdsText(frames, id))
             return;
         const auto data = frameData(raw, format, header);
         if (!data)
@@ -147,6 +166,22 @@ void readID3v2Frames(QByteArrayView body, const ID3v2Header& header, FrameTable&
     const auto recorded = frames.constFind(QStringLiteral("TDRC"));
     if (header.major >= 4 && recorded != frames.cend() && !holdsText(frames, QStringLiteral("TYER")))
         frames.insert(QStringLiteral("TYER"), FrameEntry {{}, recorded->text.left(4)});
+}
+
+QString version3IdOf(QStringView version2Id)
+{
+    static const QHash<QString, QString> ids {{"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"},
+        {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"}, {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"},
+        {"MLL", "MLLT"}, {"PIC", "APIC"}, {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"},
+        {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCR", "TCOP"},
+        {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"},
+        {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"},
+        {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"},
+        {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"},
+        {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"},
+        {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"},
+        {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"}, {"WXX", "WXXX"}};
+    return ids.value(version2Id.toString());
 }
 
 QByteArray removeUnsynchronisation(QByteArrayView bytes)

@@ -1,8 +1,10 @@
 #include "media/detail/id3v2_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -137,6 +139,135 @@ bool startsWithEncoding(const QString& id)
     return (id.startsWith(u'T') && id != u"TXXX") || id == u"TXXX" || ids.contains(id);
 }
 
+// A frame of an ID3v2.4 tag whose layout ID3v2.3 shares; nothing for one of the frames
+// ID3v2.4 added.
+std::optional<QByteArray> fromVersion4(const RawFrame& frame)
+{
+    if (isVersion4Only(frame.id) || frame.data.isEmpty())
+        return std::nullopt;
+    if (!startsWithEncoding(frame.id) || frame.data[0] == 0 || frame.data[0] == 1)
+        return frame.data;
+    return reencoded(frame);
+}
+
+RawFrame textFrame(const char* id, const QString& text)
+{
+    const char encoding = encodingFor(text);
+    return {QString::fromLatin1(id), QByteArray(1, encoding) + encoded(encoding, text)};
+}
+
+// A timestamp of ID3v2.4 (ID3v2.4 structure section 4: "yyyy", "yyyy-MM", "yyyy-MM-dd",
+// "yyyy-MM-ddTHH", "yyyy-MM-ddTHH:mm" or "yyyy-MM-ddTHH:mm:ss") in the frames of ID3v2.3
+// (ID3v2.3 section 4.2.1: the year "yyyy", the date "DDMM", the time "HHMM"), each where the
+// timestamp holds all of it; of the original release time the year alone, for which alone
+// ID3v2.3 has a frame. Of several timestamps, the first counts.
+std::vector<RawFrame> datedFrames(const RawFrame& frame)
+{
+    static const QRegularExpression timestamp(QStringLiteral(
+        "^([0-9]{4})(?:-([0-9]{2})(?:-([0-9]{2})(?:T([0-9]{2})(?::([0-9]{2})(?::[0-9]{2})?)?)?)?)?$"));
+    const auto match = timestamp.match(frameText(frame.id, frame.data).section(QChar(0), 0, 0));
+    if (!match.hasMatch())
+        return {};
+    if (frame.id == u"TDOR")
+        return {textFrame("TORY", match.captured(1))};
+    std::vector<RawFrame> frames {textFrame("TYER", match.captured(1))};
+    if (match.hasCaptured(3))
+        frames.push_back(textFrame("TDAT", match.captured(3) + match.captured(2)));
+    if (match.hasCaptured(5))
+        frames.push_back(textFrame("TIME", match.captured(4) + match.captured(5)));
+    return frames;
+}
+
+// The involved people and the musician credits of ID3v2.4 (ID3v2.4 frames section 4.2.2),
+// lists of pairs both, in the one involved people list of ID3v2.3 (section 4.4), which holds
+// a tag's pairs of either kind; nothing where neither holds a text.
+std::optional<RawFrame> peopleList(const std::vector<RawFrame>& frames)
+{
+    QStringList strings;
+    for (const RawFrame& frame : frames) {
+        if ((frame.id != u"TIPL" && frame.id != u"TMCL") || frame.data.isEmpty())
+            continue;
+        QStringList list = decodeString(frame.data[0], QByteArrayView(frame.data).sliced(1)).split(QChar(0));
+        // The last string may end in a terminator; a pair whose person is missing is made whole,
+        // so that the pairs after it keep their places.
+        if (list.back().isEmpty())
+            list.removeLast();
+        if (list.size() % 2 != 0)
+            list.append(QString());
+        strings += list;
+    }
+    if (strings.isEmpty())
+        return std::nullopt;
+    const QString text = strings.join(QChar(0));
+    const char encoding = encodingFor(text);
+    return RawFrame {QStringLiteral("IPLS"), QByteArray(1, encoding) + encoded(encoding, text)};
+}
+
+// The frames of an ID3v2.4 tag that ID3v2.3 can hold. An ID3v2.3 tag holds one year, date,
+// time, original release year and involved people list: a tag's own frame of these stays
+// alone.
+std::vector<RawFrame> fromVersion4Tag(const std::vector<RawFrame>& tagFrames)
+{
+    QSet<QString> held;
+    for (const RawFrame& frame : tagFrames)
+        held.insert(frame.id);
+    bool peopleListed = held.contains(QStringLiteral("IPLS"));
+    std::vector<RawFrame> frames;
+    for (const RawFrame& frame : tagFrames) {
+        if (frame.id == u"TDRC" || frame.id == u"TDOR") {
+            for (RawFrame& dated : datedFrames(frame)) {
+                if (!held.contains(dated.id)) {
+                    held.insert(dated.id);
+                    frames.push_back(std::move(dated));
+                }
+            }
+        } else if (frame.id == u"TIPL" || frame.id == u"TMCL") {
+            if (!std::exchange(peopleListed, true)) {
+                if (auto list = peopleList(tagFrames))
+                    frames.push_back(std::move(*list));
+            }
+        } else if (auto data = fromVersion4(frame)) {
+            frames.push_back({frame.id, std::move(*data)});
+        }
+    }
+    return frames;
+}
+
+// A frame of an ID3v2.2 tag under its ID3v2.3 id. The picture's image format ("PNG", "JPG",
+// ID3v2.2 section 4.15) becomes the MIME type that ID3v2.3 section 4.15 puts in its place;
+// "-->", a link to the picture, stays as both versions write it.
+std::optional<RawFrame> fromVersion2(const RawFrame& frame)
+{
+    const QString id = version3IdOf(frame.id);
+    if (id.isEmpty())
+        return std::nullopt;
+    if (id != u"APIC")
+        return RawFrame {id, frame.data};
+    if (frame.data.size() < 5)
+        return std::nullopt;
+    QByteArray format = frame.data.sliced(1, 3);
+    format = format.replace('\0', QByteArray()).trimmed().toLower();
+    const QByteArray mime
+        = format == "-->" ? format : "image/" + (format == "jpg" ? QByteArray("jpeg") : format);
+    return RawFrame {id, frame.data.first(1) + mime + '\0' + frame.data.sliced(4)};
+}
+
+std::vector<RawFrame> version3Frames(const ReadTag& tag)
+{
+    std::vector<RawFrame> frames;
+    if (tag.major == 3)
+        frames = tag.frames;
+    else if (tag.major == 4)
+        frames = fromVersion4Tag(tag.frames);
+    else if (tag.major == 2) {
+        for (const RawFrame& frame : tag.frames) {
+            if (auto converted = fromVersion2(frame))
+                frames.push_back(std::move(*converted));
+        }
+    }
+    return frames;
+}
+
 // The old frame that the reader took the text of an id from: the first with content (for
 // a comment, the first with a text), else the first of that id.
 qsizetype primaryFrame(const std::vector<RawFrame>& frames, const QString& id)
@@ -219,16 +350,12 @@ std::vector<RawFrame> mergedFrames(const std::vector<ReadTag>& tags)
     QSet<QPair<QString, QByteArray>> held;
     for (const ReadTag& tag : tags) {
         QSet<QPair<QString, QByteArray>> inThisTag;
-        for (const RawFrame& frame : tag.frames) {
-            const auto data = asVersion3(frame, tag.major);
-            if (!data)
-                continue;
-            RawFrame converted {frame.id, *data};
-            const QPair<QString, QByteArray> identity {frame.id, frameIdentity(converted)};
+        for (RawFrame& frame : version3Frames(tag)) {
+            const QPair<QString, QByteArray> identity {frame.id, frameIdentity(frame)};
             if (held.contains(identity))
                 continue;
             inThisTag.insert(identity);
-            merged.push_back(std::move(converted));
+            merged.push_back(std::move(frame));
         }
         held.unite(inThisTag);
     }
@@ -242,17 +369,6 @@ const QStringList& writtenFrameIds()
         "TPE4", "TPOS", "TPUB", "TRCK", "TRSN", "TRSO", "TSRC", "TYER", "USLT", "WCOM", "WCOP", "WOAF",
         "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX"};
     return ids;
-}
-
-std::optional<QByteArray> asVersion3(const RawFrame& frame, int major)
-{
-    if (major == 3)
-        return frame.data;
-    if (major != 4 || isVersion4Only(frame.id) || frame.data.isEmpty())
-        return std::nullopt;
-    if (!startsWithEncoding(frame.id) || frame.data[0] == 0 || frame.data[0] == 1)
-        return frame.data;
-    return reencoded(frame);
 }
 
 std::optional<QByteArray> newFrameData(const QString& id, const QString& text)
@@ -281,15 +397,14 @@ std::optional<QByteArray> buildID3v2Tag(const TagContents& contents)
     QByteArray frames;
     auto carryOver = [&](qsizetype i) {
         taken[i] = true;
-        if (const auto data = asVersion3(old[i], contents.oldMajor))
-            appendFrame(frames, old[i].id, *data);
+        appendFrame(frames, old[i].id, old[i].data);
     };
     for (const QString& id : writtenFrameIds()) {
         const qsizetype primary = primaryFrame(old, id);
         const auto value = contents.values.constFind(id);
         if (value != contents.values.cend()) {
             const bool untouched = primary >= 0 && frameText(id, old[primary].data) == *value;
-            if (untouched && asVersion3(old[primary], contents.oldMajor)) {
+            if (untouched) {
                 carryOver(primary);
             } else {
                 if (primary >= 0)
