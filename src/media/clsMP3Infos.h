@@ -195,8 +195,9 @@ public:
     // Afterwards every value describes the new file, so a second write needs no new read.
     Result<void> updateFileInfos(bool blnWrite_v1, bool blnWrite_v2, const RewriteHooks& hooks = {},
         UnfinishableFile unfinishable = UnfinishableFile::Refuse);
-    // What the last updateFileInfos that saved over a damaged file all the same could not set
-    // right of it, for the user to be told; nothing after any other save.
+    // What the last updateFileInfos could not set right of a damaged file it saved over all the
+    // same, or finished a cut-off save over, for the user to be told; nothing after any other
+    // save.
     const WrittenOverLeft& writtenOverLeft() const { return m_writtenOverLeft; }
 
     // The readable values by name, for a caller that picks them at run time (the MP3

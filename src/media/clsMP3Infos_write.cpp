@@ -184,7 +184,12 @@ Result<void> clsMP3Infos::updateFileInfos(
             newContents.wroteOverDamagedFile() ? RecordsAtEnd::All : RecordsAtEnd::Last, m_FilePath);
         if (!layout)
             return layout.error();
-        if (!overAllTheSame
+        // A save over a damaged song that this save finished, with the user's yes given before,
+        // ends in the records that lay one after another, where the read took the last for the
+        // song's.
+        const bool recordsJoined = newContents.wroteOverDamagedFile() && layout->audioStart == m_audioStart
+            && layout->audioEnd <= m_audioEnd && (m_audioEnd - layout->audioEnd) % ID3v1Record::Size == 0;
+        if (!overAllTheSame && !recordsJoined
             && std::pair {layout->audioStart, layout->audioEnd} != std::pair {m_audioStart, m_audioEnd})
             return changed();
         if (layout->audioStart > layout->audioEnd)
@@ -246,6 +251,7 @@ Result<void> clsMP3Infos::updateFileInfos(
     m_FileSize = audioLength + (blnWrite_v1 ? ID3v1Record::Size : 0);
     m_readSnapshot = takeFileSnapshot(m_FilePath);
     m_cutOffSave = FinishedContents::State::Whole;
+    m_writtenOverLeft = left;
     return {};
 }
 

@@ -307,6 +307,22 @@ inline int runTagWriterChild(const QString& folder, const QString& step, const Q
         return 0;
     }
     const int songs = extra.isEmpty() ? 8 : extra[0].toInt();
+    if (step == u"loop-over") {
+        // Saves over damaged songs all the same, one after another, each damaged again first from
+        // its copy in the folder "damaged", put in its place whole by a rename.
+        for (int round = 1;; ++round) {
+            for (int i = 0; i < songs; ++i) {
+                const QString path = folder + songName(i);
+                const QString spare = folder + QStringLiteral("damaged/") + songName(i);
+                const QByteArray fresh = QFile::encodeName(spare + QStringLiteral(".new"));
+                if (!writeFile(spare + QStringLiteral(".new"), readFile(spare))
+                    || ::rename(fresh.constData(), QFile::encodeName(path).constData()) != 0
+                    || !writeRound(path, round, {}, UnfinishableFile::WriteOver))
+                    return 1;
+                say("s");
+            }
+        }
+    }
     for (int round = 1;; ++round) {
         for (int i = 0; i < songs; ++i) {
             const bool saved = bool(writeRound(folder + songName(i), round, hooks));

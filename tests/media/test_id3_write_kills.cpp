@@ -478,6 +478,63 @@ private slots:
         QVERIFY(cutOff > 0);
         qInfo("%d songs left part-written by %d kills over %d saves", cutOff, kill, saves);
     }
+
+    // Kills at random moments of a writer that saves over damaged songs all the same, one after
+    // another, each song damaged again before its save: a save killed once it had staged every
+    // new byte, and a tool's ID3v1 record appended after it, so that saving over copies its staged
+    // pieces into place and moves the record down. After each kill a plain save of each song finishes
+    // what it holds or asks without changing a byte, and the next save over leaves it whole.
+    void everySongSavedOverIsWholeAfterKillsAtRandomMoments()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        constexpr qsizetype AudioSize = 100000;
+        QVERIFY(createSongs(folder, FileCount, AudioSize) && QDir(folder).mkdir(QStringLiteral("damaged")));
+        const int steps = int(stepsOfAnUncutSave(folder).size());
+        QVERIFY(steps > 6);
+        for (int i = 0; i < FileCount; ++i) {
+            QTemporaryDir one;
+            const QString alone = one.path() + u'/';
+            QVERIFY(writeFile(alone + songName(0), readFile(folder + songName(i))));
+            QVERIFY(forkChild(
+                alone, QStringLiteral("kill-before-step"), {QString::number(stepBeforeTheCopies(steps))})
+                        .killed());
+            const QByteArray damaged = readFile(alone + songName(0)) + id3v1("Tool", "", 1);
+            QVERIFY(writeFile(folder + QStringLiteral("damaged/") + songName(i), damaged));
+        }
+        QRandomGenerator random(20261217);
+        int cutOff = 0;
+        constexpr int FewestKills = 30;
+        constexpr int MostKills = 90;
+        int kill = 0;
+        for (; kill < FewestKills || (cutOff == 0 && kill < MostKills); ++kill) {
+            QProcess child;
+            startChild(child, folder, QStringLiteral("loop-over"), {QString::number(FileCount)});
+            QVERIFY(child.waitForReadyRead(30000));
+            QThread::usleep(random.bounded(60000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            for (int i = 0; i < FileCount; ++i) {
+                const QString song = folder + songName(i);
+                const QByteArray left = readFile(song);
+                const QByteArray damaged = readFile(folder + QStringLiteral("damaged/") + songName(i));
+                cutOff += left != damaged && left.contains("Kalvo save end\n") ? 1 : 0;
+                const auto plain = writeRound(song, 1000 + kill);
+                if (!plain) {
+                    QCOMPARE(plain.error().code, ErrorCode::Unfinishable);
+                    QVERIFY2(readFile(song) == left, "a save that asked changed the song");
+                }
+                const auto over = writeRound(song, 2000 + kill, {}, UnfinishableFile::WriteOver);
+                QVERIFY2(over, qPrintable(over ? QString() : over.error().message));
+                const QString fault = songFault(folder, i, AudioSize);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                QVERIFY(!readFile(song).contains("Kalvo save end\n"));
+            }
+        }
+        // The kills did meet saves over in progress.
+        QVERIFY(cutOff > 0);
+        qInfo("%d songs left part-written by %d kills", cutOff, kill);
+    }
 };
 
 int main(int argc, char** argv)

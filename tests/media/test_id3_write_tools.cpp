@@ -522,6 +522,76 @@ private slots:
         QVERIFY(writeRound(path, 7));
     }
 
+    // A song whose save was killed, then tagged by id3v2, then saved over all the same and that
+    // killed at any step, then tagged by id3v2 again or appended to. Its reader shows a title; a
+    // plain save finishes the save over, or asks without changing a byte; and the user's yes
+    // saves what was typed, the audio once, and nothing of either cut-off save left.
+    void aYesCutOffAndChangedSinceIsSettledNewestFirst_data()
+    {
+        QTest::addColumn<int>("killedAt");
+        QTest::addColumn<int>("yesStep");
+        QTest::addColumn<bool>("retagged");
+        const int steps = uncutSteps(Song::Tagged);
+        QVERIFY(steps > 10);
+        for (const int killedAt : {10, stepBeforeTheCopies(steps)}) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + u'/';
+            const QByteArray tagged = taggedAfterAKill(killedAt);
+            const int yesSteps = tagged.isEmpty() || !writeFile(folder + songName(0), tagged)
+                ? 1
+                : int(stepsOfAnUncutSave(folder, 2, QStringLiteral("write-over:")).size());
+            QVERIFY(yesSteps > 0);
+            for (int step = 1; step <= yesSteps; ++step) {
+                for (const bool retagged : {true, false})
+                    QTest::addRow("killed at %d/yes killed at %d of %d/%s", killedAt, step, yesSteps,
+                        retagged ? "id3v2 again" : "100 stray bytes")
+                        << killedAt << step << retagged;
+            }
+        }
+    }
+    void aYesCutOffAndChangedSinceIsSettledNewestFirst()
+    {
+        QFETCH(int, killedAt);
+        QFETCH(int, yesStep);
+        QFETCH(bool, retagged);
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("id3v2"));
+        if (program.isEmpty())
+            QSKIP("id3v2 is not installed (./test.sh installs it)");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + songName(0);
+        QVERIFY(writeFile(path, taggedAfterAKill(killedAt)));
+        const ChildEnd yes = forkChild(folder, QStringLiteral("write-over:kill-before-step"),
+            {QString::number(yesStep), QStringLiteral("2")});
+        QVERIFY2(yes.killed() || toldSave(yes.said).saved, yes.said.constData());
+        const QByteArray stray(100, 's');
+        if (retagged)
+            QVERIFY(runQuietly(program, Tools[0].arguments + QStringList {path}));
+        else
+            QVERIFY(writeFile(path, readFile(path) + stray));
+
+        clsMP3Infos shown;
+        shown.setFilePath(path);
+        QVERIFY(shown.getFileInfos());
+        const QString title = shown.ID3_SongTitle_v2();
+        QVERIFY2(title == u"Old" || title == u"Tooled" || title == roundTitle(1) || title == roundTitle(2),
+            qPrintable(title));
+        const QByteArray before = readFile(path);
+        const auto plain = writeRound(path, 7);
+        if (!plain) {
+            QCOMPARE(plain.error().code, ErrorCode::Unfinishable);
+            QVERIFY2(readFile(path) == before, "a save that asked changed the song");
+        }
+        bool asked = false;
+        const auto typed = typeAndSave(path, QStringLiteral("Typed"), asked);
+        QVERIFY2(typed, qPrintable(typed ? QString() : typed.error().message));
+        clsMP3Infos saved;
+        saved.setFilePath(path);
+        QVERIFY(saved.getFileInfos());
+        QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Typed"));
+        expectTheAudioOnceAndWhatWasAppended(path, retagged ? QByteArray() : stray);
+    }
+
     // A song whose tag holds a cover, its save killed with the header over its first bytes and
     // then tagged by a tool: id3v2 puts a tag of its own before the song, which it finds none
     // at, and an ID3v1 record after the save's; kid3-cli only the record. Saved over all the

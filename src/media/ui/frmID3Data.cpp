@@ -499,9 +499,9 @@ void frmID3Data::cmdUpdateClick()
         declined = answer != PromptAnswer::Yes;
         if (!declined)
             result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishableFile::WriteOver);
-        if (!declined && result)
-            tellWrittenOverLeft(path);
     }
+    if (result && !m_running)
+        tellWrittenOverLeft(path);
     if (!result && !declined)
         showSaveError(path, result.error().message);
     if (intMode == 1 && result) {

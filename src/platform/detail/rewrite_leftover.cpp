@@ -174,6 +174,31 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
     return over;
 }
 
+// Where another program appended an ID3v1 record right after what the save put past the song,
+// and the song ends in one of its own, the record it appended takes the place of the song's,
+// which goes with what the save left: the song keeps one record, the newer, as tag tools that
+// append a record to a song that ends in one leave it. The song's record lies clear of
+// `clearFrom`, the end of the header's place.
+Result<void> joinRecords(const ByteSource& file, qint64 songEnd, qint64 clearFrom, WriteOver& over)
+{
+    constexpr qint64 RecordSize = 128;
+    if (over.dropFrom != songEnd || songEnd - RecordSize < clearFrom
+        || over.dropTo > file.size() - RecordSize)
+        return {};
+    const MappedSource written(file, file.size(), over.pieces, over.headerAt, over.inHeaderPlace);
+    const auto own = written.readAt(songEnd - RecordSize, 3);
+    if (!own)
+        return own.error();
+    const auto appended = file.readAt(over.dropTo, 3);
+    if (!appended)
+        return appended.error();
+    if (*own == "TAG" && *appended == "TAG") {
+        over.dropFrom = songEnd - RecordSize;
+        over.pieces = without(over.pieces, over.dropFrom, songEnd);
+    }
+    return {};
+}
+
 // A record found in the file, as far as it counts, and what setting it right does.
 struct Decided final {
     FoundRecord found;
@@ -304,6 +329,13 @@ std::optional<Decided> RecordFinder::decide(
     decided.over = writingOver(found, decided.finishing);
     if (!inPlace && !provesItsPlace(found, holdsNew, decided.over))
         return std::nullopt;
+    const qint64 songEnd = found.base() + (holdsNew ? plan.newSize : plan.oldSize);
+    const qint64 clearFrom
+        = std::max<qint64>(found.base(), found.headerAt < 0 ? 0 : found.headerAt + HeaderSize);
+    if (const auto joined = joinRecords(m_file, songEnd, clearFrom, decided.over); !joined) {
+        m_error = joined.error();
+        return std::nullopt;
+    }
     return decided;
 }
 
@@ -387,6 +419,8 @@ Result<WriteOver> writingOverHeader(const ByteSource& file, const FileEnds& ends
         over.dropFrom = songEnd;
         over.dropTo = tagsStart;
         over.left.saveBytesKept = false;
+        if (const auto joined = joinRecords(file, songEnd, header.at + HeaderSize, over); !joined)
+            return joined.error();
     }
     return over;
 }

@@ -27,7 +27,7 @@ constexpr qint64 FieldsOfEarlierHeader = MagicSize + IdSize + 2 * 8;
 constexpr qint64 FieldsOfHeader = FieldsOfEarlierHeader + 8 + HeaderEndSumSize;
 constexpr qint64 FieldsOfEarlierTrailer
     = MagicSize + IdSize + 8 + 6 * 8 + 4 * 8 + 2 * (8 + HeaderSize) + SumSize;
-constexpr qint64 FieldsOfTrailer = FieldsOfEarlierTrailer + 8 + 2 * SumSize;
+constexpr qint64 FieldsOfTrailer = FieldsOfEarlierTrailer + 8 + 2 * SumSize + 8;
 
 static_assert(sizeof HeaderMagic - 1 == MagicSize && sizeof TrailerMagic - 1 == MagicSize);
 static_assert(FieldsOfEarlierHeader + SumSize <= HeaderSize && FieldsOfHeader + HeaderSumSize == HeaderSize);
@@ -194,6 +194,9 @@ QByteArray encodeTrailer(const RewritePlan& plan)
     appendNumber(fields, quint64(plan.placedCount));
     fields.append(plan.oldEndSum.leftJustified(SumSize, '\0'));
     fields.append(plan.newEndSum.leftJustified(SumSize, '\0'));
+    appendNumber(fields,
+        (plan.writesOver ? 1u : 0u) | (plan.writtenOverLeft.firstBytesLost ? 2u : 0u)
+            | (plan.writtenOverLeft.saveBytesKept ? 4u : 0u));
     return sealed(fields, TrailerSize);
 }
 
@@ -207,6 +210,11 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
         plan.placedCount = cursor.number();
         plan.oldEndSum = cursor.take(SumSize).toByteArray();
         plan.newEndSum = cursor.take(SumSize).toByteArray();
+        const qint64 over = cursor.number();
+        if (over < 0 || over > 7)
+            return std::nullopt;
+        plan.writesOver = over & 1;
+        plan.writtenOverLeft = {bool(over & 2), bool(over & 4)};
     } else if (const auto earlier = checkedFields(bytes, TrailerMagic, FieldsOfEarlierTrailer, TrailerSize)) {
         FieldCursor cursor(earlier->sliced(MagicSize));
         if (!readTrailerFields(cursor, plan))

@@ -75,6 +75,10 @@ struct RewritePlan final {
     // in a record an earlier version wrote, which proves no place.
     QByteArray oldEndSum;
     QByteArray newEndSum;
+    // Whether the rewrite saves over a damaged file all the same, with the user's yes, and what
+    // that could not set right, which whoever finishes it says.
+    bool writesOver = false;
+    WrittenOverLeft writtenOverLeft;
 
     qint64 fileSize() const { return trailerStart + TrailerSize; }
 };

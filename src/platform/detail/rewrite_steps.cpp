@@ -320,8 +320,10 @@ Result<void> stagePieces(const FileChanges& file, const RewritePlan& plan, const
 // before the staged ones, the times it puts back at the end being `access` and `modification`.
 Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification,
-    const std::vector<RewritePiece>& placed = {})
+    const WriteOver* over = nullptr)
 {
+    static const std::vector<RewritePiece> NothingPlaced;
+    const std::vector<RewritePiece>& placed = over ? over->pieces : NothingPlaced;
     const int fd = file.fd();
     const QString& path = file.path();
     std::vector<RewritePiece> placing;
@@ -335,6 +337,9 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     RewritePlan plan = *planned;
     plan.accessTime = access;
     plan.modificationTime = modification;
+    plan.writesOver = over != nullptr;
+    if (over)
+        plan.writtenOverLeft = over->left;
     if (beyondSizeLimit(plan.fileSize()))
         return overSizeLimitError(path);
     // A record that the next save could not read back would be none of ours to it: one that lists
@@ -463,8 +468,7 @@ Result<void> writeOver(
             return moved;
         contents.setSize(over.sizeAfter(info.st_size));
     }
-    return rewriteWith(
-        FileChanges(fd, path, hooks), info, contents, {}, info.st_atim, info.st_mtim, over.pieces);
+    return rewriteWith(FileChanges(fd, path, hooks), info, contents, {}, info.st_atim, info.st_mtim, &over);
 }
 
 namespace {
@@ -536,6 +540,10 @@ Result<SettledFile> settleFile(
             settled.left |= leftover->writeOver.left;
         } else if (const auto finished = settleLeftover(fd, *leftover, path, hooks); !finished) {
             return failedAfterWriting(fd, finished.error(), leftover->kind, path);
+        } else if (leftover->plan.writesOver && leftover->kind != Leftover::Kind::Prepared) {
+            // A save over a damaged file that is finished is one, whoever finishes it.
+            settled.wroteOver = true;
+            settled.left |= leftover->plan.writtenOverLeft;
         }
         if (::fstat(fd, &info) != 0)
             return errorFromErrno(errno, path);
