@@ -3,10 +3,11 @@
 // moves all of the song's audio: the most a save of the song can cost. The damage is a save
 // that grows the tag, killed in a child process before one of its changes to the file
 // (KALVO_BENCH_KILL_AT, by default the ninth, when its header lies in place and part of the
-// audio is moved), with 1,000 bytes appended after it, so that the plain save is refused and
-// only the save finds the cut-off save's end record. The yes finishes what the cut-off save
-// left and saves what was typed. The song is damaged again before each run, outside the clock,
-// which holds the yes alone. Usage: bench_id3_yes [folder], on a disk with room for three songs.
+// audio is moved), with 1,000 bytes (KALVO_BENCH_APPENDED) appended after it, so that the plain
+// save is refused and only the save finds the cut-off save's end record. The yes finishes what
+// the cut-off save left and saves what was typed. The song is damaged again before each run,
+// outside the clock, which holds the yes alone. Usage: bench_id3_yes [folder], on a disk with
+// room for three songs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     const QString folder = (argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path()) + u'/';
     const qint64 mib = numbersFromEnvironment("KALVO_BENCH_MIB", {1024}).front();
     const int killAt = numbersFromEnvironment("KALVO_BENCH_KILL_AT", {9}).front();
+    const qint64 appendedSize = numbersFromEnvironment("KALVO_BENCH_APPENDED", {1000}).front();
     const QString original = folder + QStringLiteral("original.mp3");
     const QString damaged = folder + QStringLiteral("damaged.mp3");
     const QString other = folder + QStringLiteral("mutagen.mp3");
@@ -140,7 +142,8 @@ int main(int argc, char** argv)
             // As the editor meets it: read, a title typed, and the plain save refused.
             QFile appended(damaged);
             refused = copySong(original, damaged) && cutAGrowingSave(damaged, killAt)
-                && appended.open(QIODevice::Append) && appended.write(QByteArray(1000, 'z')) == 1000;
+                && appended.open(QIODevice::Append)
+                && appended.write(QByteArray(appendedSize, 'z')) == appendedSize;
             appended.close();
             editor = clsMP3Infos();
             editor.setFilePath(damaged);

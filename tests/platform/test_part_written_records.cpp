@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/FileDescriptor.h"
+#include "platform/detail/byte_source.h"
 #include "platform/detail/rewrite_record.h"
 #include "platform/file_rewrite.h"
 #include "support/ChildStatus.h"
@@ -715,6 +716,22 @@ private slots:
         QCOMPARE(left.saveBytesKept, staged);
         if (!staged)
             QVERIFY(after == songOf(Song::Tagged));
+    }
+
+    // A file as setting a record right leaves it reads each place from the piece that puts it, a
+    // crafted table's pieces of no bytes beside it changing nothing.
+    void aPieceOfNoBytesHidesNoneBesideIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bytes"));
+        QVERIFY(writeFile(path, "0123456789abcdefghij"));
+        const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        const detail::FileSource below(file.get(), 20, path);
+        const detail::MappedSource mapped(
+            below, 12, {{0, 10, 4}, {0, 15, 0}, {8, 16, 4}, {8, 0, 0}}, 4, "XY");
+        const auto read = mapped.readAt(0, 12);
+        QVERIFY(read);
+        QCOMPARE(*read, QByteArray("abcdXY67ghij"));
     }
 
     // A save of a file shorter than its header, cut off once its header says everything is

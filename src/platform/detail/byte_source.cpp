@@ -40,6 +40,8 @@ MappedSource::MappedSource(
     , m_putAt(putAt)
     , m_put(std::move(put))
 {
+    // A piece of no bytes puts nothing, but would hide the one it shares its place with.
+    std::erase_if(m_pieces, [](const RewritePiece& piece) { return piece.length <= 0; });
     std::sort(
         m_pieces.begin(), m_pieces.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
 }

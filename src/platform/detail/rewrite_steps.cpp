@@ -196,6 +196,16 @@ Result<QByteArray> bytesOf(
 Result<QByteArray> newBytesAt(int fd, const NewFileContents& contents,
     const std::vector<RewritePiece>& placed, qint64 oldSize, qint64 from, qint64 count, const QString& path)
 {
+    // Bytes put over all of them, as a tag at the start or a record at the end are, spare a read.
+    const auto overlapping = [from, count](const RewritePiece& piece) {
+        return piece.target < from + count && from < piece.target + piece.length;
+    };
+    if (std::none_of(placed.begin(), placed.end(), overlapping)) {
+        for (const NewFileContents::Piece& piece : contents.pieces()) {
+            if (piece.from < 0 && piece.target <= from && piece.target + piece.length >= from + count)
+                return piece.bytes.mid(from - piece.target, count);
+        }
+    }
     const auto old = readAt(fd, from, std::clamp<qint64>(oldSize - from, 0, count), path);
     if (!old)
         return old;
