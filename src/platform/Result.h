@@ -28,7 +28,11 @@ struct Error final {
 // The outcome of an operation that can fail: a value, or an Error.
 template<typename T> class [[nodiscard]] Result final {
 public:
-    Result(T value)
+    // A value handed over is moved in once, not twice.
+    Result(const T& value)
+        : m_value(value)
+    { }
+    Result(T&& value)
         : m_value(std::move(value))
     { }
     Result(Error error)

@@ -15,7 +15,7 @@ Result<QByteArray> FileSource::readAt(qint64 position, qint64 count) const
     if (position < 0 || position >= m_size || count <= 0)
         return QByteArray();
     // A file that another program cut meanwhile gives fewer bytes, which tells its end.
-    QByteArray bytes(std::min(count, m_size - position), '\0');
+    QByteArray bytes(std::min(count, m_size - position), Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::pread(m_fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),

@@ -202,6 +202,9 @@ QByteArray encodeTrailer(const RewritePlan& plan)
 
 std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
 {
+    // A reader asks of the last bytes of every song; nearly none begin as a trailer.
+    if (!bytes.startsWith(QByteArrayView(TrailerMagic, MagicSize)))
+        return std::nullopt;
     RewritePlan plan;
     if (const auto body = checkedFields(bytes, TrailerMagic, FieldsOfTrailer, TrailerSize)) {
         FieldCursor cursor(body->sliced(MagicSize));
