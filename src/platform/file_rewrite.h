@@ -143,19 +143,22 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 // that too, leaves that to the next rewrite. A later rewrite of the file, through any of its
 // names or any copy, first finishes what it finds: it copies the staged bytes of a
 // part-written file into place, and cuts a file whose staging was not complete back to its
-// old size, or one whose new bytes are all in place to its new size. A
-// header or trailer whose file was cut or changed since, or that another program moved to
-// where tag tools put their tags (after ID3v2 tags at the start, before or behind whatever was
-// appended at the end), fails with ErrorCode::Unfinishable, unless `unfinishable` says to
-// write over it as it is: the header's place then gets back the first bytes that the trailer
-// keeps, where both are whole around the other program's tags the cut-off save is finished or
-// cut back around them, and all that the save put past the song goes with the trailer, before
-// the file is rewritten. That write-over is a rewrite of its own, which a later rewrite
-// finishes or cuts back before it decides anything again. A trailer counts only where a save of
-// this file could have left it, and a header leads to its trailer wherever that lies. The
-// file's times are kept where the system lets them be set; where it does not, the file keeps
-// the time of its writing. Nothing is synced: a power cut may leave what the disk had not yet
-// written.
+// old size, or one whose new bytes are all in place to its new size, the newest record first,
+// until none is left. A header or trailer whose file was cut or changed since, or that another
+// program moved to where tag tools put their tags (after ID3v2 tags at the start, before or
+// behind whatever was appended at the end), fails with ErrorCode::Unfinishable before a byte
+// changes, unless `unfinishable` says to write over it as it is: the header's place then gets
+// back the first bytes that the trailer keeps, where both are whole around the other program's
+// tags the cut-off save is finished or cut back around them, and all that the save put past
+// the song goes with the trailer, before the file is rewritten. That write-over is a rewrite of
+// its own, whose record lies after the one it writes over and holds all it does, so that a
+// later rewrite finishes it or puts the file back byte for byte before it decides anything
+// again. A trailer counts only where a save of this file could have left it and, where it does
+// not lie where its save wrote it, where the song's last bytes prove where it says the song
+// ends; a header leads to its trailer wherever that lies, and to where its song ended where the
+// trailer went. What a write-over could not set right, NewFileContents tells. The file's times
+// are kept where the system lets them be set; where it does not, the file keeps the time of
+// its writing. Nothing is synced: a power cut may leave what the disk had not yet written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,
