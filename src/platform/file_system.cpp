@@ -173,19 +173,29 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
         path, [&contents](QIODevice& device) { return device.write(contents) == contents.size(); });
 }
 
-Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
+Result<QByteArray> readUpTo(int fd, qint64 offset, qint64 count, const QString& path)
 {
-    // Every byte is read into, or the read fails.
     QByteArray bytes(count, Qt::Uninitialized);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return errorFromErrno(n < 0 ? errno : EIO, path);
+        if (n < 0)
+            return errorFromErrno(errno, path);
+        if (n == 0)
+            break;
         done += n;
     }
+    bytes.truncate(done);
+    return bytes;
+}
+
+Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path)
+{
+    auto bytes = readUpTo(fd, offset, count, path);
+    if (bytes && bytes->size() != count)
+        return errorFromErrno(EIO, path);
     return bytes;
 }
 

@@ -35,6 +35,8 @@ Result<void> replaceFileContents(const QString& path, const QByteArray& contents
 // Reads `count` bytes at `offset` of the open file, going on after a short read; a file
 // that ends first fails as an input error.
 Result<QByteArray> readAt(int fd, qint64 offset, qint64 count, const QString& path);
+// As readAt, but a file that ends first gives the bytes it holds: fewer, which tell its end.
+Result<QByteArray> readUpTo(int fd, qint64 offset, qint64 count, const QString& path);
 // The whole of the regular file at `path`, read to its end, which a file that the system makes
 // up as it is read (under /proc) tells by no size; the system's reason where any of it cannot
 // be read. A FIFO or a device in its place is refused, not waited on.

@@ -164,11 +164,6 @@ const test::CodeTextKeys& codeTextKeys()
     return keys;
 }
 
-QStringList shippedLanguages()
-{
-    return listLanguageFiles(QStringLiteral(KALVO_RESOURCES));
-}
-
 QString described(const ControlEntry& entry, const LanguageKey& key)
 {
     return QStringLiteral("%1 -> [%2] %3").arg(entry.object->objectName(), key.section, key.key);
@@ -290,7 +285,7 @@ private slots:
 
     void shipsAnEnglishAndAGermanFile()
     {
-        const QStringList files = shippedLanguages();
+        const QStringList files = test::shippedLanguages();
         QCOMPARE(files.size(), 2);
         QStringList names;
         for (const QString& file : files)
@@ -300,7 +295,7 @@ private slots:
 
     void shippedFilesHoldTheSameKeysOnceEach()
     {
-        const QStringList files = shippedLanguages();
+        const QStringList files = test::shippedLanguages();
         QVERIFY(files.size() >= 2);
         const QStringList first = keyPairs(files.front());
         for (const QString& file : files) {
@@ -313,7 +308,7 @@ private slots:
     void shippedFilesHoldEveryLookedUpText_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString& file : shippedLanguages())
+        for (const QString& file : test::shippedLanguages())
             QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
     }
 
@@ -373,7 +368,7 @@ void probe(QLabel* label, const QString& section)
     void everyTextTheCodeAsksForIsInEveryLanguageFile_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString& file : shippedLanguages())
+        for (const QString& file : test::shippedLanguages())
             QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
     }
 
@@ -441,17 +436,7 @@ void probe(QLabel* label, const QString& section)
             (QStringList {"caption -> [frmElse] Caption"}));
     }
 
-    void everyWindowFindsItsTextsInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("window");
-        for (const QString& file : shippedLanguages()) {
-            for (std::size_t i = 0; i < programWindows().size(); ++i) {
-                const QString row = QFileInfo(file).baseName() + u'/' + programWindows()[i].name;
-                QTest::newRow(qPrintable(row)) << file << int(i);
-            }
-        }
-    }
+    void everyWindowFindsItsTextsInEveryLanguage_data() { test::addRowsForEveryWindowInEveryLanguage(); }
 
     void everyWindowFindsItsTextsInEveryLanguage()
     {
@@ -476,7 +461,7 @@ void probe(QLabel* label, const QString& section)
     void dialogsTakeTheirCaptionsFromTheMainWindowsMenuInEveryLanguage_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString& file : shippedLanguages())
+        for (const QString& file : test::shippedLanguages())
             QTest::newRow(qPrintable(QFileInfo(file).baseName())) << file;
     }
 

@@ -91,11 +91,6 @@ QStringList windowClashes(const QWidget* window)
     return found;
 }
 
-QStringList shippedLanguages()
-{
-    return listLanguageFiles(QStringLiteral(KALVO_RESOURCES));
-}
-
 } // namespace
 
 class TestMenuAccessKeys final : public QObject {
@@ -173,17 +168,7 @@ private slots:
                 R"(OpenFile "Open" -> S: "&Standard dialog", "&Simple dialog")"}));
     }
 
-    void noTwoEntriesOfAMenuShareAnAccessKey_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("window");
-        for (const QString& file : shippedLanguages()) {
-            for (std::size_t i = 0; i < programWindows().size(); ++i) {
-                const QString row = QFileInfo(file).baseName() + u'/' + programWindows()[i].name;
-                QTest::newRow(qPrintable(row)) << file << int(i);
-            }
-        }
-    }
+    void noTwoEntriesOfAMenuShareAnAccessKey_data() { test::addRowsForEveryWindowInEveryLanguage(); }
 
     void noTwoEntriesOfAMenuShareAnAccessKey()
     {

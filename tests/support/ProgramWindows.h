@@ -3,9 +3,12 @@
 #include <functional>
 #include <vector>
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
+#include "app/language.h"
 #include "app/ui/frmAutoUpdate.h"
 #include "app/ui/frmInfo.h"
 #include "app/ui/frmOptions.h"
@@ -158,6 +161,26 @@ inline const std::vector<WindowCase>& programWindows()
         {"frmAssistant", []() -> Form& { return FormLoader::load<frmAssistant>(); }, {}, {"lbl1"}},
     };
     return windows;
+}
+
+// The language files the program ships.
+inline QStringList shippedLanguages()
+{
+    return listLanguageFiles(QStringLiteral(KALVO_RESOURCES));
+}
+
+// A row for every window in every shipped language, "Deutsch/frmMain" and so on, in the
+// columns "file" (the language file) and "window" (its place in programWindows).
+inline void addRowsForEveryWindowInEveryLanguage()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("window");
+    for (const QString& file : shippedLanguages()) {
+        for (std::size_t i = 0; i < programWindows().size(); ++i) {
+            const QString row = QFileInfo(file).baseName() + u'/' + programWindows()[i].name;
+            QTest::newRow(qPrintable(row)) << file << int(i);
+        }
+    }
 }
 
 } // namespace kalvo::test

@@ -1,9 +1,7 @@
 #include "platform/detail/byte_source.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -14,22 +12,8 @@ Result<QByteArray> FileSource::readAt(qint64 position, qint64 count) const
 {
     if (position < 0 || position >= m_size || count <= 0)
         return QByteArray();
-    // A file that another program cut meanwhile gives fewer bytes, which tells its end.
-    QByteArray bytes(std::min(count, m_size - position), Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
-            static_cast<off_t>(position + filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errorFromErrno(errno, m_path);
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
+    // A file that another program cut meanwhile gives fewer bytes, which tell its end.
+    return readUpTo(m_fd, position, std::min(count, m_size - position), m_path);
 }
 
 MappedSource::MappedSource(
