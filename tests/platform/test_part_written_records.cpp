@@ -594,8 +594,10 @@ private slots:
     // However many saves over a song were cut off, each followed by another program's bytes, a
     // plain save asks without changing a byte, a reader is shown the song as a save over leaves
     // it, and that save settles every record, the newest first.
-    void everyRecordIsSettledHoweverMany()
+    void everyRecordIsSettledHoweverMany_data()
     {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("expected");
         // A reader looks for a trailer no further back than the last kilobyte: every record lies
         // within it.
         QByteArray appended(10, '0');
@@ -609,6 +611,27 @@ private slots:
             appended += more;
         }
         const QByteArray expected = songOf(Song::Tagged) + appended;
+        QTest::newRow("saves over, each cut off and appended to") << file << expected;
+        // Records that each lie where a save wrote it, over the file with the one before: none
+        // is a save's over a damaged file, so nothing can set them right, but cutting them back
+        // one after another down to the damaged file.
+        QByteArray stacked = cutOffAt(Song::Tagged, 3) + appended;
+        for (int i = 0; i < 5; ++i) {
+            detail::RewritePlan plan;
+            plan.id = detail::newRewriteId();
+            plan.oldSize = plan.newSize = plan.stagingStart = plan.tableStart = stacked.size();
+            plan.trailerStart = detail::trailerStartAfter(plan.tableStart);
+            plan.firstBytes = plan.oldFirstBytes = stacked.first(detail::HeaderSize);
+            plan.tableSum = detail::tableSumOf({});
+            plan.oldEndSum = plan.newEndSum = detail::endSumOf(stacked.right(detail::EndProofSize));
+            stacked = stacked.leftJustified(plan.trailerStart, '\0') + detail::encodeTrailer(plan);
+        }
+        QTest::newRow("records stacked where each save wrote it") << stacked << expected;
+    }
+    void everyRecordIsSettledHoweverMany()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected);
         const Looked looked(file);
         QCOMPARE(looked.state(), State::Damaged);
         QVERIFY(looked.shown() == expected);
