@@ -310,7 +310,15 @@ QByteArray tableSumOf(QByteArrayView table)
 
 QByteArray endSumOf(QByteArrayView lastBytes)
 {
-    return sumOf(lastBytes);
+    // Every save takes it, of a few dozen bytes: a plain 64-bit FNV-1a, which tells two songs'
+    // last bytes apart as well as a cryptographic sum would where nobody forges them, at a
+    // tenth of the cost.
+    quint64 hash = 0xcbf29ce484222325u;
+    for (const char c : lastBytes)
+        hash = (hash ^ uchar(c)) * 0x100000001b3u;
+    QByteArray sum;
+    appendNumber(sum, hash);
+    return sum;
 }
 
 std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& plan)

@@ -117,8 +117,8 @@ bool beginsAsHeader(QByteArrayView bytes);
 // where none does.
 qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from);
 
-// The checksum of a song's last bytes as a trailer keeps it; a header keeps its first
-// HeaderEndSumSize bytes.
+// The checksum of a song's last bytes as a trailer keeps it, of eight bytes; a header keeps its
+// first HeaderEndSumSize bytes.
 QByteArray endSumOf(QByteArrayView lastBytes);
 inline constexpr qsizetype HeaderEndSumSize = 4;
 

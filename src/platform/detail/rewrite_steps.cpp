@@ -353,9 +353,10 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     if (beyondSizeLimit(plan.fileSize()))
         return overSizeLimitError(path);
     // A record that the next save could not read back would be none of ours to it: one that lists
-    // more pieces than a record may.
-    const auto readBack = decodeTrailer(encodeTrailer(plan));
-    if (!readBack || !decodeTable(table, *readBack))
+    // more pieces than a record may, or pieces placed that a crafted record it writes over gave.
+    const auto readBack = placing.empty() ? std::optional(plan) : decodeTrailer(encodeTrailer(plan));
+    if (!readBack || (!placing.empty() && !decodeTable(table, *readBack))
+        || plan.pieceCount + plan.placedCount > MaxPieces)
         return Error {ErrorCode::PathAccess, path,
             platformMessage(QStringLiteral("SaveTooManyPieces"),
                 QStringLiteral("The new contents have too many pieces"))};
