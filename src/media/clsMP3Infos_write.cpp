@@ -42,12 +42,7 @@ struct TagLayout final {
     qint64 audioEnd = 0;
 };
 
-// Whether ID3v1 records that follow one another at the file's end are one: after a song was
-// saved over as it was, the record of the save that was cut off lies before the one another
-// tool appended, and only the last is the song's.
-enum class RecordsAtEnd { Last, All };
-
-Result<TagLayout> tagLayoutOf(int fd, qint64 size, RecordsAtEnd records, const QString& path)
+Result<TagLayout> tagLayoutOf(int fd, qint64 size, const QString& path)
 {
     TagLayout layout;
     for (int i = 0; i < detail::MostLeadingTags; ++i) {
@@ -61,16 +56,12 @@ Result<TagLayout> tagLayoutOf(int fd, qint64 size, RecordsAtEnd records, const Q
         layout.audioStart += header->totalLength();
     }
     layout.audioEnd = size;
-    const int most = records == RecordsAtEnd::All ? 8 : 1;
-    for (int i = 0; i < most && layout.audioEnd >= ID3v1Record::Size
-         && (i == 0 || layout.audioEnd - ID3v1Record::Size >= layout.audioStart);
-         ++i) {
-        const auto tail = readAt(fd, layout.audioEnd - ID3v1Record::Size, ID3v1Record::Size, path);
+    if (size >= ID3v1Record::Size) {
+        const auto tail = readAt(fd, size - ID3v1Record::Size, ID3v1Record::Size, path);
         if (!tail)
             return tail.error();
-        if (tail->size() != ID3v1Record::Size || !ID3v1Record(*tail).hasMarker())
-            break;
-        layout.audioEnd -= ID3v1Record::Size;
+        if (ID3v1Record(*tail).hasMarker())
+            layout.audioEnd -= ID3v1Record::Size;
     }
     // As the reader, a tag after the first that reaches into the records is audio.
     while (layout.tags.size() > 1 && layout.audioStart > layout.audioEnd) {
@@ -180,16 +171,10 @@ Result<void> clsMP3Infos::updateFileInfos(
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tags and record have to
         // lie where the read found them, or the audio data would be cut or moved wrongly.
-        const auto layout = tagLayoutOf(file, now.size,
-            newContents.wroteOverDamagedFile() ? RecordsAtEnd::All : RecordsAtEnd::Last, m_FilePath);
+        const auto layout = tagLayoutOf(file, now.size, m_FilePath);
         if (!layout)
             return layout.error();
-        // A save over a damaged song that this save finished, with the user's yes given before,
-        // ends in the records that lay one after another, where the read took the last for the
-        // song's.
-        const bool recordsJoined = newContents.wroteOverDamagedFile() && layout->audioStart == m_audioStart
-            && layout->audioEnd <= m_audioEnd && (m_audioEnd - layout->audioEnd) % ID3v1Record::Size == 0;
-        if (!overAllTheSame && !recordsJoined
+        if (!overAllTheSame
             && std::pair {layout->audioStart, layout->audioEnd} != std::pair {m_audioStart, m_audioEnd})
             return changed();
         if (layout->audioStart > layout->audioEnd)

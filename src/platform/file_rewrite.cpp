@@ -180,13 +180,14 @@ FileSnapshot takeFileSnapshot(const struct stat& info)
 }
 
 FinishedContents::FinishedContents(int fd, qint64 size)
-    : m_file(std::make_unique<detail::FileSource>(fd, size, QString()))
+    : m_fd(fd)
     , m_size(size)
 {
     // A reader starts with the tags at both ends: a page of the start and the last bytes hold
     // them in most files, and are read once.
     constexpr qint64 KeptStart = 4096;
-    const auto leftover = detail::readLeftover(*m_file, {}, detail::TrailerSearch::Read, KeptStart);
+    const detail::FileSource file(fd, size, {});
+    const auto leftover = detail::readLeftover(file, {}, detail::TrailerSearch::Read, KeptStart);
     if (!leftover)
         return;
     if (leftover->kind == detail::Leftover::Kind::None) {
@@ -194,6 +195,8 @@ FinishedContents::FinishedContents(int fd, qint64 size)
         m_tail = leftover->tail;
         return;
     }
+    // The records' views read the file through a source that lasts as long as they do.
+    m_file = std::make_unique<detail::FileSource>(fd, size, QString());
     auto records = detail::RecordChain::read(*m_file, *leftover, {}, detail::TrailerSearch::Read);
     if (!records)
         return;
@@ -233,8 +236,9 @@ void FinishedContents::read(qint64 position, qint64 count, QByteArray& bytes) co
     const qint64 end = std::min(m_size, position + std::max<qint64>(count, 0));
     if (!m_records && readKept(position, end, bytes))
         return;
-    const detail::ByteSource& contents = m_records ? m_records->settled() : *m_file;
-    if (const auto read = contents.readAt(position, end - position))
+    const auto read = m_records ? m_records->settled().readAt(position, end - position)
+                                : detail::FileSource(m_fd, m_size, {}).readAt(position, end - position);
+    if (read)
         bytes.append(*read);
 }
 

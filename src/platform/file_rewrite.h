@@ -207,6 +207,8 @@ private:
     // hold them all.
     bool readKept(qint64 position, qint64 end, QByteArray& bytes) const;
 
+    int m_fd;
+    // The file as the records' views read it, where it holds any records.
     std::unique_ptr<detail::ByteSource> m_file;
     // Every record the file holds, where it holds any, and what setting them right leaves.
     std::unique_ptr<detail::RecordChain> m_records;

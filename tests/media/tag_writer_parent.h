@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,6 +47,20 @@ inline void startChild(
     child.start(QCoreApplication::applicationFilePath(),
         QStringList {QString::fromLatin1(ChildMode), folder, step} + extra);
     QVERIFY(child.waitForStarted());
+}
+
+// Starts the child's `step` and kills it once it has written for up to `most` microseconds, the
+// moment `random` picks; `output` takes what it said.
+inline void killAtRandomMoment(const QString& folder, const QString& step, const QStringList& extra,
+    QRandomGenerator& random, quint32 most, QByteArray& output)
+{
+    QProcess child;
+    startChild(child, folder, step, extra);
+    QVERIFY(child.waitForReadyRead(30000));
+    QThread::usleep(random.bounded(most));
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    output = child.readAllStandardOutput();
 }
 
 // How a forked child ended: what it said, and its wait status.

@@ -78,6 +78,32 @@ void expectFinishedByTheNextSave(
     QCOMPARE(hiddenEntries(folder), QStringList());
 }
 
+// The first song of the folder with a growing save killed once it had staged everything, its
+// end cut where `cutEnd` says so (the trailer and 100 bytes more, as a copy that ran out of room
+// leaves it), and an ID3v1 record appended by each of two taggers; the song itself is put back.
+QByteArray damagedByTwoTaggers(const QString& folder, bool cutEnd)
+{
+    const QString song = folder + songName(0);
+    const QByteArray before = readFile(song);
+    const int steps = int(stepsOfAnUncutSave(folder).size());
+    if (!writeFile(song, before)
+        || !forkChild(
+            folder, QStringLiteral("kill-before-step"), {QString::number(stepBeforeTheCopies(steps))})
+                .killed())
+        return {};
+    QByteArray damaged = readFile(song);
+    if (cutEnd)
+        damaged.chop(612);
+    damaged += id3v1("One", "", 1) + id3v1("Two", "", 2);
+    return writeFile(song, before) ? damaged : QByteArray();
+}
+
+// Whether the song ends in one ID3v1 record, with none right before it.
+bool endsInOneRecord(const QByteArray& bytes)
+{
+    return bytes.size() >= 256 && bytes.right(128).startsWith("TAG") && !bytes.right(256).startsWith("TAG");
+}
+
 } // namespace
 
 class TestID3WriteKills final : public QObject {
@@ -141,6 +167,52 @@ private slots:
         // with the time of its writing.
         if (!last)
             QCOMPARE(QFileInfo(song).lastModified(), modified);
+    }
+
+    // A song whose save was killed once it had staged everything, its end cut or not, and two
+    // taggers each appended an ID3v1 record to: saving over it all the same is killed before each
+    // of its steps. The next plain save finishes that save over where it can, or asks without
+    // changing a byte, and the next save over leaves one record at the song's end: where the
+    // song was whole but for what its save put past it, the song whole with its audio once.
+    void aSaveOverKilledAtAnyStepIsFinishedOrLeftByAPlainSave_data()
+    {
+        QTest::addColumn<bool>("cutEnd");
+        QTest::addColumn<int>("step");
+        for (const bool cutEnd : {false, true}) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + u'/';
+            QVERIFY(createSongs(folder, 1, SmallAudio));
+            QVERIFY(writeFile(folder + songName(0), damagedByTwoTaggers(folder, cutEnd)));
+            const int steps = int(stepsOfAnUncutSave(folder, 2, QStringLiteral("write-over:")).size());
+            QVERIFY(steps > 10);
+            for (int step = 1; step <= steps; ++step)
+                QTest::addRow("%s/step %d of %d", cutEnd ? "end cut" : "whole", step, steps)
+                    << cutEnd << step;
+        }
+    }
+    void aSaveOverKilledAtAnyStepIsFinishedOrLeftByAPlainSave()
+    {
+        QFETCH(bool, cutEnd);
+        QFETCH(int, step);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(createSongs(folder, 1, SmallAudio));
+        const QString song = folder + songName(0);
+        QVERIFY(writeFile(song, damagedByTwoTaggers(folder, cutEnd)));
+        const ChildEnd end = forkChild(folder, QStringLiteral("write-over:kill-before-step"),
+            {QString::number(step), QStringLiteral("2")});
+        QVERIFY2(end.killed(), end.said.constData());
+        const QByteArray left = readFile(song);
+        const auto plain = writeRound(song, 7);
+        QVERIFY2(plain || plain.error().code == ErrorCode::Unfinishable, qPrintable(plain.error().message));
+        if (!plain)
+            QVERIFY(readFile(song) == left);
+        QVERIFY(writeRound(song, 8, {}, UnfinishableFile::WriteOver));
+        QVERIFY(endsInOneRecord(readFile(song)));
+        if (!cutEnd) {
+            const QString fault = songFault(folder, 0, SmallAudio);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
     }
 
     // Killed before each step, the song is then changed at its end by another tagger, which
@@ -450,13 +522,10 @@ private slots:
         constexpr int MostKills = 120;
         int kill = 0;
         for (; kill < FewestKills || (cutOff == 0 && kill < MostKills); ++kill) {
-            QProcess child;
-            startChild(child, folder, QStringLiteral("loop"));
-            QVERIFY(child.waitForReadyRead(30000));
-            QThread::usleep(random.bounded(120000));
-            child.kill();
-            QVERIFY(child.waitForFinished(30000));
-            const QByteArray output = child.readAllStandardOutput();
+            QByteArray output;
+            killAtRandomMoment(folder, QStringLiteral("loop"), {}, random, 120000, output);
+            if (QTest::currentTestFailed())
+                return;
             saves += output.mid(output.indexOf('\n') + 1).count('s');
             for (int i = 0; i < FileCount; ++i) {
                 const FinishedContents::State state = finishedStateOf(folder + songName(i));
@@ -508,12 +577,11 @@ private slots:
         constexpr int MostKills = 90;
         int kill = 0;
         for (; kill < FewestKills || (cutOff == 0 && kill < MostKills); ++kill) {
-            QProcess child;
-            startChild(child, folder, QStringLiteral("loop-over"), {QString::number(FileCount)});
-            QVERIFY(child.waitForReadyRead(30000));
-            QThread::usleep(random.bounded(60000));
-            child.kill();
-            QVERIFY(child.waitForFinished(30000));
+            QByteArray output;
+            killAtRandomMoment(
+                folder, QStringLiteral("loop-over"), {QString::number(FileCount)}, random, 60000, output);
+            if (QTest::currentTestFailed())
+                return;
             for (int i = 0; i < FileCount; ++i) {
                 const QString song = folder + songName(i);
                 const QByteArray left = readFile(song);

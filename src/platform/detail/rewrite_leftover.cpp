@@ -41,6 +41,10 @@ struct FoundRecord final {
     // Whether the trailer lies last, where its save wrote it: the record of the file's latest
     // save, which finishing or cutting back sets right first.
     bool inPlace(qint64 size) const { return trailerAt == size - TrailerSize && base() == 0; }
+    // The song's size, the new contents' where it holds them once set right, else the old.
+    qint64 songSize(bool holdsNew) const { return holdsNew ? plan.newSize : plan.oldSize; }
+    // Where that song ends in the file now.
+    qint64 songEnd(bool holdsNew) const { return base() + songSize(holdsNew); }
 };
 
 // What finishing a record does whose header, where it has one, is its trailer's own: its kind,
@@ -160,7 +164,7 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
     }
     over.dropFrom = found.trailerAt;
     over.dropTo = found.trailerAt + TrailerSize;
-    const qint64 songEnd = found.base() + (holdsNew ? plan.newSize : plan.oldSize);
+    const qint64 songEnd = found.songEnd(holdsNew);
     const bool mayBeCopying = !holdsNew && found.header && found.header->stage == HeaderFields::Stage::Staged;
     const bool headerClear = found.headerAt < 0 || found.headerAt + HeaderSize <= songEnd;
     if (!mayBeCopying && headerClear)
@@ -174,25 +178,55 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
     return over;
 }
 
-// Where another program appended an ID3v1 record right after what the save put past the song,
-// and the song ends in one of its own, the record it appended takes the place of the song's,
-// which goes with what the save left: the song keeps one record, the newer, as tag tools that
-// append a record to a song that ends in one leave it. The song's record lies clear of
-// `clearFrom`, the end of the header's place.
+// Where other programs appended ID3v1 records one after another, the last of them takes the
+// place of those before it, and, where they follow what the save put past the song right after
+// a song that ends in a record of its own, of that one too: those go with what the save left,
+// or where nothing of it goes, alone. The song keeps one record, the newest, as a tag tool that
+// appends a record to a song that ends in one leaves it, whether or not saving over is cut off
+// before the typed tags go in. Nothing before `clearFrom`, the end of the header's place, goes.
 Result<void> joinRecords(const ByteSource& file, qint64 songEnd, qint64 clearFrom, WriteOver& over)
 {
     constexpr qint64 RecordSize = 128;
-    if (over.dropFrom != songEnd || songEnd - RecordSize < clearFrom
-        || over.dropTo > file.size() - RecordSize)
+    // A file ends in a few tags; more are bytes that merely look like them.
+    constexpr qint64 MostRecords = 8;
+    const auto beginsRecord = [](const ByteSource& source, qint64 at) -> Result<bool> {
+        if (at < 0 || at > source.size() - RecordSize)
+            return false;
+        const auto marker = source.readAt(at, 3);
+        if (!marker)
+            return marker.error();
+        return *marker == "TAG";
+    };
+    const bool dropping = over.dropTo > over.dropFrom;
+    // The records after what goes, or those that end the file.
+    const qint64 first = dropping ? over.dropTo : file.size() - RecordSize;
+    const qint64 step = dropping ? RecordSize : -RecordSize;
+    qint64 records = 0;
+    for (; records < MostRecords && first + records * step >= clearFrom; ++records) {
+        const auto record = beginsRecord(file, first + records * step);
+        if (!record)
+            return record.error();
+        if (!*record)
+            break;
+    }
+    if (!dropping) {
+        if (records >= 2) {
+            over.dropFrom = file.size() - records * RecordSize;
+            over.dropTo = file.size() - RecordSize;
+            over.pieces = without(over.pieces, over.dropFrom, over.dropTo);
+        }
+        return {};
+    }
+    if (records == 0)
+        return {};
+    over.dropTo += (records - 1) * RecordSize;
+    if (over.dropFrom != songEnd || songEnd - RecordSize < clearFrom)
         return {};
     const MappedSource written(file, file.size(), over.pieces, over.headerAt, over.inHeaderPlace);
-    const auto own = written.readAt(songEnd - RecordSize, 3);
+    const auto own = beginsRecord(written, songEnd - RecordSize);
     if (!own)
         return own.error();
-    const auto appended = file.readAt(over.dropTo, 3);
-    if (!appended)
-        return appended.error();
-    if (*own == "TAG" && *appended == "TAG") {
+    if (*own) {
         over.dropFrom = songEnd - RecordSize;
         over.pieces = without(over.pieces, over.dropFrom, songEnd);
     }
@@ -282,9 +316,8 @@ bool RecordFinder::provesItsPlace(const FoundRecord& found, bool holdsNew, const
     const QByteArray& sum = holdsNew ? plan.newEndSum : plan.oldEndSum;
     if (sum.isEmpty())
         return false;
-    const qint64 songSize = holdsNew ? plan.newSize : plan.oldSize;
-    const qint64 count = std::min(EndProofSize, songSize);
-    const qint64 songEnd = found.base() + songSize;
+    const qint64 count = std::min(EndProofSize, found.songSize(holdsNew));
+    const qint64 songEnd = found.songEnd(holdsNew);
     const MappedSource written(m_file, m_file.size(), over.pieces, over.headerAt, over.inHeaderPlace);
     const auto last = written.readAt(songEnd - count, count);
     if (!last) {
@@ -324,15 +357,14 @@ std::optional<Decided> RecordFinder::decide(
     // claim: a tag of the song's own may claim more than the song held, and its save grew the
     // file since. One that does not must prove where its song ends before anything goes.
     const bool holdsNew = songHoldsNew(plan, decided.finishing);
-    if (!inPlace && found.base() + (holdsNew ? plan.newSize : plan.oldSize) < leadingTagsEnd())
+    if (!inPlace && found.songEnd(holdsNew) < leadingTagsEnd())
         return std::nullopt;
     decided.over = writingOver(found, decided.finishing);
     if (!inPlace && !provesItsPlace(found, holdsNew, decided.over))
         return std::nullopt;
-    const qint64 songEnd = found.base() + (holdsNew ? plan.newSize : plan.oldSize);
     const qint64 clearFrom
         = std::max<qint64>(found.base(), found.headerAt < 0 ? 0 : found.headerAt + HeaderSize);
-    if (const auto joined = joinRecords(m_file, songEnd, clearFrom, decided.over); !joined) {
+    if (const auto joined = joinRecords(m_file, found.songEnd(holdsNew), clearFrom, decided.over); !joined) {
         m_error = joined.error();
         return std::nullopt;
     }
@@ -419,8 +451,6 @@ Result<WriteOver> writingOverHeader(const ByteSource& file, const FileEnds& ends
         over.dropFrom = songEnd;
         over.dropTo = tagsStart;
         over.left.saveBytesKept = false;
-        if (const auto joined = joinRecords(file, songEnd, header.at + HeaderSize, over); !joined)
-            return joined.error();
     }
     return over;
 }
@@ -507,6 +537,10 @@ Result<Leftover> readLeftover(
     auto over = writingOverHeader(file, ends, header);
     if (!over)
         return over.error();
+    // What goes, where anything does, begins where the song ended.
+    const qint64 songEnd = over->dropTo > over->dropFrom ? over->dropFrom : -1;
+    if (const auto joined = joinRecords(file, songEnd, header.at + HeaderSize, over.value()); !joined)
+        return joined.error();
     leftover.kind = Leftover::Kind::Damaged;
     leftover.writeOver = std::move(*over);
     return leftover;

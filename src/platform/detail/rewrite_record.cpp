@@ -289,6 +289,14 @@ qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from)
     return -1;
 }
 
+std::vector<RewritePiece> piecesWithBytes(const std::vector<RewritePiece>& pieces)
+{
+    std::vector<RewritePiece> with;
+    std::copy_if(
+        pieces.begin(), pieces.end(), std::back_inserter(with), [](const auto& p) { return p.length > 0; });
+    return with;
+}
+
 QByteArray encodeTable(const PieceTable& pieces)
 {
     QByteArray table;
@@ -356,10 +364,9 @@ std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& p
     }
     // A save never puts two pieces in one place, which would leave it to the order of the
     // copies which of them a byte ends with.
-    std::vector<RewritePiece> sorted;
-    for (const auto* list : {&pieces.staged, &pieces.placed})
-        std::copy_if(list->begin(), list->end(), std::back_inserter(sorted),
-            [](const auto& p) { return p.length > 0; });
+    std::vector<RewritePiece> sorted = piecesWithBytes(pieces.staged);
+    const std::vector<RewritePiece> placed = piecesWithBytes(pieces.placed);
+    sorted.insert(sorted.end(), placed.begin(), placed.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
     for (std::size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].target < sorted[i - 1].target + sorted[i - 1].length)

@@ -129,6 +129,9 @@ struct PieceTable final {
     std::vector<RewritePiece> placed;
 };
 
+// The pieces that put any bytes, in their order: a piece of none is never listed.
+std::vector<RewritePiece> piecesWithBytes(const std::vector<RewritePiece>& pieces);
+
 QByteArray encodeTable(const PieceTable& pieces);
 // The table's checksum as the trailer keeps it.
 QByteArray tableSumOf(QByteArrayView table);

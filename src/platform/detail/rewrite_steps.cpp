@@ -259,10 +259,7 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
         at += length;
     }
     plan.tableStart = at;
-    PieceTable listed;
-    std::copy_if(staged.begin(), staged.end(), std::back_inserter(listed.staged),
-        [](const auto& p) { return p.length > 0; });
-    listed.placed = placed;
+    const PieceTable listed {piecesWithBytes(staged), placed};
     plan.pieceCount = qint64(listed.staged.size());
     plan.placedCount = qint64(placed.size());
     table = encodeTable(listed);
@@ -332,13 +329,10 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification,
     const WriteOver* over = nullptr)
 {
-    static const std::vector<RewritePiece> NothingPlaced;
-    const std::vector<RewritePiece>& placed = over ? over->pieces : NothingPlaced;
     const int fd = file.fd();
     const QString& path = file.path();
-    std::vector<RewritePiece> placing;
-    std::copy_if(placed.begin(), placed.end(), std::back_inserter(placing),
-        [](const auto& p) { return p.length > 0; });
+    const std::vector<RewritePiece> placing
+        = over ? piecesWithBytes(over->pieces) : std::vector<RewritePiece>();
     std::vector<RewritePiece> staged;
     QByteArray table;
     const auto planned = planOf(fd, original, contents, placing, staged, table, path);
@@ -353,13 +347,15 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     if (beyondSizeLimit(plan.fileSize()))
         return overSizeLimitError(path);
     // A record that the next save could not read back would be none of ours to it: one that lists
-    // more pieces than a record may, or pieces placed that a crafted record it writes over gave.
-    const auto readBack = placing.empty() ? std::optional(plan) : decodeTrailer(encodeTrailer(plan));
-    if (!readBack || (!placing.empty() && !decodeTable(table, *readBack))
-        || plan.pieceCount + plan.placedCount > MaxPieces)
+    // more pieces than a record may, or the pieces to place that a crafted record it writes over
+    // left, which may overlap.
+    if (plan.pieceCount + plan.placedCount > MaxPieces)
         return Error {ErrorCode::PathAccess, path,
             platformMessage(QStringLiteral("SaveTooManyPieces"),
                 QStringLiteral("The new contents have too many pieces"))};
+    if (!placing.empty() && !decodeTable(table, plan))
+        return Error {ErrorCode::PathAccess, path,
+            platformMessage(QStringLiteral("SaveOverlap"), QStringLiteral("The new contents overlap"))};
     if (hooks.beforeWrite)
         hooks.beforeWrite();
     if (takeFileSnapshot(fd) != takeFileSnapshot(original))
