@@ -342,6 +342,21 @@ private slots:
                 R"(N: "&Numbers", "&Number system")", R"(S: "&Separator", "&Start")",
                 R"(S: "&Separator", "&Step")"}));
     }
+
+    void noTwoControlsShownAtOnceShareAnAccessKey_data() { test::addRowsForEveryWindowInEveryLanguage(); }
+
+    void noTwoControlsShownAtOnceShareAnAccessKey()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, window);
+        appState().strLngFile = file;
+        const WindowCase& subject = programWindows()[std::size_t(window)];
+        const QStringList clashes = controlClashes(subject.load().formWindow());
+        QVERIFY2(clashes.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1, %2:\n%3")
+                    .arg(QFileInfo(file).fileName(), QLatin1String(subject.name), clashes.join(u'\n'))));
+    }
 };
 
 QTEST_MAIN(TestMenuAccessKeys)
