@@ -28,6 +28,7 @@
 #include "app/language.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ReplaceQuestion.h"
 #include "support/ProgramWindows.h"
 
 using namespace kalvo;
@@ -356,6 +357,25 @@ private slots:
             qPrintable(
                 QStringLiteral("%1, %2:\n%3")
                     .arg(QFileInfo(file).fileName(), QLatin1String(subject.name), clashes.join(u'\n'))));
+    }
+
+    void noTwoAnswersOfTheReplaceQuestionShareAnAccessKey_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& file : test::shippedLanguages())
+            QTest::newRow(qPrintable(QFileInfo(file).baseName())) << file;
+    }
+
+    // The question before a file is replaced is no form, so the walk over the windows misses it.
+    void noTwoAnswersOfTheReplaceQuestionShareAnAccessKey()
+    {
+        QFETCH(QString, file);
+        appState().strLngFile = file;
+        const ReplaceQuestion question(file, file, nullptr);
+        const QStringList clashes = controlClashes(&question);
+        QVERIFY2(clashes.isEmpty(),
+            qPrintable(QStringLiteral("%1, %2:\n%3")
+                           .arg(QFileInfo(file).fileName(), question.objectName(), clashes.join(u'\n'))));
     }
 };
 
