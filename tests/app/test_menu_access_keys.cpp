@@ -1,20 +1,34 @@
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/AppState.h"
 #include "app/language.h"
 #include "platform/ini_file.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ReplaceQuestion.h"
 #include "support/ProgramWindows.h"
 
 using namespace kalvo;
@@ -23,23 +37,31 @@ using test::WindowCase;
 
 namespace {
 
-// The entries of one menu that share an access key, one line per key. The key is the one
-// Qt's menus match an Alt press against, so "&&" is a literal ampersand and case is ignored;
-// hidden entries count, as a language file cannot know which entries the program hides.
-QStringList accessKeyClashes(const QList<QAction*>& entries)
+// The captions of a menu's entries; separators, even titled ones, take no key.
+QStringList entryCaptions(const QList<QAction*>& entries)
+{
+    QStringList captions;
+    for (const QAction* entry : entries) {
+        if (!entry->isSeparator())
+            captions.append(entry->text());
+    }
+    return captions;
+}
+
+// The captions that share an access key, one line per key. The key is the one Qt matches an
+// Alt press against, so "&&" is a literal ampersand and case is ignored.
+QStringList accessKeyClashes(const QStringList& captions)
 {
     std::map<int, QStringList> byKey;
-    for (const QAction* entry : entries) {
-        if (entry->isSeparator())
-            continue;
-        const QKeySequence key = QKeySequence::mnemonic(entry->text());
+    for (const QString& caption : captions) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
         if (!key.isEmpty())
-            byKey[key[0].key()].append(u'"' + entry->text() + u'"');
+            byKey[key[0].key()].append(u'"' + caption + u'"');
     }
     QStringList clashes;
-    for (const auto& [key, captions] : byKey) {
-        if (captions.size() > 1)
-            clashes.append(QStringLiteral("%1: %2").arg(QChar(key), captions.join(QStringLiteral(", "))));
+    for (const auto& [key, clashing] : byKey) {
+        if (clashing.size() > 1)
+            clashes.append(QStringLiteral("%1: %2").arg(QChar(key), clashing.join(QStringLiteral(", "))));
     }
     return clashes;
 }
@@ -68,12 +90,13 @@ void collectMenus(QMenu* menu, const QAction* opener, std::vector<std::pair<QMen
 }
 
 // Every clash in the window's menu bar and in every menu the window owns or opens: the menu
-// bar's menus and their submenus, popup menus and the menus of toolbar buttons.
+// bar's menus and their submenus, popup menus and the menus of toolbar buttons. Hidden
+// entries count, as a language file cannot know which entries the program hides.
 QStringList windowClashes(const QWidget* window)
 {
     QStringList found;
     const auto report = [&](const QString& menu, const QList<QAction*>& entries) {
-        for (const QString& clash : accessKeyClashes(entries))
+        for (const QString& clash : accessKeyClashes(entryCaptions(entries)))
             found.append(QStringLiteral("%1 -> %2").arg(menu, clash));
     };
     std::vector<std::pair<QMenu*, QString>> menus;
@@ -88,6 +111,98 @@ QStringList windowClashes(const QWidget* window)
         collectMenus(menu, nullptr, menus);
     for (const auto& [menu, name] : menus)
         report(name, menu->actions());
+    return found;
+}
+
+// The captions a widget itself answers an Alt press with: a button's, a group box's title, a
+// label's that has a buddy, and every title of a tab bar or a menu bar.
+QStringList ownCaptions(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return {button->text()};
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->buddy() ? QStringList {label->text()} : QStringList {};
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+        return {group->title()};
+    if (const auto* bar = qobject_cast<const QMenuBar*>(widget))
+        return entryCaptions(bar->actions());
+    QStringList captions;
+    if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            captions.append(tabs->tabText(tab));
+    }
+    return captions;
+}
+
+// A part of a window whose captions show together, with the stacks inside it: the pages of a
+// stacked layout (a tab widget's, a stacked widget's or one the window swaps itself) show one
+// at a time.
+struct ShownPart {
+    QStringList captions;
+    std::vector<std::vector<ShownPart>> stacks;
+};
+
+// The widget and the widgets inside it, up to other windows. Hidden controls count, as a
+// language file cannot know which controls the program hides.
+ShownPart shownPart(const QWidget* widget)
+{
+    ShownPart part {ownCaptions(widget), {}};
+    // Each stack's pages by their place in it: raising a page reorders the widget's children.
+    std::vector<std::pair<const QStackedLayout*, std::map<int, ShownPart>>> stacks;
+    for (const QStackedLayout* stack : widget->findChildren<QStackedLayout*>()) {
+        if (stack->parentWidget() == widget)
+            stacks.emplace_back(stack, std::map<int, ShownPart> {});
+    }
+    for (const QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        ShownPart inner = shownPart(child);
+        const auto stack = std::find_if(stacks.begin(), stacks.end(),
+            [&](const auto& pages) { return pages.first->indexOf(child) >= 0; });
+        if (stack != stacks.end()) {
+            stack->second.emplace(stack->first->indexOf(child), std::move(inner));
+            continue;
+        }
+        part.captions += inner.captions;
+        std::move(inner.stacks.begin(), inner.stacks.end(), std::back_inserter(part.stacks));
+    }
+    for (auto& [stack, pages] : stacks) {
+        if (pages.empty())
+            continue;
+        part.stacks.emplace_back();
+        for (auto& [index, page] : pages)
+            part.stacks.back().push_back(std::move(page));
+    }
+    return part;
+}
+
+// Every set of captions that can show at once: the part's own with one page of each stack.
+std::vector<QStringList> shownTogether(const ShownPart& part)
+{
+    std::vector<QStringList> sets {part.captions};
+    for (const std::vector<ShownPart>& stack : part.stacks) {
+        std::vector<QStringList> larger;
+        for (const QStringList& set : sets) {
+            for (const ShownPart& page : stack) {
+                for (const QStringList& onPage : shownTogether(page))
+                    larger.push_back(set + onPage);
+            }
+        }
+        sets = std::move(larger);
+    }
+    return sets;
+}
+
+// Every clash between controls of the window that can show at once, each reported once.
+QStringList controlClashes(const QWidget* window)
+{
+    QStringList found;
+    for (const QStringList& set : shownTogether(shownPart(window))) {
+        for (const QString& clash : accessKeyClashes(set)) {
+            if (!found.contains(clash))
+                found.append(clash);
+        }
+    }
     return found;
 }
 
@@ -133,7 +248,7 @@ private slots:
         QMenu menu;
         for (const QString& caption : captions)
             menu.addAction(caption);
-        QCOMPARE(accessKeyClashes(menu.actions()), clashes);
+        QCOMPARE(accessKeyClashes(entryCaptions(menu.actions())), clashes);
     }
 
     // Submenus, hidden entries and menus outside the menu bar take part; separators, even
@@ -182,6 +297,85 @@ private slots:
             qPrintable(
                 QStringLiteral("%1, %2:\n%3")
                     .arg(QFileInfo(file).fileName(), QLatin1String(subject.name), clashes.join(u'\n'))));
+    }
+
+    // A page's controls meet those outside the pages and those of each page of a stack nested
+    // in it, never those of another page. Hidden controls and the menu bar's titles take part,
+    // a label only with a buddy, another window's controls not at all.
+    void findsClashesBetweenControlsShownAtOnce()
+    {
+        QMainWindow window;
+        window.menuBar()->addMenu("&File");
+        auto* central = new QWidget(&window);
+        window.setCentralWidget(central);
+        auto* layout = new QVBoxLayout(central);
+        layout->addWidget(new QPushButton("&Apply"));
+        layout->addWidget(new QPushButton("&OK"));
+        layout->addWidget(new QLabel("&Options"));
+        auto* find = new QPushButton("&Find");
+        layout->addWidget(find);
+        find->hide();
+        auto* tabs = new QTabWidget;
+        layout->addWidget(tabs);
+
+        auto* general = new QWidget;
+        auto* generalRows = new QVBoxLayout(general);
+        generalRows->addWidget(new QCheckBox("&After the name"));
+        auto* startAt = new QLabel("&Start at:");
+        generalRows->addWidget(startAt);
+        startAt->setBuddy(new QSpinBox(general));
+        tabs->addTab(general, "&General");
+
+        auto* numbers = new QGroupBox("&Number system");
+        auto* numberRows = new QVBoxLayout(numbers);
+        numberRows->addWidget(new QCheckBox("&Separator"));
+        auto* kinds = new QStackedLayout;
+        numberRows->addLayout(kinds);
+        kinds->addWidget(new QRadioButton("&Start"));
+        kinds->addWidget(new QRadioButton("&Step"));
+        tabs->addTab(numbers, "&Numbers");
+
+        auto* other = new QDialog(&window);
+        new QPushButton("&Apply", other);
+
+        QCOMPARE(controlClashes(&window),
+            (QStringList {R"(A: "&Apply", "&After the name")", R"(F: "&File", "&Find")",
+                R"(N: "&Numbers", "&Number system")", R"(S: "&Separator", "&Start")",
+                R"(S: "&Separator", "&Step")"}));
+    }
+
+    void noTwoControlsShownAtOnceShareAnAccessKey_data() { test::addRowsForEveryWindowInEveryLanguage(); }
+
+    void noTwoControlsShownAtOnceShareAnAccessKey()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, window);
+        appState().strLngFile = file;
+        const WindowCase& subject = programWindows()[std::size_t(window)];
+        const QStringList clashes = controlClashes(subject.load().formWindow());
+        QVERIFY2(clashes.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1, %2:\n%3")
+                    .arg(QFileInfo(file).fileName(), QLatin1String(subject.name), clashes.join(u'\n'))));
+    }
+
+    void noTwoAnswersOfTheReplaceQuestionShareAnAccessKey_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& file : test::shippedLanguages())
+            QTest::newRow(qPrintable(QFileInfo(file).baseName())) << file;
+    }
+
+    // The question before a file is replaced is no form, so the walk over the windows misses it.
+    void noTwoAnswersOfTheReplaceQuestionShareAnAccessKey()
+    {
+        QFETCH(QString, file);
+        appState().strLngFile = file;
+        const ReplaceQuestion question(file, file, nullptr);
+        const QStringList clashes = controlClashes(&question);
+        QVERIFY2(clashes.isEmpty(),
+            qPrintable(QStringLiteral("%1, %2:\n%3")
+                           .arg(QFileInfo(file).fileName(), question.objectName(), clashes.join(u'\n'))));
     }
 };
 

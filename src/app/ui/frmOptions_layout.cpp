@@ -203,6 +203,10 @@ QWidget* frmOptions::buildDialogsTab()
         m_picColor[static_cast<std::size_t>(index)]
             = addControl(colourBox(frame), QStringLiteral("picColor"), index);
         auto* choose = addControl(new QPushButton(frame), QStringLiteral("cmdSelColor"), index);
+        // Both buttons show at once, so the second takes a caption of its own with another
+        // access key.
+        if (index == 2)
+            setControlTag(choose, QStringLiteral("cmdSelForeColor"));
         caption->setBuddy(choose);
         const int which = index;
         connect(choose, &QPushButton::clicked, this, [this, which] { cmdSelColor_Click(which); });
