@@ -58,32 +58,45 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     plan.stage = input.next(2) == 0 ? RewritePlan::Stage::Prepared : RewritePlan::Stage::Copied;
     plan.oldSize = input.next(2048);
     plan.newSize = input.next(2048);
+    // Mostly as an ordinary save lays it out, with the table and a copy of the trailer right after
+    // the song; now and then as a save over a damaged file, its table after the staged bytes.
+    plan.keepsCopy = input.next(3) != 0;
     plan.stagingStart = std::max({plan.oldSize, plan.newSize, HeaderSize}) + input.next(16);
+    if (plan.keepsCopy)
+        plan.stagingStart = (plan.stagingStart + 7) / 8 * 8;
     QByteArray file = bytes.first(std::min<qsizetype>(bytes.size(), plan.stagingStart)).toByteArray();
     file = file.leftJustified(plan.stagingStart, 'z', true);
     const QByteArray old = file;
     PieceTable pieces;
-    for (qint64 count = input.next(6); count > 0; --count) {
+    const qint64 stagedCount = input.next(6);
+    // Pieces to be copied within the old contents first, as a save over a damaged file lists them.
+    const qint64 placedCount = input.next(3);
+    plan.tableStart = plan.stagingStart;
+    plan.pieceCount = stagedCount;
+    plan.placedCount = placedCount;
+    if (plan.keepsCopy)
+        file.append(QByteArray(plan.tableSize() + TrailerSize, '\0'));
+    const qint64 stagedFrom = file.size();
+    for (qint64 count = stagedCount; count > 0; --count) {
         const qint64 target = input.next(plan.newSize + 1);
         const qint64 length = input.next(plan.newSize - target + 1);
-        pieces.staged.push_back(
-            {target, plan.stagingStart + input.next(file.size() - plan.stagingStart + 1), length});
+        pieces.staged.push_back({target, stagedFrom + input.next(file.size() - stagedFrom + 1), length});
         file.append(QByteArray(length, char('a' + count)));
     }
-    plan.tableStart = file.size();
+    const qint64 stagedEnd = file.size();
     for (auto& piece : pieces.staged)
-        piece.source = std::min(piece.source, plan.tableStart - piece.length);
-    // Pieces to be copied within the old contents first, as a save over a damaged file lists them.
-    for (qint64 count = input.next(3); count > 0; --count) {
+        piece.source = std::max(stagedFrom, std::min(piece.source, stagedEnd - piece.length));
+    for (qint64 count = placedCount; count > 0; --count) {
         const qint64 target = input.next(plan.newSize + 1);
         const qint64 length = input.next(std::min(plan.newSize - target, plan.oldSize) + 1);
         pieces.placed.push_back({target, input.next(plan.oldSize - length + 1), length});
     }
-    plan.pieceCount = qint64(pieces.staged.size());
-    plan.placedCount = qint64(pieces.placed.size());
     const QByteArray table = encodeTable(pieces);
     plan.tableSum = tableSumOf(table);
-    file.append(table);
+    if (!plan.keepsCopy) {
+        plan.tableStart = file.size();
+        file.append(table);
+    }
     plan.trailerStart = trailerStartAfter(file.size());
     plan.firstBytes = QByteArray(std::min(HeaderSize, plan.newSize), char('F' + input.next(3)));
     plan.oldFirstBytes = QByteArray(std::min(HeaderSize, plan.oldSize), char('O' + input.next(3)));
@@ -97,10 +110,14 @@ QByteArray sealedFile(QByteArrayView bytes, Input& input)
     const bool proves = input.next(8) != 0;
     plan.oldEndSum = endSumOf(proves ? lastBytes(plan.oldFirstBytes, old, plan.oldSize) : "x");
     plan.newEndSum = endSumOf(proves ? lastBytes(plan.firstBytes, placedFirst, plan.newSize) : "y");
-    file = file.leftJustified(plan.trailerStart, '\0') + encodeTrailer(plan);
+    const QByteArray trailer = encodeTrailer(plan);
+    if (plan.keepsCopy)
+        file.replace(plan.tableStart, plan.tableSize() + TrailerSize, table + trailer);
+    file = file.leftJustified(plan.trailerStart, '\0') + trailer;
     if (input.next(2) == 0) {
         const HeaderFields header {plan.id, HeaderFields::Stage(1 + input.next(2)), plan.fileSize(),
-            plan.oldSize, plan.oldEndSum.left(HeaderEndSumSize), input.next(plan.placedCount + 1)};
+            plan.oldSize, plan.oldEndSum.left(HeaderEndSumSize), input.next(plan.placedCount + 1),
+            plan.keepsCopy ? plan.copyStart() : -1};
         file.replace(0, HeaderSize, encodeHeader(header));
     }
     // Tags that another tag tool put before or after it, and bytes that no tool puts there.
@@ -230,6 +247,9 @@ std::optional<QByteArray> settledBySave(const QByteArray& file, int stopAt, int&
     const auto settled = kalvo::detail::settleFile(fd, info, kalvo::UnfinishableFile::WriteOver, {}, hooks);
     std::optional<QByteArray> left;
     if (settled && settled->before) {
+        // A record left for the rewrite after the save goes with that rewrite's end.
+        if (settled->pending && ::ftruncate(fd, settled->pending->newSize) != 0)
+            __builtin_trap();
         left = bytesOf(fd);
         // A save leaves an ordinary file: the next asks nothing.
         const auto after = kalvo::detail::readLeftover(

@@ -170,8 +170,10 @@ Result<void> clsMP3Infos::updateFileInfos(
         left = newContents.writtenOverLeft();
         // Another program may have written the file while it was read, and put its size and
         // time back since: with the file now held for this write, its tags and record have to
-        // lie where the read found them, or the audio data would be cut or moved wrongly.
-        const auto layout = tagLayoutOf(file, now.size, m_FilePath);
+        // lie where the read found them, or the audio data would be cut or moved wrongly. The
+        // song ends where the contents the save starts from end, before the record of a save
+        // finished but for its cut where the file still holds one.
+        const auto layout = tagLayoutOf(file, newContents.oldSize(), m_FilePath);
         if (!layout)
             return layout.error();
         if (!overAllTheSame
@@ -211,8 +213,12 @@ Result<void> clsMP3Infos::updateFileInfos(
         newContents.setSize(audioEnd + (blnWrite_v1 ? ID3v1Record::Size : 0));
         return blnWrite_v1 ? newContents.put(audioEnd, record) : Result<void>();
     };
-    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinishable); !rewritten)
+    if (const auto rewritten = rewriteUserFile(m_FilePath, write, hooks, unfinishable); !rewritten) {
+        // What setting the file right before the save could not, the save that failed after it
+        // says all the same: the file holds it either way.
+        m_writtenOverLeft = left;
         return rewritten;
+    }
     if (overAllTheSame) {
         // The values are read from the song as saved, which the read before may not have shown.
         const QString path = m_FilePath;

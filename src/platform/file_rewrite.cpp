@@ -102,12 +102,16 @@ Result<void> rewriteUserFile(const QString& path, const RewriteFunction& write, 
     const auto settled = detail::settleFile(file.get(), info, unfinishable, path, hooks);
     if (!settled)
         return settled.error();
-    NewFileContents contents(info.st_size, path);
+    // A save finished but for its cut, which tells what a save over could not set right, goes
+    // only with the end of this one.
+    const auto& pending = settled->pending;
+    NewFileContents contents(pending ? pending->newSize : qint64(info.st_size), path);
     if (settled->before)
         contents.setFinishedFirst(*settled->before, settled->wroteOver, settled->left);
     if (const auto written = write(file.get(), contents); !written)
         return written;
-    return detail::rewriteInPlace(file.get(), info, contents, hooks, path);
+    return detail::rewriteInPlace(file.get(), info, contents, hooks, path,
+        pending ? pending->accessTime : info.st_atim, pending ? pending->modificationTime : info.st_mtim);
 }
 
 NewFileContents::NewFileContents(qint64 size, const QString& path)

@@ -81,6 +81,9 @@ public:
     Result<void> put(qint64 offset, QByteArrayView bytes);
     Result<void> copy(qint64 from, qint64 length, qint64 to);
     void setSize(qint64 size) { m_size = size; }
+    // The size of the contents the rewrite starts from: the file's, or less where the file still
+    // ends in the record of a save that was finished but for its cut, which goes with this one.
+    qint64 oldSize() const { return m_oldSize; }
     // Whether the rewrite first set right what a cut-off save left of this file: finished it,
     // or took the save's header and trailer away where it was told to write over it. The
     // file then holds what a reader was shown of it, where the reader found what the save
@@ -133,32 +136,36 @@ using RewriteFunction = std::function<Result<void>(int fileFd, NewFileContents& 
 //
 // Everything that a save cut off at any moment needs to be told and finished lies in the
 // file's own bytes, so that it travels with every copy of the file, onto any disk, by any
-// tool, and nothing lies beside it: first a trailer past the file's end says what is to be
-// done and keeps the old and new first bytes, and a header over the first bytes says that
-// the file's end is the rewrite's; then the new contents are staged past both the old and the
-// new end, the header says the file is part-written, the staged bytes are copied into place,
-// the new first bytes put in and the file cut to its new size. A failure before the staged
-// bytes are complete (a full disk, a file-size limit, a file changed meanwhile) puts the old
-// first bytes back and cuts the file back, byte for byte as it was, or where the disk fails
-// that too, leaves that to the next rewrite. A later rewrite of the file, through any of its
-// names or any copy, first finishes what it finds: it copies the staged bytes of a
-// part-written file into place, and cuts a file whose staging was not complete back to its
-// old size, or one whose new bytes are all in place to its new size, the newest record first,
-// until none is left. A header or trailer whose file was cut or changed since, or that another
-// program moved to where tag tools put their tags (after ID3v2 tags at the start, before or
-// behind whatever was appended at the end), fails with ErrorCode::Unfinishable before a byte
-// changes, unless `unfinishable` says to write over it as it is: the header's place then gets
-// back the first bytes that the trailer keeps, where both are whole around the other program's
-// tags the cut-off save is finished or cut back around them, and all that the save put past
-// the song goes with the trailer, before the file is rewritten. That write-over is a rewrite of
-// its own, whose record lies after the one it writes over and holds all it does, so that a
-// later rewrite finishes it or puts the file back byte for byte before it decides anything
-// again. A trailer counts only where a save of this file could have left it and, where it does
-// not lie where its save wrote it, where the song's last bytes prove where it says the song
-// ends; a header leads to its trailer wherever that lies, and to where its song ended where the
-// trailer went. What a write-over could not set right, NewFileContents tells. The file's times
-// are kept where the system lets them be set; where it does not, the file keeps the time of
-// its writing. Nothing is synced: a power cut may leave what the disk had not yet written.
+// tool, and nothing lies beside it: first a record right after the song, and a trailer past
+// all the rewrite writes, say what is to be done and keep the old and new first bytes, and a
+// header over the first bytes says that the file's end is the rewrite's and where that record
+// lies; then the new contents are staged past both the old and the new end, the header says
+// the file is part-written, the staged bytes are copied into place, the new first bytes put in
+// and the file cut to its new size. A failure before the staged bytes are complete (a full
+// disk, a file-size limit, a file changed meanwhile) puts the old first bytes back and cuts the
+// file back, byte for byte as it was, or where the disk fails that too, leaves that to the next
+// rewrite. A later rewrite of the file, through any of its names or any copy, first finishes
+// what it finds: it copies the staged bytes of a part-written file into place, and cuts a file
+// whose staging was not complete back to its old size, or one whose new bytes are all in place
+// to its new size, the newest record first, until none is left. A header or trailer whose file
+// was cut or changed since, or that another program moved to where tag tools put their tags
+// (after ID3v2 tags at the start, before or behind whatever was appended at the end), fails
+// with ErrorCode::Unfinishable before a byte changes, unless `unfinishable` says to write over
+// it as it is: where the header and the record after the song are whole, around the other
+// program's tags or with the file's end cut, the cut-off save is finished or cut back as their
+// trailer says; else the header's place gets back the first bytes the trailer keeps, or zeros
+// where nothing keeps them; and all that the save put past the song goes, before the file is
+// rewritten. That write-over is a rewrite of its own, whose record lies after the one it writes
+// over and holds all it does, so that a later rewrite finishes it or puts the file back byte
+// for byte before it decides anything again. A record counts only where a save of this file
+// could have left it, where the song's last bytes are those it recorded, and where all it takes
+// away past the song is its own save's: what lies between a header of its own and its trailer,
+// or the trailer and the record after the song, else every byte of it accounted for. What a
+// write-over could not set right, NewFileContents tells, and until a rewrite has said it, the
+// file keeps it: the write-over's record goes only with the end of the rewrite after it. The
+// file's times are kept where the system lets them be set; where it does not, the file keeps
+// the time of its writing. Nothing is synced: a power cut may leave what the disk had not yet
+// written.
 //
 // A writer holds a lock on the file through the whole rewrite, which every name of it
 // shares: a rewrite of a file that another process is rewriting waits a moment for it to end,

@@ -27,6 +27,7 @@
 #include "media/ui/frmID3Data.h"
 #include "media/ui/frmSelNamePart.h"
 #include "mp3_bytes.h"
+#include "platform/detail/rewrite_record.h"
 #include "platform/ini_file.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ThemeContrast.h"
@@ -132,6 +133,26 @@ struct EditorFixture {
     QStringList paths;
     ScriptedPrompt prompt;
 };
+
+// What the editor says when it shows a song whose cut-off save nothing can finish.
+QString damagedNotice(const QString& path)
+{
+    return QStringLiteral(
+        "The last save of the tags of %1 was cut off, and the file was cut or changed since, so "
+        "nothing can finish that save. The fields show the tags as saving them all the same "
+        "leaves the file; saving the tags asks first.")
+        .arg(path);
+}
+
+// What a save of such a song asks.
+QString saveOverQuestion(const QString& path)
+{
+    return QStringLiteral(
+        "The tags of %1 could not be saved: A save of this file was cut off, and the file was cut "
+        "or changed since, so nothing can finish that save. The audio data of the file may be "
+        "damaged. Do you want to save the tags all the same?")
+        .arg(path);
+}
 
 } // namespace
 
@@ -381,18 +402,53 @@ private slots:
         QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
     }
 
-    // A song left part-written, then cut short by another program, which nothing can finish:
-    // a save asks whether to save over it, saying that the audio may be damaged. No leaves
-    // the file as it is and the fields as the user typed them; yes saves the tags, and says
-    // what it could not set right: the first bytes that only the cut end held, and the bytes
-    // that the cut-off save was copying into place.
+    // A song left part-written, then cut short by another program, its end taken and a copy of
+    // its record left after its audio: the editor says that nothing can finish that save and shows
+    // the tags saving over it leaves, those the cut-off save was writing; with the user's yes the
+    // song is saved as that save would have left it with what was typed, the audio once, and
+    // nothing more is said.
+    void aCutEndIsSavedOverAsTheCutOffSaveWouldHaveLeftIt()
+    {
+        EditorFixture f;
+        const QString path = f.add(songName(0), taggedFile());
+        const QByteArray sound = audio(9000);
+        leaveFirstSongPartWritten(f.dir.path());
+        QByteArray damaged = f.dir.read(songName(0));
+        damaged.chop(10);
+        f.dir.createFile(songName(0), damaged);
+        f.open(1);
+        QCOMPARE(f.prompt.askedTexts(), QStringList {damagedNotice(path)});
+        QVERIFY(f.get<QCheckBox>("chkID3v2")->isChecked());
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
+        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
+        f.prompt.answer(PromptAnswer::Yes);
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), saveOverQuestion(path)}));
+        const clsMP3Infos saved = EditorFixture::read(path);
+        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
+        QCOMPARE(saved.ID3_SongTitle_v2(), roundTitle(1));
+        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
+        const QByteArray bytes = f.dir.read(songName(0));
+        const auto header = detail::parseID3v2Header(bytes);
+        QVERIFY(header);
+        QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
+        QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
+    }
+
+    // A song left part-written, then cut short by another program through the copy of its record
+    // too, which nothing can finish: a save asks whether to save over it, saying that the audio
+    // may be damaged. No leaves the file as it is and the fields as the user typed them; yes saves
+    // the tags, and says what it could not set right and what the song now holds: the first bytes
+    // that only the cut end held, and the bytes that the cut-off save was copying into place.
     void savesOverASaveThatNothingCanFinishOnlyWhenTheUserSaysSo()
     {
         EditorFixture f;
         const QString path = f.add(songName(0), taggedFile());
         leaveFirstSongPartWritten(f.dir.path());
         QByteArray damaged = f.dir.read(songName(0));
-        damaged.chop(10);
+        const auto header = detail::decodeHeader(QByteArrayView(damaged).first(detail::HeaderSize));
+        QVERIFY(header && header->copyAt > 0);
+        damaged.truncate(header->copyAt + 100);
         f.dir.createFile(songName(0), damaged);
         f.open(1);
         // The file begins with what the cut-off save put there, so no tag is found: the user
@@ -403,15 +459,10 @@ private slots:
         QVERIFY(v2->isChecked());
         f.field("txtSongTitle", 2)->setText(QStringLiteral("Saved over"));
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
-        const QString question
-            = QStringLiteral("The tags of %1 could not be saved: A save of this file was cut off, and "
-                             "the file was cut or changed since, so nothing can finish that save. The "
-                             "audio data of the file may be damaged. Do you want to save the tags all "
-                             "the same?")
-                  .arg(path);
+        const QString question = saveOverQuestion(path);
         f.prompt.answer(PromptAnswer::No);
         f.button("cmdUpdate")->click();
-        QCOMPARE(f.prompt.askedTexts(), QStringList {question});
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), question}));
         QCOMPARE(f.dir.read(songName(0)), damaged);
         QVERIFY(v2->isChecked());
         QCOMPARE(f.field("txtSongTitle", 2)->text(), QStringLiteral("Saved over"));
@@ -422,13 +473,14 @@ private slots:
         f.button("cmdUpdate")->click();
         const QString left
             = QStringLiteral("The tags of %1 were saved. The first 64 bytes of the file, which the cut-off "
-                             "save had written its mark over, went with the mark at its end, whose copy "
-                             "of them was their only one: they are zeros now. What the cut-off save had "
-                             "put past the end of the audio could not be told apart from the bytes of the "
-                             "file itself, or may hold the only copy of its audio, and is still in the "
-                             "file.")
+                             "save had written its mark over, could not be put back: they are zeros now, "
+                             "and where they began a tag, the rest of that tag lies before the audio, "
+                             "where a player may stop. What the cut-off save had put past the end of the "
+                             "audio could not be told apart from the bytes of the file itself, or may "
+                             "hold the only copy of its audio, and is still in the file, where a player "
+                             "may play it after the audio.")
                   .arg(path);
-        QCOMPARE(f.prompt.askedTexts(), (QStringList {question, question, left}));
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), question, question, left}));
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
     }
 

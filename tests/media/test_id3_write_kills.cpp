@@ -414,7 +414,12 @@ private slots:
         QByteArray bytes = readFile(song);
         const auto plan = detail::decodeTrailer(QByteArrayView(bytes).last(detail::TrailerSize));
         QVERIFY(plan && plan->pieceCount > 0);
-        const QByteArray staged = bytes.sliced(plan->stagingStart, plan->tableStart - plan->stagingStart);
+        const auto table = detail::decodeTable(bytes.sliced(plan->tableStart, plan->tableSize()), *plan);
+        QVERIFY(table);
+        qsizetype stagedSize = 0;
+        for (const RewritePiece& piece : table->staged)
+            stagedSize += piece.length;
+        const QByteArray staged = bytes.sliced(plan->stagedFrom(), stagedSize);
         bytes[plan->tableStart] = char(bytes[plan->tableStart] ^ 1);
         QVERIFY(writeFile(song, bytes));
         QCOMPARE(finishedStateOf(song), FinishedContents::State::Damaged);

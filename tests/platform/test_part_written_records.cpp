@@ -1,317 +1,10 @@
 // The records that a rewrite killed in a child process leaves in a file, and what a reader and
 // the next rewrite make of them once another program changed the file, as a tag tool, a hand
 // or a fault might change it.
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
-
-#include "platform/FileDescriptor.h"
-#include "platform/detail/byte_source.h"
-#include "platform/detail/rewrite_record.h"
-#include "platform/file_rewrite.h"
-#include "support/ChildStatus.h"
-#include "support/StepKiller.h"
+#include "part_written_files.h"
 
 using namespace kalvo;
-using State = FinishedContents::State;
-
-namespace {
-
-constexpr qsizetype AudioSize = 20000;
-constexpr qsizetype OldTagSize = 300;
-constexpr qsizetype NewTagSize = 4106;
-
-QByteArray syncsafe(qint64 n)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, n >>= 7)
-        bytes[i] = char(n & 0x7F);
-    return bytes;
-}
-
-// An ID3v2.3 tag of `size` bytes in all, filled with `fill`; the bytes the rewrite looks at in
-// a tag are its header's.
-QByteArray tagOf(qint64 size, char fill, qint64 statedSize = -1)
-{
-    return QByteArray("ID3\x03\0\0", 6) + syncsafe(statedSize < 0 ? size - 10 : statedSize)
-        + QByteArray(size - 10, fill);
-}
-
-// Audio-like bytes, other for each `seed`, with no byte of the records' magic in them.
-QByteArray audioOf(int seed)
-{
-    QByteArray bytes(AudioSize, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(0x20 + ((i * 7919 + seed * 131) >> 3) % 90);
-    return bytes;
-}
-
-QByteArray recordOf(const QByteArray& title)
-{
-    return ("TAG" + title).leftJustified(128, '\0');
-}
-
-// A song with a tag, without one, or with a tag that claims more than the song, and than all
-// that its cut-off save and another program put after it, hold: a save over that grows the file
-// past where the tag claims to end.
-enum class Song { Tagged, Tagless, TagClaimingMore };
-
-QByteArray songOf(Song song, int seed = 0)
-{
-    const QByteArray tag = song == Song::Tagged ? tagOf(OldTagSize, 'o')
-        : song == Song::Tagless                 ? QByteArray()
-                                                : tagOf(OldTagSize, 'o', 200000);
-    return tag + audioOf(seed) + recordOf("Old");
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// A save that needs more room than the old tag: a new tag of NewTagSize bytes, which holds
-// `title`, before the audio, and a new record after it.
-RewriteFunction growingSave(Song song, const QByteArray& title = "New")
-{
-    return [song, title](int, NewFileContents& contents) -> Result<void> {
-        const qint64 oldTag = song == Song::Tagless ? 0 : OldTagSize;
-        QByteArray newTag = tagOf(NewTagSize, 'n');
-        newTag.replace(20, title.size(), title);
-        if (const auto put = contents.put(0, newTag); !put)
-            return put;
-        if (const auto moved = contents.copy(oldTag, AudioSize, NewTagSize); !moved)
-            return moved;
-        contents.setSize(NewTagSize + AudioSize + 128);
-        return contents.put(NewTagSize + AudioSize, recordOf(title));
-    };
-}
-
-// What a save of the song holds where nothing cuts it off.
-QByteArray savedSong(int seed = 0, const QByteArray& title = "New")
-{
-    QByteArray newTag = tagOf(NewTagSize, 'n');
-    newTag.replace(20, title.size(), title);
-    return newTag + audioOf(seed) + recordOf(title);
-}
-
-// A rewrite that changes nothing of the file, but sets right what a cut-off one left.
-const RewriteFunction NothingNew = [](int, NewFileContents&) { return Result<void>(); };
-
-// How a rewrite in a child process is cut: killed just before its `step`-th call that changes
-// a file, or with that call alone failing as a disk's write fails.
-enum class Cut { Kill, FailOnce };
-
-// How the rewrite in the child ended: killed, or with the number of calls that change a file
-// it made, and its error's words where it failed.
-struct ChildEnd final {
-    bool killed = false;
-    int calls = 0;
-    bool saved = false;
-    QString message;
-};
-
-// Runs `rewrite` in a child forked from this process, cut at `step` as `cut` says (never for
-// step 0).
-ChildEnd runCut(const std::function<Result<void>()>& rewrite, int step, Cut cut = Cut::Kill)
-{
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool ready = cut == Cut::Kill || step == 0 ? test::killBeforeFileChange(step)
-                                                         : test::failFileChange(step, EIO);
-        if (!ready)
-            ::_exit(3);
-        const auto result = rewrite();
-        const QByteArray told = QByteArray::number(test::fileChangesSoFar())
-            + (result ? " saved\n" : " failed ") + (result ? QByteArray() : result.error().message.toUtf8());
-        (void)!::write(output[1], told.constData(), size_t(told.size()));
-        ::_exit(0);
-    }
-    ::close(output[1]);
-    QByteArray told;
-    char bytes[4096];
-    for (ssize_t got = 1; got > 0;) {
-        got = ::read(output[0], bytes, sizeof bytes);
-        if (got > 0)
-            told.append(bytes, got);
-    }
-    ::close(output[0]);
-    ChildEnd end;
-    const int status = test::childStatus(child);
-    end.killed = test::diedOfKill(status);
-    const qsizetype space = told.indexOf(' ');
-    end.calls = told.left(space).toInt();
-    end.saved = told.mid(space + 1).startsWith("saved");
-    end.message
-        = QString::fromUtf8(told.mid(space + 1).sliced(std::min<qsizetype>(7, told.size() - space - 1)));
-    return end;
-}
-
-// The calls that change a file which the growing save of `song` makes where nothing cuts it.
-int stepsOfASave(Song song)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("s"));
-    if (!writeFile(path, songOf(song)))
-        return 0;
-    const ChildEnd end = runCut([&] { return rewriteUserFile(path, growingSave(song)); }, 0);
-    return end.saved ? end.calls : 0;
-}
-
-// The song as a save killed before its `step`-th call leaves it.
-QByteArray cutOffAt(Song song, int step, const QByteArray& title = "New", int seed = 0)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("s"));
-    if (!writeFile(path, songOf(song, seed)))
-        return {};
-    const ChildEnd end = runCut([&] { return rewriteUserFile(path, growingSave(song, title)); }, step);
-    return end.killed ? readFile(path) : QByteArray();
-}
-
-// The moments a growing save is cut off at, by the step it stops before: its trailer alone
-// written; its header too, nothing staged; everything staged, nothing copied; every new byte
-// in place and the trailer saying so, the song not yet cut to its size.
-struct Moment final {
-    const char* name;
-    int (*step)(int steps);
-    // Whether the song holds the new contents once the cut-off save is set right.
-    bool holdsNew;
-};
-
-const Moment Moments[] = {
-    {"its trailer alone", [](int) { return 2; }, false},
-    {"its header too", [](int) { return 3; }, false},
-    {"staged", [](int steps) { return steps - 6; }, true},
-    {"its first bytes in", [](int steps) { return steps - 1; }, true},
-};
-
-// A file to look at: its state for a reader, the bytes a reader is shown, and what a rewrite
-// that changes nothing leaves of it.
-class Looked final {
-public:
-    explicit Looked(const QByteArray& bytes)
-    {
-        m_path = m_dir.filePath(QStringLiteral("looked"));
-        QVERIFY(writeFile(m_path, bytes));
-    }
-    const QString& path() const { return m_path; }
-
-    State state() const
-    {
-        State state = State::Whole;
-        read([&state](const FinishedContents& contents) { state = contents.state(); });
-        return state;
-    }
-    QByteArray shown() const
-    {
-        QByteArray bytes;
-        read([&bytes](const FinishedContents& contents) { contents.read(0, contents.size(), bytes); });
-        return bytes;
-    }
-    Result<void> save(UnfinishableFile unfinishable) const
-    {
-        return rewriteUserFile(m_path, NothingNew, {}, unfinishable);
-    }
-    // Saves over it all the same, `left` telling what that could not set right.
-    Result<void> saveOver(WrittenOverLeft& left) const
-    {
-        const RewriteFunction telling = [&left](int, NewFileContents& contents) {
-            left = contents.writtenOverLeft();
-            return Result<void>();
-        };
-        return rewriteUserFile(m_path, telling, {}, UnfinishableFile::WriteOver);
-    }
-    QByteArray bytes() const { return readFile(m_path); }
-
-private:
-    template<typename Use> void read(Use use) const
-    {
-        const FileDescriptor file(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
-        struct stat info { };
-        if (file.get() >= 0 && ::fstat(file.get(), &info) == 0)
-            use(FinishedContents(file.get(), info.st_size));
-    }
-
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
-// What saving over `damaged` all the same leaves of it where nothing cuts that off.
-QByteArray savedOver(const QByteArray& damaged)
-{
-    const Looked looked(damaged);
-    return looked.save(UnfinishableFile::WriteOver) ? looked.bytes() : QByteArray();
-}
-
-// The calls that change a file which saving over `damaged` makes where nothing cuts it.
-int stepsOfASaveOver(const QByteArray& damaged)
-{
-    const Looked looked(damaged);
-    const ChildEnd end = runCut([&] { return looked.save(UnfinishableFile::WriteOver); }, 0);
-    return end.saved ? end.calls : 0;
-}
-
-// The file as saving over `damaged` all the same, killed before its `step`-th call, leaves it.
-QByteArray savedOverKilledAt(const QByteArray& damaged, int step)
-{
-    const Looked looked(damaged);
-    const ChildEnd end = runCut([&] { return looked.save(UnfinishableFile::WriteOver); }, step);
-    return end.killed ? looked.bytes() : QByteArray();
-}
-
-// An APEv2 tag with a header, a footer and one item of `size` bytes (APEv2: items between a
-// header and a footer that repeat the tag's size and item count).
-QByteArray littleEndian(quint32 n)
-{
-    const char bytes[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray apeTag(qsizetype size, qint64 statedSize = -1)
-{
-    const QByteArray item
-        = littleEndian(quint32(size)) + littleEndian(0) + "Cover" + '\0' + QByteArray(size, 'c');
-    const quint32 tagSize = quint32(statedSize < 0 ? item.size() + 32 : statedSize);
-    const auto part = [tagSize](quint32 flags) {
-        return "APETAGEX" + littleEndian(2000) + littleEndian(tagSize) + littleEndian(1) + littleEndian(flags)
-            + QByteArray(8, '\0');
-    };
-    return part(0xA0000000u) + item + part(0x80000000u);
-}
-
-// Bytes that begin as an APEv2 item does but whose value would reach past them, and a footer
-// without a header that counts them as its tag's one item.
-QByteArray apeFooterOverAnItemTooLong(qsizetype size)
-{
-    const QByteArray bytes
-        = littleEndian(0xFFFFFFFFu) + littleEndian(0) + QByteArray("ab\0", 3) + QByteArray(size, 'v');
-    return bytes + "APETAGEX" + littleEndian(2000) + littleEndian(quint32(bytes.size() + 32))
-        + littleEndian(1) + littleEndian(0) + QByteArray(8, '\0');
-}
-
-// A Lyrics3 v1 block with `lyrics` bytes of lyrics.
-QByteArray lyrics3v1(qsizetype lyrics)
-{
-    return "LYRICSBEGIN" + QByteArray(lyrics, 'l') + "LYRICSEND";
-}
-
-} // namespace
+using namespace kalvo::test;
 
 class TestPartWrittenRecords final : public QObject {
     Q_OBJECT
@@ -328,6 +21,8 @@ class TestPartWrittenRecords final : public QObject {
                 << damaged << step << Cut::Kill;
             QTest::addRow("%s/failing at step %d of %d", name, step, end.calls)
                 << damaged << step << Cut::FailOnce;
+            QTest::addRow("%s/failing from step %d of %d on", name, step, end.calls)
+                << damaged << step << Cut::FailFromThenOn;
         }
     }
 
@@ -337,8 +32,7 @@ private slots:
     void aRecordNoSaveOfTheFileCouldHaveLeftIsNone_data()
     {
         QTest::addColumn<QByteArray>("file");
-        const QByteArray cut = cutOffAt(Song::Tagged, 2);
-        const QByteArray trailer = cut.right(detail::TrailerSize);
+        const QByteArray trailer = cutOffAt(Song::Tagged, 4).right(detail::TrailerSize);
         QVERIFY(detail::decodeTrailer(trailer));
 
         // A short song whose tag holds a record in one of its frames: it lies within reach of a
@@ -364,6 +58,7 @@ private slots:
         detail::RewritePlan far = *detail::decodeTrailer(trailer);
         far.trailerStart = (qint64(1) << 60) - detail::TrailerSize;
         far.stagingStart = far.tableStart = far.trailerStart;
+        far.keepsCopy = false;
         far.pieceCount = 0;
         far.tableSum = detail::tableSumOf({});
         QVERIFY(detail::decodeTrailer(detail::encodeTrailer(far)));
@@ -373,11 +68,13 @@ private slots:
         // A song without a tag has none that a tool could have shortened: its start lies at the
         // file's start or after.
         QTest::newRow("a tagless song's, moved before the file's start")
+            << cutOffAt(Song::Tagless, 4).sliced(100);
+        QTest::newRow("a tagless song's copy of its trailer alone, moved before the file's start")
             << cutOffAt(Song::Tagless, 2).sliced(100);
 
         // Moved by what was appended, it says that its song ends inside the tag at the file's
         // start, which claims the song's audio.
-        QByteArray claimed = cut + QByteArray(100, 's');
+        QByteArray claimed = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 1) + QByteArray(100, 's');
         claimed.replace(0, 10, tagOf(10, ' ', OldTagSize + AudioSize + 128 + 5000).first(10));
         QTest::newRow("its song ending inside the tag at the start") << claimed;
     }
@@ -403,7 +100,7 @@ private slots:
         QTest::addColumn<QByteArray>("appended");
         const int steps = stepsOfASave(Song::Tagged);
         QVERIFY(steps > 10);
-        const qsizetype cutSize = cutOffAt(Song::Tagged, 3).size();
+        const qsizetype cutSize = cutOffAt(Song::Tagged, 4).size();
         const qsizetype lyingInto[][2] = {
             // Where its size points: into the trailer, the audio, the tag at the start; or 0.
             {1, 300},
@@ -412,7 +109,7 @@ private slots:
             {0, 0},
         };
         for (const Moment& moment : Moments) {
-            if (moment.step(steps) == 2)
+            if (moment.step(steps) < FirstStepWithHeader)
                 continue;
             QTest::addRow("%s/a bare end of lyrics after the title LYRICSBEGIN", moment.name)
                 << moment.step(steps) << moment.holdsNew << QByteArray("LYRICSBEGIN") << QByteArray()
@@ -453,9 +150,10 @@ private slots:
         QVERIFY(looked.bytes() == expected);
     }
 
-    // A trailer alone is found behind tags that tools append, stepped over by their sizes where
-    // those hold, and behind up to 64 KiB of other bytes by a save: a reader that does not find
-    // it shows the file as it is, and the save asks all the same.
+    // A trailer whose header went, as the save's new first bytes took its place, is found behind
+    // tags that tools append, stepped over by their sizes where those hold, and behind up to 64
+    // KiB of other bytes by a save: a reader that does not find it shows the file as it is, and
+    // the save asks all the same.
     void aTrailerAloneIsFoundBehindWhatWasAppended_data()
     {
         QTest::addColumn<QByteArray>("appended");
@@ -486,19 +184,20 @@ private slots:
         QFETCH(QByteArray, appended);
         QFETCH(bool, readerFinds);
         QFETCH(bool, saveFinds);
-        const QByteArray file = cutOffAt(Song::Tagged, 2) + appended;
+        const QByteArray file = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 1) + appended;
         const Looked looked(file);
         QCOMPARE(looked.state(), readerFinds ? State::Damaged : State::Whole);
         const auto plain = looked.save(UnfinishableFile::Refuse);
         QCOMPARE(!plain && plain.error().code == ErrorCode::Unfinishable, saveFinds);
         QVERIFY(looked.save(UnfinishableFile::WriteOver));
-        QVERIFY(looked.bytes() == (saveFinds ? songOf(Song::Tagged) + appended : file));
+        QVERIFY(looked.bytes() == (saveFinds ? savedSong() + appended : file));
     }
 
-    // Saving over a damaged song, killed at any of its steps, or failing at one, leaves it for
-    // the next save over it, which ends as one that nothing cut off; the words of a failure say
-    // what it left. What another program appended is larger than all that the cut-off save put
-    // past the song but its trailer, so that moving it down reaches over the trailer.
+    // Saving over a damaged song, killed at any of its steps, or failing at one or from one on,
+    // leaves it for the next save over it, which ends as one that nothing cut off; the words of a
+    // failure say what it left and what the next save does. What another program appended is larger than all
+    // that the cut-off save put past the song but its trailer, so that moving it down reaches over the
+    // trailer.
     void savingOverCutOffAtAnyStepIsSetRightByTheNext_data()
     {
         QTest::addColumn<QByteArray>("damaged");
@@ -642,31 +341,35 @@ private slots:
         QVERIFY(looked.bytes() == expected);
     }
 
-    // A save killed once its header was written, and the file's end cut since, as a copy that ran
-    // out of room cuts it: the header leads to what the save put past the song's end, which goes
-    // where the song's old contents are whole, and the song keeps the bytes that its cut-off save
-    // may have left the only copy of; the header's place gets zeros, as the only copy of the first
-    // bytes went with the trailer.
-    void aCutEndLeavesTheAudioOnce_data()
+    // A save killed once it had written its trailer, and the file's end cut since, as a copy that
+    // ran out of room or a tool that trims what follows the audio cuts it. Where the cut spared the
+    // copy of the trailer and what the save staged after it, the header leads to the copy, or,
+    // where the save had written none, the copy lies behind the zeros it had not staged over; and
+    // saving over finishes or undoes the cut-off save as if the trailer were there: the song is
+    // whole, its first bytes back, its audio once. Where the cut reached into the staged bytes of
+    // a save that had staged everything, and so may have been copying them, they stay, and the
+    // save over says so; a save that had not is undone all the same.
+    void aCutEndIsSetRightByTheCopyOfTheTrailer_data()
     {
         QTest::addColumn<Song>("song");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("cut");
+        const char* cuts[] = {"the trailer", "100 bytes of the trailer",
+            "the trailer and the zeros before it", "half of what the save put past the song"};
         for (const Song song : {Song::Tagged, Song::Tagless}) {
             const int steps = stepsOfASave(song);
             QVERIFY(steps > 10);
-            const char* name = song == Song::Tagged ? "tagged" : "tagless";
-            // The header lies over the first bytes until they go in, three calls before the end.
+            // The trailer is written with the second call; the header lies over the first bytes
+            // until they go in, three calls before the end.
             for (int step = 3; step <= steps - 2; ++step) {
-                QTest::addRow("%s/killed at step %d/the trailer cut", name, step) << song << step << 0;
-                QTest::addRow("%s/killed at step %d/the trailer and 100 bytes cut", name, step)
-                    << song << step << 1;
-                QTest::addRow("%s/killed at step %d/half of what the save put past the song cut", name, step)
-                    << song << step << 2;
+                for (int cut = 0; cut < 4; ++cut)
+                    QTest::addRow("%s/killed at step %d/%s cut", song == Song::Tagged ? "tagged" : "tagless",
+                        step, cuts[cut])
+                        << song << step << cut;
             }
         }
     }
-    void aCutEndLeavesTheAudioOnce()
+    void aCutEndIsSetRightByTheCopyOfTheTrailer()
     {
         QFETCH(Song, song);
         QFETCH(int, step);
@@ -674,24 +377,43 @@ private slots:
         const QByteArray old = songOf(song);
         const QByteArray killed = cutOffAt(song, step);
         const auto header = detail::decodeHeader(QByteArrayView(killed).first(detail::HeaderSize));
-        QVERIFY(header);
-        const qsizetype past = killed.size() - old.size();
-        const qsizetype kept = cut == 0 ? killed.size() - detail::TrailerSize
-            : cut == 1                  ? killed.size() - detail::TrailerSize - 100
-                                        : old.size() + past / 2;
+        QCOMPARE(bool(header), step >= FirstStepWithHeader);
+        qsizetype kept = killed.size() - (cut == 1 ? 100 : detail::TrailerSize);
+        while (cut == 2 && killed[kept - 1] == '\0')
+            --kept;
+        if (cut == 3)
+            kept = old.size() + (killed.size() - old.size()) / 2;
         const Looked looked(killed.first(kept));
         QCOMPARE(looked.state(), State::Damaged);
         const auto plain = looked.save(UnfinishableFile::Refuse);
         QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
+        QVERIFY(looked.bytes() == killed.first(kept));
         WrittenOverLeft left;
         QVERIFY(looked.saveOver(left));
         const QByteArray after = looked.bytes();
-        const QByteArray zeros(detail::HeaderSize, '\0');
-        // The save over says what it could not set right.
-        QVERIFY(left.firstBytesLost);
-        const bool whole = header->stage == detail::HeaderFields::Stage::Prepared;
-        QCOMPARE(left.saveBytesKept, !whole);
-        QVERIFY(after == zeros + (whole ? old : killed.first(kept)).sliced(detail::HeaderSize));
+        const bool staged = header && header->stage == detail::HeaderFields::Stage::Staged;
+        QCOMPARE(left.saveBytesKept, staged && cut == 3);
+        if (!(staged && cut == 3)) {
+            QVERIFY(!left.firstBytesLost);
+            QVERIFY(after == (staged ? savedSong() : old));
+            return;
+        }
+        // The staged bytes stay, but for the copy of the trailer and the table, which no save
+        // leaves behind a song. Where it had begun to copy, neither the old song's end nor the new
+        // one's proves where the song ends: the header's place and the copy get zeros, and nothing
+        // else changes.
+        QByteArray expected = killed.first(kept);
+        if (left.firstBytesLost) {
+            expected.replace(0, detail::HeaderSize, QByteArray(detail::HeaderSize, '\0'));
+            expected.replace(header->copyAt, detail::TrailerSize, QByteArray(detail::TrailerSize, '\0'));
+        } else {
+            expected.replace(0, detail::HeaderSize, old.first(detail::HeaderSize));
+            const auto copy = detail::decodeTrailer(killed.sliced(header->copyAt, detail::TrailerSize));
+            QVERIFY(copy);
+            const qsizetype wiped = std::min<qsizetype>(copy->stagedFrom(), kept) - copy->tableStart;
+            expected.replace(copy->tableStart, wiped, QByteArray(wiped, '\0'));
+        }
+        QVERIFY(after == expected);
     }
 
     // A header that is its trailer's but for where it lies, or for the size it records, is not
@@ -709,7 +431,7 @@ private slots:
         QByteArray shortened = staged;
         shortened.remove(OldTagSize + 1000, 100);
         QTest::newRow("cut in the middle") << shortened << true;
-        for (const Moment& moment : {Moments[1], Moments[2]}) {
+        for (const Moment& moment : {Moments[2], Moments[3]}) {
             const QByteArray killed = cutOffAt(Song::Tagged, moment.step(steps));
             const auto header = detail::decodeHeader(QByteArrayView(killed).first(detail::HeaderSize));
             QVERIFY(header);
@@ -751,7 +473,7 @@ private slots:
         const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
         const detail::FileSource below(file.get(), 20, path);
         const detail::MappedSource mapped(
-            below, 12, {{0, 10, 4}, {0, 15, 0}, {8, 16, 4}, {8, 0, 0}}, 4, "XY");
+            below, 12, {{0, 10, 4}, {0, 15, 0}, {8, 16, 4}, {8, 0, 0}}, {{4, "XY"}, {7, ""}});
         const auto read = mapped.readAt(0, 12);
         QVERIFY(read);
         QCOMPARE(*read, QByteArray("abcdXY67ghij"));

@@ -42,6 +42,12 @@ constexpr int NoLimit = 32767;
 // An ID3v2 track holds "track/total" (ID3v2.3 section 4.2.1 TRCK), up to "999/999".
 constexpr int TrackWithTotalLimit = 7;
 
+// Whether a save of the song was cut off, whether or not anything can finish it.
+bool partWritten(FinishedContents::State state)
+{
+    return state != FinishedContents::State::Whole;
+}
+
 void setFieldText(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -278,11 +284,13 @@ void frmID3Data::showFileData()
     loadTag(2);
     m_txtAdditionalInfo->setPlainText(fileInfoText());
     // The fields show the tags as the cut-off save leaves them, which a save brings about: the
-    // new ones where its new contents were complete, else the old ones.
-    if (FinishedContents::isCutOff(m_objMP3->cutOffSave()) && !m_running) {
-        const QString key = m_objMP3->cutOffSave() == FinishedContents::State::CutOff
-            ? QStringLiteral("msgID3CutOff")
-            : QStringLiteral("msgID3CutOffEarly");
+    // new ones where its new contents were complete, else the old ones; where nothing can finish
+    // it, as saving over it all the same leaves them.
+    if (partWritten(m_objMP3->cutOffSave()) && !m_running) {
+        const FinishedContents::State state = m_objMP3->cutOffSave();
+        const QString key = state == FinishedContents::State::CutOff ? QStringLiteral("msgID3CutOff")
+            : state == FinishedContents::State::CutOffEarly          ? QStringLiteral("msgID3CutOffEarly")
+                                                                     : QStringLiteral("msgID3Damaged");
         prompts().ask({getLngText(QStringLiteral("Messages"), key, path),
             getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
             PromptIcon::Information, PromptAnswer::Ok});
@@ -425,8 +433,8 @@ bool frmID3Data::checkID3Changes(bool ask)
 {
     if (m_cmdUpdate->isHidden() || intMode == 2 || !m_isMP3 || !m_objMP3)
         return false;
-    // A song whose last save was cut off waits for a save to finish it, as one with edits does.
-    const bool changed = tagChanged(1) || tagChanged(2) || FinishedContents::isCutOff(m_objMP3->cutOffSave());
+    // A song whose last save was cut off waits for a save to set it right, as one with edits does.
+    const bool changed = tagChanged(1) || tagChanged(2) || partWritten(m_objMP3->cutOffSave());
     kalvo::setEnabled(changed, {m_cmdUpdate, m_cmdRefresh});
     if (ask && changed) {
         const PromptAnswer answer
@@ -500,10 +508,9 @@ void frmID3Data::cmdUpdateClick()
         if (!declined)
             result = m_objMP3->updateFileInfos(v1, v2, {}, UnfinishableFile::WriteOver);
     }
-    if (result && !m_running)
-        tellWrittenOverLeft(path);
     if (!result && !declined)
         showSaveError(path, result.error().message);
+    tellWrittenOverLeft(path, bool(result));
     if (intMode == 1 && result) {
         showFileData();
         return;
@@ -517,8 +524,9 @@ void frmID3Data::cmdUpdateClick()
 }
 
 // A save over a damaged song that could not set everything right is no plain success: the user
-// hears what it left.
-void frmID3Data::tellWrittenOverLeft(const QString& path)
+// hears what it left, whether the tags were `saved` after it or not, and a run over many songs
+// says it at its end with the songs that were not saved.
+void frmID3Data::tellWrittenOverLeft(const QString& path, bool saved)
 {
     const WrittenOverLeft& left = m_objMP3->writtenOverLeft();
     if (!left.any())
@@ -528,10 +536,15 @@ void frmID3Data::tellWrittenOverLeft(const QString& path)
         what.append(getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3FirstBytesLost")));
     if (left.saveBytesKept)
         what.append(getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SaveBytesKept")));
-    prompts().ask(
-        {getLngText(QStringLiteral("Messages"), QStringLiteral("msgID3SavedOverLeft"), path, what.join(u' ')),
-            getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")), PromptButtons::Ok,
-            PromptIcon::Warning, PromptAnswer::Ok});
+    const QString text = getLngText(QStringLiteral("Messages"),
+        saved ? QStringLiteral("msgID3SavedOverLeft") : QStringLiteral("msgID3NotSavedOverLeft"), path,
+        what.join(u' '));
+    if (m_running) {
+        m_runErrors.append(text);
+        return;
+    }
+    prompts().ask({text, getLngText(QStringLiteral("Messages"), QStringLiteral("msgCapAttention")),
+        PromptButtons::Ok, PromptIcon::Warning, PromptAnswer::Ok});
 }
 
 void frmID3Data::showSaveError(const QString& path, const QString& message)

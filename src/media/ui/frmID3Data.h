@@ -130,7 +130,7 @@ private:
     void closeWindow();
     QString fileInfoText() const;
     void showSaveError(const QString& path, const QString& message);
-    void tellWrittenOverLeft(const QString& path);
+    void tellWrittenOverLeft(const QString& path, bool saved);
 
     // frmID3Data_template.cpp
     TemplateMarkers markers() const;

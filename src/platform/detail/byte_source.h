@@ -40,14 +40,21 @@ private:
     QString m_path;
 };
 
+// Bytes put at an offset in place of a source's own.
+struct BytesPut final {
+    qint64 at = 0;
+    QByteArray bytes;
+};
+
 // Another source's bytes, up to a size of its own, but where pieces are read from elsewhere in
 // it and some bytes are put in place of its own: a file as a save that is set right leaves it.
 // The other source must outlive this.
 class MappedSource final : public ByteSource {
 public:
-    // No two pieces, nor a piece and the bytes put, may overlap in their targets.
-    MappedSource(const ByteSource& below, qint64 size, std::vector<RewritePiece> pieces, qint64 putAt = 0,
-        QByteArray put = {});
+    // No two pieces, nor a piece and the bytes put, nor two runs of bytes put, may overlap in
+    // their targets.
+    MappedSource(const ByteSource& below, qint64 size, std::vector<RewritePiece> pieces,
+        std::vector<BytesPut> puts = {});
 
     qint64 size() const override { return m_size; }
     Result<QByteArray> readAt(qint64 position, qint64 count) const override;
@@ -55,10 +62,9 @@ public:
 private:
     const ByteSource& m_below;
     qint64 m_size;
-    // In the order of their targets.
+    // In the order of their targets, both.
     std::vector<RewritePiece> m_pieces;
-    qint64 m_putAt;
-    QByteArray m_put;
+    std::vector<BytesPut> m_puts;
 };
 
 } // namespace kalvo::detail

@@ -7,15 +7,16 @@ std::unique_ptr<ByteSource> settledView(const ByteSource& below, const Leftover&
     const RewritePlan& plan = leftover.plan;
     switch (leftover.kind) {
     case Leftover::Kind::Prepared:
-        return std::make_unique<MappedSource>(below, plan.oldSize, std::vector<RewritePiece> {}, 0,
-            leftover.headerOverFirst ? plan.oldFirstBytes : QByteArray());
+        return std::make_unique<MappedSource>(below, plan.oldSize, std::vector<RewritePiece> {},
+            std::vector<BytesPut> {{0, leftover.headerOverFirst ? plan.oldFirstBytes : QByteArray()}});
     case Leftover::Kind::Copied:
         return std::make_unique<MappedSource>(below, plan.newSize, std::vector<RewritePiece> {});
     case Leftover::Kind::Unfinished: {
         // The first bytes go in over the pieces, which the header keeps from that place.
         std::vector<RewritePiece> pieces = leftover.placed;
         pieces.insert(pieces.end(), leftover.pieces.begin(), leftover.pieces.end());
-        return std::make_unique<MappedSource>(below, plan.newSize, std::move(pieces), 0, plan.firstBytes);
+        return std::make_unique<MappedSource>(
+            below, plan.newSize, std::move(pieces), std::vector<BytesPut> {{0, plan.firstBytes}});
     }
     case Leftover::Kind::Damaged:
     case Leftover::Kind::None:
@@ -26,7 +27,7 @@ std::unique_ptr<ByteSource> settledView(const ByteSource& below, const Leftover&
     std::vector<RewritePiece> pieces = over.pieces;
     if (over.dropFrom < size)
         pieces.push_back({over.dropFrom, over.dropTo, size - over.dropFrom});
-    return std::make_unique<MappedSource>(below, size, std::move(pieces), over.headerAt, over.inHeaderPlace);
+    return std::make_unique<MappedSource>(below, size, std::move(pieces), over.puts());
 }
 
 Result<RecordChain> RecordChain::read(

@@ -25,8 +25,16 @@ struct FoundRecord final {
     // hold none where the trailer says its save's file begins; -1 where the record has none.
     qint64 headerAt = -1;
     std::optional<HeaderFields> header;
+    // Where the trailer lies; for a record found by its copy, where it lay before the file's end
+    // was cut.
     qint64 trailerAt = -1;
     RewritePlan plan;
+    // Whether the trailer went with the file's end, and the copy of it that the header led to
+    // tells the record.
+    bool byCopy = false;
+    // Where what the save put past the song ends in the file now: the trailer's end, or where
+    // another program cut the file.
+    qint64 ownedEnd = -1;
 
     // Where the file that the save wrote begins now, as the trailer tells it from where it lies:
     // a tool that puts a longer or a shorter tag before the song moves all that follows alike,
@@ -38,9 +46,13 @@ struct FoundRecord final {
     {
         return header && headerAt == base() && header->id == plan.id && header->fileSize == plan.fileSize();
     }
-    // Whether the trailer lies last, where its save wrote it: the record of the file's latest
-    // save, which finishing or cutting back sets right first.
-    bool inPlace(qint64 size) const { return trailerAt == size - TrailerSize && base() == 0; }
+    // Whether the record lies last, where its save wrote it: the record of the file's latest
+    // save, which finishing or cutting back sets right first. A save that keeps a copy of its
+    // trailer ends the file with the copy's table until the trailer is in.
+    bool inPlace(qint64 size) const
+    {
+        return base() == 0 && (byCopy ? size == plan.stagedFrom() : trailerAt == size - TrailerSize);
+    }
     // The song's size, the new contents' where it holds them once set right, else the old.
     qint64 songSize(bool holdsNew) const { return holdsNew ? plan.newSize : plan.oldSize; }
     // Where that song ends in the file now.
@@ -76,7 +88,26 @@ bool couldHaveLeft(const RewritePlan& plan, qint64 trailerAt, qint64 leadingTags
     return base >= -shortened && base <= leadingTagsEnd;
 }
 
-Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found, const QString& path)
+// The pieces the record's table lists, where they lie in the file now; nothing where the table
+// does not hold.
+Result<std::optional<PieceTable>> tableOf(const ByteSource& file, const FoundRecord& found)
+{
+    const auto table = file.readAt(found.base() + found.plan.tableStart, found.plan.tableSize());
+    if (!table)
+        return table.error();
+    auto pieces = decodeTable(*table, found.plan);
+    if (pieces) {
+        for (auto* list : {&pieces->placed, &pieces->staged}) {
+            for (RewritePiece& piece : *list) {
+                piece.target += found.base();
+                piece.source += found.base();
+            }
+        }
+    }
+    return pieces;
+}
+
+Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
 {
     const RewritePlan& plan = found.plan;
     const bool prepared = plan.stage == RewritePlan::Stage::Prepared;
@@ -88,22 +119,20 @@ Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found, 
         return prepared && header.placedDone == 0 ? Finishing {Leftover::Kind::Prepared, {}, true}
                                                   : unfinishable();
     }
-    const qint64 base = found.base();
-    const qint64 tableSize = (plan.pieceCount + plan.placedCount) * TableEntrySize;
-    const auto table = file.readAt(base + plan.tableStart, tableSize);
-    if (!table)
-        return table.error();
-    auto pieces = decodeTable(*table, plan);
-    if (!pieces || header.placedDone > qint64(pieces->placed.size()))
+    auto pieces = tableOf(file, found);
+    if (!pieces)
+        return pieces.error();
+    std::optional<PieceTable>& table = pieces.value();
+    if (!table || header.placedDone > qint64(table->placed.size()))
         return unfinishable();
-    pieces->placed.erase(pieces->placed.begin(), pieces->placed.begin() + header.placedDone);
-    for (auto* list : {&pieces->placed, &pieces->staged}) {
-        for (RewritePiece& piece : *list) {
-            piece.target += base;
-            piece.source += base;
-        }
-    }
-    return Finishing {Leftover::Kind::Unfinished, std::move(*pieces), false};
+    // Where the file's end was cut, only a save whose staged bytes all lie before the cut can be
+    // finished.
+    const auto cut
+        = [&found](const RewritePiece& piece) { return piece.source + piece.length > found.ownedEnd; };
+    if (std::any_of(table->staged.begin(), table->staged.end(), cut))
+        return unfinishable();
+    table->placed.erase(table->placed.begin(), table->placed.begin() + header.placedDone);
+    return Finishing {Leftover::Kind::Unfinished, std::move(*table), false};
 }
 
 bool overlaps(qint64 at, qint64 size, qint64 from, qint64 to)
@@ -141,15 +170,15 @@ bool songHoldsNew(const RewritePlan& plan, const std::optional<Finishing>& finis
 // What writing over a damaged file as it is does: one decision, taken from the header and the
 // trailer as found, and from `finishing` where the header is the trailer's own or none lies.
 //
-// A whole trailer tells where the song it was saving ends, measured from itself: the new
-// contents' size past its base where the song holds them, else the old contents'. All that lies
-// from there to the trailer's end is the save's: the zeros it grew the file by, its staged
-// copies and their table, written past the song's end. Those go with the trailer, unless they
-// may be the only copy of what the save was copying into place: a header of that save says
-// that it was, and nothing tells where they go. Only the trailer goes, too, where the header
-// lies past the song's end, which no save leaves. Whatever moved it, a header of this save lies
-// over the first bytes it was written over, the old ones, which the new ones replace in a song
-// that holds the new contents.
+// A record that counts tells where the song it was saving ends: the new contents' size past its
+// base where the song holds them, else the old contents'. All that lies from there to where
+// the record's bytes end is the save's: the zeros it grew the file by, the copy of its trailer,
+// its staged copies and their table, written past the song's end. Those go with the trailer,
+// unless they may be the only copy of what the save was copying into place: a header of that
+// save says that it was, and nothing tells where they go. Only the trailer goes, too, where the
+// header lies past the song's end, which no save leaves. Whatever moved it, a header of this
+// save lies over the first bytes it was written over, the old ones, which the new ones replace
+// in a song that holds the new contents.
 WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& finishing)
 {
     WriteOver over;
@@ -162,8 +191,8 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
         if (found.headerAt >= 0)
             over.pieces = without(over.pieces, found.headerAt, found.headerAt + HeaderSize);
     }
-    over.dropFrom = found.trailerAt;
-    over.dropTo = found.trailerAt + TrailerSize;
+    over.dropFrom = std::min(found.trailerAt, found.ownedEnd);
+    over.dropTo = found.ownedEnd;
     const qint64 songEnd = found.songEnd(holdsNew);
     const bool mayBeCopying = !holdsNew && found.header && found.header->stage == HeaderFields::Stage::Staged;
     const bool headerClear = found.headerAt < 0 || found.headerAt + HeaderSize <= songEnd;
@@ -174,6 +203,12 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
         over.headerAt = found.headerAt;
         over.inHeaderPlace
             = (holdsNew ? plan.firstBytes : plan.oldFirstBytes).leftJustified(HeaderSize, '\0');
+    }
+    if (plan.keepsCopy) {
+        over.wipedFrom = std::max(found.base() + plan.stagingStart, songEnd);
+        over.wipedTo = std::min({found.base() + plan.stagedFrom(), over.dropFrom, found.ownedEnd});
+        if (over.headerAt >= 0 && overlaps(over.headerAt, HeaderSize, over.wipedFrom, over.wipedTo))
+            over.wipedTo = over.wipedFrom;
     }
     return over;
 }
@@ -222,7 +257,7 @@ Result<void> joinRecords(const ByteSource& file, qint64 songEnd, qint64 clearFro
     over.dropTo += (records - 1) * RecordSize;
     if (over.dropFrom != songEnd || songEnd - RecordSize < clearFrom)
         return {};
-    const MappedSource written(file, file.size(), over.pieces, over.headerAt, over.inHeaderPlace);
+    const MappedSource written(file, file.size(), over.pieces, over.puts());
     const auto own = beginsRecord(written, songEnd - RecordSize);
     if (!own)
         return own.error();
@@ -240,34 +275,51 @@ struct Decided final {
     WriteOver over;
 };
 
+// Whether every byte of `bytes` is zero.
+bool allZeros(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
 // Tells which records of one file count, and what each does.
 class RecordFinder final {
 public:
-    RecordFinder(const ByteSource& file, const FileEnds& ends, QByteArrayView first, const QString& path)
+    RecordFinder(const ByteSource& file, const FileEnds& ends, QByteArrayView first)
         : m_file(file)
         , m_ends(ends)
         , m_first(first)
-        , m_path(path)
     { }
 
     // The first read that failed, which tells nothing of the records it was to tell.
     const std::optional<Error>& error() const { return m_error; }
 
-    // The record whose trailer `plan` lies at `trailerAt`, where it counts, with the header of
-    // the file `header` where that is the record's.
-    std::optional<Decided> decide(qint64 trailerAt, const RewritePlan& plan, const FoundHeader& header);
+    // The record `found` is, where it counts, with the header of the file `header` where that
+    // is the record's.
+    std::optional<Decided> decide(FoundRecord found, const FoundHeader& header);
 
-    // A header leads to its trailer: it lies where the file its save wrote begins, and records
-    // that file's size, whose last bytes are the trailer, however much was appended after it.
-    std::optional<Decided> ledBy(const FoundHeader& header);
+    // The record a header leads to: it lies where the file its save wrote begins, and records
+    // that file's size, whose last bytes are the trailer, however much was appended after it;
+    // where those went with the file's end, it records where the copy of the trailer lies.
+    std::optional<Decided> findByHeader(const FoundHeader& header);
 
-    // A trailer lies last; where tag tools that append their tags moved it, right before them;
-    // or behind bytes appended that are no such tag, where a place that begins as one is looked
-    // for as far back as `search` says, but not before `after`, the last first. A song's last
-    // bytes may hold anything, so only a trailer whose checksum holds, and that counts, is
-    // taken. A trailer ends in zeros, which no tag a tool appends ends with: one that lies last
-    // is where the tags begin too.
-    std::optional<Decided> searched(TrailerSearch search, qint64 after, const FoundHeader& header);
+    // The record whose trailer lies last; where tag tools that append their tags moved it, right
+    // before them; or behind bytes appended that are no such tag, where a place that begins as
+    // one is looked for as far back as `search` says, but not before `after`, the last first. A
+    // song's last bytes may hold anything, so only a trailer whose checksum holds, and that
+    // counts, is taken. A trailer ends in zeros, which no tag a tool appends ends with: one that
+    // lies last is where the tags begin too.
+    std::optional<Decided> findBySearch(TrailerSearch search, qint64 after, const FoundHeader& header);
+    // The record whose copy of its trailer lies at `copyAt` where the save wrote no header, and so
+    // nothing past the copy but its trailer: the file ends with the copy, or the zeros after it,
+    // or what other programs appended since.
+    std::optional<Decided> findCopyAlone(qint64 copyAt, const RewritePlan& plan, const FoundHeader& header);
+    // The copy of a trailer that lies alone behind the zeros a save had not yet staged over, up
+    // to what other programs appended: the fields of a copy end within its size of the last byte
+    // that is not zero.
+    std::optional<Decided> findCopyBehindZeros(const FoundHeader& header);
+    // Where the last byte that is not zero lies before `end`, and one past it; 0 where none does
+    // within ZerosSearchSize of it.
+    qint64 lastNonZeroBefore(qint64 end);
 
     qint64 leadingTagsEnd()
     {
@@ -275,21 +327,52 @@ public:
             m_leadingTagsEnd = endOfLeadingTags(m_ends);
         return *m_leadingTagsEnd;
     }
+    qint64 trailingTagsStart()
+    {
+        if (!m_trailingTagsStart)
+            m_trailingTagsStart = startOfTrailingTags(m_ends);
+        return *m_trailingTagsStart;
+    }
 
 private:
     // The record's header: the file's where it has the record's id, or where bytes that only
     // begin as one lie where the record says its file begins; else its own, where it still lies
     // there. Another save's header is left to that save's record.
     void findHeader(FoundRecord& found, const FoundHeader& header) const;
-    // Whether the song's last bytes, as writing over the record leaves them, are those the
-    // record says its song ended with.
-    bool provesItsPlace(const FoundRecord& found, bool holdsNew, const WriteOver& over);
+    // The one rule of trust every record meets before anything of the file goes or moves: it
+    // lies where a save of the file could have left it, the song's last bytes, as setting it
+    // right leaves them, are those it recorded, and all that it takes away past the song is its
+    // own save's.
+    bool counts(const FoundRecord& found, bool holdsNew, const WriteOver& over);
+    // Whether the song ends where the record says, by the checksum of its last bytes. A record of
+    // an earlier version recorded none, and proves its end only by lying where its save wrote it.
+    bool provesItsEnd(const FoundRecord& found, bool holdsNew, const WriteOver& over, bool inPlace);
+    // Whether the copy of the trailer lies where the record says, and so the bytes between it and
+    // the trailer are the save's own.
+    bool copyInPlace(const FoundRecord& found);
+    // Whether every byte from the song's end to `to` is accounted for as the save left it, where
+    // no header of its own vouches for them: zeros where it wrote nothing, the old contents it
+    // cut off, proven by their last bytes, and, up to the trailer, its table by its checksum and
+    // its staged copies, each the same as the bytes where it went, unless those lie among the
+    // tags at the file's start.
+    bool accountsFor(const FoundRecord& found, bool holdsNew, qint64 to, bool copyVouches);
+    bool zerosFrom(qint64 from, qint64 to);
+    // The bytes of a copy of a trailer at `at`, whose zeros after its fields a tool that trims
+    // what follows the audio may have cut with the file's end.
+    QByteArray copyBytes(qint64 at) const;
+    // Where the bytes of a record found by its copy end: where the file's end was cut, unless
+    // what lies there past its staged bytes, or past the copy where it had `staged` none, is
+    // neither zeros nor the start of its trailer.
+    qint64 ownedEndOfCut(const FoundRecord& found, bool staged);
 
     const ByteSource& m_file;
     const FileEnds& m_ends;
     QByteArrayView m_first;
-    const QString& m_path;
     std::optional<qint64> m_leadingTagsEnd;
+    std::optional<qint64> m_trailingTagsStart;
+    // Where the search met the magic of a trailer that does not hold, which the file's end may
+    // have been cut through; -1 where it met none.
+    qint64 m_cutTrailerAt = -1;
     std::optional<Error> m_error;
 };
 
@@ -310,15 +393,15 @@ void RecordFinder::findHeader(FoundRecord& found, const FoundHeader& header) con
     }
 }
 
-bool RecordFinder::provesItsPlace(const FoundRecord& found, bool holdsNew, const WriteOver& over)
+bool RecordFinder::provesItsEnd(const FoundRecord& found, bool holdsNew, const WriteOver& over, bool inPlace)
 {
     const RewritePlan& plan = found.plan;
     const QByteArray& sum = holdsNew ? plan.newEndSum : plan.oldEndSum;
     if (sum.isEmpty())
-        return false;
+        return inPlace;
     const qint64 count = std::min(EndProofSize, found.songSize(holdsNew));
     const qint64 songEnd = found.songEnd(holdsNew);
-    const MappedSource written(m_file, m_file.size(), over.pieces, over.headerAt, over.inHeaderPlace);
+    const MappedSource written(m_file, m_file.size(), over.pieces, over.puts());
     const auto last = written.readAt(songEnd - count, count);
     if (!last) {
         m_error = last.error();
@@ -327,83 +410,326 @@ bool RecordFinder::provesItsPlace(const FoundRecord& found, bool holdsNew, const
     return songEnd >= count && last->size() == count && endSumOf(*last) == sum;
 }
 
-std::optional<Decided> RecordFinder::decide(
-    qint64 trailerAt, const RewritePlan& plan, const FoundHeader& header)
+bool RecordFinder::copyInPlace(const FoundRecord& found)
 {
-    Decided decided {FoundRecord {-1, {}, trailerAt, plan}, {}, {}};
-    FoundRecord& found = decided.found;
+    const RewritePlan& plan = found.plan;
+    if (!plan.keepsCopy)
+        return false;
+    // The copy says Prepared where the trailer says Copied since: the rest is the same.
+    const auto copy = decodeTrailer(copyBytes(found.base() + plan.copyStart()));
+    return copy && copy->id == plan.id && copy->keepsCopy && copy->stagingStart == plan.stagingStart
+        && copy->trailerStart == plan.trailerStart && copy->tableSum == plan.tableSum;
+}
+
+QByteArray RecordFinder::copyBytes(qint64 at) const
+{
+    QByteArray bytes = m_ends.at(at, TrailerSize).toByteArray();
+    return at + bytes.size() == m_file.size() ? bytes.leftJustified(TrailerSize, '\0') : bytes;
+}
+
+bool RecordFinder::zerosFrom(qint64 from, qint64 to)
+{
+    constexpr qint64 Block = 1 << 20;
+    for (qint64 at = from; at < to; at += Block) {
+        const auto bytes = m_file.readAt(at, std::min(Block, to - at));
+        if (!bytes) {
+            m_error = bytes.error();
+            return false;
+        }
+        if (bytes->size() != std::min(Block, to - at) || !allZeros(*bytes))
+            return false;
+    }
+    return true;
+}
+
+bool RecordFinder::accountsFor(const FoundRecord& found, bool holdsNew, qint64 to, bool copyVouches)
+{
+    const RewritePlan& plan = found.plan;
+    const qint64 base = found.base();
+    qint64 at = found.songEnd(holdsNew);
+    if (holdsNew && plan.oldSize > plan.newSize) {
+        // The old contents' end, which the save cut off: pinned by the copy of the trailer right
+        // after it, or by its own last bytes where the new contents did not take their place;
+        // else by the new end before it and all the save put after it, accounted for below.
+        const qint64 oldEnd = base + plan.oldSize;
+        if (!copyVouches && plan.oldSize - plan.newSize >= EndProofSize) {
+            const auto last = m_file.readAt(oldEnd - EndProofSize, EndProofSize);
+            if (!last) {
+                m_error = last.error();
+                return false;
+            }
+            if (last->size() != EndProofSize || endSumOf(*last) != plan.oldEndSum)
+                return false;
+        }
+        at = oldEnd;
+    }
+    if (copyVouches || plan.stage == RewritePlan::Stage::Prepared)
+        return zerosFrom(at, to);
+    // Every new byte is in place, and the record took its header away: its staged copies lie
+    // after the song, each the same as where it went, then its table. A save that keeps a copy
+    // of its trailer wrote it before anything else it stages.
+    if (plan.keepsCopy)
+        return false;
+    const auto pieces = tableOf(m_file, found);
+    if (!pieces) {
+        m_error = pieces.error();
+        return false;
+    }
+    if (!*pieces)
+        return false;
+    std::vector<RewritePiece> staged = (*pieces)->staged;
+    std::sort(staged.begin(), staged.end(), [](const auto& a, const auto& b) { return a.source < b.source; });
+    for (const RewritePiece& piece : staged) {
+        if (piece.source < at || !zerosFrom(at, piece.source))
+            return false;
+        const auto bytes = m_file.readAt(piece.source, piece.length);
+        const auto where = m_file.readAt(piece.target, piece.length);
+        if (!bytes || !where) {
+            m_error = bytes ? where.error() : bytes.error();
+            return false;
+        }
+        // Where it went, a tag tool may have written its own tags since.
+        if (*bytes != *where && piece.target + piece.length > leadingTagsEnd())
+            return false;
+        at = piece.source + piece.length;
+    }
+    const qint64 tableStart = base + plan.tableStart;
+    return at <= tableStart && zerosFrom(at, tableStart) && zerosFrom(base + plan.tableEnd(), to);
+}
+
+bool RecordFinder::counts(const FoundRecord& found, bool holdsNew, const WriteOver& over)
+{
     const bool inPlace = found.inPlace(m_file.size());
-    if (!inPlace && !couldHaveLeft(plan, trailerAt, leadingTagsEnd()))
+    const bool ownHeader = found.headerBelongs();
+    // The song ends past the tags at its start, as no other tool's bytes but tags lie before it;
+    // so does its trailer, which lies past the song's end: a trailer inside those tags is none.
+    // Where the record lies where its save wrote it, or its header places it, a tag of the song's
+    // own may claim more than the song held, and its save grew the file since.
+    if (!inPlace && !ownHeader && found.songEnd(holdsNew) < leadingTagsEnd())
+        return false;
+    if (!provesItsEnd(found, holdsNew, over, inPlace))
+        return false;
+    if (ownHeader)
+        return true;
+    // The last bytes of a song that is shorter than the checksum's reach, or that end in what
+    // repeats, may lie at many places: without a header of its own, all that the record takes
+    // away has to be its save's, or lie between its trailer and the copy of it.
+    const bool copyVouches = copyInPlace(found);
+    const qint64 to = copyVouches ? found.base() + found.plan.stagingStart : found.trailerAt;
+    return accountsFor(found, holdsNew, to, copyVouches);
+}
+
+std::optional<Decided> RecordFinder::decide(FoundRecord found, const FoundHeader& header)
+{
+    if (!found.inPlace(m_file.size()) && !couldHaveLeft(found.plan, found.trailerAt, leadingTagsEnd()))
         return std::nullopt;
+    const RewritePlan& plan = found.plan;
+    if (found.ownedEnd < 0)
+        found.ownedEnd = found.trailerAt + TrailerSize;
     findHeader(found, header);
     // A save writes its trailer before its header: where it got no further, the first bytes are
     // still those that its trailer keeps, whatever they begin with.
-    if (inPlace && !found.headerBelongs() && plan.stage == RewritePlan::Stage::Prepared
+    if (found.inPlace(m_file.size()) && !found.headerBelongs() && plan.stage == RewritePlan::Stage::Prepared
         && m_first.first(plan.oldFirstBytes.size()) == plan.oldFirstBytes) {
         found.headerAt = -1;
         found.header.reset();
     }
-    if (found.headerAt < 0 || found.headerBelongs()) {
-        auto finishing = finishingOf(m_file, found, m_path);
+    Decided decided {std::move(found), {}, {}};
+    if (decided.found.headerAt < 0 || decided.found.headerBelongs()) {
+        auto finishing = finishingOf(m_file, decided.found);
         if (!finishing) {
             m_error = finishing.error();
             return std::nullopt;
         }
         decided.finishing = std::move(*finishing);
     }
-    // The song ends past the tags at its start, as no other tool's bytes but tags lie before it;
-    // so does its trailer, which lies past the song's end: a trailer inside those tags is none.
-    // A record that lies where its save wrote it is that save's, whatever the song's first bytes
-    // claim: a tag of the song's own may claim more than the song held, and its save grew the
-    // file since. One that does not must prove where its song ends before anything goes.
-    const bool holdsNew = songHoldsNew(plan, decided.finishing);
-    if (!inPlace && found.songEnd(holdsNew) < leadingTagsEnd())
+    const bool holdsNew = songHoldsNew(decided.found.plan, decided.finishing);
+    decided.over = writingOver(decided.found, decided.finishing);
+    if (!counts(decided.found, holdsNew, decided.over))
         return std::nullopt;
-    decided.over = writingOver(found, decided.finishing);
-    if (!inPlace && !provesItsPlace(found, holdsNew, decided.over))
-        return std::nullopt;
-    const qint64 clearFrom
-        = std::max<qint64>(found.base(), found.headerAt < 0 ? 0 : found.headerAt + HeaderSize);
-    if (const auto joined = joinRecords(m_file, found.songEnd(holdsNew), clearFrom, decided.over); !joined) {
+    const qint64 clearFrom = std::max<qint64>(
+        decided.found.base(), decided.found.headerAt < 0 ? 0 : decided.found.headerAt + HeaderSize);
+    if (const auto joined = joinRecords(m_file, decided.found.songEnd(holdsNew), clearFrom, decided.over);
+        !joined) {
         m_error = joined.error();
         return std::nullopt;
     }
     return decided;
 }
 
-std::optional<Decided> RecordFinder::ledBy(const FoundHeader& header)
+qint64 RecordFinder::ownedEndOfCut(const FoundRecord& found, bool staged)
+{
+    const RewritePlan& plan = found.plan;
+    const qint64 base = found.base();
+    const qint64 cut = std::min(base + plan.fileSize(), trailingTagsStart());
+    qint64 stagedEnd = base + plan.stagedFrom();
+    const auto pieces = tableOf(m_file, found);
+    if (!pieces) {
+        m_error = pieces.error();
+        return cut;
+    }
+    // Without its table, nothing tells how far its staged bytes reach.
+    if (!*pieces)
+        return std::min(cut, stagedEnd);
+    for (const RewritePiece& piece : staged ? (*pieces)->staged : std::vector<RewritePiece>())
+        stagedEnd = std::max(stagedEnd, piece.source + piece.length);
+    if (cut <= stagedEnd)
+        return cut;
+    // Past its staged bytes, the save wrote zeros, then its trailer, which begins with its magic
+    // and id whatever it says: bytes of another program that lie there stay.
+    const qint64 trailerAt = base + plan.trailerStart;
+    const QByteArray lead = trailerLead(plan.id);
+    const qint64 trailerPart = std::clamp<qint64>(cut - trailerAt, 0, lead.size());
+    const auto kept = m_file.readAt(trailerAt, trailerPart);
+    if (!kept) {
+        m_error = kept.error();
+        return stagedEnd;
+    }
+    return zerosFrom(stagedEnd, std::min(cut, trailerAt)) && *kept == lead.first(trailerPart) ? cut
+                                                                                              : stagedEnd;
+}
+
+std::optional<Decided> RecordFinder::findByHeader(const FoundHeader& header)
 {
     if (!header.fields)
         return std::nullopt;
-    const qint64 trailerAt = header.at + header.fields->fileSize - TrailerSize;
-    if (header.fields->fileSize < HeaderSize + TrailerSize || trailerAt > m_file.size() - TrailerSize)
+    const HeaderFields& fields = *header.fields;
+    const qint64 trailerAt = header.at + fields.fileSize - TrailerSize;
+    if (fields.fileSize >= HeaderSize + TrailerSize && trailerAt <= m_file.size() - TrailerSize) {
+        const auto plan = decodeTrailer(m_ends.at(trailerAt, TrailerSize));
+        if (plan && plan->id == fields.id && plan->fileSize() == fields.fileSize)
+            return decide(FoundRecord {-1, {}, trailerAt, *plan}, header);
+    }
+    // The file's end was cut, and the trailer with it: the copy of it right after the song tells
+    // the record as the trailer would.
+    if (fields.copyAt < 0)
         return std::nullopt;
-    const auto plan = decodeTrailer(m_ends.at(trailerAt, TrailerSize));
-    if (!plan || plan->id != header.fields->id || plan->fileSize() != header.fields->fileSize)
+    const auto copy = decodeTrailer(copyBytes(header.at + fields.copyAt));
+    if (!copy || copy->id != fields.id || copy->fileSize() != fields.fileSize || !copy->keepsCopy
+        || copy->copyStart() != fields.copyAt)
         return std::nullopt;
-    return decide(trailerAt, *plan, header);
+    FoundRecord found {-1, {}, header.at + copy->trailerStart, *copy, true};
+    found.ownedEnd = ownedEndOfCut(found, true);
+    if (m_error)
+        return std::nullopt;
+    return decide(std::move(found), header);
 }
 
-std::optional<Decided> RecordFinder::searched(TrailerSearch search, qint64 after, const FoundHeader& header)
+std::optional<Decided> RecordFinder::findBySearch(
+    TrailerSearch search, qint64 after, const FoundHeader& header)
 {
-    const qint64 end = startOfTrailingTags(m_ends);
+    const qint64 end = trailingTagsStart();
     const qint64 bound
         = search == TrailerSearch::Read ? m_file.size() - TailSize : end - SaveSearchSize - TrailerSize;
     const qint64 from = std::max({HeaderSize, after, std::min(end - TrailerSize, bound)});
     if (end - from < TrailerSize)
         return std::nullopt;
     QByteArrayView bytes = m_ends.at(from, end - from);
-    for (qsizetype at = lastTrailerBeginning(bytes, bytes.size() - TrailerSize); at >= 0;
+    for (qsizetype at = lastTrailerBeginning(bytes, bytes.size() - TrailerLeadSize); at >= 0;
          at = lastTrailerBeginning(bytes, at - 1)) {
+        // The magic of a trailer the file's end was cut through lies within its size of the end.
+        if (at > bytes.size() - TrailerSize) {
+            m_cutTrailerAt = std::max(m_cutTrailerAt, from + at);
+            continue;
+        }
         const auto plan = decodeTrailer(bytes.sliced(at, TrailerSize));
         if (!plan)
             continue;
-        if (auto decided = decide(from + at, *plan, header))
+        if (auto decided = decide(FoundRecord {-1, {}, from + at, *plan}, header))
             return decided;
         if (m_error)
             return std::nullopt;
+        if (plan->keepsCopy) {
+            if (auto alone = findCopyAlone(from + at, *plan, header))
+                return alone;
+            if (m_error)
+                return std::nullopt;
+        }
         // Telling whether it counts may have read other bytes in place of these.
         bytes = m_ends.at(from, end - from);
+    }
+    return std::nullopt;
+}
+
+std::optional<Decided> RecordFinder::findCopyAlone(
+    qint64 copyAt, const RewritePlan& plan, const FoundHeader& header)
+{
+    FoundRecord found {-1, {}, copyAt - plan.copyStart() + plan.trailerStart, plan, true};
+    const qint64 base = found.base();
+    if (plan.stage != RewritePlan::Stage::Prepared || base < 0)
+        return std::nullopt;
+    // A header of its own, where a reader did not look for one, leads to it as well.
+    if (base <= m_file.size() - HeaderSize) {
+        const auto own = decodeHeader(m_ends.at(base, HeaderSize));
+        if (own && own->id == plan.id)
+            return findByHeader(FoundHeader {base, own});
+    }
+    // The save staged nothing: past the copy lie the zeros it had not yet staged over, then its
+    // trailer as far as the file's end left it; or what other programs appended, which stays.
+    // Bytes that are neither may be the staged bytes of a save that had put its new first bytes
+    // in, its trailer since cut: the copy alone, which says Prepared, cannot tell that save from
+    // one that wrote nothing more, but for the first bytes, which are still those it keeps.
+    found.ownedEnd = ownedEndOfCut(found, false);
+    if (m_error
+        || (found.ownedEnd < trailingTagsStart()
+            && m_ends.at(base, plan.oldFirstBytes.size()) != plan.oldFirstBytes))
+        return std::nullopt;
+    return decide(std::move(found), header);
+}
+
+qint64 RecordFinder::lastNonZeroBefore(qint64 end)
+{
+    constexpr qint64 Block = 64 * 1024;
+    const qint64 stop = std::max<qint64>(0, end - ZerosSearchSize);
+    while (end > stop) {
+        const qint64 from = std::max<qint64>(stop, end - Block);
+        const auto bytes = m_file.readAt(from, end - from);
+        if (!bytes) {
+            m_error = bytes.error();
+            return 0;
+        }
+        qsizetype kept = bytes->size();
+        while (kept > 0 && bytes->at(kept - 1) == '\0')
+            --kept;
+        if (kept > 0)
+            return from + kept;
+        end = from;
+    }
+    return 0;
+}
+
+std::optional<Decided> RecordFinder::findCopyBehindZeros(const FoundHeader& header)
+{
+    qint64 end = trailingTagsStart();
+    // Most songs end in a byte that is not zero, and hold no trailer the search could not read.
+    const bool endsInZero = end > 0 && m_ends.at(end - 1, 1) == QByteArrayView("\0", 1);
+    if (!endsInZero && m_cutTrailerAt < 0)
+        return std::nullopt;
+    // Behind the zeros lies the copy, or a trailer cut through its zeros, or one cut through its
+    // fields, which begins with its magic all the same: the copy lies behind the zeros before that.
+    for (int round = 0; round < 2; ++round) {
+        const qint64 last = lastNonZeroBefore(end);
+        if (m_error || last < HeaderSize + TrailerLeadSize)
+            return std::nullopt;
+        const qint64 from = std::max<qint64>(HeaderSize, last - TrailerSize);
+        const QByteArray window = m_ends.at(from, last - from).toByteArray();
+        const qsizetype lastMagic = lastTrailerBeginning(window, window.size() - 1);
+        for (qsizetype at = lastMagic; at >= 0; at = lastTrailerBeginning(window, at - 1)) {
+            const auto plan = decodeTrailer(copyBytes(from + at));
+            if (!plan || !plan->keepsCopy)
+                continue;
+            // The bytes found are the copy, or the trailer whose copy lies where it says.
+            for (const qint64 copyAt : {from + at, from + at - plan->trailerStart + plan->copyStart()}) {
+                if (auto alone = findCopyAlone(copyAt, *plan, header))
+                    return alone;
+                if (m_error)
+                    return std::nullopt;
+            }
+        }
+        // Only a trailer the file's end was cut through leads further back.
+        if (lastMagic < 0 || end - (from + lastMagic) >= TrailerSize)
+            return std::nullopt;
+        end = from + lastMagic;
     }
     return std::nullopt;
 }
@@ -422,37 +748,65 @@ FoundHeader movedHeader(const FileEnds& file, TrailerSearch search)
     return header ? FoundHeader {after, header} : FoundHeader {};
 }
 
-// What writing over a header does whose trailer went, or counts for nothing: its place gets
-// zeros, as the only copy of the first bytes it lies over went with the trailer. A header that
-// says that its save's file was whole but for those bytes leads to where the song ended, and
-// proves it by the song's last bytes: what lies from there to the tags that tools appended is
-// what the save put past the song, and goes. Else nothing tells the save's bytes from the
-// song's, and they stay.
+// What writing over a header does whose trailer and its copy went, or count for nothing: its
+// place gets zeros, as no copy of the first bytes it lies over is left. A header that says that
+// its save's file was whole but for those bytes leads to where the song ended, and proves it by
+// the song's last bytes: what lies from there to the tags that tools appended is what the save
+// put past the song, and goes. Else nothing tells the save's bytes from the song's, and they
+// stay, where there are any past where the song ended.
 Result<WriteOver> writingOverHeader(const ByteSource& file, const FileEnds& ends, const FoundHeader& header)
 {
     WriteOver over;
     over.headerAt = header.at;
     over.inHeaderPlace = QByteArray(HeaderSize, '\0');
     over.left.firstBytesLost = true;
-    over.left.saveBytesKept = true;
-    const auto& fields = header.fields;
-    if (!fields || fields->songEnd < 0 || fields->stage != HeaderFields::Stage::Prepared)
-        return over;
-    const qint64 songEnd = header.at + fields->songEnd;
     const qint64 tagsStart = startOfTrailingTags(ends);
-    const qint64 count = std::min(EndProofSize, fields->songEnd);
+    const auto& fields = header.fields;
+    if (!fields || fields->oldSize < 0) {
+        over.left.saveBytesKept = true;
+        return over;
+    }
+    // The save wrote nothing past the file size the header records: what lies further on, up to
+    // the tags, is another program's.
+    const qint64 songEnd = header.at + fields->oldSize;
+    const qint64 saveEnd = std::min(tagsStart, header.at + fields->fileSize);
+    over.left.saveBytesKept = saveEnd > songEnd;
+    if (fields->stage != HeaderFields::Stage::Prepared)
+        return over;
+    const qint64 count = std::min(EndProofSize, fields->oldSize);
     // A song whose last bytes reach under the header proves nothing: those went.
-    if (songEnd > tagsStart || songEnd - count < header.at + HeaderSize)
+    if (songEnd > saveEnd || songEnd - count < header.at + HeaderSize)
         return over;
     const auto last = file.readAt(songEnd - count, count);
     if (!last)
         return last.error();
     if (last->size() == count && endSumOf(*last).left(HeaderEndSumSize) == fields->endSum) {
         over.dropFrom = songEnd;
-        over.dropTo = tagsStart;
+        over.dropTo = saveEnd;
         over.left.saveBytesKept = false;
     }
     return over;
+}
+
+// Where the bytes that stay past the song hold what is left of the copy of the trailer, zeros
+// take its place: no record of a save is left behind the song.
+Result<void> wipeCopyLeft(const ByteSource& file, const FoundHeader& header, WriteOver& over)
+{
+    if (!header.fields || header.fields->copyAt < 0)
+        return {};
+    const qint64 copyAt = header.at + header.fields->copyAt;
+    const qint64 end = std::min(copyAt + TrailerSize, file.size());
+    if (copyAt >= end || (copyAt < over.dropTo && end > over.dropFrom))
+        return {};
+    const QByteArray lead = trailerLead(header.fields->id);
+    const auto kept = file.readAt(copyAt, std::min<qint64>(lead.size(), end - copyAt));
+    if (!kept)
+        return kept.error();
+    if (kept->isEmpty() || !lead.startsWith(*kept))
+        return {};
+    over.wipedFrom = copyAt;
+    over.wipedTo = end;
+    return {};
 }
 
 // Reads `count` bytes at `position`, every one of them, or fails.
@@ -464,10 +818,13 @@ Result<QByteArray> readAll(const ByteSource& file, qint64 position, qint64 count
     return bytes;
 }
 
-Leftover inPlaceLeftover(Leftover leftover, Decided decided)
+// What the record that counts leaves to do: finishing it or cutting it back where it lies where
+// its save wrote it and its header, where it has one, is its own; else writing over it.
+Leftover leftoverOf(Leftover leftover, Decided decided, qint64 size)
 {
     leftover.plan = decided.found.plan;
-    if (decided.finishing && decided.finishing->kind != Leftover::Kind::Damaged) {
+    if (decided.found.inPlace(size) && decided.finishing
+        && decided.finishing->kind != Leftover::Kind::Damaged) {
         leftover.kind = decided.finishing->kind;
         leftover.placed = std::move(decided.finishing->pieces.placed);
         leftover.pieces = std::move(decided.finishing->pieces.staged);
@@ -476,13 +833,22 @@ Leftover inPlaceLeftover(Leftover leftover, Decided decided)
             leftover.header = *decided.found.header;
         return leftover;
     }
-    // A header and a trailer that disagree: the song was changed since.
     leftover.kind = Leftover::Kind::Damaged;
     leftover.writeOver = std::move(decided.over);
     return leftover;
 }
 
 } // namespace
+
+std::vector<BytesPut> WriteOver::puts() const
+{
+    std::vector<BytesPut> put;
+    if (headerAt >= 0)
+        put.push_back({headerAt, inHeaderPlace});
+    if (wipedTo > wipedFrom)
+        put.push_back({wipedFrom, QByteArray(wipedTo - wipedFrom, '\0')});
+    return put;
+}
 
 Result<Leftover> readLeftover(
     const ByteSource& file, const QString& path, TrailerSearch search, qint64 headSize)
@@ -504,33 +870,31 @@ Result<Leftover> readLeftover(
     }
     const FileEnds ends(&file, size, leftover.head, leftover.tail);
     const QByteArrayView first = QByteArrayView(leftover.head).first(HeaderSize);
-    RecordFinder finder(file, ends, first, path);
+    RecordFinder finder(file, ends, first);
     // A song's first bytes never begin as a header unless a save put one there, whether the rest
     // still holds or not.
     FoundHeader header;
     if (beginsAsHeader(first))
         header = FoundHeader {0, decodeHeader(first)};
-
-    const qint64 lastAt = size - TrailerSize;
-    if (const auto plan = decodeTrailer(ends.at(lastAt, TrailerSize)); plan && plan->trailerStart == lastAt) {
-        auto decided = finder.decide(lastAt, *plan, header);
-        if (finder.error())
-            return *finder.error();
-        return inPlaceLeftover(std::move(leftover), std::move(*decided));
-    }
-    if (header.at < 0)
+    else
         header = movedHeader(ends, search);
-    std::optional<Decided> chosen = finder.ledBy(header);
-    if (auto newer = finder.searched(search, chosen ? chosen->found.trailerAt + TrailerSize : 0, header))
+    std::optional<Decided> chosen = finder.findByHeader(header);
+    // A newer save's trailer lies past the older one's, or, where the older one's went with the
+    // file's end, past its copy: a save that came after the cut wrote past where the file then
+    // ended, which may be short of where the older save's bytes would have reached.
+    qint64 after = 0;
+    if (chosen) {
+        const FoundRecord& found = chosen->found;
+        after = found.byCopy ? found.base() + found.plan.stagedFrom() : found.ownedEnd;
+    }
+    if (auto newer = finder.findBySearch(search, after, header))
         chosen = std::move(newer);
+    if (!chosen && !finder.error())
+        chosen = finder.findCopyBehindZeros(header);
     if (finder.error())
         return *finder.error();
-    if (chosen) {
-        leftover.kind = Leftover::Kind::Damaged;
-        leftover.plan = chosen->found.plan;
-        leftover.writeOver = std::move(chosen->over);
-        return leftover;
-    }
+    if (chosen)
+        return leftoverOf(std::move(leftover), std::move(*chosen), size);
     if (header.at < 0)
         return leftover;
     // A header alone counts as well: it lies over first bytes whose only copy went.
@@ -541,6 +905,8 @@ Result<Leftover> readLeftover(
     const qint64 songEnd = over->dropTo > over->dropFrom ? over->dropFrom : -1;
     if (const auto joined = joinRecords(file, songEnd, header.at + HeaderSize, over.value()); !joined)
         return joined.error();
+    if (const auto wiped = wipeCopyLeft(file, header, over.value()); !wiped)
+        return wiped.error();
     leftover.kind = Leftover::Kind::Damaged;
     leftover.writeOver = std::move(*over);
     return leftover;

@@ -25,6 +25,10 @@ struct WriteOver final {
     // -1 where no header lies in the file.
     qint64 headerAt = -1;
     QByteArray inHeaderPlace;
+    // Where the copy of the trailer and the table lie among bytes that stay, zeros in their place:
+    // no record of a save is left behind the song.
+    qint64 wipedFrom = 0;
+    qint64 wipedTo = 0;
     // The trailer, and where the record proves where its song ends, what the save put past the
     // song: the zeros it grew the file by, its staged bytes and their table.
     qint64 dropFrom = 0;
@@ -34,6 +38,8 @@ struct WriteOver final {
 
     // The file's size once it is written over.
     qint64 sizeAfter(qint64 size) const { return size - (dropTo - dropFrom); }
+    // The bytes put in the file as it is.
+    std::vector<BytesPut> puts() const;
 };
 
 // What a cut-off rewrite left in a file, told by its first and last bytes.
@@ -54,10 +60,11 @@ struct Leftover final {
         Unfinished,
         // A header or a trailer of ours in a file that was cut or changed since, or moved by
         // another program to where tag tools put their tags: nothing can finish it, but
-        // writing over it as it is (writeOver). A trailer counts only where a save of this
-        // file could have left it (never inside the tags at the song's start, nor where what it
-        // says of the song does not fit the file), and where the song's last bytes prove where
-        // it says the song ends.
+        // writing over it as it is (writeOver). A record counts only where a save of this file
+        // could have left it (never inside the tags at the song's start, nor where what it says
+        // of the song does not fit the file), where the song's last bytes are those it recorded,
+        // and where all it takes away is its own save's: what lies between a header of its own
+        // and its trailer or the trailer's copy, else every byte of it accounted for.
         Damaged,
     };
     Kind kind = Kind::None;
@@ -86,12 +93,15 @@ inline constexpr qint64 TailSize = 1024;
 // SaveSearchSize such bytes.
 enum class TrailerSearch { Read, Save };
 inline constexpr qint64 SaveSearchSize = 64 * 1024;
+// How far the copy of a trailer that lies alone is looked for behind the zeros a save had not
+// yet staged over, where another program cut the file's end and the trailer with it.
+inline constexpr qint64 ZerosSearchSize = 64 * 1024 * 1024;
 
-// What `file` holds of a cut-off rewrite, the newest record first: one that lies where its
-// save wrote it; else the one whose trailer lies last of those a header leads to or a search
-// finds, as every save writes its trailer past all that the file held. An error where a read
-// fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's start
-// to read and hand back, for a reader that wants those bytes next.
+// What `file` holds of a cut-off rewrite, the newest record first: the one whose trailer lies
+// last of those a header leads to (by the trailer, or where the file's end was cut, by its
+// copy) or a search finds, as every save writes its trailer past all that the file held. An
+// error where a read fails, which tells nothing. `headSize` (at least HeaderSize) is how much of the file's
+// start to read and hand back, for a reader that wants those bytes next.
 Result<Leftover> readLeftover(
     const ByteSource& file, const QString& path, TrailerSearch search, qint64 headSize = HeaderSize);
 

@@ -30,10 +30,23 @@ constexpr qint64 FieldsOfEarlierTrailer
 constexpr qint64 FieldsOfTrailer = FieldsOfEarlierTrailer + 8 + 2 * SumSize + 8;
 
 static_assert(sizeof HeaderMagic - 1 == MagicSize && sizeof TrailerMagic - 1 == MagicSize);
+static_assert(MagicSize + IdSize == TrailerLeadSize);
 static_assert(FieldsOfEarlierHeader + SumSize <= HeaderSize && FieldsOfHeader + HeaderSumSize == HeaderSize);
 static_assert(FieldsOfTrailer + SumSize <= TrailerSize);
-// The stage and the count of placed pieces done share a field: the stage its lowest byte.
+// The header's state, in one field of eight bytes: its stage in the lowest byte, the count of
+// placed pieces done in the next, and where the copy of the trailer lies, in units of eight
+// bytes, in the six above them (0 where the save keeps none). A header an earlier version wrote
+// holds the first two alone, each below the room the next takes.
 constexpr int PlacedDoneShift = 8;
+constexpr int CopyAtShift = 16;
+constexpr qint64 CopyAtUnit = 8;
+
+// The last field of a trailer: what kind of save wrote it, one bit each.
+constexpr quint64 WritesOverFlag = 1;
+constexpr quint64 FirstBytesLostFlag = 2;
+constexpr quint64 SaveBytesKeptFlag = 4;
+constexpr quint64 KeepsCopyFlag = 8;
+constexpr quint64 AllTrailerFlags = 15;
 
 QByteArray sumOf(QByteArrayView bytes)
 {
@@ -127,14 +140,19 @@ bool planHolds(const RewritePlan& plan)
 {
     const qint64 firstSize = std::min(HeaderSize, plan.newSize);
     const qint64 entries = plan.pieceCount + plan.placedCount;
-    return (plan.stage == RewritePlan::Stage::Prepared || plan.stage == RewritePlan::Stage::Copied)
+    const bool common
+        = (plan.stage == RewritePlan::Stage::Prepared || plan.stage == RewritePlan::Stage::Copied)
         && plan.oldSize >= 0 && plan.newSize >= 0 && plan.trailerStart < FieldLimit
-        && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize})
-        && plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
-        && plan.pieceCount >= 0 && plan.placedCount >= 0 && entries <= MaxPieces
-        && plan.trailerStart == trailerStartAfter(plan.tableStart + entries * TableEntrySize)
-        && plan.firstBytes.size() == firstSize
+        && plan.stagingStart >= std::max({plan.oldSize, plan.newSize, HeaderSize}) && plan.pieceCount >= 0
+        && plan.placedCount >= 0 && entries <= MaxPieces && plan.firstBytes.size() == firstSize
         && plan.oldFirstBytes.size() == std::min(HeaderSize, plan.oldSize);
+    if (!common)
+        return false;
+    if (plan.keepsCopy)
+        return plan.stagingStart % CopyAtUnit == 0 && plan.tableStart == plan.stagingStart
+            && plan.trailerStart % TrailerSize == 0 && plan.trailerStart >= plan.stagedFrom();
+    return plan.tableStart >= plan.stagingStart && plan.trailerStart >= plan.tableStart
+        && plan.trailerStart == trailerStartAfter(plan.tableEnd());
 }
 
 void appendTrailerFields(QByteArray& fields, const RewritePlan& plan)
@@ -195,8 +213,10 @@ QByteArray encodeTrailer(const RewritePlan& plan)
     fields.append(plan.oldEndSum.leftJustified(SumSize, '\0'));
     fields.append(plan.newEndSum.leftJustified(SumSize, '\0'));
     appendNumber(fields,
-        (plan.writesOver ? 1u : 0u) | (plan.writtenOverLeft.firstBytesLost ? 2u : 0u)
-            | (plan.writtenOverLeft.saveBytesKept ? 4u : 0u));
+        (plan.writesOver ? WritesOverFlag : 0)
+            | (plan.writtenOverLeft.firstBytesLost ? FirstBytesLostFlag : 0)
+            | (plan.writtenOverLeft.saveBytesKept ? SaveBytesKeptFlag : 0)
+            | (plan.keepsCopy ? KeepsCopyFlag : 0));
     return sealed(fields, TrailerSize);
 }
 
@@ -213,11 +233,12 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
         plan.placedCount = cursor.number();
         plan.oldEndSum = cursor.take(SumSize).toByteArray();
         plan.newEndSum = cursor.take(SumSize).toByteArray();
-        const qint64 over = cursor.number();
-        if (over < 0 || over > 7)
+        const quint64 flags = quint64(cursor.number());
+        if (flags & ~AllTrailerFlags)
             return std::nullopt;
-        plan.writesOver = over & 1;
-        plan.writtenOverLeft = {bool(over & 2), bool(over & 4)};
+        plan.writesOver = flags & WritesOverFlag;
+        plan.writtenOverLeft = {bool(flags & FirstBytesLostFlag), bool(flags & SaveBytesKeptFlag)};
+        plan.keepsCopy = flags & KeepsCopyFlag;
     } else if (const auto earlier = checkedFields(bytes, TrailerMagic, FieldsOfEarlierTrailer, TrailerSize)) {
         FieldCursor cursor(earlier->sliced(MagicSize));
         if (!readTrailerFields(cursor, plan))
@@ -234,9 +255,11 @@ QByteArray encodeHeader(const HeaderFields& header)
 {
     QByteArray fields(HeaderMagic, MagicSize);
     fields.append(header.id);
-    appendNumber(fields, quint64(header.stage) | quint64(header.placedDone) << PlacedDoneShift);
+    const quint64 copyUnits = header.copyAt < 0 ? 0 : quint64(header.copyAt / CopyAtUnit);
+    appendNumber(fields,
+        quint64(header.stage) | quint64(header.placedDone) << PlacedDoneShift | copyUnits << CopyAtShift);
     appendNumber(fields, quint64(header.fileSize));
-    appendNumber(fields, quint64(header.songEnd));
+    appendNumber(fields, quint64(header.oldSize));
     fields.append(header.endSum.leftJustified(HeaderEndSumSize, '\0').left(HeaderEndSumSize));
     return sealed(fields, HeaderSize, HeaderSumSize);
 }
@@ -252,17 +275,19 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
     FieldCursor cursor(body->sliced(MagicSize));
     HeaderFields header;
     header.id = cursor.take(IdSize).toByteArray();
-    const quint64 stage = quint64(cursor.number());
-    header.stage = HeaderFields::Stage(stage & 0xFF);
-    header.placedDone = qint64(stage >> PlacedDoneShift);
+    const quint64 state = quint64(cursor.number());
+    header.stage = HeaderFields::Stage(state & 0xFF);
+    header.placedDone = qint64((state >> PlacedDoneShift) & 0xFF);
+    const quint64 copyUnits = state >> CopyAtShift;
+    header.copyAt = copyUnits == 0 ? -1 : qint64(copyUnits) * CopyAtUnit;
     header.fileSize = cursor.number();
     if (!earlier) {
-        header.songEnd = cursor.number();
+        header.oldSize = cursor.number();
         header.endSum = cursor.take(HeaderEndSumSize).toByteArray();
     }
     if ((header.stage != HeaderFields::Stage::Prepared && header.stage != HeaderFields::Stage::Staged)
         || header.placedDone > MaxPieces || header.fileSize < 0 || header.fileSize >= FieldLimit
-        || header.songEnd < -1 || header.songEnd >= FieldLimit)
+        || header.oldSize < -1 || header.oldSize >= FieldLimit || header.copyAt >= header.fileSize)
         return std::nullopt;
     return header;
 }
@@ -270,6 +295,11 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes)
 bool beginsAsHeader(QByteArrayView bytes)
 {
     return bytes.startsWith(QByteArrayView(HeaderMagic, MagicSize));
+}
+
+QByteArray trailerLead(QByteArrayView id)
+{
+    return QByteArray(TrailerMagic, MagicSize) + id.toByteArray();
 }
 
 qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from)
@@ -331,8 +361,7 @@ QByteArray endSumOf(QByteArrayView lastBytes)
 
 std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& plan)
 {
-    if (table.size() != (plan.pieceCount + plan.placedCount) * TableEntrySize
-        || tableSumOf(table) != plan.tableSum)
+    if (table.size() != plan.tableSize() || tableSumOf(table) != plan.tableSum)
         return std::nullopt;
     FieldCursor cursor(table);
     PieceTable pieces;
@@ -342,7 +371,7 @@ std::optional<PieceTable> decodeTable(QByteArrayView table, const RewritePlan& p
         // A placed piece lies clear of the header, which is written over the file's first bytes
         // while the pieces are placed.
         const bool sourceHolds = staged
-            ? piece.source >= plan.stagingStart && piece.source <= plan.tableStart - piece.length
+            ? piece.source >= plan.stagedFrom() && piece.source <= plan.stagedTo() - piece.length
             : piece.source >= HeaderSize && piece.target >= HeaderSize
                 && piece.source <= plan.oldSize - piece.length;
         if (!pieceWithin(piece, plan.newSize) || !sourceHolds)

@@ -14,24 +14,32 @@ namespace kalvo::detail {
 // What a rewrite in place writes into the file itself, so that a save cut off at any moment
 // can be told and finished from the file's own bytes, wherever the file or a copy of it went:
 //
-//   [ header | old or new bytes ... | zeros | staged new bytes | table | zeros | trailer ]
-//   0        64                     old/new size  stagingStart   tableStart   trailerStart
+//   [ header | old or new bytes ... | zeros | table | copy of trailer | staged new bytes | zeros | trailer ]
+//   0        64               old/new size  stagingStart  copyStart                           trailerStart
 //
-// The trailer, written first past the file's end, says what the rewrite is about to do and
-// keeps the old and the new first bytes; right after it a header over the first bytes says
-// that the file's end is the rewrite's, so that a program that cuts or changes the end from
-// then on leaves a file that is told apart, not taken for a song. The staged bytes and the
-// table that says where each of them goes come next; then the header says that the file is
-// part-written. The staged bytes lie past both the old and the new size, so copying them
-// into place never overwrites one that is still to be copied, and a copy cut off is simply
-// made again. A save over a damaged file first copies, one after another, the pieces that the
-// save it writes over had staged, where they lie, and the header counts each one done, since
-// the staged copies then overwrite where those lay. The new first bytes go in last, and the
-// file is cut to its new size.
+// The table that says where each staged piece goes, and a copy of the trailer, which says what
+// the rewrite is about to do and keeps the old and the new first bytes, are written first,
+// right after the song, where a program that cuts the file's end (a copy that ran out of room,
+// a tool that trims what follows the audio) reaches last; the copy ends the file until the
+// trailer itself is written past all that the rewrite writes, where a reader finds it first.
+// Then a header over the first bytes says that the file's end is the rewrite's and where the
+// copy lies, so that a program that cuts or changes the end from then on leaves a file that is
+// told apart, not taken for a song. The staged bytes come next, the bytes put first; then the
+// header says that the file is part-written. The staged bytes lie past both the old and the new
+// size, so copying them into place never overwrites one that is still to be copied, and a copy
+// cut off is simply made again. The new first bytes go in last, and the file is cut to its new
+// size.
+//
+// A save over a damaged file keeps no copy, so that it needs no more room than the bytes it
+// moves: it writes its trailer first, and its table follows its staged bytes. It first copies,
+// one after another, the pieces that the save it writes over had staged, where they lie, and
+// the header counts each one done, since the staged copies then overwrite where those lay.
 inline constexpr qint64 HeaderSize = 64;
 inline constexpr qint64 TrailerSize = 512;
 inline constexpr qint64 TableEntrySize = 24;
 inline constexpr qsizetype IdSize = 16;
+// A trailer's first bytes, its magic and its save's id, which are the same whatever it says.
+inline constexpr qint64 TrailerLeadSize = 32;
 // A save puts a few pieces together (a tag, the audio moved, a record); a table that claims
 // more is none of ours, and a reader never reads more than this many entries of one.
 inline constexpr qint64 MaxPieces = 64;
@@ -75,15 +83,28 @@ struct RewritePlan final {
     // in a record an earlier version wrote, which proves no place.
     QByteArray oldEndSum;
     QByteArray newEndSum;
-    // Whether the rewrite saves over a damaged file all the same, with the user's yes, and what
-    // that could not set right, which whoever finishes it says.
+    // Whether the rewrite saves over a damaged file all the same, with the user's yes.
     bool writesOver = false;
+    // What a save over a damaged file could not set right, its own or one before it that no save
+    // has told yet: whoever finishes the rewrite says so.
     WrittenOverLeft writtenOverLeft;
+    // Whether the table lies at stagingStart, a copy of the trailer right after it, and the staged
+    // bytes after the copy; else the staged bytes lie from stagingStart and the table after them.
+    bool keepsCopy = false;
 
     qint64 fileSize() const { return trailerStart + TrailerSize; }
+    qint64 tableSize() const { return (pieceCount + placedCount) * TableEntrySize; }
+    qint64 tableEnd() const { return tableStart + tableSize(); }
+    // Where the copy of the trailer lies, where the save keeps one.
+    qint64 copyStart() const { return tableEnd(); }
+    // Where the staged bytes may lie.
+    qint64 stagedFrom() const { return keepsCopy ? copyStart() + TrailerSize : stagingStart; }
+    qint64 stagedTo() const { return keepsCopy ? trailerStart : tableStart; }
 };
 
-// The header's fields: which rewrite, how far it got, and the file's size while it lasts.
+// The header's fields: which rewrite, how far it got, and the file's size while it lasts. Its
+// stage is told apart from the trailer's: the trailer says whether every new byte is in place,
+// the header whether every new byte is staged; the two move on at different steps.
 struct HeaderFields final {
     enum class Stage : quint8 {
         // The old contents are whole but for the first bytes, which the trailer keeps: put
@@ -95,14 +116,16 @@ struct HeaderFields final {
     QByteArray id;
     Stage stage = Stage::Prepared;
     qint64 fileSize = 0;
-    // Where the old contents ended, and the start of the checksum of their last bytes, so that
-    // the header leads to what its save put past the song even where the trailer went; -1 and
-    // empty in a header an earlier version wrote.
-    qint64 songEnd = -1;
+    // The old contents' size, and the start of the checksum of their last bytes, so that the
+    // header leads to what its save put past the song even where the trailer and its copy went;
+    // -1 and empty in a header an earlier version wrote.
+    qint64 oldSize = -1;
     QByteArray endSum {};
     // Staged: how many of the pieces the trailer lists as placed are in place, one after
     // another; the sources of the later ones are whole until all of them are.
     qint64 placedDone = 0;
+    // Where the copy of the trailer lies, from the header's place; -1 where the save keeps none.
+    qint64 copyAt = -1;
 };
 
 QByteArray encodeTrailer(const RewritePlan& plan);
@@ -113,6 +136,8 @@ std::optional<HeaderFields> decodeHeader(QByteArrayView bytes);
 // Whether the bytes begin as a header does, whether the rest holds or not: a song's first
 // bytes never do unless a save put a header there.
 bool beginsAsHeader(QByteArrayView bytes);
+// The first TrailerLeadSize bytes of the trailers of the save `id`.
+QByteArray trailerLead(QByteArrayView id);
 // Where the last place in `bytes` that begins as a trailer does lies, at or before `from`; -1
 // where none does.
 qsizetype lastTrailerBeginning(QByteArrayView bytes, qsizetype from);

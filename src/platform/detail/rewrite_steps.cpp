@@ -167,15 +167,22 @@ Result<void> placePieces(
     return {};
 }
 
+// How a rewrite ends once every new byte is in place: cut to the new size, or, where its record
+// carries what a save over a damaged file could not set right, left for the rewrite that follows
+// to take away with its own end, so that the file tells it until a save has said it.
+enum class Ending { Cut, LeaveTold };
+
 // The last steps: every new byte but the first is in place. The trailer says so, so that a
 // file cut off after the first bytes went in is cut to its new size, not back to its old.
-Result<void> endRewrite(const FileChanges& file, RewritePlan plan)
+Result<void> endRewrite(const FileChanges& file, RewritePlan plan, Ending ending = Ending::Cut)
 {
     plan.stage = RewritePlan::Stage::Copied;
     if (const auto marked = file.write(encodeTrailer(plan), plan.trailerStart); !marked)
         return marked;
     if (const auto first = file.write(plan.firstBytes, 0); !first)
         return first;
+    if (ending == Ending::LeaveTold && plan.writtenOverLeft.any())
+        return {};
     if (const auto cut = file.cut(plan.newSize); !cut)
         return cut;
     file.putTimes(plan);
@@ -237,34 +244,55 @@ Result<QByteArray> newBytesAt(int fd, const NewFileContents& contents,
 }
 
 // Where each piece's bytes are staged, and the plan that says so, the pieces in `placed` to be
-// copied within the file before them. `staged` tells it for each piece in turn, `table` for the
-// pieces that stage any bytes and those placed.
+// copied within the file before them, and a copy of the trailer before them where `keepsCopy`
+// says so. `staged` tells it for each piece in turn, `table` for the pieces that stage any bytes
+// and those placed. The bytes put are staged before those copied: a tool that trims what
+// follows the last of a song's audio leaves the bytes put, and the copied audio ends them.
 Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileContents& contents,
-    const std::vector<RewritePiece>& placed, std::vector<RewritePiece>& staged, QByteArray& table,
-    const QString& path)
+    const std::vector<RewritePiece>& placed, bool keepsCopy, std::vector<RewritePiece>& staged,
+    QByteArray& table, const QString& path)
 {
     RewritePlan plan;
     plan.id = newRewriteId();
+    plan.keepsCopy = keepsCopy;
     plan.oldSize = original.st_size;
     plan.newSize = contents.size();
     plan.stagingStart = alignUp(std::max({plan.oldSize, plan.newSize, HeaderSize}), 8);
     plan.accessTime = original.st_atim;
     plan.modificationTime = original.st_mtim;
-    qint64 at = plan.stagingStart;
-    for (const NewFileContents::Piece& piece : contents.pieces()) {
-        // Bytes put past the new size would be cut off at the end; an empty piece stages
-        // nothing, but keeps its place beside the others.
-        const qint64 length = std::clamp<qint64>(plan.newSize - piece.target, 0, piece.length);
-        staged.push_back({piece.target, at, length});
-        at += length;
-    }
-    plan.tableStart = at;
-    const PieceTable listed {piecesWithBytes(staged), placed};
-    plan.pieceCount = qint64(listed.staged.size());
+    // Bytes put past the new size would be cut off at the end; an empty piece stages nothing,
+    // but keeps its place beside the others.
+    const auto lengthOf = [&plan](const NewFileContents::Piece& piece) {
+        return std::clamp<qint64>(plan.newSize - piece.target, 0, piece.length);
+    };
+    const auto& pieces = contents.pieces();
+    plan.pieceCount
+        = std::count_if(pieces.begin(), pieces.end(), [&](const auto& p) { return lengthOf(p) > 0; });
     plan.placedCount = qint64(placed.size());
+    // The table and the copy go in with one write, which a kill stops at the end of a page at
+    // most: they lie within one page, so that they are in whole or not at all.
+    constexpr qint64 Page = 4096;
+    static_assert(MaxPieces * TableEntrySize + TrailerSize <= Page);
+    const qint64 block = plan.tableSize() + TrailerSize;
+    if (keepsCopy && plan.stagingStart / Page != (plan.stagingStart + block - 1) / Page)
+        plan.stagingStart = alignUp(plan.stagingStart, Page);
+    plan.tableStart = plan.stagingStart;
+    qint64 at = plan.stagedFrom();
+    staged.assign(pieces.size(), {});
+    for (const bool put : {true, false}) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if ((pieces[i].from < 0) != put)
+                continue;
+            staged[i] = {pieces[i].target, at, lengthOf(pieces[i])};
+            at += staged[i].length;
+        }
+    }
+    if (!keepsCopy)
+        plan.tableStart = at;
+    const PieceTable listed {piecesWithBytes(staged), placed};
     table = encodeTable(listed);
     plan.tableSum = tableSumOf(table);
-    plan.trailerStart = trailerStartAfter(plan.tableStart + table.size());
+    plan.trailerStart = trailerStartAfter(keepsCopy ? at : plan.tableEnd());
     const auto bytesAt = [&](qint64 from, qint64 count) {
         return newBytesAt(fd, contents, placed, plan.oldSize, from, count, path);
     };
@@ -285,9 +313,9 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
     return plan;
 }
 
-// The new bytes and the table, past both the old and the new size; the room the new
-// contents take past the old end (and past the header) is filled first, so that a full disk
-// stops the work before the pieces are copied into place rather than while they are.
+// The new bytes, and the table where it follows them, past both the old and the new size; the
+// room the new contents take past the old end (and past the header) is filled first, so that a
+// full disk stops the work before the pieces are copied into place rather than while they are.
 Result<void> stagePieces(const FileChanges& file, const RewritePlan& plan, const NewFileContents& contents,
     const std::vector<RewritePiece>& staged, const QByteArray& table)
 {
@@ -320,11 +348,39 @@ Result<void> stagePieces(const FileChanges& file, const RewritePlan& plan, const
             !copied)
             return copied;
     }
-    return file.write(table, plan.tableStart);
+    return plan.keepsCopy ? Result<void>() : file.write(table, plan.tableStart);
 }
 
-// Writes `contents` as rewriteInPlace does, the pieces in `placed` copied within the file
-// before the staged ones, the times it puts back at the end being `access` and `modification`.
+// The contents with zeros put where no piece puts any bytes past where the contents the save
+// starts from end, but the file goes on: there lies the record of a save finished but for its
+// cut, which the new contents do not take over.
+Result<NewFileContents> withZerosPastContents(const NewFileContents& contents, qint64 fileSize)
+{
+    NewFileContents zeroed = contents;
+    const qint64 end = std::min(contents.size(), fileSize);
+    std::vector<std::pair<qint64, qint64>> covered;
+    for (const NewFileContents::Piece& piece : contents.pieces())
+        covered.emplace_back(piece.target, piece.target + piece.length);
+    std::sort(covered.begin(), covered.end());
+    qint64 at = contents.oldSize();
+    for (const auto& [from, to] : covered) {
+        if (from > at && at < end) {
+            if (const auto put = zeroed.put(at, QByteArray(std::min(from, end) - at, '\0')); !put)
+                return put.error();
+        }
+        at = std::max(at, to);
+    }
+    if (at < end) {
+        if (const auto put = zeroed.put(at, QByteArray(end - at, '\0')); !put)
+            return put.error();
+    }
+    return zeroed;
+}
+
+// Writes `contents` as rewriteInPlace does, the times it puts back at the end being `access`
+// and `modification`; where it writes over a damaged file as `over` says, the pieces that lists
+// are copied within the file before the staged ones, and no copy of the trailer is kept, so that
+// it needs no more room than the bytes it moves.
 Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     const NewFileContents& contents, const RewriteHooks& hooks, timespec access, timespec modification,
     const WriteOver* over = nullptr)
@@ -335,15 +391,14 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
         = over ? piecesWithBytes(over->pieces) : std::vector<RewritePiece>();
     std::vector<RewritePiece> staged;
     QByteArray table;
-    const auto planned = planOf(fd, original, contents, placing, staged, table, path);
+    const auto planned = planOf(fd, original, contents, placing, over == nullptr, staged, table, path);
     if (!planned)
         return planned.error();
     RewritePlan plan = *planned;
     plan.accessTime = access;
     plan.modificationTime = modification;
     plan.writesOver = over != nullptr;
-    if (over)
-        plan.writtenOverLeft = over->left;
+    plan.writtenOverLeft = over ? over->left : contents.writtenOverLeft();
     if (beyondSizeLimit(plan.fileSize()))
         return overSizeLimitError(path);
     // A record that the next save could not read back would be none of ours to it: one that lists
@@ -364,10 +419,17 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
                 QStringLiteral("The file was changed while it was saved"))};
 
     HeaderFields header {plan.id, HeaderFields::Stage::Prepared, plan.fileSize(), plan.oldSize,
-        plan.oldEndSum.left(HeaderEndSumSize), 0};
-    auto prepared = file.write(encodeTrailer(plan), plan.trailerStart);
+        plan.oldEndSum.left(HeaderEndSumSize), 0, plan.keepsCopy ? plan.copyStart() : -1};
+    // The table and the copy of the trailer go in first, right after the song, where they end the
+    // file until the trailer is in, past all that the save writes; then the header, which leads
+    // to both. A save that keeps no copy begins with its trailer.
+    const QByteArray trailer = encodeTrailer(plan);
+    auto prepared = plan.keepsCopy ? file.write(table + trailer, plan.tableStart)
+                                   : file.write(trailer, plan.trailerStart);
     if (prepared && hooks.afterFirstWrite)
         hooks.afterFirstWrite();
+    if (prepared && plan.keepsCopy)
+        prepared = file.write(trailer, plan.trailerStart);
     if (prepared)
         prepared = file.write(encodeHeader(header), 0);
     if (prepared)
@@ -384,7 +446,7 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
     if (ended)
         ended = copyStagedPieces(file, staged);
     if (ended)
-        ended = endRewrite(file, plan);
+        ended = endRewrite(file, plan, over ? Ending::LeaveTold : Ending::Cut);
     if (ended)
         return ended;
     // The last step puts back the times of a file that is whole by then.
@@ -395,11 +457,19 @@ Result<void> rewriteWith(const FileChanges& file, const struct stat& original,
 
 Error failedAfterWriting(int fd, const Error& error, Leftover::Kind reached, const QString& path)
 {
-    const auto left
-        = readLeftover(FileSource(fd, takeFileSnapshot(fd).size, path), path, TrailerSearch::Save);
+    const FileSource file(fd, takeFileSnapshot(fd).size, path);
+    const auto left = readLeftover(file, path, TrailerSearch::Save);
     if (left && left->kind == Leftover::Kind::None)
         return error;
-    return leftError(error, left ? left->kind : reached, path);
+    // What the next save does is what it meets among all the records: a save over a damaged
+    // file cut back leaves the damaged file, which the next save asks about again.
+    Leftover::Kind kind = left ? left->kind : reached;
+    if (left && kind != Leftover::Kind::Damaged) {
+        const auto chain = RecordChain::read(file, *left, path, TrailerSearch::Save);
+        if (chain && chain->damaged())
+            kind = Leftover::Kind::Damaged;
+    }
+    return leftError(error, kind, path);
 }
 
 Error unfinishableError(const QString& path)
@@ -453,7 +523,7 @@ Result<void> settleLeftover(int fd, const Leftover& leftover, const QString& pat
             return placed;
         if (const auto copied = copyStagedPieces(file, leftover.pieces); !copied)
             return copied;
-        return endRewrite(file, leftover.plan);
+        return endRewrite(file, leftover.plan, Ending::LeaveTold);
     }
     return {};
 }
@@ -466,9 +536,9 @@ Result<void> writeOver(
     // rewrite of its own, so that the record lies whole until that rewrite is sure to be
     // finished, and one put back leaves the damaged file as it was.
     NewFileContents contents(info.st_size, path);
-    if (over.headerAt >= 0) {
-        if (const auto put = contents.put(over.headerAt, over.inHeaderPlace); !put)
-            return put;
+    for (const BytesPut& put : over.puts()) {
+        if (const auto putIn = contents.put(put.at, put.bytes); !putIn)
+            return putIn;
     }
     if (over.dropTo > over.dropFrom) {
         if (const auto moved = contents.copy(over.dropTo, info.st_size - over.dropTo, over.dropFrom); !moved)
@@ -540,17 +610,30 @@ Result<SettledFile> settleFile(
             return overSizeLimitError(path);
         if (!settled.before)
             settled.before = takeFileSnapshot(info);
+        const RewritePlan& plan = leftover->plan;
+        const bool finishes = !damaged && leftover->kind != Leftover::Kind::Prepared;
+        if (finishes) {
+            // A save over a damaged file that is finished is one, whoever finishes it, and what it
+            // could not set right is this save's to say.
+            settled.wroteOver = settled.wroteOver || plan.writesOver;
+            settled.left |= plan.writtenOverLeft;
+        }
+        if (leftover->kind == Leftover::Kind::Copied && plan.writtenOverLeft.any()) {
+            const auto below = readLeftover(FileSource(fd, plan.newSize, path), path, TrailerSearch::Save);
+            if (!below)
+                return below.error();
+            if (below->kind == Leftover::Kind::None) {
+                settled.pending = plan;
+                return settled;
+            }
+        }
         if (damaged) {
             if (const auto over = writeOver(fd, leftover->writeOver, info, path, hooks); !over)
                 return over.error();
             settled.wroteOver = true;
             settled.left |= leftover->writeOver.left;
-        } else if (const auto finished = settleLeftover(fd, *leftover, path, hooks); !finished) {
-            return failedAfterWriting(fd, finished.error(), leftover->kind, path);
-        } else if (leftover->plan.writesOver && leftover->kind != Leftover::Kind::Prepared) {
-            // A save over a damaged file that is finished is one, whoever finishes it.
-            settled.wroteOver = true;
-            settled.left |= leftover->plan.writtenOverLeft;
+        } else if (const auto settledRecord = settleLeftover(fd, *leftover, path, hooks); !settledRecord) {
+            return failedAfterWriting(fd, settledRecord.error(), leftover->kind, path);
         }
         if (::fstat(fd, &info) != 0)
             return errorFromErrno(errno, path);
@@ -558,10 +641,15 @@ Result<SettledFile> settleFile(
 }
 
 Result<void> rewriteInPlace(int fd, const struct stat& original, const NewFileContents& contents,
-    const RewriteHooks& hooks, const QString& path)
+    const RewriteHooks& hooks, const QString& path, timespec access, timespec modification)
 {
-    return rewriteWith(
-        FileChanges(fd, path, hooks), original, contents, hooks, original.st_atim, original.st_mtim);
+    if (contents.oldSize() < original.st_size) {
+        const auto zeroed = withZerosPastContents(contents, original.st_size);
+        if (!zeroed)
+            return zeroed.error();
+        return rewriteWith(FileChanges(fd, path, hooks), original, *zeroed, hooks, access, modification);
+    }
+    return rewriteWith(FileChanges(fd, path, hooks), original, contents, hooks, access, modification);
 }
 
 } // namespace kalvo::detail
