@@ -305,12 +305,13 @@ private slots:
         QVERIFY(looked.bytes() == expected);
     }
 
-    // Saving over a save killed once everything was staged, behind a record another tool
-    // appended: it places the staged pieces where they lie, one after another, then moves the
-    // record down over where they lay. Killed at any step, the next save ends as the uncut one.
+    // Saving over a save killed once everything was staged, behind a tag another tool appended:
+    // it places the staged pieces where they lie, one after another, then moves the tag down over
+    // where they lay. Killed at any step, the next save ends as the uncut one, and places no
+    // piece again from where the tag now lies.
     void piecesPlacedOneAfterAnotherAreNeverPlacedAgain()
     {
-        const QByteArray damaged = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 6) + recordOf("Tool");
+        const QByteArray damaged = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 6) + apeTag(30000);
         const QByteArray uncut = savedOver(damaged);
         const int steps = stepsOfASaveOver(damaged);
         QVERIFY(!uncut.isEmpty() && steps > 5);

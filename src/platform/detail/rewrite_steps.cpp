@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <iterator>
 #include <sys/resource.h>
-#include <tuple>
 #include <unistd.h>
 
 #include "platform/detail/rewrite_chain.h"
@@ -550,13 +549,26 @@ Result<void> writeOver(
 
 namespace {
 
-// What one round of settling found, to tell a round that changed nothing.
-auto roundFound(const struct stat& info, const Leftover& leftover)
-{
-    const WriteOver& over = leftover.writeOver;
-    return std::tuple {
-        qint64(info.st_size), leftover.kind, leftover.plan.id, over.headerAt, over.dropFrom, over.dropTo};
-}
+// What one round of settling found: a round that finds the same as the one before it changed
+// nothing, and would go on doing so.
+struct RoundFound final {
+    qint64 fileSize = 0;
+    Leftover::Kind kind = Leftover::Kind::None;
+    QByteArray id;
+    qint64 headerAt = 0;
+    qint64 dropFrom = 0;
+    qint64 dropTo = 0;
+
+    RoundFound(const struct stat& info, const Leftover& leftover)
+        : fileSize(info.st_size)
+        , kind(leftover.kind)
+        , id(leftover.plan.id)
+        , headerAt(leftover.writeOver.headerAt)
+        , dropFrom(leftover.writeOver.dropFrom)
+        , dropTo(leftover.writeOver.dropTo)
+    { }
+    bool operator==(const RoundFound&) const = default;
+};
 
 // A save that the user did not say yes to changes nothing where it would meet a record that
 // nothing can finish: it looks through every record the file holds before a byte changes.
@@ -579,7 +591,7 @@ Result<SettledFile> settleFile(
     // records older than the one it wrote over. Every round takes a record out of the file, so
     // that settling goes on until none is left.
     SettledFile settled;
-    std::optional<decltype(roundFound(info, {}))> lastRound;
+    std::optional<RoundFound> lastRound;
     for (;;) {
         const auto leftover = readLeftover(FileSource(fd, info.st_size, path), path, TrailerSearch::Save);
         if (!leftover)
@@ -595,7 +607,7 @@ Result<SettledFile> settleFile(
             if (*meets)
                 return unfinishableError(path);
         }
-        const auto found = roundFound(info, *leftover);
+        const RoundFound found(info, *leftover);
         if (lastRound == found)
             return failedAfterWriting(fd,
                 Error {ErrorCode::PathAccess, path,
