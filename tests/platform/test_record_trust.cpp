@@ -375,6 +375,25 @@ private slots:
         QVERIFY(left.firstBytesLost && !left.saveBytesKept);
     }
 
+    // The save after a save over that could not set everything right starts from the song that
+    // saving over left, whose record still follows it until this save ends: bytes it leaves
+    // unwritten past the song's end are zeros, as past the end of any song, not that record's.
+    void bytesLeftUnwrittenPastTheSongAreZerosAfterASaveOver()
+    {
+        const Looked looked(damagedThroughTheCopy());
+        WrittenOverLeft left;
+        const RewriteFunction longer = [&left](int, NewFileContents& contents) {
+            left = contents.writtenOverLeft();
+            contents.setSize(contents.oldSize() + 1000);
+            return Result<void>();
+        };
+        const Looked uncut(damagedThroughTheCopy());
+        QVERIFY(uncut.save(UnfinishableFile::WriteOver));
+        QVERIFY(rewriteUserFile(looked.path(), longer, {}, UnfinishableFile::WriteOver));
+        QVERIFY(left.any());
+        QVERIFY(looked.bytes() == uncut.bytes() + QByteArray(1000, '\0'));
+    }
+
 private:
     // A save killed once everything was staged, its end cut through the copy of its trailer:
     // saving over it can neither put its first bytes back nor tell its staged bytes from the

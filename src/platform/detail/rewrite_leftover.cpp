@@ -29,8 +29,8 @@ struct FoundRecord final {
     // was cut.
     qint64 trailerAt = -1;
     RewritePlan plan;
-    // Whether the trailer went with the file's end, and the copy of it that the header led to
-    // tells the record.
+    // Whether the trailer went with the file's end, or was never written, and the copy of it right
+    // after the song, which the header or a search led to, tells the record.
     bool byCopy = false;
     // Where what the save put past the song ends in the file now: the trailer's end, or where
     // another program cut the file.
@@ -178,7 +178,8 @@ bool songHoldsNew(const RewritePlan& plan, const std::optional<Finishing>& finis
 // save says that it was, and nothing tells where they go. Only the trailer goes, too, where the
 // header lies past the song's end, which no save leaves. Whatever moved it, a header of this
 // save lies over the first bytes it was written over, the old ones, which the new ones replace
-// in a song that holds the new contents.
+// in a song that holds the new contents. Where the table and the copy of the trailer lie among
+// bytes that stay, zeros take their place: no record is left behind the song.
 WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& finishing)
 {
     WriteOver over;
