@@ -27,67 +27,6 @@ class TestPartWrittenRecords final : public QObject {
     }
 
 private slots:
-    // A record that no save of the file could have left is none: the file reads as it is, a
-    // save goes on without asking, and nothing of it goes.
-    void aRecordNoSaveOfTheFileCouldHaveLeftIsNone_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        const QByteArray trailer = cutOffAt(Song::Tagged, 4).right(detail::TrailerSize);
-        QVERIFY(detail::decodeTrailer(trailer));
-
-        // A short song whose tag holds a record in one of its frames: it lies within reach of a
-        // save's look for one.
-        QByteArray tagged = tagOf(2000, 'f') + audioOf(1) + recordOf("Mine");
-        tagged.replace(700, trailer.size(), trailer);
-        QTest::newRow("inside the tag at its start") << tagged;
-
-        // Another song's record, lifted from its cut-off save and appended, before and after the
-        // song's own record.
-        QTest::newRow("another song's, appended") << songOf(Song::Tagged, 1) + trailer;
-        // Appended to a song whose long tag at the start holds where the record says its song
-        // began, it says that its song ends in the audio.
-        QTest::newRow("another song's, appended to a song with a long tag")
-            << tagOf(100000, 'c') + audioOf(4) + audioOf(5) + recordOf("Cover") + trailer;
-        QTest::newRow("a shorter song's, appended")
-            << songOf(Song::Tagged, 1) + audioOf(2) + audioOf(3) + recordOf("Long") + trailer;
-        QByteArray inside = songOf(Song::Tagged, 1);
-        inside.insert(inside.size() - 128, trailer);
-        QTest::newRow("another song's, before its record") << inside;
-
-        // Its fields hold, but it says the song began far before the file's start.
-        detail::RewritePlan far = *detail::decodeTrailer(trailer);
-        far.trailerStart = (qint64(1) << 60) - detail::TrailerSize;
-        far.stagingStart = far.tableStart = far.trailerStart;
-        far.keepsCopy = false;
-        far.pieceCount = 0;
-        far.tableSum = detail::tableSumOf({});
-        QVERIFY(detail::decodeTrailer(detail::encodeTrailer(far)));
-        QTest::newRow("beginning 2^60 bytes before the file")
-            << songOf(Song::Tagged, 1) + detail::encodeTrailer(far);
-
-        // A song without a tag has none that a tool could have shortened: its start lies at the
-        // file's start or after.
-        QTest::newRow("a tagless song's, moved before the file's start")
-            << cutOffAt(Song::Tagless, 4).sliced(100);
-        QTest::newRow("a tagless song's copy of its trailer alone, moved before the file's start")
-            << cutOffAt(Song::Tagless, 2).sliced(100);
-
-        // Moved by what was appended, it says that its song ends inside the tag at the file's
-        // start, which claims the song's audio.
-        QByteArray claimed = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 1) + QByteArray(100, 's');
-        claimed.replace(0, 10, tagOf(10, ' ', OldTagSize + AudioSize + 128 + 5000).first(10));
-        QTest::newRow("its song ending inside the tag at the start") << claimed;
-    }
-    void aRecordNoSaveOfTheFileCouldHaveLeftIsNone()
-    {
-        QFETCH(QByteArray, file);
-        const Looked looked(file);
-        QCOMPARE(looked.state(), State::Whole);
-        QVERIFY(looked.shown() == file);
-        QVERIFY(looked.save(UnfinishableFile::Refuse));
-        QVERIFY(looked.bytes() == file);
-    }
-
     // A header leads to its trailer wherever that lies: behind more bytes than a look reaches,
     // or behind a tag whose size points elsewhere. The reader shows the song as the cut-off save
     // leaves it, the plain save asks, and the save over it leaves that with what was appended.

@@ -114,15 +114,63 @@ class TestRecordTrust final : public QObject {
     Q_OBJECT
 
 private slots:
-    // A record lifted from another song's cut-off save is none, wherever it lies: where its save
-    // wrote its trailer, or where the song's last bytes are those it recorded as a song's that
-    // ends in silence or that is only the start of another's audio has them. The song reads as
-    // it is, and neither a save nor a save over takes a byte of it.
-    void aLiftedRecordTakesNothing_data()
+    // A record that no save of the file could have left is none: inside the tags at its start,
+    // appended after it, telling a song that began before the file's start or that ended inside
+    // its tags; and so is a record lifted from another song's cut-off save, wherever it lies:
+    // where its save wrote its trailer, or where the song's last bytes are those it recorded as a
+    // song's that ends in silence or that is only the start of another's audio has them. The song
+    // reads as it is, and neither a save nor a save over takes a byte of it.
+    void aRecordNotTheSongsOwnIsNone_data()
     {
         QTest::addColumn<QByteArray>("file");
         const int header = FirstStepWithHeader;
         const QByteArray trailer = cutOffAt(Song::Tagged, header).right(detail::TrailerSize);
+        QVERIFY(detail::decodeTrailer(trailer));
+
+        // A short song whose tag holds a record in one of its frames: it lies within reach of a
+        // save's look for one.
+        QByteArray tagged = tagOf(2000, 'f') + audioOf(1) + recordOf("Mine");
+        tagged.replace(700, trailer.size(), trailer);
+        QTest::newRow("inside the tag at its start") << tagged;
+
+        // Another song's record, lifted from its cut-off save and appended, before and after the
+        // song's own record.
+        QTest::newRow("another song's, appended") << songOf(Song::Tagged, 1) + trailer;
+        // Appended to a song whose long tag at the start holds where the record says its song
+        // began, it says that its song ends in the audio.
+        QTest::newRow("another song's, appended to a song with a long tag")
+            << tagOf(100000, 'c') + audioOf(4) + audioOf(5) + recordOf("Cover") + trailer;
+        QTest::newRow("a shorter song's, appended")
+            << songOf(Song::Tagged, 1) + audioOf(2) + audioOf(3) + recordOf("Long") + trailer;
+        QByteArray inside = songOf(Song::Tagged, 1);
+        inside.insert(inside.size() - 128, trailer);
+        QTest::newRow("another song's, before its record") << inside;
+
+        // Its fields hold, but it says the song began far before the file's start.
+        detail::RewritePlan far = *detail::decodeTrailer(trailer);
+        far.trailerStart = (qint64(1) << 60) - detail::TrailerSize;
+        far.stagingStart = far.tableStart = far.trailerStart;
+        far.keepsCopy = false;
+        far.pieceCount = 0;
+        far.tableSum = detail::tableSumOf({});
+        QVERIFY(detail::decodeTrailer(detail::encodeTrailer(far)));
+        QTest::newRow("beginning 2^60 bytes before the file")
+            << songOf(Song::Tagged, 1) + detail::encodeTrailer(far);
+
+        // A song without a tag has none that a tool could have shortened: its start lies at the
+        // file's start or after.
+        QTest::newRow("a tagless song's, moved before the file's start")
+            << cutOffAt(Song::Tagless, 4).sliced(100);
+        QTest::newRow("a tagless song's copy of its trailer alone, moved before the file's start")
+            << cutOffAt(Song::Tagless, 2).sliced(100);
+
+        // Moved by what was appended, it says that its song ends inside the tag at the file's
+        // start, which claims the song's audio.
+        QByteArray claimed = cutOffAt(Song::Tagged, stepsOfASave(Song::Tagged) - 1) + QByteArray(100, 's');
+        claimed.replace(0, 10, tagOf(10, ' ', OldTagSize + AudioSize + 128 + 5000).first(10));
+        QTest::newRow("its song ending inside the tag at the start") << claimed;
+
+        // Lifted and put where its save wrote it, after a song longer than the one it was saving.
         const QByteArray longer = songOf(Song::Tagged, 1) + audioOf(2);
         QTest::newRow("in its own place, after audio and filler")
             << withTrailerInItsPlace(longer, trailer, 's');
@@ -151,7 +199,7 @@ private slots:
         QTest::newRow("a song of 40 bytes, placed at the audio's start")
             << song.leftJustified(OldTagSize + shortPlan->trailerStart, 's') + shortTrailer;
     }
-    void aLiftedRecordTakesNothing()
+    void aRecordNotTheSongsOwnIsNone()
     {
         QFETCH(QByteArray, file);
         QVERIFY(!file.isEmpty());
