@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Prints what mutagen reads from an MP3 file as JSON: the audio length, the ID3v2 version,
-every ID3v2 frame by its key with its texts, link, people or picture's MIME type and size, the
-same once mutagen has made the frames ID3v2.4's, and the ID3v1 fields."""
+"""Prints what mutagen reads from an MP3 file as JSON: the audio length (null where mutagen finds
+no MPEG frame to sync to), the ID3v2 version, every ID3v2 frame by its key with its texts, link,
+people or picture's MIME type and size, the same once mutagen has made the frames ID3v2.4's, and
+the ID3v1 fields."""
 import json
 import sys
 
 from mutagen.id3 import ID3, ID3NoHeaderError
-from mutagen.mp3 import MP3
+from mutagen.mp3 import MP3, HeaderNotFoundError
 
 
 def frame_value(frame):
@@ -24,7 +25,12 @@ def frame_value(frame):
 
 
 def main(path):
-    out = {"length": MP3(path).info.length}
+    try:
+        length = MP3(path).info.length
+    except HeaderNotFoundError:
+        # Audio bytes made up by a test hold no run of frames to sync to; the tags still read.
+        length = None
+    out = {"length": length}
     try:
         tags = ID3(path, translate=False)
         out["version"] = tags.version[1]

@@ -154,6 +154,71 @@ QString saveOverQuestion(const QString& path)
         .arg(path);
 }
 
+// What a save over a damaged song says when it could neither put back the first bytes nor tell
+// what the cut-off save had put past the audio.
+QString savedOverLeft(const QString& path)
+{
+    return QStringLiteral("The tags of %1 were saved. The first 64 bytes of the file, which the cut-off "
+                          "save had written its mark over, could not be put back: they are zeros now, "
+                          "and where they began a tag, the rest of that tag lies before the audio, "
+                          "where a player may stop. What the cut-off save had put past the end of the "
+                          "audio could not be told apart from the bytes of the file itself, or may "
+                          "hold the only copy of its audio, and is still in the file, where a player "
+                          "may play it after the audio.")
+        .arg(path);
+}
+
+// The first song of `folder` as a save killed once every new byte was staged leaves it, then cut
+// by another program through the copy of the save's record, so that nothing can finish that save.
+void leaveFirstSongDamagedThroughTheCopy(const QString& folder)
+{
+    QTemporaryDir trial;
+    const QString copy = trial.path() + u'/';
+    QVERIFY(writeFile(copy + songName(0), readFile(folder + songName(0))));
+    const int steps = int(stepsOfAnUncutSave(copy).size());
+    QVERIFY(steps > 7);
+    leaveFirstSongCutOffAt(folder, stepBeforeTheCopies(steps), FinishedContents::State::CutOff);
+    QByteArray bytes = readFile(folder + songName(0));
+    const auto header = detail::decodeHeader(QByteArrayView(bytes).first(detail::HeaderSize));
+    QVERIFY(header && header->stage == detail::HeaderFields::Stage::Staged && header->copyAt > 0);
+    bytes.truncate(header->copyAt + 100);
+    QVERIFY(writeFile(folder + songName(0), bytes));
+    QCOMPARE(finishedStateOf(folder + songName(0)), FinishedContents::State::Damaged);
+}
+
+// Saves the first song of `folder` over with the user's yes in a child killed before the step
+// `step` of that save; true where it was killed there and a plain save then finishes what it
+// left and says what it could not set right, which leaves `folder` saved.
+bool killedYesLeavesWhatToSay(const QString& folder, int step)
+{
+    if (!forkChild(folder, QStringLiteral("write-over:kill-before-step"), {QString::number(step)}).killed())
+        return false;
+    clsMP3Infos plain;
+    plain.setFilePath(folder + songName(0));
+    return plain.getFileInfos() && plain.updateFileInfos(true, true) && plain.writtenOverLeft().any();
+}
+
+// The first song of `folder` damaged so, then saved over with the user's yes, the save over killed
+// once it had set right all it could of the cut-off save, before the typed tags went in: the song
+// holds what that could not set right and has not said yet, which its next plain save finishes
+// and says. The step is the first at which that holds, tried on copies.
+void leaveFirstSongWrittenOverUntold(const QString& folder)
+{
+    leaveFirstSongDamagedThroughTheCopy(folder);
+    const QByteArray damaged = readFile(folder + songName(0));
+    QTemporaryDir trial;
+    const QString copy = trial.path() + u'/';
+    QVERIFY(writeFile(copy + songName(0), damaged));
+    const qsizetype steps = stepsOfAnUncutSave(copy, 1, QStringLiteral("write-over:")).size();
+    int step = 1;
+    while (step <= steps && !(writeFile(copy + songName(0), damaged) && killedYesLeavesWhatToSay(copy, step)))
+        ++step;
+    QVERIFY2(step <= steps, "no kill of the save over leaves the song with what it could not set right");
+    const ChildEnd yes
+        = forkChild(folder, QStringLiteral("write-over:kill-before-step"), {QString::number(step)});
+    QVERIFY2(yes.killed(), yes.said.constData());
+}
+
 } // namespace
 
 class TestFrmID3Data final : public QObject {
@@ -471,15 +536,7 @@ private slots:
         f.prompt.answer(PromptAnswer::Yes);
         f.prompt.answer(PromptAnswer::Ok);
         f.button("cmdUpdate")->click();
-        const QString left
-            = QStringLiteral("The tags of %1 were saved. The first 64 bytes of the file, which the cut-off "
-                             "save had written its mark over, could not be put back: they are zeros now, "
-                             "and where they began a tag, the rest of that tag lies before the audio, "
-                             "where a player may stop. What the cut-off save had put past the end of the "
-                             "audio could not be told apart from the bytes of the file itself, or may "
-                             "hold the only copy of its audio, and is still in the file, where a player "
-                             "may play it after the audio.")
-                  .arg(path);
+        const QString left = savedOverLeft(path);
         QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), question, question, left}));
         QCOMPARE(EditorFixture::read(path).ID3_SongTitle_v2(), QStringLiteral("Saved over"));
     }
@@ -636,6 +693,45 @@ private slots:
             QCOMPARE(saved.ID3_Composer(), QStringLiteral("Composer & friends"));
             QCOMPARE(saved.ID3_Elements(ID3Element::Genre), QStringLiteral("(255)"));
         }
+    }
+
+    // A run of a template over all files meets a song holding what a save over it could not set
+    // right and has not said: the run saves it with the others and says at its end, once, what
+    // was left of it; the other songs are saved without a word, and a later save says nothing.
+    void aRunOverAllFilesSaysWhatASaveOverLeftOfASong()
+    {
+        EditorFixture f;
+        const QString song = f.add(songName(0), taggedFile());
+        leaveFirstSongWrittenOverUntold(f.dir.path());
+        if (QTest::currentTestFailed())
+            return;
+        const QString a = f.add("a.mp3", taggedFile());
+        const QString b = f.add("b.mp3", taggedFile());
+        f.paths = QStringList {song, a, b};
+        // The report comes once every song is saved, the last one too.
+        bool lastSavedFirst = false;
+        f.prompt.whenAsked
+            = [&lastSavedFirst, b] { lastSavedFirst = EditorFixture::read(b).ID3_SongTitle_v2() == u"Run"; };
+        f.open(2);
+        f.field("txtSongTitle", 1)->setText(QStringLiteral("Run"));
+        f.field("txtSongTitle", 2)->setText(QStringLiteral("Run"));
+        f.get<QRadioButton>("optPrompt", 2)->setChecked(true);
+        f.button("cmdApply")->click();
+
+        QVERIFY(!FormLoader::loaded<frmID3Data>());
+        QCOMPARE(f.prompt.askedTexts(), QStringList {savedOverLeft(song)});
+        QVERIFY(lastSavedFirst);
+        for (const QString& path : f.paths) {
+            const clsMP3Infos saved = EditorFixture::read(path);
+            QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
+            QCOMPARE(saved.ID3_SongTitle_v1(), QStringLiteral("Run"));
+            QCOMPARE(saved.ID3_SongTitle_v2(), QStringLiteral("Run"));
+            QVERIFY2(!readFile(path).contains("Kalvo save end\n"), qPrintable(path));
+        }
+        clsMP3Infos again = EditorFixture::read(song);
+        again.setID3_SongTitle(QStringLiteral("Again"));
+        QVERIFY(again.updateFileInfos(true, true));
+        QVERIFY(!again.writtenOverLeft().any());
     }
 
     void closingTheWindowStopsAnAutomaticRunAfterTheFileInProgress()

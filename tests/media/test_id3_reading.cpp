@@ -234,6 +234,54 @@ private slots:
         QCOMPARE(info.ID3_Track(), QStringLiteral("5"));
     }
 
+    // ID3v2.2 sections 3.2 and 4.2: frames of three-letter ids and three-byte sizes, read under
+    // their ID3v2.3 ids. The frame after the one under test is read too, so a size taken wrongly
+    // shows there; an album of 300 bytes needs more than the last byte of its size.
+    void readsTheTextFramesOfAnId3v22Tag_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<ID3Element>("element");
+        QTest::addColumn<QString>("text");
+        // A frame's text in ISO-8859-1, after its encoding byte 0.
+        auto latin1 = [](const char* id, const char* text) { return frameV22(id, '\0' + QByteArray(text)); };
+        QTest::newRow("TT2 title") << latin1("TT2", "Title") << ID3Element::SongTitle << "Title";
+        QTest::newRow("TP1 artist") << latin1("TP1", "Band") << ID3Element::Artist << "Band";
+        QTest::newRow("TAL album") << latin1("TAL", "Album") << ID3Element::Album << "Album";
+        QTest::newRow("TAL album of 300 bytes")
+            << frameV22("TAL", '\0' + QByteArray(300, 'a')) << ID3Element::Album << QString(300, u'a');
+        QTest::newRow("TAL album in UTF-16")
+            << frameV22("TAL", bytesOf("\1\xFF\xFE") + bytesOf("A\0l\0b\0")) << ID3Element::Album << "Alb";
+        QTest::newRow("TYE year") << latin1("TYE", "1987") << ID3Element::Year << "1987";
+        QTest::newRow("TRK track") << latin1("TRK", "7/12") << ID3Element::Track << "7/12";
+        QTest::newRow("TCO genre") << latin1("TCO", "(17)Rock") << ID3Element::Genre << "(17)Rock";
+        QTest::newRow("COM comment") << frameV22("COM", bytesOf("\0eng\0Note")) << ID3Element::Comment
+                                     << "Note";
+    }
+    void readsTheTextFramesOfAnId3v22Tag()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(ID3Element, element);
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir, tag(2, frame + frameV22("TEN", bytesOf("\0Encoder"))) + audio()));
+        QVERIFY(info.boolID3v2());
+        QTEST(info.ID3_Elements(element), "text");
+        QCOMPARE(info.ID3_Elements(ID3Element::EncodedBy), QStringLiteral("Encoder"));
+    }
+
+    // The album of an ID3v2.2 tag is the song's album, before the ID3v1 record's.
+    void readsTheAlbumOfAnId3v22TagAsTheAlbum()
+    {
+        TestDir dir;
+        clsMP3Infos info;
+        QVERIFY(readInto(info, dir,
+            tag(2, frameV22("TT2", bytesOf("\0Title")) + frameV22("TAL", bytesOf("\0Album"))) + audio()
+                + id3v1("Title", "", 1)));
+        QCOMPARE(info.ID3_Album_v2(), QStringLiteral("Album"));
+        // Not the ID3v1 record's "Album1", which a blank ID3v2 album would let through.
+        QCOMPARE(info.ID3_Album(), QStringLiteral("Album"));
+    }
+
     void takesTheGenreNumberFromTheGenreFrame_data()
     {
         QTest::addColumn<QByteArray>("content");

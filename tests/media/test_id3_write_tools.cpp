@@ -6,12 +6,14 @@
 // tool left it. Saved over all the same, the song keeps no header or trailer of the cut-off
 // save, its audio lies right after its tags (the first bytes that the header lay over put
 // back) with nothing that the cut-off save staged after it, and the saves after that do not
-// ask again.
+// ask again. A song whose end another program cut after the kill is saved over as the cut-off
+// save's record, right after the song, tells.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,6 +23,7 @@
 
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
+#include "platform/detail/rewrite_record.h"
 #include "tag_writer_parent.h"
 
 using namespace kalvo;
@@ -276,6 +279,99 @@ QJsonObject mutagenRead(const QString& path)
         return {};
     }
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// What mutagen_read.py reads of the song: the first ID3v2 tag's version and frames by their
+// keys, and the ID3v1 record's fields.
+QJsonObject mutagenReadsTheTags(const QString& path)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// The song a save is killed in before its end is cut: tagged, with a cover and a text of the
+// user's, or without any tag, whose audio the save moves to make room for its tag.
+QByteArray songToCut(bool tagged)
+{
+    return tagged ? songWithACover() : musicOf(0, SmallAudio);
+}
+
+// Where the bytes that the cut-off save recorded in `bytes` staged end, as its trailer at the end
+// tells; -1 where no trailer tells it. Past them lie only zeros and the trailer.
+qint64 endOfStagedBytes(QByteArrayView bytes)
+{
+    const auto plan
+        = detail::decodeTrailer(bytes.last(std::min<qsizetype>(bytes.size(), detail::TrailerSize)));
+    if (!plan || plan->tableEnd() > bytes.size())
+        return -1;
+    const auto table = detail::decodeTable(bytes.sliced(plan->tableStart, plan->tableSize()), *plan);
+    if (!table)
+        return -1;
+    qint64 end = plan->stagedFrom();
+    for (const RewritePiece& piece : table->staged)
+        end = std::max(end, piece.source + piece.length);
+    return end;
+}
+
+// The data of the frames of id `id` in the first ID3v2 tag of `bytes`, as our reader lists them.
+QList<QByteArray> framesOf(const QByteArray& bytes, const char* id)
+{
+    QList<QByteArray> found;
+    const auto header = detail::parseID3v2Header(bytes);
+    if (!header)
+        return found;
+    for (const detail::RawFrame& frame : detail::listID3v2Frames(bytes.sliced(10), *header)) {
+        if (frame.id == QLatin1StringView(id))
+            found.append(frame.data);
+    }
+    return found;
+}
+
+// The song holds one ID3v2 tag at its start, with the title "Typed" and, where it was `tagged`,
+// its cover and its text of the user's byte for byte, as our reader and mutagen read it; its
+// audio once, right after the tag; one ID3v1 record of that title at its end; and no byte of a
+// save's header or trailer anywhere.
+void expectTheTypedTagTheAudioOnceAndOneRecord(const QString& path, bool tagged)
+{
+    const QByteArray bytes = readFile(path);
+    const auto header = detail::parseID3v2Header(bytes);
+    QVERIFY(header);
+    const qint64 audio = header->totalLength();
+    QCOMPARE(afterLeadingTags(bytes), audio);
+    QVERIFY2(bytes.mid(audio, SmallAudio) == musicOf(0, SmallAudio), "the audio does not follow the tag");
+    QCOMPARE(bytes.count(musicOf(0, SmallAudio).first(4096)), 1);
+    QCOMPARE(bytes.size(), audio + SmallAudio + 128);
+    QVERIFY(bytes.last(128).startsWith("TAG"));
+    QVERIFY(!bytes.contains("Kalvo cut save\n"));
+    QVERIFY(!bytes.contains("Kalvo save end\n"));
+    QCOMPARE(finishedStateOf(path), FinishedContents::State::Whole);
+
+    clsMP3Infos read;
+    read.setFilePath(path);
+    QVERIFY(read.getFileInfos());
+    QCOMPARE(read.ID3_SongTitle_v2(), QStringLiteral("Typed"));
+    QCOMPARE(read.ID3_SongTitle_v1(), QStringLiteral("Typed"));
+    const QByteArray picture = QByteArray("\0image/png\0\3\0", 13) + cover();
+    QCOMPARE(framesOf(bytes, "APIC"), tagged ? QList<QByteArray> {picture} : QList<QByteArray> {});
+    QCOMPARE(framesOf(bytes, "TXXX"),
+        tagged ? QList<QByteArray> {QByteArray("\0Mood\0calm", 10)} : QList<QByteArray> {});
+
+    const QJsonObject tags = mutagenReadsTheTags(path);
+    QVERIFY2(!tags.isEmpty(), "mutagen (Debian package python3-mutagen) is needed");
+    QCOMPARE(tags.value("version").toInt(), 3);
+    const QJsonObject frames = tags.value("v2").toObject();
+    QCOMPARE(frames.value("TIT2").toArray(), QJsonArray {"Typed"});
+    const QJsonArray pictureRead = tagged ? QJsonArray {"image/png", int(cover().size())} : QJsonArray {};
+    QCOMPARE(frames.value("APIC:").toArray(), pictureRead);
+    QCOMPARE(tags.value("v1").toObject().value("title").toString(), QStringLiteral("Typed"));
+    if (tagged)
+        QVERIFY(QByteArray::fromHex(mutagenRead(path).value("cover").toString().toLatin1()) == cover());
 }
 
 } // namespace
@@ -645,6 +741,76 @@ private slots:
         QVERIFY(QByteArray::fromHex(read.value("cover").toString().toLatin1()) == cover());
         QVERIFY(bytes.last(128).startsWith("TAG"));
         QCOMPARE(QByteArrayView(bytes).last(128).sliced(3, 5), QByteArrayView("Typed"));
+    }
+
+    // A song whose growing save was killed before any of its steps from the one that writes its
+    // header over the first bytes to the one that puts the new first bytes in, then cut at its
+    // end by another program: by 100 bytes, through the trailer, or by 600, the trailer gone, and
+    // with it, in the song without tags, whose save leaves few zeros before its trailer, the last
+    // staged bytes. The plain save asks without changing a byte. Where the cut took nothing but
+    // the trailer and zeros, the copy of the trailer right after the song tells the Yes what the
+    // trailer would: it finishes or puts back the cut-off save and saves what was typed, the song
+    // keeping its whole tag and its audio once, and nothing is left to say.
+    void aYesOverASongWhoseEndWasCutKeepsItsWholeTagAndItsAudioOnce_data()
+    {
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("cut");
+        for (const bool tagged : {true, false}) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + u'/';
+            QVERIFY(writeFile(folder + songName(0), songToCut(tagged)));
+            const int steps = int(stepsOfAnUncutSave(folder).size());
+            QVERIFY(steps > 7);
+            for (int step = 3; step <= steps - 2; ++step) {
+                for (const int cut : {100, 600})
+                    QTest::addRow(
+                        "%s/killed at step %d/%d bytes cut", tagged ? "tagged" : "tagless", step, cut)
+                        << tagged << step << cut;
+            }
+        }
+    }
+    void aYesOverASongWhoseEndWasCutKeepsItsWholeTagAndItsAudioOnce()
+    {
+        QFETCH(bool, tagged);
+        QFETCH(int, step);
+        QFETCH(int, cut);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString path = folder + songName(0);
+        QVERIFY(writeFile(path, songToCut(tagged)));
+        const ChildEnd killed
+            = forkChild(folder, QStringLiteral("kill-before-step"), {QString::number(step)});
+        QVERIFY2(killed.killed(), killed.said.constData());
+        const QByteArray whole = readFile(path);
+        const qint64 staged = endOfStagedBytes(whole);
+        QVERIFY(staged > 0);
+        const auto header = detail::decodeHeader(QByteArrayView(whole).first(detail::HeaderSize));
+        const bool allStaged = header && header->stage == detail::HeaderFields::Stage::Staged;
+        QVERIFY(QFile::resize(path, whole.size() - cut));
+        const QByteArray cutShort = readFile(path);
+
+        clsMP3Infos info;
+        info.setFilePath(path);
+        QVERIFY(info.getFileInfos());
+        info.setID3_SongTitle(QStringLiteral("Typed"));
+        const auto plain = info.updateFileInfos(true, true);
+        QVERIFY(!plain);
+        QCOMPARE(plain.error().code, ErrorCode::Unfinishable);
+        QVERIFY2(readFile(path) == cutShort, "the save that asked changed the song");
+        const auto yes = info.updateFileInfos(true, true, {}, UnfinishableFile::WriteOver);
+        QVERIFY2(yes, qPrintable(yes ? QString() : yes.error().message));
+        // A cut that reaches into the staged bytes takes more than the trailer: a save cut off once
+        // it had staged everything can then be neither finished nor put back for sure, and the Yes
+        // keeps what it cannot tell apart, which it says. Where only the trailer and the zeros
+        // before it went, nothing is left to say.
+        const WrittenOverLeft& left = info.writtenOverLeft();
+        if (left.any()) {
+            QVERIFY2(allStaged && cutShort.size() < staged,
+                "a Yes left something to say where it could finish or put back the cut-off save");
+            return;
+        }
+        expectTheTypedTagTheAudioOnceAndOneRecord(path, tagged);
     }
 };
 

@@ -49,6 +49,8 @@ public:
     PromptAnswer ask(const PromptRequest& request) override
     {
         asked.push_back(request);
+        if (whenAsked)
+            whenAsked();
         if (m_answers.empty())
             return request.defaultAnswer;
         const PromptAnswer next = m_answers.front();
@@ -104,6 +106,8 @@ public:
     std::vector<std::pair<QString, QString>> waits;
     // Runs as each wait starts, before it is answered: a test lets the holder go there.
     std::function<void()> whenWaiting;
+    // Runs as each question is asked, before it is answered: a test looks at the files then.
+    std::function<void()> whenAsked;
     WaitScript laterWaits = WaitScript::Cancel;
 
 private:
