@@ -38,6 +38,10 @@ inline constexpr qint64 HeaderSize = 64;
 inline constexpr qint64 TrailerSize = 512;
 inline constexpr qint64 TableEntrySize = 24;
 inline constexpr qsizetype IdSize = 16;
+// The zeros a save that keeps a copy of its trailer leaves at the least between its staged bytes
+// and the trailer, so that a program that cuts the file's end by up to this much more than the
+// trailer leaves every staged byte, and the save can be finished as if the trailer were there.
+inline constexpr qint64 CutSpare = 3584;
 // A trailer's first bytes, its magic and its save's id, which are the same whatever it says.
 inline constexpr qint64 TrailerLeadSize = 32;
 // A save puts a few pieces together (a tag, the audio moved, a record); a table that claims

@@ -291,7 +291,7 @@ Result<RewritePlan> planOf(int fd, const struct stat& original, const NewFileCon
     const PieceTable listed {piecesWithBytes(staged), placed};
     table = encodeTable(listed);
     plan.tableSum = tableSumOf(table);
-    plan.trailerStart = trailerStartAfter(keepsCopy ? at : plan.tableEnd());
+    plan.trailerStart = trailerStartAfter(keepsCopy ? at + CutSpare : plan.tableEnd());
     const auto bytesAt = [&](qint64 from, qint64 count) {
         return newBytesAt(fd, contents, placed, plan.oldSize, from, count, path);
     };
