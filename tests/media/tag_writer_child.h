@@ -26,6 +26,7 @@
 #include "mp3_bytes.h"
 #include "platform/FileDescriptor.h"
 #include "support/FailingCalls.h"
+#include "support/FileBytes.h"
 #include "support/StepKiller.h"
 
 namespace kalvo::test {
@@ -76,18 +77,6 @@ inline Result<void> writeRound(const QString& path, int round, const RewriteHook
     info.setID3_SongTitle(roundTitle(round));
     info.setID3_Comment(round % 3 == 1 ? QString(5000 + round, u'c') : QStringLiteral("short"));
     return info.updateFileInfos(true, roundWritesV2(round), hooks, unfinishable);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Hands `use` the file at `path` as a reader finds it, with what a cut-off save left in it

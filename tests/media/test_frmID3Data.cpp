@@ -134,6 +134,23 @@ struct EditorFixture {
     ScriptedPrompt prompt;
 };
 
+// That the song at `path` reads whole, with `title` and the artist "Typed" in its ID3v2 tag,
+// `sound` once right after that tag, and its ID3v1 record.
+void expectSavedWithTheAudioOnce(const QString& path, const QString& title, const QByteArray& sound)
+{
+    const clsMP3Infos saved = EditorFixture::read(path);
+    QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
+    QCOMPARE(saved.ID3_SongTitle_v2(), title);
+    QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto header = detail::parseID3v2Header(bytes);
+    QVERIFY(header);
+    QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
+    QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
+}
+
 // What the editor says when it shows a song whose cut-off save nothing can finish.
 QString damagedNotice(const QString& path)
 {
@@ -456,15 +473,7 @@ private slots:
         QVERIFY(FormLoader::load<frmID3Data>().checkID3Changes(false));
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.requests().size(), std::size_t(1));
-        const clsMP3Infos saved = EditorFixture::read(path);
-        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
-        QCOMPARE(saved.ID3_SongTitle_v2(), title);
-        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
-        const QByteArray bytes = f.dir.read(songName(0));
-        const auto header = detail::parseID3v2Header(bytes);
-        QVERIFY(header);
-        QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
-        QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
+        expectSavedWithTheAudioOnce(path, title, sound);
     }
 
     // A song left part-written, then cut short by another program, its end taken and a copy of
@@ -489,15 +498,7 @@ private slots:
         f.prompt.answer(PromptAnswer::Yes);
         f.button("cmdUpdate")->click();
         QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), saveOverQuestion(path)}));
-        const clsMP3Infos saved = EditorFixture::read(path);
-        QCOMPARE(saved.cutOffSave(), FinishedContents::State::Whole);
-        QCOMPARE(saved.ID3_SongTitle_v2(), roundTitle(1));
-        QCOMPARE(saved.ID3_Artist_v2(), QStringLiteral("Typed"));
-        const QByteArray bytes = f.dir.read(songName(0));
-        const auto header = detail::parseID3v2Header(bytes);
-        QVERIFY(header);
-        QCOMPARE(bytes.sliced(header->totalLength(), sound.size()), sound);
-        QCOMPARE(bytes.size(), header->totalLength() + sound.size() + 128);
+        expectSavedWithTheAudioOnce(path, roundTitle(1), sound);
     }
 
     // A song left part-written, then cut short by another program through the copy of its record

@@ -17,6 +17,7 @@
 #include "platform/detail/rewrite_record.h"
 #include "platform/file_rewrite.h"
 #include "support/ChildStatus.h"
+#include "support/FileBytes.h"
 #include "support/StepKiller.h"
 
 namespace kalvo::test {
@@ -68,18 +69,6 @@ inline QByteArray songOf(Song song, int seed = 0)
         : song == Song::Tagless                 ? QByteArray()
                                                 : tagOf(OldTagSize, 'o', 200000);
     return tag + audioOf(seed) + recordOf("Old");
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // A save that needs more room than the old tag: a new tag of NewTagSize bytes, which holds
