@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/detail/rewrite_chain.h"
-#include "platform/detail/rewrite_steps.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/detail/rewrite_chain.h"
+#include "platform/rewrite/detail/rewrite_steps.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "media/detail/id3v2_reader.h"
 #include "media/detail/mpeg_header.h"
 #include "platform/Result.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace kalvo {
 

@@ -14,7 +14,7 @@
 #   mainwindow   the main window and the list's views
 #   updater      the fetch program
 # Every source is ranked by the first folder of its path, windows included; the program's own
-# main.cpp sits above them all. A detail/ folder is private to its folder. Run from src/.
+# main.cpp sits above them all. A detail/ folder is private to the folder it lies in and that folder's own folders. Run from src/.
 rank() {
     case "$1" in
         platform) echo 0 ;;
@@ -55,10 +55,14 @@ for source in $(find . -mindepth 2 \( -name '*.cpp' -o -name '*.h' \) | sed 's|^
             status=1
         fi
         case "$included" in
-            */detail/*) [ "${included%%/*}" = "$folder" ] || {
-                echo "$source includes $included, a detail of another folder"
-                status=1
-            } ;;
+            */detail/*)
+                case "$source" in
+                    "${included%%/detail/*}"/*) ;;
+                    *)
+                        echo "$source includes $included, a detail of another folder"
+                        status=1
+                        ;;
+                esac ;;
         esac
         if in_ui "$included" && ! in_ui "$source"; then
             echo "$source lies outside a ui/ folder and includes the window header $included"

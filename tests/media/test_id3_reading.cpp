@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "media/clsMP3Infos.h"
 #include "media/mp3_bytes.h"
-#include "platform/detail/rewrite_record.h"
+#include "platform/rewrite/detail/rewrite_record.h"
 #include "support/TestDir.h"
 
 using namespace kalvo;

@@ -23,7 +23,7 @@
 
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
-#include "platform/detail/rewrite_record.h"
+#include "platform/rewrite/detail/rewrite_record.h"
 #include "tag_writer_parent.h"
 
 using namespace kalvo;

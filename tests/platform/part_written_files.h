@@ -13,9 +13,9 @@
 #include <functional>
 
 #include "platform/FileDescriptor.h"
-#include "platform/detail/byte_source.h"
-#include "platform/detail/rewrite_record.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/detail/byte_source.h"
+#include "platform/rewrite/detail/rewrite_record.h"
+#include "platform/rewrite/file_rewrite.h"
 #include "support/ChildStatus.h"
 #include "support/FileBytes.h"
 #include "support/StepKiller.h"

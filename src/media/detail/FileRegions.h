@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace kalvo {
 

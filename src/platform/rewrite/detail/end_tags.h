@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include "platform/detail/byte_source.h"
+#include "platform/rewrite/detail/byte_source.h"
 
 namespace kalvo::detail {
 

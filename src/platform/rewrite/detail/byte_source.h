@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "platform/Result.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace kalvo::detail {
 

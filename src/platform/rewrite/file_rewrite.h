@@ -1,5 +1,11 @@
 #pragma once
 
+// Saving new contents over a user's file in its place, so that a save cut off at any moment is
+// set right by the next: rewriteUserFile writes a record of the save into the file as it goes,
+// and the next rewrite, or the reader's look at the file, finishes or undoes it. What lies in
+// detail/ is the module's own: the record's layout, how one is found and trusted, the steps,
+// the lock and the sources of the new bytes.
+
 #include <functional>
 #include <memory>
 #include <vector>

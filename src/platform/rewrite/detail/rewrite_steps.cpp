@@ -1,4 +1,4 @@
-#include "platform/detail/rewrite_steps.h"
+#include "platform/rewrite/detail/rewrite_steps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/detail/rewrite_chain.h"
 #include "platform/file_system.h"
 #include "platform/language_lookup.h"
+#include "platform/rewrite/detail/rewrite_chain.h"
 
 namespace kalvo::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/detail/byte_source.h"
+#include "platform/rewrite/detail/byte_source.h"
 
 #include <algorithm>
 #include <iterator>

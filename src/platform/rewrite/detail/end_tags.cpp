@@ -1,4 +1,4 @@
-#include "platform/detail/end_tags.h"
+#include "platform/rewrite/detail/end_tags.h"
 
 #include <algorithm>
 

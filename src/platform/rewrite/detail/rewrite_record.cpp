@@ -1,4 +1,4 @@
-#include "platform/detail/rewrite_record.h"
+#include "platform/rewrite/detail/rewrite_record.h"
 
 #include <algorithm>
 #include <cstring>

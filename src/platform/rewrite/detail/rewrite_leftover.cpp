@@ -1,11 +1,11 @@
-#include "platform/detail/rewrite_leftover.h"
+#include "platform/rewrite/detail/rewrite_leftover.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 
-#include "platform/detail/end_tags.h"
 #include "platform/file_system.h"
+#include "platform/rewrite/detail/end_tags.h"
 
 namespace kalvo::detail {
 

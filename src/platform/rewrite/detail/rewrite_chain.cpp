@@ -1,4 +1,4 @@
-#include "platform/detail/rewrite_chain.h"
+#include "platform/rewrite/detail/rewrite_chain.h"
 
 namespace kalvo::detail {
 

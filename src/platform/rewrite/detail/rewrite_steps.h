@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "platform/Result.h"
-#include "platform/detail/rewrite_leftover.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/detail/rewrite_leftover.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace kalvo::detail {
 

@@ -6,9 +6,9 @@
 #include <QString>
 
 #include "platform/Result.h"
-#include "platform/detail/byte_source.h"
-#include "platform/detail/rewrite_record.h"
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/detail/byte_source.h"
+#include "platform/rewrite/detail/rewrite_record.h"
+#include "platform/rewrite/file_rewrite.h"
 
 namespace kalvo::detail {
 

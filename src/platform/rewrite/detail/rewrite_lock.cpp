@@ -1,4 +1,4 @@
-#include "platform/detail/rewrite_lock.h"
+#include "platform/rewrite/detail/rewrite_lock.h"
 
 #include <cerrno>
 #include <chrono>

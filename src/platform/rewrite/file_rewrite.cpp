@@ -1,4 +1,4 @@
-#include "platform/file_rewrite.h"
+#include "platform/rewrite/file_rewrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +13,11 @@
 #include <QFile>
 
 #include "platform/FileDescriptor.h"
-#include "platform/detail/rewrite_chain.h"
-#include "platform/detail/rewrite_lock.h"
-#include "platform/detail/rewrite_steps.h"
 #include "platform/file_system.h"
 #include "platform/language_lookup.h"
+#include "platform/rewrite/detail/rewrite_chain.h"
+#include "platform/rewrite/detail/rewrite_lock.h"
+#include "platform/rewrite/detail/rewrite_steps.h"
 
 namespace kalvo {
 

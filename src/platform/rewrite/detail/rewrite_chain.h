@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "platform/Result.h"
-#include "platform/detail/byte_source.h"
-#include "platform/detail/rewrite_leftover.h"
+#include "platform/rewrite/detail/byte_source.h"
+#include "platform/rewrite/detail/rewrite_leftover.h"
 
 namespace kalvo::detail {
 
