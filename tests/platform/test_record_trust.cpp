@@ -397,7 +397,17 @@ private slots:
         QCOMPARE(detail::endSumOf("Kalvo").toHex(), QByteArray("84ccf2bbdf081fa3"));
         QFile fixture(QStringLiteral(KALVO_FIXTURES "/records/staged-growing-save.bin"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
-        const Looked looked(fixture.readAll());
+        const QByteArray bytes = fixture.readAll();
+        // And a save writes its record as it wrote it then, byte for byte.
+        const QByteArray headerBytes = bytes.first(detail::HeaderSize);
+        const auto header = detail::decodeHeader(headerBytes);
+        QVERIFY(header && header->fileSize == bytes.size());
+        QCOMPARE(detail::encodeHeader(*header), headerBytes);
+        const QByteArray trailerBytes = bytes.last(detail::TrailerSize);
+        const auto trailer = detail::decodeTrailer(trailerBytes);
+        QVERIFY(trailer);
+        QCOMPARE(detail::encodeTrailer(*trailer), trailerBytes);
+        const Looked looked(bytes);
         QCOMPARE(looked.state(), State::CutOff);
         QVERIFY(looked.save(UnfinishableFile::Refuse));
         QVERIFY(looked.bytes() == savedSong());

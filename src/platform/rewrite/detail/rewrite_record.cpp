@@ -53,10 +53,22 @@ QByteArray sumOf(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(SumSize);
 }
 
+// Every save encodes its record a few times over: the fields go in eight bytes at a time, into
+// room taken once.
 void appendNumber(QByteArray& bytes, quint64 value)
 {
+    char little[8];
     for (int i = 0; i < 8; ++i)
-        bytes.append(char(value >> (8 * i)));
+        little[i] = char(value >> (8 * i));
+    bytes.append(little, 8);
+}
+
+// `bytes` in a field of `size` bytes, zeros after them.
+void appendPadded(QByteArray& fields, const QByteArray& bytes, qsizetype size)
+{
+    const qsizetype count = std::min(size, bytes.size());
+    fields.append(bytes.constData(), count);
+    fields.append(size - count, '\0');
 }
 
 // Reads the fields in order; a read past the end marks the whole read failed.
@@ -109,7 +121,7 @@ std::optional<QByteArrayView> checkedFields(
 QByteArray sealed(QByteArray fields, qint64 size, qsizetype sumSize = SumSize)
 {
     fields.append(sumOf(fields).left(sumSize));
-    fields.append(QByteArray(size - fields.size(), '\0'));
+    fields.append(size - fields.size(), '\0');
     return fields;
 }
 
@@ -168,9 +180,9 @@ void appendTrailerFields(QByteArray& fields, const RewritePlan& plan)
     }
     for (const QByteArray* first : {&plan.firstBytes, &plan.oldFirstBytes}) {
         appendNumber(fields, quint64(first->size()));
-        fields.append(first->leftJustified(HeaderSize, '\0'));
+        appendPadded(fields, *first, HeaderSize);
     }
-    fields.append(plan.tableSum.leftJustified(SumSize, '\0'));
+    appendPadded(fields, plan.tableSum, SumSize);
 }
 
 // The fields that a record of an earlier version holds too; false where they do not fit.
@@ -207,11 +219,13 @@ qint64 trailerStartAfter(qint64 tableEnd)
 
 QByteArray encodeTrailer(const RewritePlan& plan)
 {
-    QByteArray fields(TrailerMagic, MagicSize);
+    QByteArray fields;
+    fields.reserve(TrailerSize);
+    fields.append(TrailerMagic, MagicSize);
     appendTrailerFields(fields, plan);
     appendNumber(fields, quint64(plan.placedCount));
-    fields.append(plan.oldEndSum.leftJustified(SumSize, '\0'));
-    fields.append(plan.newEndSum.leftJustified(SumSize, '\0'));
+    appendPadded(fields, plan.oldEndSum, SumSize);
+    appendPadded(fields, plan.newEndSum, SumSize);
     appendNumber(fields,
         (plan.writesOver ? WritesOverFlag : 0)
             | (plan.writtenOverLeft.firstBytesLost ? FirstBytesLostFlag : 0)
@@ -253,14 +267,16 @@ std::optional<RewritePlan> decodeTrailer(QByteArrayView bytes)
 
 QByteArray encodeHeader(const HeaderFields& header)
 {
-    QByteArray fields(HeaderMagic, MagicSize);
+    QByteArray fields;
+    fields.reserve(HeaderSize);
+    fields.append(HeaderMagic, MagicSize);
     fields.append(header.id);
     const quint64 copyUnits = header.copyAt < 0 ? 0 : quint64(header.copyAt / CopyAtUnit);
     appendNumber(fields,
         quint64(header.stage) | quint64(header.placedDone) << PlacedDoneShift | copyUnits << CopyAtShift);
     appendNumber(fields, quint64(header.fileSize));
     appendNumber(fields, quint64(header.oldSize));
-    fields.append(header.endSum.leftJustified(HeaderEndSumSize, '\0').left(HeaderEndSumSize));
+    appendPadded(fields, header.endSum, HeaderEndSumSize);
     return sealed(fields, HeaderSize, HeaderSumSize);
 }
 
