@@ -492,6 +492,9 @@ private slots:
         f.dir.createFile(songName(0), damaged);
         f.open(1);
         QCOMPARE(f.prompt.askedTexts(), QStringList {damagedNotice(path)});
+        // The audio is described from its first frame, where the finished save leaves it.
+        const QString info = f.get<QPlainTextEdit>("txtAdditionalInfo")->toPlainText();
+        QVERIFY2(info.contains(u"MPEG 1.0, Layer III") && info.contains(u"128 kBit"), qPrintable(info));
         QVERIFY(f.get<QCheckBox>("chkID3v2")->isChecked());
         QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
         f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
