@@ -29,6 +29,7 @@
 #include "mp3_bytes.h"
 #include "platform/ini_file.h"
 #include "platform/rewrite/detail/rewrite_record.h"
+#include "python_json.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ThemeContrast.h"
 #include "tag_writer_parent.h"
@@ -52,14 +53,7 @@ QByteArray taggedFile(int genre = 17)
 // genre. Nothing when mutagen failed.
 std::optional<QJsonObject> mutagenGenre(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"),
-        QStringList {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_genre.py")} + arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return std::nullopt;
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return test::pythonJson(QStringList {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_genre.py")} + arguments);
 }
 
 QStringList texts(const QJsonValue& array)

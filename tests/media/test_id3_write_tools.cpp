@@ -24,6 +24,7 @@
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "platform/rewrite/detail/rewrite_record.h"
+#include "python_json.h"
 #include "tag_writer_parent.h"
 
 using namespace kalvo;
@@ -272,27 +273,15 @@ QJsonObject mutagenRead(const QString& path)
                          "tag = ID3(sys.argv[1])\n"
                          "print(json.dumps({'title': str(tag['TIT2']), 'mood': str(tag['TXXX:Mood']),\n"
                          "                  'cover': tag.getall('APIC')[0].data.hex()}))\n");
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return test::pythonJson({QStringLiteral("-c"), script, path}).value_or(QJsonObject());
 }
 
 // What mutagen_read.py reads of the song: the first ID3v2 tag's version and frames by their
 // keys, and the ID3v1 record's fields.
 QJsonObject mutagenReadsTheTags(const QString& path)
 {
-    QProcess process;
-    process.start(
-        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return test::pythonJson({QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path})
+        .value_or(QJsonObject());
 }
 
 // The song a save is killed in before its end is cut: tagged, with a cover and a text of the

@@ -19,6 +19,7 @@
 #include "media/clsMP3Infos.h"
 #include "media/detail/id3v2_reader.h"
 #include "mp3_bytes.h"
+#include "python_json.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullDisk.h"
 
@@ -60,14 +61,8 @@ QByteArray sha(const QByteArray& bytes)
 
 QJsonObject mutagenRead(const QString& path)
 {
-    QProcess process;
-    process.start(
-        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return test::pythonJson({QStringLiteral(KALVO_TEST_SOURCE "/mutagen_read.py"), path})
+        .value_or(QJsonObject());
 }
 
 // Whether the python3 the tests run has mutagen to import.
