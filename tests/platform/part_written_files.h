@@ -234,6 +234,13 @@ public:
         return rewriteUserFile(m_path, telling, {}, UnfinishableFile::WriteOver);
     }
     QByteArray bytes() const { return readFile(m_path); }
+    // Whether a plain save refuses the file as one that nothing can finish, leaving every byte.
+    bool plainSaveAsks() const
+    {
+        const QByteArray before = bytes();
+        const auto plain = save(UnfinishableFile::Refuse);
+        return !plain && plain.error().code == ErrorCode::Unfinishable && bytes() == before;
+    }
 
 private:
     template<typename Use> void read(Use use) const

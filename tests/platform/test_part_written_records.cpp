@@ -273,9 +273,7 @@ private slots:
         const Looked looked(file);
         QCOMPARE(looked.state(), State::Damaged);
         QVERIFY(looked.shown() == expected);
-        const auto plain = looked.save(UnfinishableFile::Refuse);
-        QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
-        QVERIFY(looked.bytes() == file);
+        QVERIFY(looked.plainSaveAsks());
         QVERIFY(looked.save(UnfinishableFile::WriteOver));
         QVERIFY(looked.bytes() == expected);
     }
@@ -324,9 +322,7 @@ private slots:
             kept = old.size() + (killed.size() - old.size()) / 2;
         const Looked looked(killed.first(kept));
         QCOMPARE(looked.state(), State::Damaged);
-        const auto plain = looked.save(UnfinishableFile::Refuse);
-        QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
-        QVERIFY(looked.bytes() == killed.first(kept));
+        QVERIFY(looked.plainSaveAsks());
         WrittenOverLeft left;
         QVERIFY(looked.saveOver(left));
         const QByteArray after = looked.bytes();

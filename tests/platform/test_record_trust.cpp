@@ -263,9 +263,7 @@ private slots:
         const Looked looked(file);
         QCOMPARE(looked.state(), State::Damaged);
         QVERIFY(looked.shown() == expected);
-        const auto plain = looked.save(UnfinishableFile::Refuse);
-        QVERIFY(!plain && plain.error().code == ErrorCode::Unfinishable);
-        QVERIFY(looked.bytes() == file);
+        QVERIFY(looked.plainSaveAsks());
         WrittenOverLeft left;
         QVERIFY(looked.saveOver(left));
         QVERIFY(looked.bytes() == expected);
