@@ -285,21 +285,25 @@ private slots:
     // saving over finishes or undoes the cut-off save as if the trailer were there: the song is
     // whole, its first bytes back, its audio once. Where the cut reached into the staged bytes of
     // a save that had staged everything, and so may have been copying them, they stay, and the
-    // save over says so; a save that had not is undone all the same.
+    // save over says so; a save that had not is undone all the same. Bytes another program
+    // appended after the cut stay, and so do the zeros of the save before them, which nothing
+    // tells from that program's: the save over says so.
     void aCutEndIsSetRightByTheCopyOfTheTrailer_data()
     {
         QTest::addColumn<Song>("song");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("cut");
-        const char* cuts[] = {"the trailer", "100 bytes of the trailer",
-            "the trailer and the zeros before it", "half of what the save put past the song"};
+        const char* cuts[]
+            = {"the trailer", "100 bytes of the trailer", "the trailer and the zeros before it",
+                "half of what the save put past the song", "the trailer, and bytes appended since,"};
         for (const Song song : {Song::Tagged, Song::Tagless}) {
             const int steps = stepsOfASave(song);
             QVERIFY(steps > 10);
             // The trailer is written with the second call; the header lies over the first bytes
             // until they go in, three calls before the end.
             for (int step = 3; step <= steps - 2; ++step) {
-                for (int cut = 0; cut < 4; ++cut)
+                // Only a header leads to a copy that bytes appended since put out of a reader's reach.
+                for (int cut = 0; cut < (step >= FirstStepWithHeader ? 5 : 4); ++cut)
                     QTest::addRow("%s/killed at step %d/%s cut", song == Song::Tagged ? "tagged" : "tagless",
                         step, cuts[cut])
                         << song << step << cut;
@@ -320,14 +324,31 @@ private slots:
             --kept;
         if (cut == 3)
             kept = old.size() + (killed.size() - old.size()) / 2;
-        const Looked looked(killed.first(kept));
+        const QByteArray appended(cut == 4 ? 100 : 0, 'z');
+        const Looked looked(killed.first(kept) + appended);
         QCOMPARE(looked.state(), State::Damaged);
         QVERIFY(looked.plainSaveAsks());
         WrittenOverLeft left;
         QVERIFY(looked.saveOver(left));
         const QByteArray after = looked.bytes();
         const bool staged = header && header->stage == detail::HeaderFields::Stage::Staged;
-        QCOMPARE(left.saveBytesKept, staged && cut == 3);
+        // Copies go in order, the tag, the audio, the record: the record's staged copy, which the
+        // cut spared, lying where it went proves that the audio was whole in place before it.
+        const bool audioCopied = step >= stepsOfASave(song) - 3;
+        if (staged && cut == 3 && audioCopied) {
+            QVERIFY(!left.any());
+            QVERIFY(after == savedSong());
+            return;
+        }
+        QCOMPARE(left.saveBytesKept, (staged && cut == 3) || cut == 4);
+        if (cut == 4) {
+            const QByteArray song = staged ? savedSong() : old;
+            QVERIFY(!left.firstBytesLost);
+            QVERIFY(after.startsWith(song) && after.endsWith(appended));
+            const QByteArray zeros = after.sliced(song.size(), after.size() - song.size() - appended.size());
+            QVERIFY(!zeros.isEmpty() && zeros.count('\0') == zeros.size());
+            return;
+        }
         if (!(staged && cut == 3)) {
             QVERIFY(!left.firstBytesLost);
             QVERIFY(after == (staged ? savedSong() : old));

@@ -125,12 +125,49 @@ Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
     std::optional<PieceTable>& table = pieces.value();
     if (!table || header.placedDone > qint64(table->placed.size()))
         return unfinishable();
-    // Where the file's end was cut, only a save whose staged bytes all lie before the cut can be
-    // finished.
+    // Where the file's end was cut through its staged bytes, a piece whose staged copy was cut
+    // short has to be in place already: copies go in the table's order, each one whole before
+    // the next begins, so one whose bytes lie where it went as far as the cut left them is whole
+    // there where a piece after it, whose staged copy is whole, lies where it went too.
+    std::vector<RewritePiece>& staged = table->staged;
     const auto cut
         = [&found](const RewritePiece& piece) { return piece.source + piece.length > found.ownedEnd; };
-    if (std::any_of(table->staged.begin(), table->staged.end(), cut))
-        return unfinishable();
+    const auto inPlace = [&](const RewritePiece& piece) -> Result<bool> {
+        // The header lies where the first bytes go, which go in last.
+        const qint64 from = std::clamp<qint64>(found.headerAt + HeaderSize - piece.target, 0, piece.length);
+        const qint64 to = std::clamp<qint64>(found.ownedEnd - piece.source, from, piece.length);
+        const auto bytes = file.readAt(piece.source + from, to - from);
+        if (!bytes)
+            return bytes.error();
+        const auto where = file.readAt(piece.target + from, to - from);
+        if (!where)
+            return where.error();
+        return *bytes == *where;
+    };
+    const auto lastCut = std::find_if(staged.rbegin(), staged.rend(), cut);
+    if (lastCut != staged.rend()) {
+        bool laterInPlace = false;
+        for (auto later = staged.end() - (lastCut - staged.rbegin()); later != staged.end() && !laterInPlace;
+             ++later) {
+            // A piece that lies all under the header tells nothing.
+            if (later->target + later->length <= found.headerAt + HeaderSize)
+                continue;
+            const auto placed = inPlace(*later);
+            if (!placed)
+                return placed.error();
+            laterInPlace = *placed;
+        }
+        if (!laterInPlace)
+            return unfinishable();
+        for (const RewritePiece& piece : staged) {
+            const auto placed = cut(piece) ? inPlace(piece) : Result<bool>(true);
+            if (!placed)
+                return placed.error();
+            if (!*placed)
+                return unfinishable();
+        }
+    }
+    staged.erase(std::remove_if(staged.begin(), staged.end(), cut), staged.end());
     table->placed.erase(table->placed.begin(), table->placed.begin() + header.placedDone);
     return Finishing {Leftover::Kind::Unfinished, std::move(*table), false};
 }
@@ -548,6 +585,13 @@ std::optional<Decided> RecordFinder::decide(FoundRecord found, const FoundHeader
     decided.over = writingOver(decided.found, decided.finishing);
     if (!counts(decided.found, holdsNew, decided.over))
         return std::nullopt;
+    // Where bytes another program appended after the cut end what is the save's, the zeros the
+    // save grew the file by before them stay: nothing tells where the cut was, and so which of
+    // those zeros were that program's.
+    const qint64 ownedEnd = decided.found.ownedEnd;
+    if (decided.found.byCopy && ownedEnd < trailingTagsStart()
+        && m_ends.at(ownedEnd, 1) == QByteArrayView("\0", 1))
+        decided.over.left.saveBytesKept = true;
     const qint64 clearFrom = std::max<qint64>(
         decided.found.base(), decided.found.headerAt < 0 ? 0 : decided.found.headerAt + HeaderSize);
     if (const auto joined = joinRecords(m_file, decided.found.songEnd(holdsNew), clearFrom, decided.over);
