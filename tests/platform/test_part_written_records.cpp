@@ -334,8 +334,11 @@ private slots:
         const bool staged = header && header->stage == detail::HeaderFields::Stage::Staged;
         // Copies go in order, the tag, the audio, the record: the record's staged copy, which the
         // cut spared, lying where it went proves that the audio was whole in place before it.
-        const bool audioCopied = step >= stepsOfASave(song) - 3;
-        if (staged && cut == 3 && audioCopied) {
+        const int steps = stepsOfASave(song);
+        const bool tagCopied = step >= steps - 5;
+        const bool audioCopied = step >= steps - 4;
+        const bool recordCopied = step >= steps - 3;
+        if (staged && cut == 3 && recordCopied) {
             QVERIFY(!left.any());
             QVERIFY(after == savedSong());
             return;
@@ -355,15 +358,16 @@ private slots:
             return;
         }
         // The staged bytes stay, but for the copy of the trailer and the table, which no save
-        // leaves behind a song. Where it had begun to copy, neither the old song's end nor the new
-        // one's proves where the song ends: the header's place and the copy get zeros, and nothing
-        // else changes.
+        // leaves behind a song. The header's place gets the first bytes that fit what follows:
+        // the new ones once the tag lies where it went. Once the audio was copied over the old
+        // song's end, and the record not, neither the old end nor the new one proves where the
+        // song ends: the copy gets zeros, and nothing else changes.
+        QVERIFY(!left.firstBytesLost);
         QByteArray expected = killed.first(kept);
-        if (left.firstBytesLost) {
-            expected.replace(0, detail::HeaderSize, QByteArray(detail::HeaderSize, '\0'));
+        expected.replace(0, detail::HeaderSize, (tagCopied ? savedSong() : old).first(detail::HeaderSize));
+        if (audioCopied) {
             expected.replace(header->copyAt, detail::TrailerSize, QByteArray(detail::TrailerSize, '\0'));
         } else {
-            expected.replace(0, detail::HeaderSize, old.first(detail::HeaderSize));
             const auto copy = detail::decodeTrailer(killed.sliced(header->copyAt, detail::TrailerSize));
             QVERIFY(copy);
             const qsizetype wiped = std::min<qsizetype>(copy->stagedFrom(), kept) - copy->tableStart;

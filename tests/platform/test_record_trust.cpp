@@ -370,7 +370,8 @@ private slots:
 
     // A record of the first version, which keeps no checksum of the song's last bytes: where it
     // lies where its save wrote it, the next save puts the song back; moved, it proves nothing,
-    // and only its header counts, which saving over leaves zeros in place of.
+    // and only its header counts, whose place saving over gives back the first bytes that the
+    // trailer the header leads to keeps, and nothing else.
     void aRecordOfTheFirstVersionIsSetRightWhereItLies()
     {
         const QByteArray old = songOf(Song::Tagged);
@@ -384,8 +385,8 @@ private slots:
         QCOMPARE(elsewhere.state(), State::Damaged);
         WrittenOverLeft left;
         QVERIFY(elsewhere.saveOver(left));
-        QVERIFY(elsewhere.bytes() == QByteArray(detail::HeaderSize, '\0') + moved.sliced(detail::HeaderSize));
-        QVERIFY(left.firstBytesLost && left.saveBytesKept);
+        QVERIFY(elsewhere.bytes() == old.first(detail::HeaderSize) + moved.sliced(detail::HeaderSize));
+        QVERIFY(!left.firstBytesLost && left.saveBytesKept);
     }
 
     // The checksum of a song's last bytes and the layout of a record are what records on disk

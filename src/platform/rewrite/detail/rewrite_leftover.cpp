@@ -359,6 +359,16 @@ public:
     // within ZerosSearchSize of it.
     qint64 lastNonZeroBefore(qint64 end);
 
+    // The first bytes that fit what follows the place of `header`, where it leads to a record
+    // with its id, whether that record counts or not: none where it leads to none.
+    std::optional<QByteArray> firstBytesLedTo(const FoundHeader& header)
+    {
+        if (!m_ledTo || !header.fields || m_ledTo->headerAt != header.at
+            || m_ledTo->plan.id != header.fields->id)
+            return std::nullopt;
+        return firstBytesThatFit(*m_ledTo);
+    }
+
     qint64 leadingTagsEnd()
     {
         if (!m_leadingTagsEnd)
@@ -398,6 +408,10 @@ private:
     // The bytes of a copy of a trailer at `at`, whose zeros after its fields a tool that trims
     // what follows the audio may have cut with the file's end.
     QByteArray copyBytes(qint64 at) const;
+    // The first bytes that fit what follows the header's place: the new ones where every new
+    // byte is in place, or where the save may have been copying and the piece that follows them
+    // lies where it went, as far as the cut left its staged copy; else the old ones.
+    QByteArray firstBytesThatFit(const FoundRecord& found);
     // Where the bytes of a record found by its copy end: where the file's end was cut, unless
     // what lies there past its staged bytes, or past the copy where it had `staged` none, is
     // neither zeros nor the start of its trailer.
@@ -411,6 +425,8 @@ private:
     // Where the search met the magic of a trailer that does not hold, which the file's end may
     // have been cut through; -1 where it met none.
     qint64 m_cutTrailerAt = -1;
+    // The record the file's header leads to, by its trailer or the copy of it.
+    std::optional<FoundRecord> m_ledTo;
     std::optional<Error> m_error;
 };
 
@@ -583,7 +599,9 @@ std::optional<Decided> RecordFinder::decide(FoundRecord found, const FoundHeader
     }
     const bool holdsNew = songHoldsNew(decided.found.plan, decided.finishing);
     decided.over = writingOver(decided.found, decided.finishing);
-    if (!counts(decided.found, holdsNew, decided.over))
+    if (decided.over.headerAt >= 0 && !holdsNew)
+        decided.over.inHeaderPlace = firstBytesThatFit(decided.found).leftJustified(HeaderSize, '\0');
+    if (m_error || !counts(decided.found, holdsNew, decided.over))
         return std::nullopt;
     // Where bytes another program appended after the cut end what is the save's, the zeros the
     // save grew the file by before them stay: nothing tells where the cut was, and so which of
@@ -600,6 +618,38 @@ std::optional<Decided> RecordFinder::decide(FoundRecord found, const FoundHeader
         return std::nullopt;
     }
     return decided;
+}
+
+QByteArray RecordFinder::firstBytesThatFit(const FoundRecord& found)
+{
+    const RewritePlan& plan = found.plan;
+    if (plan.stage == RewritePlan::Stage::Copied)
+        return plan.firstBytes;
+    const qint64 after = found.base() + HeaderSize;
+    if (!found.header || found.header->stage != HeaderFields::Stage::Staged || found.headerAt != found.base())
+        return plan.oldFirstBytes;
+    const auto pieces = tableOf(m_file, found);
+    if (!pieces) {
+        m_error = pieces.error();
+        return plan.oldFirstBytes;
+    }
+    if (!*pieces)
+        return plan.oldFirstBytes;
+    for (const RewritePiece& piece : (*pieces)->staged) {
+        if (piece.target > after || piece.target + piece.length <= after)
+            continue;
+        const qint64 source = piece.source + after - piece.target;
+        const qint64 length
+            = std::clamp<qint64>(found.ownedEnd - source, 0, piece.target + piece.length - after);
+        const auto bytes = m_file.readAt(source, length);
+        const auto where = m_file.readAt(after, length);
+        if (!bytes || !where) {
+            m_error = bytes ? where.error() : bytes.error();
+            return plan.oldFirstBytes;
+        }
+        return length > 0 && *bytes == *where ? plan.firstBytes : plan.oldFirstBytes;
+    }
+    return plan.oldFirstBytes;
 }
 
 qint64 RecordFinder::ownedEndOfCut(const FoundRecord& found, bool staged)
@@ -642,8 +692,10 @@ std::optional<Decided> RecordFinder::findByHeader(const FoundHeader& header)
     const qint64 trailerAt = header.at + fields.fileSize - TrailerSize;
     if (fields.fileSize >= HeaderSize + TrailerSize && trailerAt <= m_file.size() - TrailerSize) {
         const auto plan = decodeTrailer(m_ends.at(trailerAt, TrailerSize));
-        if (plan && plan->id == fields.id && plan->fileSize() == fields.fileSize)
-            return decide(FoundRecord {-1, {}, trailerAt, *plan}, header);
+        if (plan && plan->id == fields.id && plan->fileSize() == fields.fileSize) {
+            m_ledTo = FoundRecord {header.at, fields, trailerAt, *plan, false, trailerAt + TrailerSize};
+            return decide(*m_ledTo, header);
+        }
     }
     // The file's end was cut, and the trailer with it: the copy of it right after the song tells
     // the record as the trailer would.
@@ -653,10 +705,11 @@ std::optional<Decided> RecordFinder::findByHeader(const FoundHeader& header)
     if (!copy || copy->id != fields.id || copy->fileSize() != fields.fileSize || !copy->keepsCopy
         || copy->copyStart() != fields.copyAt)
         return std::nullopt;
-    FoundRecord found {-1, {}, header.at + copy->trailerStart, *copy, true};
+    FoundRecord found {header.at, fields, header.at + copy->trailerStart, *copy, true};
     found.ownedEnd = ownedEndOfCut(found, true);
     if (m_error)
         return std::nullopt;
+    m_ledTo = found;
     return decide(std::move(found), header);
 }
 
@@ -942,10 +995,17 @@ Result<Leftover> readLeftover(
         return leftoverOf(std::move(leftover), std::move(*chosen), size);
     if (header.at < 0)
         return leftover;
-    // A header alone counts as well: it lies over first bytes whose only copy went.
+    // A header alone counts as well: it lies over first bytes whose only copy went with the
+    // trailer and the copy of it, or lies in a record that does not count.
     auto over = writingOverHeader(file, ends, header);
     if (!over)
         return over.error();
+    if (const auto first = finder.firstBytesLedTo(header)) {
+        over.value().inHeaderPlace = first->leftJustified(HeaderSize, '\0');
+        over.value().left.firstBytesLost = false;
+    }
+    if (finder.error())
+        return *finder.error();
     // What goes, where anything does, begins where the song ended.
     const qint64 songEnd = over->dropTo > over->dropFrom ? over->dropFrom : -1;
     if (const auto joined = joinRecords(file, songEnd, header.at + HeaderSize, over.value()); !joined)
