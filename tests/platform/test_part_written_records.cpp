@@ -338,9 +338,9 @@ private slots:
         const bool tagCopied = step >= steps - 5;
         const bool audioCopied = step >= steps - 4;
         const bool recordCopied = step >= steps - 3;
-        if (staged && cut == 3 && recordCopied) {
+        if (staged && cut == 3 && (recordCopied || !tagCopied)) {
             QVERIFY(!left.any());
-            QVERIFY(after == savedSong());
+            QVERIFY(after == (recordCopied ? savedSong() : old));
             return;
         }
         QCOMPARE(left.saveBytesKept, (staged && cut == 3) || cut == 4);

@@ -107,6 +107,32 @@ Result<std::optional<PieceTable>> tableOf(const ByteSource& file, const FoundRec
     return pieces;
 }
 
+// Whether no staged piece had begun to be copied: each one's first byte past the header's place
+// differs from that of its staged copy, as a copy cut off leaves the bytes it put from the
+// piece's start on. One whose staged copy the cut took, or whose first byte is the same, may
+// have begun.
+Result<bool> beganNone(const ByteSource& file, const FoundRecord& found, const PieceTable& table)
+{
+    if (!table.placed.empty())
+        return false;
+    for (const RewritePiece& piece : table.staged) {
+        const qint64 from = std::max<qint64>(piece.target, found.headerAt + HeaderSize) - piece.target;
+        if (from >= piece.length)
+            continue;
+        if (piece.source + from >= found.ownedEnd)
+            return false;
+        const auto bytes = file.readAt(piece.source + from, 1);
+        if (!bytes)
+            return bytes.error();
+        const auto where = file.readAt(piece.target + from, 1);
+        if (!where)
+            return where.error();
+        if (bytes->size() != 1 || *bytes == *where)
+            return false;
+    }
+    return true;
+}
+
 Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
 {
     const RewritePlan& plan = found.plan;
@@ -157,8 +183,13 @@ Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
                 return placed.error();
             laterInPlace = *placed;
         }
-        if (!laterInPlace)
-            return unfinishable();
+        // Where none had begun, the old contents are whole, and the save is undone.
+        if (!laterInPlace) {
+            const auto none = beganNone(file, found, *table);
+            if (!none)
+                return none.error();
+            return *none ? Finishing {Leftover::Kind::Prepared, {}, true} : unfinishable();
+        }
         for (const RewritePiece& piece : staged) {
             const auto placed = cut(piece) ? inPlace(piece) : Result<bool>(true);
             if (!placed)
@@ -232,7 +263,8 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
     over.dropFrom = std::min(found.trailerAt, found.ownedEnd);
     over.dropTo = found.ownedEnd;
     const qint64 songEnd = found.songEnd(holdsNew);
-    const bool mayBeCopying = !holdsNew && found.header && found.header->stage == HeaderFields::Stage::Staged;
+    const bool mayBeCopying = !holdsNew && found.header && found.header->stage == HeaderFields::Stage::Staged
+        && !(finishing && finishing->kind == Leftover::Kind::Prepared);
     const bool headerClear = found.headerAt < 0 || found.headerAt + HeaderSize <= songEnd;
     if (!mayBeCopying && headerClear)
         over.dropFrom = songEnd;
