@@ -752,7 +752,8 @@ private slots:
             const int steps = int(stepsOfAnUncutSave(folder).size());
             QVERIFY(steps > 7);
             for (int step = 3; step <= steps - 2; ++step) {
-                for (const int cut : {100, 600})
+                // 8 KiB reach past the zeros before the trailer into what was staged.
+                for (const int cut : {100, 600, 8192})
                     QTest::addRow(
                         "%s/killed at step %d/%d bytes cut", tagged ? "tagged" : "tagless", step, cut)
                         << tagged << step << cut;

@@ -44,12 +44,16 @@ inline QByteArray tagOf(qint64 size, char fill, qint64 statedSize = -1)
         + QByteArray(size - 10, fill);
 }
 
-// Audio-like bytes, other for each `seed`, with no byte of the records' magic in them.
+// Audio-like bytes, other for each `seed`, with no byte of the records' magic in them, and no
+// run of them that repeats within the song, as in audio that is not silence.
 inline QByteArray audioOf(int seed)
 {
     QByteArray bytes(AudioSize, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(0x20 + ((i * 7919 + seed * 131) >> 3) % 90);
+    quint32 state = 2463534242u + quint32(seed) * 131u;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(0x20 + (state >> 16) % 90);
+    }
     return bytes;
 }
 

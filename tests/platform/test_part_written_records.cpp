@@ -146,6 +146,11 @@ private slots:
         QVERIFY(steps > 10);
         for (const Moment& moment : Moments)
             addSavesOver(moment.name, cutOffAt(Song::Tagged, moment.step(steps)) + apeTag(100000));
+        // Its tag copied, its audio not, and the end cut through the staged audio: the save over
+        // copies the rest of the audio from the old song first, then what was staged.
+        const QByteArray copying = cutOffAt(Song::Tagged, steps - 5);
+        const qsizetype old = songOf(Song::Tagged).size();
+        addSavesOver("the end cut through what was staged", copying.first(old + (copying.size() - old) / 2));
         // The save over it grows the file, so that the tag the song begins with lies within it.
         addSavesOver(
             "a tag claiming more than its song", cutOffAt(Song::TagClaimingMore, 2) + apeTag(100000));
@@ -284,10 +289,13 @@ private slots:
     // where the save had written none, the copy lies behind the zeros it had not staged over; and
     // saving over finishes or undoes the cut-off save as if the trailer were there: the song is
     // whole, its first bytes back, its audio once. Where the cut reached into the staged bytes of
-    // a save that had staged everything, and so may have been copying them, they stay, and the
-    // save over says so; a save that had not is undone all the same. Bytes another program
-    // appended after the cut stay, and so do the zeros of the save before them, which nothing
-    // tells from that program's: the save over says so.
+    // a save that had staged everything, the bytes tell how far it had copied them: where no
+    // copy had begun, it is undone; where a piece copied after the one cut short lies in place,
+    // or the piece cut short had not begun and the rest of it lies in the old song still, it is
+    // finished; else they stay, the header's place gets the first bytes that fit what follows
+    // it, and the save over says so. A save that had not staged everything is undone all the
+    // same. Bytes another program appended after the cut stay, and so do the zeros of the save
+    // before them, which nothing tells from that program's: the save over says so.
     void aCutEndIsSetRightByTheCopyOfTheTrailer_data()
     {
         QTest::addColumn<Song>("song");
@@ -338,9 +346,11 @@ private slots:
         const bool tagCopied = step >= steps - 5;
         const bool audioCopied = step >= steps - 4;
         const bool recordCopied = step >= steps - 3;
-        if (staged && cut == 3 && (recordCopied || !tagCopied)) {
+        // Where the tag was copied and the audio not, the rest of the audio that the cut took of
+        // its staged copy lies in the old song still.
+        if (staged && cut == 3 && (recordCopied || !audioCopied)) {
             QVERIFY(!left.any());
-            QVERIFY(after == (recordCopied ? savedSong() : old));
+            QVERIFY(after == (tagCopied ? savedSong() : old));
             return;
         }
         QCOMPARE(left.saveBytesKept, (staged && cut == 3) || cut == 4);

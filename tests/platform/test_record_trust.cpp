@@ -409,7 +409,11 @@ private slots:
         const Looked looked(bytes);
         QCOMPARE(looked.state(), State::CutOff);
         QVERIFY(looked.save(UnfinishableFile::Refuse));
-        QVERIFY(looked.bytes() == savedSong());
+        // The song the record was written over, whose audio repeats every 720 bytes.
+        QByteArray audio(AudioSize, '\0');
+        for (qsizetype i = 0; i < audio.size(); ++i)
+            audio[i] = char(0x20 + ((i * 7919) >> 3) % 90);
+        QVERIFY(looked.bytes() == savedSong().replace(NewTagSize, AudioSize, audio));
     }
 
     // A header leads only to a trailer and a copy with its own id: another save's, of the same

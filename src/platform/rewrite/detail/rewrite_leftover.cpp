@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <optional>
 
+#include <QSet>
+
 #include "platform/file_system.h"
 #include "platform/rewrite/detail/end_tags.h"
 
@@ -133,6 +135,133 @@ Result<bool> beganNone(const ByteSource& file, const FoundRecord& found, const P
     return true;
 }
 
+// Where a run of `length` bytes that begins with `bytes` lay in the old contents and lies there
+// still: the one place where every byte of `bytes` is the same but where copies since
+// (`written`) put others, looked for where its last EndProofSize bytes lie, and where the rest
+// of the run is whole, as no copy since put anything there; -1 where there is not one such place.
+Result<qint64> placeInOld(const ByteSource& file, const FoundRecord& found, QByteArrayView bytes,
+    qint64 length, const std::vector<std::pair<qint64, qint64>>& written)
+{
+    // A few places are told apart by the bytes; more are bytes that repeat, as silence does.
+    constexpr int MostPlaces = 16;
+    if (bytes.size() < 2 * EndProofSize)
+        return -1;
+    const auto overwritten = [&written](qint64 from, qint64 to) {
+        return std::any_of(written.begin(), written.end(),
+            [from, to](const auto& range) { return range.first < to && from < range.second; });
+    };
+    // The last EndProofSize bytes of it that are no run of filler, which would lie at every
+    // place of such a run.
+    qsizetype offset = bytes.size() - EndProofSize;
+    for (; offset >= 0; offset -= EndProofSize) {
+        const QByteArrayView part = bytes.sliced(offset, EndProofSize);
+        if (QSet<char>(part.begin(), part.end()).size() >= EndProofSize / 4)
+            break;
+    }
+    if (offset < 0)
+        return -1;
+    const QByteArrayView needle = bytes.sliced(offset, EndProofSize);
+    const qint64 from = std::max<qint64>(found.base(), 0);
+    const qint64 to = found.base() + found.plan.oldSize;
+    constexpr qint64 Block = 1 << 20;
+    std::vector<qint64> places;
+    for (qint64 at = from; at < to; at += Block) {
+        const auto block = file.readAt(at, std::min(Block + EndProofSize - 1, to - at));
+        if (!block)
+            return block.error();
+        for (qsizetype i = block->indexOf(needle); i >= 0 && i < Block; i = block->indexOf(needle, i + 1)) {
+            const qint64 place = at + i - offset;
+            if (place >= from && place + length <= to)
+                places.push_back(place);
+            if (places.size() > MostPlaces)
+                return -1;
+        }
+    }
+    qint64 only = -1;
+    for (const qint64 place : places) {
+        if (overwritten(place + bytes.size(), place + length))
+            continue;
+        const auto old = file.readAt(place, bytes.size());
+        if (!old)
+            return old.error();
+        bool same = old->size() == bytes.size();
+        for (qsizetype i = 0; same && i < bytes.size(); ++i)
+            same = old->at(i) == bytes[i] || overwritten(place + i, place + i + 1);
+        if (!same)
+            continue;
+        if (only >= 0)
+            return -1;
+        only = place;
+    }
+    return only;
+}
+
+// A save whose first pieces were copied into place and whose others had not begun to be, a
+// staged copy of one of those cut short: finished by copying the staged bytes that are left and
+// the rest of that piece from where it lies in the old contents, which no copy wrote over yet.
+Result<Finishing> finishingFromOld(const ByteSource& file, const FoundRecord& found, PieceTable table)
+{
+    if (!table.placed.empty())
+        return unfinishable();
+    const qint64 headerEnd = found.headerAt + HeaderSize;
+    std::vector<std::pair<qint64, qint64>> written {{found.headerAt, headerEnd}};
+    std::vector<RewritePiece> pieces;
+    std::vector<RewritePiece> tail;
+    bool copying = true;
+    for (const RewritePiece& piece : table.staged) {
+        const qint64 from = std::clamp<qint64>(headerEnd - piece.target, 0, piece.length);
+        if (from == piece.length)
+            continue;
+        const qint64 kept = std::clamp<qint64>(found.ownedEnd - piece.source, 0, piece.length);
+        if (kept <= from)
+            return unfinishable();
+        const auto bytes = file.readAt(piece.source + from, kept - from);
+        if (!bytes)
+            return bytes.error();
+        const auto where = file.readAt(piece.target + from, kept - from);
+        if (!where)
+            return where.error();
+        if (copying && *bytes == *where && kept == piece.length) {
+            written.emplace_back(piece.target, piece.target + piece.length);
+            continue;
+        }
+        // Copies go in order: once one had not begun, none after it had.
+        copying = false;
+        if (bytes->size() != kept - from || where->isEmpty() || bytes->front() == where->front())
+            return unfinishable();
+        pieces.push_back({piece.target, piece.source, kept});
+        if (kept == piece.length)
+            continue;
+        const auto staged = file.readAt(piece.source, kept);
+        if (!staged)
+            return staged.error();
+        const auto place = placeInOld(file, found, *staged, piece.length, written);
+        if (!place)
+            return place.error();
+        if (*place < 0)
+            return unfinishable();
+        if (!tail.empty())
+            return unfinishable();
+        // The rest goes first, before any copy writes where it lies, one part after another from
+        // its end on where it moves further on, so that none writes where itself, or a part
+        // still to be copied, lies.
+        const qint64 shift = piece.target - *place;
+        const qint64 step = std::abs(shift);
+        if (step == 0)
+            continue;
+        for (qint64 from = kept; from < piece.length; from += step) {
+            const qint64 length = std::min(step, piece.length - from);
+            tail.push_back({piece.target + from, *place + from, length});
+        }
+        if (shift > 0)
+            std::reverse(tail.begin(), tail.end());
+    }
+    if (copying || tail.size() + pieces.size() > std::size_t(MaxPieces / 2))
+        return unfinishable();
+    tail.insert(tail.end(), pieces.begin(), pieces.end());
+    return Finishing {Leftover::Kind::Unfinished, {std::move(tail), {}}, false};
+}
+
 Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
 {
     const RewritePlan& plan = found.plan;
@@ -183,12 +312,16 @@ Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
                 return placed.error();
             laterInPlace = *placed;
         }
-        // Where none had begun, the old contents are whole, and the save is undone.
+        // Where none had begun, the old contents are whole, and the save is undone; where those
+        // before one had been copied and the rest had not begun, the save is finished, from the
+        // old contents where they still hold what the cut took of a staged copy.
         if (!laterInPlace) {
             const auto none = beganNone(file, found, *table);
             if (!none)
                 return none.error();
-            return *none ? Finishing {Leftover::Kind::Prepared, {}, true} : unfinishable();
+            if (*none)
+                return Finishing {Leftover::Kind::Prepared, {}, true};
+            return finishingFromOld(file, found, std::move(*table));
         }
         for (const RewritePiece& piece : staged) {
             const auto placed = cut(piece) ? inPlace(piece) : Result<bool>(true);
