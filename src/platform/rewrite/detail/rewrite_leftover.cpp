@@ -109,6 +109,57 @@ Result<std::optional<PieceTable>> tableOf(const ByteSource& file, const FoundRec
     return pieces;
 }
 
+// Whether the `length` bytes at `a` and those at `b` are the same, read a block at a time.
+Result<bool> sameBytes(const ByteSource& file, qint64 a, qint64 b, qint64 length)
+{
+    constexpr qint64 Block = 1 << 20;
+    for (qint64 done = 0; done < length; done += Block) {
+        const qint64 count = std::min(Block, length - done);
+        const auto first = file.readAt(a + done, count);
+        if (!first)
+            return first.error();
+        const auto second = file.readAt(b + done, count);
+        if (!second)
+            return second.error();
+        if (first->size() != count || *first != *second)
+            return false;
+    }
+    return true;
+}
+
+// What is left of a staged piece: from where past the header's place, which the first bytes
+// fill last, it is copied, and how much of its staged copy the cut spared.
+struct PieceLeft final {
+    qint64 from = 0;
+    qint64 kept = 0;
+};
+
+PieceLeft pieceLeft(const FoundRecord& found, const RewritePiece& piece, qint64 headerEnd)
+{
+    const qint64 from = std::clamp<qint64>(headerEnd - piece.target, 0, piece.length);
+    return {from, std::clamp<qint64>(found.ownedEnd - piece.source, from, piece.length)};
+}
+
+// Whether a piece lies where it went, as far as the cut spared its staged copy.
+Result<bool> liesInPlace(
+    const ByteSource& file, const FoundRecord& found, const RewritePiece& piece, qint64 headerEnd)
+{
+    const PieceLeft left = pieceLeft(found, piece, headerEnd);
+    return sameBytes(file, piece.source + left.from, piece.target + left.from, left.kept - left.from);
+}
+
+// Whether the copy of a piece cannot have begun: its first byte past the header's place, where
+// a copy cut off begins what it put, is not yet that of its staged copy.
+Result<bool> notBegun(const ByteSource& file, const RewritePiece& piece, const PieceLeft& left)
+{
+    if (left.kept == left.from)
+        return false;
+    const auto same = sameBytes(file, piece.source + left.from, piece.target + left.from, 1);
+    if (!same)
+        return same.error();
+    return !*same;
+}
+
 // Whether no staged piece had begun to be copied: each one's first byte past the header's place
 // differs from that of its staged copy, as a copy cut off leaves the bytes it put from the
 // piece's start on. One whose staged copy the cut took, or whose first byte is the same, may
@@ -118,49 +169,41 @@ Result<bool> beganNone(const ByteSource& file, const FoundRecord& found, const P
     if (!table.placed.empty())
         return false;
     for (const RewritePiece& piece : table.staged) {
-        const qint64 from = std::max<qint64>(piece.target, found.headerAt + HeaderSize) - piece.target;
-        if (from >= piece.length)
+        const PieceLeft left = pieceLeft(found, piece, found.headerAt + HeaderSize);
+        if (left.from == piece.length)
             continue;
-        if (piece.source + from >= found.ownedEnd)
-            return false;
-        const auto bytes = file.readAt(piece.source + from, 1);
-        if (!bytes)
-            return bytes.error();
-        const auto where = file.readAt(piece.target + from, 1);
-        if (!where)
-            return where.error();
-        if (bytes->size() != 1 || *bytes == *where)
-            return false;
+        const auto none = notBegun(file, piece, left);
+        if (!none || !*none)
+            return none;
     }
     return true;
 }
 
-// Where a run of `length` bytes that begins with `bytes` lay in the old contents and lies there
-// still: the one place where every byte of `bytes` is the same but where copies since
-// (`written`) put others, looked for where its last EndProofSize bytes lie, and where the rest
-// of the run is whole, as no copy since put anything there; -1 where there is not one such place.
-Result<qint64> placeInOld(const ByteSource& file, const FoundRecord& found, QByteArrayView bytes,
+// Where the `length` bytes of a piece, whose first `kept` a staged copy at `staged` holds, lay
+// in the old contents and lie there still: the one place where each of those `kept` bytes is the
+// same but where copies since (`written`) put others, looked for by EndProofSize of them, and
+// where no copy since put anything over the rest; -1 where there is not one such place.
+Result<qint64> placeInOld(const ByteSource& file, const FoundRecord& found, qint64 staged, qint64 kept,
     qint64 length, const std::vector<std::pair<qint64, qint64>>& written)
 {
     // A few places are told apart by the bytes; more are bytes that repeat, as silence does.
     constexpr int MostPlaces = 16;
-    if (bytes.size() < 2 * EndProofSize)
-        return -1;
-    const auto overwritten = [&written](qint64 from, qint64 to) {
-        return std::any_of(written.begin(), written.end(),
-            [from, to](const auto& range) { return range.first < to && from < range.second; });
-    };
-    // The last EndProofSize bytes of it that are no run of filler, which would lie at every
+    constexpr qint64 MostLooks = 1024;
+    // The last EndProofSize of the bytes that are no run of filler, which would lie at every
     // place of such a run.
-    qsizetype offset = bytes.size() - EndProofSize;
-    for (; offset >= 0; offset -= EndProofSize) {
-        const QByteArrayView part = bytes.sliced(offset, EndProofSize);
-        if (QSet<char>(part.begin(), part.end()).size() >= EndProofSize / 4)
+    QByteArray needle;
+    qint64 offset = kept - EndProofSize;
+    for (int look = 0; offset >= 0 && look < MostLooks; offset -= EndProofSize, ++look) {
+        const auto part = file.readAt(staged + offset, EndProofSize);
+        if (!part)
+            return part.error();
+        if (QSet<char>(part->begin(), part->end()).size() >= EndProofSize / 4) {
+            needle = *part;
             break;
+        }
     }
-    if (offset < 0)
+    if (needle.size() != EndProofSize)
         return -1;
-    const QByteArrayView needle = bytes.sliced(offset, EndProofSize);
     const qint64 from = std::max<qint64>(found.base(), 0);
     const qint64 to = found.base() + found.plan.oldSize;
     constexpr qint64 Block = 1 << 20;
@@ -179,14 +222,28 @@ Result<qint64> placeInOld(const ByteSource& file, const FoundRecord& found, QByt
     }
     qint64 only = -1;
     for (const qint64 place : places) {
-        if (overwritten(place + bytes.size(), place + length))
-            continue;
-        const auto old = file.readAt(place, bytes.size());
-        if (!old)
-            return old.error();
-        bool same = old->size() == bytes.size();
-        for (qsizetype i = 0; same && i < bytes.size(); ++i)
-            same = old->at(i) == bytes[i] || overwritten(place + i, place + i + 1);
+        // The rest lies where no copy since wrote, and the bytes kept are those there, but where
+        // a copy since put others.
+        bool same = std::none_of(written.begin(), written.end(),
+            [&](const auto& range) { return range.first < place + length && place + kept < range.second; });
+        for (qint64 at = place; same && at < place + kept;) {
+            const auto over = std::find_if(written.begin(), written.end(),
+                [at](const auto& range) { return range.first <= at && at < range.second; });
+            if (over != written.end()) {
+                at = over->second;
+                continue;
+            }
+            qint64 end = place + kept;
+            for (const auto& range : written) {
+                if (range.first > at)
+                    end = std::min(end, range.first);
+            }
+            const auto equal = sameBytes(file, staged + (at - place), at, end - at);
+            if (!equal)
+                return equal.error();
+            same = *equal;
+            at = end;
+        }
         if (!same)
             continue;
         if (only >= 0)
@@ -209,33 +266,29 @@ Result<Finishing> finishingFromOld(const ByteSource& file, const FoundRecord& fo
     std::vector<RewritePiece> tail;
     bool copying = true;
     for (const RewritePiece& piece : table.staged) {
-        const qint64 from = std::clamp<qint64>(headerEnd - piece.target, 0, piece.length);
-        if (from == piece.length)
+        const PieceLeft left = pieceLeft(found, piece, headerEnd);
+        if (left.from == piece.length)
             continue;
-        const qint64 kept = std::clamp<qint64>(found.ownedEnd - piece.source, 0, piece.length);
-        if (kept <= from)
-            return unfinishable();
-        const auto bytes = file.readAt(piece.source + from, kept - from);
-        if (!bytes)
-            return bytes.error();
-        const auto where = file.readAt(piece.target + from, kept - from);
-        if (!where)
-            return where.error();
-        if (copying && *bytes == *where && kept == piece.length) {
-            written.emplace_back(piece.target, piece.target + piece.length);
-            continue;
+        if (copying && left.kept == piece.length) {
+            const auto placed = liesInPlace(file, found, piece, headerEnd);
+            if (!placed)
+                return placed.error();
+            if (*placed) {
+                written.emplace_back(piece.target, piece.target + piece.length);
+                continue;
+            }
         }
         // Copies go in order: once one had not begun, none after it had.
         copying = false;
-        if (bytes->size() != kept - from || where->isEmpty() || bytes->front() == where->front())
+        const auto none = notBegun(file, piece, left);
+        if (!none)
+            return none.error();
+        if (!*none)
             return unfinishable();
-        pieces.push_back({piece.target, piece.source, kept});
-        if (kept == piece.length)
+        pieces.push_back({piece.target, piece.source, left.kept});
+        if (left.kept == piece.length)
             continue;
-        const auto staged = file.readAt(piece.source, kept);
-        if (!staged)
-            return staged.error();
-        const auto place = placeInOld(file, found, *staged, piece.length, written);
+        const auto place = placeInOld(file, found, piece.source, left.kept, piece.length, written);
         if (!place)
             return place.error();
         if (*place < 0)
@@ -249,7 +302,7 @@ Result<Finishing> finishingFromOld(const ByteSource& file, const FoundRecord& fo
         const qint64 step = std::abs(shift);
         if (step == 0)
             continue;
-        for (qint64 from = kept; from < piece.length; from += step) {
+        for (qint64 from = left.kept; from < piece.length; from += step) {
             const qint64 length = std::min(step, piece.length - from);
             tail.push_back({piece.target + from, *place + from, length});
         }
@@ -287,17 +340,8 @@ Result<Finishing> finishingOf(const ByteSource& file, const FoundRecord& found)
     std::vector<RewritePiece>& staged = table->staged;
     const auto cut
         = [&found](const RewritePiece& piece) { return piece.source + piece.length > found.ownedEnd; };
-    const auto inPlace = [&](const RewritePiece& piece) -> Result<bool> {
-        // The header lies where the first bytes go, which go in last.
-        const qint64 from = std::clamp<qint64>(found.headerAt + HeaderSize - piece.target, 0, piece.length);
-        const qint64 to = std::clamp<qint64>(found.ownedEnd - piece.source, from, piece.length);
-        const auto bytes = file.readAt(piece.source + from, to - from);
-        if (!bytes)
-            return bytes.error();
-        const auto where = file.readAt(piece.target + from, to - from);
-        if (!where)
-            return where.error();
-        return *bytes == *where;
+    const auto inPlace = [&](const RewritePiece& piece) {
+        return liesInPlace(file, found, piece, found.headerAt + HeaderSize);
     };
     const auto lastCut = std::find_if(staged.rbegin(), staged.rend(), cut);
     if (lastCut != staged.rend()) {
@@ -803,16 +847,13 @@ QByteArray RecordFinder::firstBytesThatFit(const FoundRecord& found)
     for (const RewritePiece& piece : (*pieces)->staged) {
         if (piece.target > after || piece.target + piece.length <= after)
             continue;
-        const qint64 source = piece.source + after - piece.target;
-        const qint64 length
-            = std::clamp<qint64>(found.ownedEnd - source, 0, piece.target + piece.length - after);
-        const auto bytes = m_file.readAt(source, length);
-        const auto where = m_file.readAt(after, length);
-        if (!bytes || !where) {
-            m_error = bytes ? where.error() : bytes.error();
+        const PieceLeft left = pieceLeft(found, piece, after);
+        const auto placed = liesInPlace(m_file, found, piece, after);
+        if (!placed) {
+            m_error = placed.error();
             return plan.oldFirstBytes;
         }
-        return length > 0 && *bytes == *where ? plan.firstBytes : plan.oldFirstBytes;
+        return left.kept > left.from && *placed ? plan.firstBytes : plan.oldFirstBytes;
     }
     return plan.oldFirstBytes;
 }
