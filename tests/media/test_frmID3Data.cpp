@@ -498,6 +498,32 @@ private slots:
         expectSavedWithTheAudioOnce(path, roundTitle(1), sound);
     }
 
+    // A song left part-written once every piece was copied into place, then cut short by another
+    // program deep into what the save had staged after the copy of its record: the pieces in place
+    // tell that the save had copied everything, so with the user's yes the song is saved as that
+    // save would have left it with what was typed, the audio once, and nothing more is said.
+    void aCutThroughWhatWasStagedIsSavedOverAsTheCutOffSaveWouldHaveLeftIt()
+    {
+        EditorFixture f;
+        const QString path = f.add(songName(0), taggedFile());
+        const QByteArray sound = audio(9000);
+        leaveFirstSongPartWritten(f.dir.path());
+        QByteArray damaged = f.dir.read(songName(0));
+        const auto header = detail::decodeHeader(QByteArrayView(damaged).first(detail::HeaderSize));
+        QVERIFY(header && header->copyAt > 0);
+        const qsizetype staged = header->copyAt + detail::TrailerSize;
+        damaged.truncate(staged + (damaged.size() - staged) / 2);
+        f.dir.createFile(songName(0), damaged);
+        f.open(1);
+        QCOMPARE(f.prompt.askedTexts(), QStringList {damagedNotice(path)});
+        QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
+        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
+        f.prompt.answer(PromptAnswer::Yes);
+        f.button("cmdUpdate")->click();
+        QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), saveOverQuestion(path)}));
+        expectSavedWithTheAudioOnce(path, roundTitle(1), sound);
+    }
+
     // A song left part-written, then cut short by another program through the copy of its record
     // too, which nothing can finish: a save asks whether to save over it, saying that the audio
     // may be damaged. No leaves the file as it is and the fields as the user typed them; yes saves
