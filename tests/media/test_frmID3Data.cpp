@@ -470,40 +470,21 @@ private slots:
         expectSavedWithTheAudioOnce(path, title, sound);
     }
 
-    // A song left part-written, then cut short by another program, its end taken and a copy of
-    // its record left after its audio: the editor says that nothing can finish that save and shows
-    // the tags saving over it leaves, those the cut-off save was writing; with the user's yes the
-    // song is saved as that save would have left it with what was typed, the audio once, and
-    // nothing more is said.
+    // A song left part-written once every piece was copied into place, then cut short by another
+    // program: its end taken and a copy of its record left after its audio, or cut deep into what
+    // the save had staged after that copy, where the pieces in place tell that the save had copied
+    // everything. The editor says that nothing can finish that save and shows the tags saving over
+    // it leaves, those the cut-off save was writing; with the user's yes the song is saved as that
+    // save would have left it with what was typed, the audio once, and nothing more is said.
+    void aCutEndIsSavedOverAsTheCutOffSaveWouldHaveLeftIt_data()
+    {
+        QTest::addColumn<bool>("throughStaged");
+        QTest::newRow("its last 10 bytes cut") << false;
+        QTest::newRow("cut halfway through what was staged") << true;
+    }
     void aCutEndIsSavedOverAsTheCutOffSaveWouldHaveLeftIt()
     {
-        EditorFixture f;
-        const QString path = f.add(songName(0), taggedFile());
-        const QByteArray sound = audio(9000);
-        leaveFirstSongPartWritten(f.dir.path());
-        QByteArray damaged = f.dir.read(songName(0));
-        damaged.chop(10);
-        f.dir.createFile(songName(0), damaged);
-        f.open(1);
-        QCOMPARE(f.prompt.askedTexts(), QStringList {damagedNotice(path)});
-        // The audio is described from its first frame, where the finished save leaves it.
-        const QString info = f.get<QPlainTextEdit>("txtAdditionalInfo")->toPlainText();
-        QVERIFY2(info.contains(u"MPEG 1.0, Layer III") && info.contains(u"128 kBit"), qPrintable(info));
-        QVERIFY(f.get<QCheckBox>("chkID3v2")->isChecked());
-        QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
-        f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
-        f.prompt.answer(PromptAnswer::Yes);
-        f.button("cmdUpdate")->click();
-        QCOMPARE(f.prompt.askedTexts(), (QStringList {damagedNotice(path), saveOverQuestion(path)}));
-        expectSavedWithTheAudioOnce(path, roundTitle(1), sound);
-    }
-
-    // A song left part-written once every piece was copied into place, then cut short by another
-    // program deep into what the save had staged after the copy of its record: the pieces in place
-    // tell that the save had copied everything, so with the user's yes the song is saved as that
-    // save would have left it with what was typed, the audio once, and nothing more is said.
-    void aCutThroughWhatWasStagedIsSavedOverAsTheCutOffSaveWouldHaveLeftIt()
-    {
+        QFETCH(bool, throughStaged);
         EditorFixture f;
         const QString path = f.add(songName(0), taggedFile());
         const QByteArray sound = audio(9000);
@@ -512,10 +493,14 @@ private slots:
         const auto header = detail::decodeHeader(QByteArrayView(damaged).first(detail::HeaderSize));
         QVERIFY(header && header->copyAt > 0);
         const qsizetype staged = header->copyAt + detail::TrailerSize;
-        damaged.truncate(staged + (damaged.size() - staged) / 2);
+        damaged.truncate(throughStaged ? staged + (damaged.size() - staged) / 2 : damaged.size() - 10);
         f.dir.createFile(songName(0), damaged);
         f.open(1);
         QCOMPARE(f.prompt.askedTexts(), QStringList {damagedNotice(path)});
+        // The audio is described from its first frame, where the finished save leaves it.
+        const QString info = f.get<QPlainTextEdit>("txtAdditionalInfo")->toPlainText();
+        QVERIFY2(info.contains(u"MPEG 1.0, Layer III") && info.contains(u"128 kBit"), qPrintable(info));
+        QVERIFY(f.get<QCheckBox>("chkID3v2")->isChecked());
         QCOMPARE(f.field("txtSongTitle", 2)->text(), roundTitle(1));
         f.field("txtArtist", 2)->setText(QStringLiteral("Typed"));
         f.prompt.answer(PromptAnswer::Yes);
