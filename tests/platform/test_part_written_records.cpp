@@ -301,6 +301,7 @@ private slots:
         QTest::addColumn<Song>("song");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("steps");
         const char* cuts[]
             = {"the trailer", "100 bytes of the trailer", "the trailer and the zeros before it",
                 "half of what the save put past the song", "the trailer, and bytes appended since,"};
@@ -314,7 +315,7 @@ private slots:
                 for (int cut = 0; cut < (step >= FirstStepWithHeader ? 5 : 4); ++cut)
                     QTest::addRow("%s/killed at step %d/%s cut", song == Song::Tagged ? "tagged" : "tagless",
                         step, cuts[cut])
-                        << song << step << cut;
+                        << song << step << cut << steps;
             }
         }
     }
@@ -323,6 +324,7 @@ private slots:
         QFETCH(Song, song);
         QFETCH(int, step);
         QFETCH(int, cut);
+        QFETCH(int, steps);
         const QByteArray old = songOf(song);
         const QByteArray killed = cutOffAt(song, step);
         const auto header = detail::decodeHeader(QByteArrayView(killed).first(detail::HeaderSize));
@@ -342,7 +344,6 @@ private slots:
         const bool staged = header && header->stage == detail::HeaderFields::Stage::Staged;
         // Copies go in order, the tag, the audio, the record: the record's staged copy, which the
         // cut spared, lying where it went proves that the audio was whole in place before it.
-        const int steps = stepsOfASave(song);
         const bool tagCopied = step >= steps - 5;
         const bool audioCopied = step >= steps - 4;
         const bool recordCopied = step >= steps - 3;

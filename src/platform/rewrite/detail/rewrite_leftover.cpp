@@ -422,10 +422,11 @@ bool songHoldsNew(const RewritePlan& plan, const std::optional<Finishing>& finis
 // unless they may be the only copy of what the save was copying into place: a header of that
 // save says that it was, and nothing tells where they go. Only the trailer goes, too, where the
 // header lies past the song's end, which no save leaves. Whatever moved it, a header of this
-// save lies over the first bytes it was written over, the old ones, which the new ones replace
-// in a song that holds the new contents. Where the table and the copy of the trailer lie among
-// bytes that stay, zeros take their place: no record is left behind the song.
-WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& finishing)
+// save lies over the first bytes it was written over: `firstBytes` go back there, the new ones
+// in a song that holds the new contents, else those that fit what follows. Where the table and the copy of
+// the trailer lie among bytes that stay, zeros take their place: no record is left behind the song.
+WriteOver writingOver(
+    const FoundRecord& found, const std::optional<Finishing>& finishing, const QByteArray& firstBytes)
 {
     WriteOver over;
     const RewritePlan& plan = found.plan;
@@ -448,8 +449,7 @@ WriteOver writingOver(const FoundRecord& found, const std::optional<Finishing>& 
     over.left.saveBytesKept = over.dropFrom > songEnd;
     if (found.headerAt >= 0 && !overlaps(found.headerAt, HeaderSize, over.dropFrom, over.dropTo)) {
         over.headerAt = found.headerAt;
-        over.inHeaderPlace
-            = (holdsNew ? plan.firstBytes : plan.oldFirstBytes).leftJustified(HeaderSize, '\0');
+        over.inHeaderPlace = firstBytes.leftJustified(HeaderSize, '\0');
     }
     if (plan.keepsCopy) {
         over.wipedFrom = std::max(found.base() + plan.stagingStart, songEnd);
@@ -807,9 +807,8 @@ std::optional<Decided> RecordFinder::decide(FoundRecord found, const FoundHeader
         decided.finishing = std::move(*finishing);
     }
     const bool holdsNew = songHoldsNew(decided.found.plan, decided.finishing);
-    decided.over = writingOver(decided.found, decided.finishing);
-    if (decided.over.headerAt >= 0 && !holdsNew)
-        decided.over.inHeaderPlace = firstBytesThatFit(decided.found).leftJustified(HeaderSize, '\0');
+    const QByteArray firstBytes = holdsNew ? decided.found.plan.firstBytes : firstBytesThatFit(decided.found);
+    decided.over = writingOver(decided.found, decided.finishing, firstBytes);
     if (m_error || !counts(decided.found, holdsNew, decided.over))
         return std::nullopt;
     // Where bytes another program appended after the cut end what is the save's, the zeros the
